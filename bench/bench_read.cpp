@@ -1,0 +1,58 @@
+// Throughput of the whole project-file read (parse, decode, store, resolve, parents), one thread and all cores.
+#include "generated_project.h"
+#include "platform/plist/reader.h"
+#include "project-file/core/pbxproj.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+namespace {
+
+std::string corpusFile(const char* name) {
+    auto path = std::filesystem::path(ORVANTA_CORPUS_DIR) / "pbxproj" / name;
+    return std::filesystem::exists(path) ? plist::readFile(path) : std::string();
+}
+
+void readBench(benchmark::State& state, const std::string& bytes) {
+    if (bytes.empty()) {
+        state.SkipWithError("input not found");
+        return;
+    }
+    const loomfile::ReadOptions options{static_cast<std::size_t>(state.range(0))};
+    const files::Path path("/bench/App.xcodeproj/project.pbxproj");
+    for (auto _ : state) {
+        auto document = loomfile::PBXProj::fromBytes(bytes, path, options);
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+}
+
+// Argument: decoding threads (1: one thread; 0: all cores).
+void BM_ReadITerm2(benchmark::State& state) {
+    static const std::string bytes = corpusFile("gnachman__iTerm2__iTerm2.xcodeproj__project.pbxproj");
+    readBench(state, bytes);
+}
+BENCHMARK(BM_ReadITerm2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadWebKit(benchmark::State& state) {
+    static const std::string bytes = corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
+    readBench(state, bytes);
+}
+BENCHMARK(BM_ReadWebKit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadPocketCasts(benchmark::State& state) {
+    static const std::string bytes = corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
+    readBench(state, bytes);
+}
+BENCHMARK(BM_ReadPocketCasts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadGenerated100k(benchmark::State& state) {
+    static const std::string bytes = bench::generatedProject(100000);
+    readBench(state, bytes);
+}
+BENCHMARK(BM_ReadGenerated100k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,84 @@
+// The file-path value type of the package, with globbing and relative paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace files {
+
+/// A file path held as its text. Cheap to copy; compares and hashes by text. Operations that touch
+/// the file system throw std::system_error (naming the path) on failure.
+class Path {
+public:
+    Path() = default;
+    Path(std::string text) : text_(std::move(text)) {}
+    Path(const char* text) : text_(text) {}
+    Path(std::string_view text) : text_(text) {}
+    Path(const std::filesystem::path& path) : text_(path.string()) {}
+
+    const std::string& string() const { return text_; }
+    std::filesystem::path native() const { return std::filesystem::path(text_); }
+    bool empty() const { return text_.empty(); }
+    bool isAbsolute() const { return !text_.empty() && text_.front() == '/'; }
+
+    /// Joins a further component; an absolute right side replaces the left, an empty one adds nothing.
+    Path operator/(const Path& rhs) const;
+    Path operator/(std::string_view rhs) const { return *this / Path(rhs); }
+    Path operator/(const std::string& rhs) const { return *this / Path(rhs); }
+    Path operator/(const char* rhs) const { return *this / Path(rhs); }
+
+    /// The containing folder ("." for a bare name, "/" for the root).
+    Path parent() const;
+    /// The components; the first is "/" for an absolute path. Empty and "." components are left out.
+    std::vector<std::string> components() const;
+    std::string lastComponent() const;
+    std::string lastComponentWithoutExtension() const;
+    /// The text after the last "." of the last component, without the dot; empty when there is none
+    /// (a leading dot, as in ".gitignore", does not start an extension).
+    std::string extension() const;
+
+    /// Made absolute against the current folder and normalised ("." and ".." folded, no trailing "/").
+    Path absolute() const;
+    /// This path relative to a base: ".." for each component of the base beyond the common ones,
+    /// then this path's remaining components. The base itself gives the empty path.
+    Path relative(const Path& base) const;
+
+    bool exists() const;
+    bool isDirectory() const;
+
+    /// The whole file.
+    std::string read() const;
+    /// Writes the bytes. With `atomic`, writes a temporary file beside the target and renames it
+    /// into place, so the old file stays whole until the new one is complete.
+    void write(std::string_view bytes, bool atomic = false) const;
+    void write(const std::vector<std::uint8_t>& bytes, bool atomic = false) const;
+    /// Creates the folder and any missing parents; an existing folder is fine.
+    void mkpath() const;
+    /// Removes the file, or the folder with everything in it; throws when nothing is there.
+    void remove() const;
+    /// The entries of a folder, sorted by name.
+    std::vector<Path> children() const;
+
+    friend bool operator==(const Path&, const Path&) = default;
+
+private:
+    std::string text_;
+};
+
+/// The matches of a glob(3) pattern inside a folder, with tilde and brace expansion and a trailing
+/// "/" on folders, in glob's own (sorted) order. Only the pattern is a pattern: the folder's text
+/// is escaped, so a folder whose name holds "[", "*", "{" and the like matches only itself.
+/// Errors and no match give an empty list; matches that are not valid UTF-8 are left out.
+std::vector<Path> glob(const Path& directory, std::string_view pattern);
+
+} // namespace files
+
+template <>
+struct std::hash<files::Path> {
+    std::size_t operator()(const files::Path& p) const noexcept { return std::hash<std::string>()(p.string()); }
+};

@@ -1,0 +1,151 @@
+// Tests of the file-path type: text operations, relative paths, file access, atomic writes, glob.
+#include "platform/fs/path.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using files::Path;
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        root_ = Path(std::filesystem::temp_directory_path()) /
+                ("orvanta-path-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        root_.mkpath();
+    }
+    void TearDown() override {
+        if (root_.exists()) root_.remove();
+    }
+    Path root_;
+};
+
+std::vector<std::string> texts(const std::vector<Path>& paths) {
+    std::vector<std::string> out;
+    for (const Path& p : paths) out.push_back(p.string());
+    return out;
+}
+
+TEST(Path, TextOperations) {
+    const Path p("/Users/me/App.xcodeproj/project.pbxproj");
+    EXPECT_EQ(p.components(), (std::vector<std::string>{"/", "Users", "me", "App.xcodeproj", "project.pbxproj"}));
+    EXPECT_EQ(p.lastComponent(), "project.pbxproj");
+    EXPECT_EQ(p.lastComponentWithoutExtension(), "project");
+    EXPECT_EQ(p.extension(), "pbxproj");
+    EXPECT_EQ(p.parent(), Path("/Users/me/App.xcodeproj"));
+    EXPECT_EQ(p.parent().extension(), "xcodeproj");
+    EXPECT_EQ(Path("/a").parent(), Path("/"));
+    EXPECT_EQ(Path("/").parent(), Path("/"));
+    EXPECT_EQ(Path("name").parent(), Path("."));
+    EXPECT_EQ(Path("a/b/").parent(), Path("a"));
+    EXPECT_EQ(Path("a/b/").lastComponent(), "b");
+    EXPECT_EQ(Path("x/.gitignore").extension(), "");
+    EXPECT_EQ(Path("x/archive.tar.gz").extension(), "gz");
+    EXPECT_EQ(Path("x/archive.tar.gz").lastComponentWithoutExtension(), "archive.tar");
+    EXPECT_EQ(Path("rel/./x").components(), (std::vector<std::string>{"rel", "x"}));
+    EXPECT_EQ(Path("a") / "b", Path("a/b"));
+    EXPECT_EQ(Path("a/") / "b", Path("a/b"));
+    EXPECT_EQ(Path("a") / "/abs", Path("/abs"));
+    EXPECT_EQ(Path("") / "b", Path("b"));
+    EXPECT_EQ(Path("a") / "", Path("a"));
+    EXPECT_EQ(std::hash<Path>()(Path("a/b")), std::hash<Path>()(Path("a") / "b"));
+}
+
+TEST(Path, RelativeToBase) {
+    const Path base("/work/project");
+    EXPECT_EQ(base.relative(base), Path(""));
+    EXPECT_TRUE(base.relative(base).components().empty());
+    EXPECT_EQ(Path("/work/project/file.swift").relative(base), Path("file.swift"));
+    EXPECT_EQ(Path("/work/project/a/b.swift").relative(base), Path("a/b.swift"));
+    EXPECT_EQ(Path("/work").relative(base), Path(".."));
+    EXPECT_EQ(Path("/work/other/x").relative(base), Path("../other/x"));
+    EXPECT_EQ(Path("/work/project/../project/x").relative(Path("/work/project/")), Path("x"));
+    EXPECT_EQ(Path("/").relative(base), Path("../.."));
+}
+
+TEST(Path, AbsoluteIsNormalised) {
+    const Path cwd(std::filesystem::current_path());
+    EXPECT_EQ(Path("x/../y/").absolute(), cwd / "y");
+    EXPECT_EQ(Path("/a/./b/../c").absolute(), Path("/a/c"));
+    EXPECT_TRUE(Path("rel").absolute().isAbsolute());
+}
+
+TEST_F(TempDir, ReadsWritesAndLists) {
+    const Path file = root_ / "f.txt";
+    EXPECT_FALSE(file.exists());
+    file.write(std::string_view("one"));
+    EXPECT_TRUE(file.exists());
+    EXPECT_FALSE(file.isDirectory());
+    EXPECT_EQ(file.read(), "one");
+    file.write(std::vector<std::uint8_t>{'t', 'w', 'o', 0}, true);
+    EXPECT_EQ(file.read(), std::string("two\0", 4));
+    (root_ / "sub" / "deeper").mkpath();
+    (root_ / "sub" / "deeper").mkpath(); // an existing folder is fine
+    EXPECT_TRUE((root_ / "sub").isDirectory());
+    EXPECT_EQ(texts(root_.children()), (std::vector<std::string>{file.string(), (root_ / "sub").string()}));
+    (root_ / "sub").remove();
+    EXPECT_FALSE((root_ / "sub").exists());
+    EXPECT_THROW((root_ / "sub").remove(), std::system_error);
+    EXPECT_THROW((root_ / "missing").read(), std::system_error);
+    EXPECT_THROW((root_ / "missing" / "x").write(std::string_view("x")), std::system_error);
+}
+
+TEST_F(TempDir, AtomicWriteReplacesWholeFileAndKeepsMode) {
+    const Path file = root_ / "project.pbxproj";
+    file.write(std::string_view("old contents"));
+    ::chmod(file.string().c_str(), 0640);
+    const std::string big(1 << 20, 'x');
+    file.write(big, true);
+    EXPECT_EQ(file.read(), big);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.string().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(root_.children().size(), 1u); // no temporary file left behind
+    // A failing atomic write leaves the old file untouched and no temporary behind.
+    const Path intoMissing = root_ / "nope" / "file";
+    EXPECT_THROW(intoMissing.write(std::string_view("x"), true), std::system_error);
+    EXPECT_EQ(file.read(), big);
+}
+
+TEST_F(TempDir, GlobMatchesInOrderAndMarksFolders) {
+    (root_ / "b.pbxproj").write(std::string_view(""));
+    (root_ / "a.pbxproj").write(std::string_view(""));
+    (root_ / "c.txt").write(std::string_view(""));
+    (root_ / "App.xcodeproj").mkpath();
+    EXPECT_EQ(texts(files::glob(root_, "*.pbxproj")),
+              (std::vector<std::string>{(root_ / "a.pbxproj").string(), (root_ / "b.pbxproj").string()}));
+    // Brace alternatives are matched one after the other, each sorted.
+    EXPECT_EQ(texts(files::glob(root_, "*.{txt,xcodeproj}")),
+              (std::vector<std::string>{(root_ / "c.txt").string(), (root_ / "App.xcodeproj/").string()}));
+    EXPECT_TRUE(files::glob(root_, "*.none").empty());
+    EXPECT_TRUE(files::glob(root_ / "missing", "*").empty());
+}
+
+TEST_F(TempDir, GlobTreatsTheFolderLiterally) {
+    // Folders whose names are patterns must match only themselves, never their look-alike siblings.
+    const std::pair<const char*, const char*> folders[] = {
+        {"a[1]", "a1"}, {"b{c,d}", "bc"}, {"q?", "qx"}, {"s*", "sx"}, {"~t", "t"}, {"back\\slash", "backslash"},
+    };
+    for (const auto& [literal, lookAlike] : folders) {
+        SCOPED_TRACE(literal);
+        (root_ / literal).mkpath();
+        (root_ / lookAlike).mkpath();
+        (root_ / literal / "mine.pbxproj").write(std::string_view(""));
+        (root_ / lookAlike / "other.pbxproj").write(std::string_view(""));
+        EXPECT_EQ(texts(files::glob(root_ / literal, "*.pbxproj")),
+                  (std::vector<std::string>{(root_ / literal / "mine.pbxproj").string()}));
+    }
+}
+
+TEST_F(TempDir, GlobSkipsMatchesThatAreNotUTF8) {
+    (root_ / "ok.txt").write(std::string_view(""));
+    (root_ / "bad\xFF.txt").write(std::string_view(""));
+    EXPECT_EQ(texts(files::glob(root_, "*.txt")), (std::vector<std::string>{(root_ / "ok.txt").string()}));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// Format detection, the parse error, whole-file reading and the shared position helpers.
+#include "platform/plist/reader.h"
+
+#include "platform/plist/reader_support.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace plist {
+
+ParseError::ParseError(std::string message, std::size_t line, std::size_t column, std::size_t offset)
+    : std::runtime_error(std::move(message)), line_(line), column_(column), offset_(offset) {}
+
+Format detectFormat(std::string_view bytes) {
+    if (bytes.substr(0, 8) == "bplist00") return Format::Binary;
+    std::string_view rest = bytes;
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' ||
+                             rest.front() == '\r'))
+        rest.remove_prefix(1);
+    if (rest.starts_with("<?xml") || rest.starts_with("<!DOCTYPE plist") || rest.starts_with("<plist"))
+        return Format::XML;
+    return Format::Text;
+}
+
+Value parse(std::string_view bytes) {
+    switch (detectFormat(bytes)) {
+    case Format::Binary: return parseBinary(bytes);
+    case Format::XML: return parseXML(bytes);
+    case Format::Text: return parseText(bytes);
+    }
+    return parseText(bytes);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw std::system_error(errno, std::generic_category(), path.string());
+    if (S_ISDIR(st.st_mode)) throw std::system_error(EISDIR, std::generic_category(), path.string());
+    std::string out;
+    // The size is a hint only: the file may change while it is read, and pipes report zero.
+    out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() < 4096 ? 4096 + used : out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::generic_category(), path.string());
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    return out;
+}
+
+namespace detail {
+
+TextPosition positionOf(std::string_view text, std::size_t offset) {
+    if (offset > text.size()) offset = text.size();
+    TextPosition pos;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++pos.line;
+            pos.column = 1;
+        } else if ((c & 0xC0) != 0x80) { // continuation bytes do not start a character
+            ++pos.column;
+        }
+    }
+    return pos;
+}
+
+void failAt(std::string_view text, std::size_t offset, std::string_view what, std::string_view detail) {
+    const TextPosition pos = positionOf(text, offset);
+    std::string message(what);
+    if (!detail.empty()) {
+        message += ' ';
+        message += detail;
+    }
+    message += " at line " + std::to_string(pos.line) + ", column " + std::to_string(pos.column);
+    throw ParseError(std::move(message), pos.line, pos.column, offset);
+}
+
+bool isValidUTF8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t n = utf8SequenceLength(p, end);
+        if (n == 0) return false;
+        p += n;
+    }
+    return true;
+}
+
+} // namespace detail
+} // namespace plist

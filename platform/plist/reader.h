@@ -1,0 +1,44 @@
+// Readers of the three property-list formats: OpenStep text (project files), XML and binary.
+#pragma once
+
+#include "platform/plist/value.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace plist {
+
+enum class Format { Text, XML, Binary };
+
+/// Deepest nesting of arrays and dictionaries a reader accepts; deeper input is an error.
+inline constexpr std::size_t kMaxNestingDepth = 512;
+
+/// A property list that cannot be read. `what()` says what is wrong and where: the line (and
+/// column) for the text and XML formats, the byte offset for the binary format.
+class ParseError : public std::runtime_error {
+public:
+    ParseError(std::string message, std::size_t line, std::size_t column, std::size_t offset);
+    std::size_t line() const { return line_; }     ///< 1-based; 0 for the binary format
+    std::size_t column() const { return column_; } ///< 1-based; 0 for the binary format
+    std::size_t offset() const { return offset_; } ///< byte offset into the input
+private:
+    std::size_t line_, column_, offset_;
+};
+
+/// The format of some bytes, chosen by content: "bplist00" is binary, a leading "<?xml" or
+/// "<!DOCTYPE plist" or "<plist" (after white space and a byte-order mark) is XML, anything else text.
+Format detectFormat(std::string_view bytes);
+
+/// Parses bytes in whichever format they are in. Throws ParseError.
+Value parse(std::string_view bytes);
+Value parseText(std::string_view bytes);
+Value parseXML(std::string_view bytes);
+Value parseBinary(std::string_view bytes);
+
+/// Reads a whole file into memory. Throws std::system_error (with the path) when it cannot.
+std::string readFile(const std::filesystem::path& path);
+
+} // namespace plist

@@ -1,0 +1,60 @@
+// Reads every real project file and property list of the shared corpus.
+#include "platform/plist/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpusDir() {
+    return fs::path(ORVANTA_CORPUS_DIR);
+}
+
+TEST(PlistCorpus, ReadsEveryProjectFile) {
+    const fs::path dir = corpusDir() / "pbxproj";
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        const std::string bytes = plist::readFile(entry.path());
+        ASSERT_EQ(plist::detectFormat(bytes), plist::Format::Text);
+        plist::Value root;
+        ASSERT_NO_THROW(root = plist::parse(bytes));
+        ASSERT_TRUE(root.isDictionary());
+        const plist::Value* objects = root.asDictionary()->find("objects");
+        ASSERT_NE(objects, nullptr);
+        EXPECT_TRUE(objects->isDictionary());
+        EXPECT_FALSE(objects->asDictionary()->empty());
+    }
+    EXPECT_GT(files, 0u);
+}
+
+TEST(PlistCorpus, ReadsEveryPropertyListFile) {
+    const fs::path dir = corpusDir();
+    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".plist") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++files;
+        EXPECT_NO_THROW(plist::parse(plist::readFile(entry.path())));
+    }
+    EXPECT_GT(files, 0u);
+}
+
+TEST(PlistReadFile, ThrowsWithPathForMissingFile) {
+    try {
+        plist::readFile("/nonexistent/dir/file.plist");
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/file.plist"), std::string::npos);
+        EXPECT_EQ(e.code().value(), ENOENT);
+    }
+}
+
+} // namespace

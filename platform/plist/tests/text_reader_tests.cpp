@@ -1,0 +1,153 @@
+// Tests of the OpenStep text reader: each syntax feature, and each error with its position.
+#include "platform/plist/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using plist::Array;
+using plist::Data;
+using plist::Dictionary;
+using plist::Value;
+
+struct FeatureCase {
+    const char* name;
+    std::string text;
+    Value expected;
+};
+
+TEST(PlistTextReader, ReadsEachSyntaxFeature) {
+    const FeatureCase cases[] = {
+        {"header and dictionary", "// !$*UTF8*$!\n{\n\ta = b;\n}\n", Dictionary{{"a", "b"}}},
+        {"comments between all tokens", "{ /* c */ a /* c */ = /* c */ b /* c */ ; // line\n } // end",
+         Dictionary{{"a", "b"}}},
+        {"unquoted characters", "{ path = ../Foo/Bar-1.2_x$y:z+w; }", Dictionary{{"path", "../Foo/Bar-1.2_x$y:z+w"}}},
+        {"scalars are strings", "{ n = 42; f = 1.5; b = YES; }", Dictionary{{"n", "42"}, {"f", "1.5"}, {"b", "YES"}}},
+        {"simple escapes", R"("a\nb\tc\r\\\"\a\b\f\v")", Value("a\nb\tc\r\\\"\a\b\f\v")},
+        {"single quotes", R"({ a = 'say "hi"'; b = 'it\'s'; })", Dictionary{{"a", "say \"hi\""}, {"b", "it's"}}},
+        {"unicode escape", R"("caf\U00e9 \U41")", Value("caf\xC3\xA9 A")},
+        {"surrogate pair", R"("\Ud83d\Ude00")", Value("\xF0\x9F\x98\x80")},
+        {"octal escapes", R"("\101\12\341")", Value("A\n\xC3\x86")},
+        {"data with spaces", "< 0fA1 b2\n 00 >", Value(Data{0x0F, 0xA1, 0xB2, 0x00})},
+        {"empty data", "<>", Value(Data{})},
+        {"arrays with and without trailing comma", "( a, \"b\", (c), {d = e;}, () )",
+         Array{"a", "b", Array{"c"}, Dictionary{{"d", "e"}}, Array{}}},
+        {"array without trailing comma", "(a,b)", Array{"a", "b"}},
+        {"later duplicate key wins", "{ a = 1; b = 2; a = 3; }", Dictionary{{"a", "3"}, {"b", "2"}}},
+        {"UTF-8 in strings and comments", "{ name = \"Gr\xC3\xB6\xC3\x9F" "e\"; /* \xC3\xBC" "ber */ }",
+         Dictionary{{"name", "Gr\xC3\xB6\xC3\x9F" "e"}}},
+        {"string root", "\"abc\"", Value("abc")},
+        {"empty quoted string", "{ a = \"\"; }", Dictionary{{"a", ""}}},
+        {"byte-order mark", "\xEF\xBB\xBF{}", Dictionary{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Value v;
+        ASSERT_NO_THROW(v = plist::parseText(c.text));
+        EXPECT_EQ(v, c.expected);
+    }
+}
+
+TEST(PlistTextReader, DuplicateKeyKeepsFirstPlace) {
+    const Value v = plist::parseText("{ a = 1; b = 2; a = 3; }");
+    const Dictionary& d = *v.asDictionary();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d.begin()->first, "a");
+    EXPECT_EQ(*d.begin()->second.asString(), "3");
+}
+
+struct ErrorCase {
+    std::string text;
+    const char* message;
+};
+
+TEST(PlistTextReader, RejectsBadInputWithPosition) {
+    const ErrorCase cases[] = {
+        {"", "The property list is empty at line 1, column 1"},
+        {"  // only a comment\n", "The property list is empty at line 2, column 1"},
+        {"{ a = b; ", "Dictionary is not closed at line 1, column 1"},
+        {"{ a = ", "Dictionary is not closed at line 1, column 1"},
+        {"{\n  a = \"abc", "Unterminated quoted string at line 2, column 7"},
+        {"{ \xC3\xA4 = \"x", "Expected a string as dictionary key at line 1, column 3"},
+        {"(\xC3\xA4)", "Unexpected character '\xC3\xA4' at line 1, column 2"},
+        {"\"\xC3\xA4\" x", "Unexpected text after the root value at line 1, column 5"},
+        {"{ a = \"\xC3\xA4\\", "Unterminated quoted string at line 1, column 7"},
+        {"{ /* abc", "Unterminated comment at line 1, column 3"},
+        {"{ a = \"x\\qy\"; }", "Invalid escape sequence at line 1, column 9"},
+        {"\"\\U\"", "Invalid escape sequence at line 1, column 2"},
+        {"\"\\777\"", "Invalid escape sequence at line 1, column 2"},
+        {"\"\\Ud83d\"", "Unpaired UTF-16 surrogate in \\U escape at line 1, column 2"},
+        {"\"\\Ude00\"", "Unpaired UTF-16 surrogate in \\U escape at line 1, column 2"},
+        {"{ a = \"\xFF\"; }", "Invalid UTF-8 at line 1, column 8"},
+        {"{ a = \"\xC3\"; }", "Invalid UTF-8 at line 1, column 8"},
+        {"{ a = \"\xED\xA0\x80\"; }", "Invalid UTF-8 at line 1, column 8"},
+        {"{ /* \xC0\xAF */ }", "Invalid UTF-8 at line 1, column 6"},
+        {"// \xFE\n{}", "Invalid UTF-8 at line 1, column 4"},
+        {"( a, b", "Array is not closed at line 1, column 1"},
+        {"(\n(\n)", "Array is not closed at line 1, column 1"},
+        {"{ a = b; } }", "Unexpected text after the root value at line 1, column 12"},
+        {"{ a = b }", "Expected ';' after dictionary value at line 1, column 9"},
+        {"{ a b; }", "Expected '=' after dictionary key at line 1, column 5"},
+        {"( a b )", "Expected ',' or ')' in array at line 1, column 5"},
+        {"( , )", "Unexpected character ',' at line 1, column 3"},
+        {"{ = b; }", "Expected a string as dictionary key at line 1, column 3"},
+        {")", "Unexpected character ')' at line 1, column 1"},
+        {"{ a = \x01; }", "Unexpected character 0x01 at line 1, column 7"},
+        {"< 0f1 >", "Data has an odd number of hex digits at line 1, column 7"},
+        {"<0g>", "Invalid character in data at line 1, column 3"},
+        {"(<00", "Data is not closed at line 1, column 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            plist::parseText(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const plist::ParseError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(PlistTextReader, ErrorCarriesLineColumnAndOffset) {
+    try {
+        plist::parseText("{\n\ta = b;\n\tc = ;\n}");
+        FAIL() << "no error";
+    } catch (const plist::ParseError& e) {
+        EXPECT_EQ(e.line(), 3u);
+        EXPECT_EQ(e.column(), 6u);
+        EXPECT_EQ(e.offset(), 15u);
+        EXPECT_STREQ(e.what(), "Unexpected character ';' at line 3, column 6");
+    }
+}
+
+TEST(PlistTextReader, BoundsNesting) {
+    const std::size_t limit = plist::kMaxNestingDepth;
+    EXPECT_NO_THROW(plist::parseText(std::string(limit, '(') + std::string(limit, ')')));
+    std::string nested = "x";
+    for (std::size_t i = 0; i < limit; ++i) nested = "{a=" + nested + ";}";
+    EXPECT_NO_THROW(plist::parseText(nested));
+    try {
+        plist::parseText(std::string(limit + 1, '(') + std::string(limit + 1, ')'));
+        FAIL() << "no error";
+    } catch (const plist::ParseError& e) {
+        EXPECT_STREQ(e.what(), "Nesting is deeper than 512 levels at line 1, column 513");
+    }
+    // Far deeper input fails the same way instead of exhausting the stack.
+    EXPECT_THROW(plist::parseText(std::string(1000000, '(')), plist::ParseError);
+    EXPECT_THROW(plist::parseText(std::string(1000000, '{') + "a="), plist::ParseError);
+}
+
+TEST(PlistFormat, DetectsFormatByContent) {
+    EXPECT_EQ(plist::detectFormat("bplist00rest"), plist::Format::Binary);
+    EXPECT_EQ(plist::detectFormat("<?xml version=\"1.0\"?><plist/>"), plist::Format::XML);
+    EXPECT_EQ(plist::detectFormat("\xEF\xBB\xBF \n<!DOCTYPE plist PUBLIC>"), plist::Format::XML);
+    EXPECT_EQ(plist::detectFormat("<plist version=\"1.0\">"), plist::Format::XML);
+    EXPECT_EQ(plist::detectFormat("<0fa1>"), plist::Format::Text);
+    EXPECT_EQ(plist::detectFormat("// !$*UTF8*$!\n{}"), plist::Format::Text);
+    EXPECT_EQ(plist::parse("<0fa1>"), Value(Data{0x0F, 0xA1}));
+    EXPECT_EQ(plist::parse("<plist><string>x</string></plist>"), Value("x"));
+}
+
+} // namespace

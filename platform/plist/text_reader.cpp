@@ -1,0 +1,448 @@
+// Reader of the OpenStep text notation that Xcode project files use: one pass, table-driven.
+#include "platform/plist/reader.h"
+
+#include "platform/plist/reader_support.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace plist {
+
+namespace {
+
+using detail::failAt;
+namespace msg = detail::msg;
+
+enum : std::uint8_t {
+    kSpace = 1 << 0,    // skipped between tokens
+    kWord = 1 << 1,     // may appear in an unquoted string
+    kPlainDQ = 1 << 2,  // taken as it is inside a double-quoted string
+    kPlainSQ = 1 << 3,  // taken as it is inside a single-quoted string
+    kHex = 1 << 4,      // hexadecimal digit
+    kGap = 1 << 5,      // white space or '/': may start what skipSpace() skips
+};
+
+constexpr std::array<std::uint8_t, 256> makeClasses() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] |= kSpace | kGap;
+    t['/'] |= kGap;
+    for (int c = 'a'; c <= 'z'; ++c) t[c] |= kWord;
+    for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kWord;
+    for (int c = '0'; c <= '9'; ++c) t[c] |= kWord | kHex;
+    for (int c : {'_', '$', '/', ':', '.', '-', '+'}) t[c] |= kWord;
+    for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
+    for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
+    for (int c = 0; c < 0x80; ++c) t[c] |= kPlainDQ | kPlainSQ;
+    t['"'] &= ~kPlainDQ;
+    t['\''] &= ~kPlainSQ;
+    t['\\'] &= ~(kPlainDQ | kPlainSQ);
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 256> kClass = makeClasses();
+
+// Octal escapes above 0x7F name characters of the NeXTSTEP encoding, as the format always did.
+constexpr std::array<std::uint16_t, 128> kNextStepHigh = {
+    0x00A0, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C7, // 0x80
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, // 0x88
+    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D9, // 0x90
+    0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00B5, 0x00D7, 0x00F7, // 0x98
+    0x00A9, 0x00A1, 0x00A2, 0x00A3, 0x2044, 0x00A5, 0x0192, 0x00A7, // 0xA0
+    0x00A4, 0x2019, 0x201C, 0x00AB, 0x2039, 0x203A, 0xFB01, 0xFB02, // 0xA8
+    0x00AE, 0x2013, 0x2020, 0x2021, 0x00B7, 0x00A6, 0x00B6, 0x2022, // 0xB0
+    0x201A, 0x201E, 0x201D, 0x00BB, 0x2026, 0x2030, 0x00AC, 0x00BF, // 0xB8
+    0x00B9, 0x02CB, 0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, // 0xC0
+    0x00A8, 0x00B2, 0x02DA, 0x00B8, 0x00B3, 0x02DD, 0x02DB, 0x02C7, // 0xC8
+    0x2014, 0x00B1, 0x00BC, 0x00BD, 0x00BE, 0x00E0, 0x00E1, 0x00E2, // 0xD0
+    0x00E3, 0x00E4, 0x00E5, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, // 0xD8
+    0x00EC, 0x00C6, 0x00ED, 0x00AA, 0x00EE, 0x00EF, 0x00F0, 0x00F1, // 0xE0
+    0x0141, 0x00D8, 0x0152, 0x00BA, 0x00F2, 0x00F3, 0x00F4, 0x00F5, // 0xE8
+    0x00F6, 0x00E6, 0x00F9, 0x00FA, 0x00FB, 0x0131, 0x00FC, 0x00FD, // 0xF0
+    0x0142, 0x00F8, 0x0153, 0x00DF, 0x00FE, 0x00FF, 0xFFFD, 0xFFFD, // 0xF8
+};
+
+inline int hexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// The stacks on which containers collect their contents. Each thread keeps its pair between
+// parses, so that a large file does not regrow them (and fault their pages in) every time.
+struct Scratch {
+    std::vector<Dictionary::Entry> entries;
+    std::vector<Value> elements;
+};
+
+// The first byte at or after p that lacks all of `bits`, or end. Four bytes per step, since
+// identifiers and runs of white space are long enough for that to pay.
+inline const unsigned char* skipClass(const unsigned char* p, const unsigned char* end, std::uint8_t bits) {
+    while (end - p >= 4) {
+        if (!(kClass[p[0]] & bits)) return p;
+        if (!(kClass[p[1]] & bits)) return p + 1;
+        if (!(kClass[p[2]] & bits)) return p + 2;
+        if (!(kClass[p[3]] & bits)) return p + 3;
+        p += 4;
+    }
+    while (p < end && (kClass[*p] & bits)) ++p;
+    return p;
+}
+
+class TextParser {
+public:
+    explicit TextParser(std::string_view text)
+        : text_(text), begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_),
+          end_(begin_ + text.size()) {
+        thread_local Scratch kept;
+        std::swap(scratch_, kept);
+        keptScratch_ = &kept;
+    }
+
+    ~TextParser() {
+        // An error leaves values on the stacks; capacity is what is worth keeping.
+        scratch_.entries.clear();
+        scratch_.elements.clear();
+        constexpr std::size_t kKeepAtMost = std::size_t(1) << 20;
+        if (scratch_.entries.capacity() <= kKeepAtMost && scratch_.elements.capacity() <= kKeepAtMost)
+            std::swap(scratch_, *keptScratch_);
+    }
+
+    TextParser(const TextParser&) = delete;
+    TextParser& operator=(const TextParser&) = delete;
+
+    Value parseRoot() {
+        if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+        skipSpace();
+        if (p_ == end_) fail(p_, msg::kEmpty);
+        Value root = parseValue();
+        skipSpace();
+        if (p_ != end_) fail(p_, msg::kTrailingText);
+        return root;
+    }
+
+private:
+    [[noreturn]] void fail(const unsigned char* at, std::string_view what, std::string_view detail = {}) const {
+        failAt(text_, static_cast<std::size_t>(at - begin_), what, detail);
+    }
+
+    // Validates one non-ASCII character and steps over it.
+    void stepUTF8() {
+        const std::size_t n = detail::utf8SequenceLength(p_, end_);
+        if (n == 0) fail(p_, msg::kInvalidUTF8);
+        p_ += n;
+    }
+
+    // Checks that [from, to) is valid UTF-8, eight ASCII bytes at a time.
+    void validateRange(const unsigned char* from, const unsigned char* to) const {
+        while (from < to) {
+            if (to - from >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, from, 8);
+                if ((word & 0x8080808080808080ull) == 0) {
+                    from += 8;
+                    continue;
+                }
+            }
+            if (*from < 0x80) {
+                ++from;
+                continue;
+            }
+            const std::size_t n = detail::utf8SequenceLength(from, to);
+            if (n == 0) fail(from, msg::kInvalidUTF8);
+            from += n;
+        }
+    }
+
+    // Skips white space and both kinds of comment. Most calls find a token straight away.
+    void skipSpace() {
+        if (p_ < end_ && (kClass[*p_] & kGap)) skipGap();
+    }
+
+    // Comments are found with memchr: they hold much of a project file's bytes.
+    void skipGap() {
+        for (;;) {
+            p_ = skipClass(p_, end_, kSpace);
+            if (end_ - p_ < 2 || p_[0] != '/') return;
+            if (p_[1] == '/') {
+                const unsigned char* from = p_ + 2;
+                const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end_ - from));
+                const unsigned char* stop = nl ? static_cast<const unsigned char*>(nl) : end_;
+                validateRange(from, stop);
+                p_ = stop;
+            } else if (p_[1] == '*') {
+                const unsigned char* open = p_;
+                const unsigned char* from = p_ + 2;
+                for (;;) {
+                    const void* found = std::memchr(from, '*', static_cast<std::size_t>(end_ - from));
+                    if (!found) {
+                        validateRange(from, end_);
+                        fail(open, msg::kUnterminatedComment);
+                    }
+                    const auto* star = static_cast<const unsigned char*>(found);
+                    validateRange(from, star);
+                    if (star + 1 < end_ && star[1] == '/') {
+                        p_ = star + 2;
+                        break;
+                    }
+                    from = star + 1;
+                }
+            } else {
+                return;
+            }
+        }
+    }
+
+    Value parseValue() {
+        switch (*p_) {
+        case '{': return parseDictionary();
+        case '(': return parseArray();
+        case '<': return parseData();
+        case '"':
+        case '\'': return Value(parseQuoted());
+        default:
+            if (kClass[*p_] & kWord) return Value(parseWord());
+            failUnexpected();
+        }
+    }
+
+    [[noreturn]] void failUnexpected() const {
+        if (*p_ >= 0x80) {
+            const std::size_t n = detail::utf8SequenceLength(p_, end_);
+            if (n == 0) fail(p_, msg::kInvalidUTF8);
+            std::string shown = "'" + std::string(reinterpret_cast<const char*>(p_), n) + "'";
+            fail(p_, msg::kUnexpectedCharacter, shown);
+        }
+        if (*p_ >= 0x20 && *p_ < 0x7F) {
+            const char shown[] = {'\'', static_cast<char>(*p_), '\'', '\0'};
+            fail(p_, msg::kUnexpectedCharacter, shown);
+        }
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        const char shown[] = {'0', 'x', kDigits[*p_ >> 4], kDigits[*p_ & 15], '\0'};
+        fail(p_, msg::kUnexpectedCharacter, shown);
+    }
+
+    std::string parseWord() {
+        const unsigned char* start = p_;
+        p_ = skipClass(p_, end_, kWord);
+        return std::string(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+    }
+
+    std::string parseKey() {
+        if (*p_ == '"' || *p_ == '\'') return parseQuoted();
+        if (kClass[*p_] & kWord) return parseWord();
+        fail(p_, msg::kExpectedKey);
+    }
+
+    std::string parseQuoted() {
+        const unsigned char* open = p_;
+        const unsigned char quote = *p_++;
+        const std::uint8_t plain = quote == '"' ? kPlainDQ : kPlainSQ;
+        const unsigned char* start = p_;
+        // Fast path: no escapes, so the text is exactly the bytes between the quotes.
+        for (;;) {
+            p_ = skipClass(p_, end_, plain);
+            if (p_ == end_) fail(open, msg::kUnterminatedString);
+            if (*p_ >= 0x80) {
+                stepUTF8();
+                continue;
+            }
+            if (*p_ == quote) {
+                std::string s(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+                ++p_;
+                return s;
+            }
+            break; // a backslash
+        }
+        std::string out(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+        for (;;) {
+            // here *p_ is a backslash
+            unescapeOne(out, open);
+            const unsigned char* run = p_;
+            for (;;) {
+                p_ = skipClass(p_, end_, plain);
+                if (p_ == end_) fail(open, msg::kUnterminatedString);
+                if (*p_ >= 0x80) {
+                    stepUTF8();
+                    continue;
+                }
+                break;
+            }
+            out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+            if (*p_ == quote) {
+                ++p_;
+                return out;
+            }
+        }
+    }
+
+    // Reads the escape at p_ (a backslash) into out.
+    void unescapeOne(std::string& out, const unsigned char* open) {
+        const unsigned char* escape = p_;
+        ++p_;
+        if (p_ == end_) fail(open, msg::kUnterminatedString);
+        const unsigned char c = *p_++;
+        switch (c) {
+        case 'n': out.push_back('\n'); return;
+        case 't': out.push_back('\t'); return;
+        case 'r': out.push_back('\r'); return;
+        case 'a': out.push_back('\a'); return;
+        case 'b': out.push_back('\b'); return;
+        case 'f': out.push_back('\f'); return;
+        case 'v': out.push_back('\v'); return;
+        case '\\': out.push_back('\\'); return;
+        case '"': out.push_back('"'); return;
+        case '\'': out.push_back('\''); return;
+        case '\n': out.push_back('\n'); return; // an escaped line break stays a line break
+        case 'U': {
+            std::uint32_t unit = readHexUnit(escape);
+            if (unit >= 0xDC00 && unit <= 0xDFFF) fail(escape, msg::kUnpairedSurrogate);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const unsigned char* second = p_;
+                if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'U') fail(escape, msg::kUnpairedSurrogate);
+                p_ += 2;
+                const std::uint32_t low = readHexUnit(second);
+                if (low < 0xDC00 || low > 0xDFFF) fail(escape, msg::kUnpairedSurrogate);
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            }
+            detail::appendUTF8(out, unit);
+            return;
+        }
+        default: break;
+        }
+        if (c >= '0' && c <= '7') {
+            unsigned value = c - '0';
+            for (int i = 0; i < 2 && p_ < end_ && *p_ >= '0' && *p_ <= '7'; ++i) value = value * 8 + (*p_++ - '0');
+            if (value > 0xFF) fail(escape, msg::kInvalidEscape);
+            if (value < 0x80)
+                out.push_back(static_cast<char>(value));
+            else
+                detail::appendUTF8(out, kNextStepHigh[value - 0x80]);
+            return;
+        }
+        fail(escape, msg::kInvalidEscape);
+    }
+
+    // One to four hex digits after "\U".
+    std::uint32_t readHexUnit(const unsigned char* escape) {
+        std::uint32_t unit = 0;
+        int digits = 0;
+        while (digits < 4 && p_ < end_ && (kClass[*p_] & kHex)) {
+            unit = unit * 16 + static_cast<std::uint32_t>(hexValue(*p_++));
+            ++digits;
+        }
+        if (digits == 0) fail(escape, msg::kInvalidEscape);
+        return unit;
+    }
+
+    Value parseData() {
+        const unsigned char* open = p_++;
+        Data bytes;
+        int high = -1;
+        for (;;) {
+            if (p_ == end_) fail(open, msg::kDataNotClosed);
+            const unsigned char c = *p_;
+            if (c == '>') {
+                if (high >= 0) fail(p_, msg::kOddData);
+                ++p_;
+                return Value(std::move(bytes));
+            }
+            if (kClass[c] & kHex) {
+                if (high < 0) {
+                    high = hexValue(c);
+                } else {
+                    bytes.push_back(static_cast<std::uint8_t>(high * 16 + hexValue(c)));
+                    high = -1;
+                }
+            } else if (!(kClass[c] & kSpace)) {
+                fail(p_, msg::kInvalidData);
+            }
+            ++p_;
+        }
+    }
+
+    void enter(const unsigned char* open) {
+        if (++depth_ > kMaxNestingDepth) fail(open, msg::kTooDeep);
+    }
+
+    // Entries and elements collect on one stack shared by all levels, so each container is
+    // allocated once at its final size instead of growing.
+    Value parseDictionary() {
+        const unsigned char* open = p_++;
+        enter(open);
+        const std::size_t base = entries_.size();
+        for (;;) {
+            skipSpace();
+            if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
+            if (*p_ == '}') {
+                ++p_;
+                break;
+            }
+            std::string key = parseKey();
+            skipSpace();
+            if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
+            if (*p_ != '=') fail(p_, msg::kExpectedEquals);
+            ++p_;
+            skipSpace();
+            if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
+            Value value = parseValue();
+            skipSpace();
+            if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
+            if (*p_ != ';') fail(p_, msg::kExpectedSemicolon);
+            ++p_;
+            entries_.emplace_back(std::move(key), std::move(value));
+        }
+        Dictionary dict = Dictionary::fromEntriesUnchecked(
+            std::vector<Dictionary::Entry>(std::make_move_iterator(entries_.begin() + static_cast<std::ptrdiff_t>(base)),
+                                           std::make_move_iterator(entries_.end())));
+        entries_.resize(base);
+        dict.removeDuplicateKeys();
+        --depth_;
+        return Value(std::move(dict));
+    }
+
+    Value parseArray() {
+        const unsigned char* open = p_++;
+        enter(open);
+        const std::size_t base = elements_.size();
+        for (;;) {
+            skipSpace();
+            if (p_ == end_) fail(open, msg::kArrayNotClosed);
+            if (*p_ == ')') {
+                ++p_;
+                break;
+            }
+            elements_.push_back(parseValue());
+            skipSpace();
+            if (p_ == end_) fail(open, msg::kArrayNotClosed);
+            if (*p_ == ',') {
+                ++p_;
+            } else if (*p_ != ')') {
+                fail(p_, msg::kExpectedCommaOrParen);
+            }
+        }
+        Array array(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
+                    std::make_move_iterator(elements_.end()));
+        elements_.resize(base);
+        --depth_;
+        return Value(std::move(array));
+    }
+
+    std::string_view text_;
+    const unsigned char* begin_;
+    const unsigned char* p_;
+    const unsigned char* end_;
+    std::size_t depth_ = 0;
+    Scratch scratch_;
+    Scratch* keptScratch_ = nullptr;
+    std::vector<Dictionary::Entry>& entries_ = scratch_.entries;
+    std::vector<Value>& elements_ = scratch_.elements;
+};
+
+} // namespace
+
+Value parseText(std::string_view bytes) {
+    return TextParser(bytes).parseRoot();
+}
+
+} // namespace plist

@@ -1,0 +1,122 @@
+// Object identity: references, their repository and the object base class.
+#include "project-file/core/object.h"
+
+#include "platform/uuid/uuid.h"
+#include "project-file/core/decoding.h"
+#include "project-file/core/objects.h"
+#include "project-file/core/plist_entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace loomfile {
+
+namespace {
+std::string newTemporaryIdentifier() { return "TEMP_" + uuid::uuidString(); }
+} // namespace
+
+// ---- PBXObjectReference ----
+
+PBXObjectReference::PBXObjectReference(const std::shared_ptr<PBXObjects>& objects)
+    : temporary_(true), value_(newTemporaryIdentifier()), objects_(objects) {}
+
+PBXObjectReference::PBXObjectReference(std::string value, const std::shared_ptr<PBXObjects>& objects)
+    : temporary_(false), value_(std::move(value)), objects_(objects) {}
+
+PBXObject* PBXObjectReference::resolve(bool (*accept)(const PBXObject&), Failure& failure) const noexcept {
+    failure = Failure::none;
+    if (PBXObject* cached = object(); cached && accept(*cached)) return cached;
+    auto store = objects_.lock();
+    if (!store) {
+        failure = Failure::released;
+        return nullptr;
+    }
+    auto found = store->get(value_);
+    if (!found || !accept(*found)) {
+        failure = Failure::notFound;
+        return nullptr;
+    }
+    // Every resolving thread stores the same object, so which write wins does not matter.
+    const_cast<PBXObjectReference*>(this)->setObject(found.get());
+    return found.get();
+}
+
+void PBXObjectReference::throwFailure(Failure failure) const {
+    if (failure == Failure::released) throw PBXObjectError::objectsReleased();
+    throw PBXObjectError::objectNotFound(value_);
+}
+
+void PBXObjectReference::refile(std::string value, bool temporary) {
+    auto store = objects_.lock();
+    ObjectPtr removed = store ? store->remove(*this) : nullptr;
+    value_ = std::move(value);
+    temporary_ = temporary;
+    if (removed) {
+        if (auto still = objects_.lock()) still->add(removed);
+    }
+}
+
+void PBXObjectReference::fix(std::string value) { refile(std::move(value), false); }
+
+void PBXObjectReference::invalidate() { refile(newTemporaryIdentifier(), true); }
+
+std::shared_ptr<PBXObjectReference> PBXObjectReference::copy() const {
+    auto copied = std::make_shared<PBXObjectReference>(value_, nullptr);
+    copied->temporary_ = temporary_;
+    return copied;
+}
+
+// ---- PBXObjectReferenceRepository ----
+
+ReferencePtr PBXObjectReferenceRepository::getOrCreate(std::string_view reference,
+                                                       const std::shared_ptr<PBXObjects>& objects) {
+    if (auto it = seeded_.find(reference); it != seeded_.end()) return it->second;
+    std::lock_guard guard(lock_);
+    auto it = references_.find(reference);
+    if (it != references_.end()) return it->second;
+    auto made = std::make_shared<PBXObjectReference>(std::string(reference), objects);
+    references_.emplace(std::string(reference), made);
+    return made;
+}
+
+void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& identifiers,
+                                        const std::shared_ptr<PBXObjects>& objects) {
+    seeded_.reserve(seeded_.size() + identifiers.size());
+    for (std::string_view id : identifiers) {
+        if (seeded_.count(id)) continue;
+        auto made = std::make_shared<PBXObjectReference>(std::string(id), objects);
+        seeded_.emplace(std::string_view(made->value()), made);
+    }
+}
+
+std::size_t PBXObjectReferenceRepository::size() const {
+    std::lock_guard guard(lock_);
+    return seeded_.size() + references_.size();
+}
+
+// ---- PBXObject ----
+
+PBXObject::PBXObject(ObjectKind kind) : kind_(kind), reference_(std::make_shared<PBXObjectReference>()) {
+    reference_->setObject(this);
+}
+
+PBXObject::PBXObject(ObjectKind kind, ObjectDecoder& decoder) : kind_(kind), reference_(decoder.ownReference()) {
+    reference_->setObject(this);
+}
+
+PBXObject::~PBXObject() {
+    // The reference outlives us when others share it; it must not keep pointing here.
+    PBXObject* self = this;
+    reference_->object_.compare_exchange_strong(self, nullptr);
+}
+
+bool PBXObject::isEqual(const PBXObject&) const { return true; }
+
+PlistEntry PBXObject::plistKeyAndValue(const std::string&) const {
+    // Only the 24 concrete classes have entries, and each overrides this.
+    std::fprintf(stderr, "Unhandled PBXObject type for %s, which only a fault of the program can cause\n",
+                 std::string(isaName()).c_str());
+    std::abort();
+}
+
+} // namespace loomfile

@@ -1,0 +1,229 @@
+// The object base class, object references and the reference repository of a project file.
+#pragma once
+
+#include "project-file/core/object_error.h"
+#include "project-file/core/object_kind.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace loomfile {
+
+class PBXObject;
+class PBXObjects;
+class ObjectDecoder;
+class CommentedString;
+class PlistValue;
+
+/// A class test in resolution: T with its subclasses (the default), or T exactly.
+template <class T> bool isA(const PBXObject& object);
+template <class T> bool isExactly(const PBXObject& object);
+
+/// A pointer from one object to another by identifier. Shared: every holder of one identifier
+/// read from a file holds the same instance. Links to the store and to the object do not own them:
+/// the store link empties when the store goes away, the object link when the object does.
+class PBXObjectReference {
+public:
+    /// A new temporary reference: "TEMP_" and a new UUID.
+    explicit PBXObjectReference(const std::shared_ptr<PBXObjects>& objects = nullptr);
+    /// A reference to an identifier read from a file.
+    PBXObjectReference(std::string value, const std::shared_ptr<PBXObjects>& objects);
+    PBXObjectReference(const PBXObjectReference&) = delete;
+    PBXObjectReference& operator=(const PBXObjectReference&) = delete;
+
+    bool temporary() const { return temporary_; }
+    const std::string& value() const { return value_; }
+
+    std::shared_ptr<PBXObjects> objects() const { return objects_.lock(); }
+    void setObjects(const std::shared_ptr<PBXObjects>& objects) { objects_ = objects; }
+    /// The cached object, or null.
+    PBXObject* object() const { return object_.load(std::memory_order_acquire); }
+    void setObject(PBXObject* object) { object_.store(object, std::memory_order_release); }
+
+    /// Gives this reference a final identifier, refiling its object in its store.
+    void fix(std::string value);
+    /// Gives this reference a fresh temporary identifier, refiling its object in its store.
+    void invalidate();
+    /// A new reference with the same identifier and temporariness and no links.
+    std::shared_ptr<PBXObjectReference> copy() const;
+
+    /// The object of class T (or a subclass) this reference names, or null. Never throws.
+    template <class T> T* resolvedObject() const noexcept;
+    /// The same, throwing PBXObjectError::objectNotFound or ::objectsReleased.
+    template <class T> T& requireObject() const;
+    /// As resolvedObject, but the class must be exactly T.
+    template <class T> T* resolvedExactly() const noexcept;
+
+    friend bool operator==(const PBXObjectReference& a, const PBXObjectReference& b) { return a.value_ == b.value_; }
+    friend bool operator<(const PBXObjectReference& a, const PBXObjectReference& b) { return a.value_ < b.value_; }
+    std::size_t hash() const { return std::hash<std::string>()(value_); }
+
+private:
+    enum class Failure { none, notFound, released };
+    /// Finds the object in the cache or the store when `accept` takes it.
+    PBXObject* resolve(bool (*accept)(const PBXObject&), Failure& failure) const noexcept;
+    [[noreturn]] void throwFailure(Failure failure) const;
+    template <class T> static bool accepts(const PBXObject& o) { return isA<T>(o); }
+    template <class T> static bool acceptsExactly(const PBXObject& o) { return isExactly<T>(o); }
+    void refile(std::string value, bool temporary);
+    friend class PBXObject;
+
+    bool temporary_;
+    std::string value_;
+    std::weak_ptr<PBXObjects> objects_;
+    std::atomic<PBXObject*> object_{nullptr};
+};
+
+using ReferencePtr = std::shared_ptr<PBXObjectReference>;
+
+/// Gives one reference per identifier to the threads that decode one project file.
+class PBXObjectReferenceRepository {
+public:
+    PBXObjectReferenceRepository() = default;
+    PBXObjectReferenceRepository(const PBXObjectReferenceRepository&) = delete;
+    PBXObjectReferenceRepository& operator=(const PBXObjectReferenceRepository&) = delete;
+
+    /// The one reference of an identifier; a new one names `objects`. Thread-safe.
+    ReferencePtr getOrCreate(std::string_view reference, const std::shared_ptr<PBXObjects>& objects);
+    /// Makes references for identifiers known before decoding starts, on one thread, so that
+    /// decoding threads find them without taking the lock. Must not run concurrently with anything.
+    void seed(const std::vector<std::string_view>& identifiers, const std::shared_ptr<PBXObjects>& objects);
+    std::size_t size() const;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    // Seeded references, read without a lock once seeding is over; keys view the references' own texts.
+    std::unordered_map<std::string_view, ReferencePtr, Hash, std::equal_to<>> seeded_;
+    mutable std::mutex lock_;
+    std::unordered_map<std::string, ReferencePtr, Hash, std::equal_to<>> references_;
+};
+
+/// A project-file entry: the object's identifier with its comment, and its dictionary.
+struct PlistEntry;
+
+/// Root class of every object a project file holds.
+class PBXObject {
+public:
+    static constexpr KindRange kKinds = kinds::all;
+    static constexpr std::string_view isa = "PBXObject";
+
+    PBXObject(const PBXObject&) = delete;
+    PBXObject& operator=(const PBXObject&) = delete;
+    virtual ~PBXObject();
+
+    ObjectKind kind() const { return kind_; }
+    /// The class name of this object, which is its "isa".
+    std::string_view isaName() const { return loomfile::isaName(kind_); }
+    const std::string& uuid() const { return reference_->value(); }
+    const ReferencePtr& reference() const { return reference_; }
+
+    /// Free text for the identifier generator; never read from or written to a file.
+    std::optional<std::string> context;
+
+    /// Field equality; identifiers take no part. Overridden by every class.
+    virtual bool isEqual(const PBXObject& other) const;
+    friend bool operator==(const PBXObject& a, const PBXObject& b) { return a.isEqual(b); }
+    /// The hash of the identifier.
+    std::size_t hash() const { return reference_->hash(); }
+
+    /// The entry of this object in the "objects" section, for the identifier text the writer gives.
+    virtual PlistEntry plistKeyAndValue(const std::string& reference) const;
+    /// Whether the writer puts this object's entry on one line.
+    bool writtenOnOneLine() const {
+        return kind_ == ObjectKind::PBXBuildFile || kind_ == ObjectKind::PBXFileReference;
+    }
+
+protected:
+    /// A new object with a temporary reference and no store.
+    explicit PBXObject(ObjectKind kind);
+    /// A decoded object: its reference is the one the decoder gives for its identifier.
+    PBXObject(ObjectKind kind, ObjectDecoder& decoder);
+
+private:
+    ObjectKind kind_;
+    ReferencePtr reference_;
+};
+
+using ObjectPtr = std::shared_ptr<PBXObject>;
+
+template <class T> bool isA(const PBXObject& object) { return T::kKinds.contains(object.kind()); }
+template <class T> bool isExactly(const PBXObject& object) { return T::kKinds.first == object.kind() && T::kKinds.last == object.kind(); }
+
+/// LLVM-style checked casts over kinds.
+template <class T> T* dynCast(PBXObject* object) { return object && isA<T>(*object) ? static_cast<T*>(object) : nullptr; }
+template <class T> const T* dynCast(const PBXObject* object) {
+    return object && isA<T>(*object) ? static_cast<const T*>(object) : nullptr;
+}
+template <class T> std::shared_ptr<T> dynCast(const ObjectPtr& object) {
+    return object && isA<T>(*object) ? std::static_pointer_cast<T>(object) : nullptr;
+}
+
+template <class T> T* PBXObjectReference::resolvedObject() const noexcept {
+    Failure failure;
+    return static_cast<T*>(resolve(&accepts<T>, failure));
+}
+
+template <class T> T* PBXObjectReference::resolvedExactly() const noexcept {
+    Failure failure;
+    return static_cast<T*>(resolve(&acceptsExactly<T>, failure));
+}
+
+template <class T> T& PBXObjectReference::requireObject() const {
+    Failure failure;
+    if (auto* object = resolve(&accepts<T>, failure)) return *static_cast<T*>(object);
+    throwFailure(failure);
+}
+
+// ---- Field comparison used by every class's isEqual: references by identifier. ----
+
+// Declared together first, so that each overload sees the others whatever the field's type.
+inline bool fieldEqual(const ReferencePtr& a, const ReferencePtr& b);
+inline bool fieldEqual(const std::vector<ReferencePtr>& a, const std::vector<ReferencePtr>& b);
+template <class T> bool fieldEqual(const std::optional<T>& a, const std::optional<T>& b);
+template <class T> bool fieldEqual(const T& a, const T& b);
+
+inline bool fieldEqual(const ReferencePtr& a, const ReferencePtr& b) {
+    if (!a || !b) return !a && !b;
+    return a->value() == b->value();
+}
+inline bool fieldEqual(const std::vector<ReferencePtr>& a, const std::vector<ReferencePtr>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!fieldEqual(a[i], b[i])) return false;
+    return true;
+}
+template <class T> bool fieldEqual(const std::optional<T>& a, const std::optional<T>& b) {
+    if (!a || !b) return !a && !b;
+    return fieldEqual(*a, *b);
+}
+template <class T> bool fieldEqual(const T& a, const T& b) { return a == b; }
+
+/// Compares two tuples of fields (from `fields()` of a class) pairwise with fieldEqual.
+template <class Tuple> bool fieldsEqual(const Tuple& a, const Tuple& b) {
+    return std::apply([&](const auto&... x) { return std::apply([&](const auto&... y) { return (fieldEqual(x, y) && ...); }, b); },
+                      a);
+}
+
+/// The isEqual of a class T whose base is Base: T's class test (subclasses pass), T's own fields
+/// from `fields()`, then Base's comparison.
+template <class T, class Base> bool equalAs(const T& self, const PBXObject& other) {
+    const T* o = dynCast<T>(&other);
+    return o && fieldsEqual(self.fields(), o->fields()) && self.Base::isEqual(other);
+}
+
+} // namespace loomfile
+
+template <> struct std::hash<loomfile::PBXObjectReference> {
+    std::size_t operator()(const loomfile::PBXObjectReference& r) const { return r.hash(); }
+};

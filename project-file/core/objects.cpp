@@ -1,0 +1,139 @@
+// The object store: 24 dictionaries by class, searched and walked in fixed orders.
+#include "project-file/core/objects.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace loomfile {
+
+namespace {
+using K = ObjectKind;
+
+constexpr std::array<ObjectKind, kObjectKindCount> kLookupOrder = {
+    K::PBXBuildFile,          K::PBXAggregateTarget,       K::PBXLegacyTarget,
+    K::PBXContainerItemProxy, K::PBXGroup,                 K::XCConfigurationList,
+    K::XCBuildConfiguration,  K::PBXVariantGroup,          K::PBXTargetDependency,
+    K::PBXNativeTarget,       K::PBXFileReference,         K::PBXProject,
+    K::XCVersionGroup,        K::PBXReferenceProxy,        K::PBXCopyFilesBuildPhase,
+    K::PBXShellScriptBuildPhase, K::PBXResourcesBuildPhase, K::PBXFrameworksBuildPhase,
+    K::PBXHeadersBuildPhase,  K::PBXSourcesBuildPhase,     K::PBXRezBuildPhase,
+    K::PBXBuildRule,          K::XCRemoteSwiftPackageReference, K::XCSwiftPackageProductDependency,
+};
+
+constexpr std::array<ObjectKind, kObjectKindCount> kWalkOrder = {
+    K::PBXBuildFile,          K::PBXLegacyTarget,          K::PBXAggregateTarget,
+    K::PBXContainerItemProxy, K::PBXGroup,                 K::XCConfigurationList,
+    K::XCVersionGroup,        K::XCBuildConfiguration,     K::PBXVariantGroup,
+    K::PBXTargetDependency,   K::PBXNativeTarget,          K::PBXFileReference,
+    K::PBXProject,            K::PBXReferenceProxy,        K::PBXBuildRule,
+    K::PBXCopyFilesBuildPhase, K::PBXShellScriptBuildPhase, K::PBXResourcesBuildPhase,
+    K::PBXFrameworksBuildPhase, K::PBXHeadersBuildPhase,   K::PBXSourcesBuildPhase,
+    K::PBXRezBuildPhase,      K::XCRemoteSwiftPackageReference, K::XCSwiftPackageProductDependency,
+};
+
+constexpr std::size_t index(ObjectKind kind) { return static_cast<std::size_t>(kind); }
+} // namespace
+
+std::shared_ptr<PBXObjects> PBXObjects::make(const std::vector<ObjectPtr>& objects) {
+    std::shared_ptr<PBXObjects> store(new PBXObjects());
+    for (const auto& object : objects) store->add(object);
+    return store;
+}
+
+void PBXObjects::add(const ObjectPtr& object) {
+    if (!object) return;
+    std::lock_guard guard(lock_);
+    const ReferencePtr& reference = object->reference();
+    reference->setObjects(shared_from_this());
+    auto& dictionary = dictionaries_[index(object->kind())];
+    auto it = dictionary.find(std::string_view(reference->value()));
+    if (it != dictionary.end()) {
+        it->second.object = object; // the key instance already there stays
+        return;
+    }
+    dictionary.emplace(reference->value(), Entry{reference, object});
+}
+
+ObjectPtr PBXObjects::remove(const PBXObjectReference& reference) {
+    std::lock_guard guard(lock_);
+    for (ObjectKind kind : kLookupOrder) {
+        auto& dictionary = dictionaries_[index(kind)];
+        auto it = dictionary.find(std::string_view(reference.value()));
+        if (it == dictionary.end()) continue;
+        ObjectPtr removed = std::move(it->second.object);
+        dictionary.erase(it);
+        return removed;
+    }
+    return nullptr;
+}
+
+ObjectPtr PBXObjects::get(std::string_view identifier) const {
+    std::lock_guard guard(lock_);
+    for (ObjectKind kind : kLookupOrder) {
+        const auto& dictionary = dictionaries_[index(kind)];
+        if (dictionary.empty()) continue;
+        if (auto it = dictionary.find(identifier); it != dictionary.end()) return it->second.object;
+    }
+    return nullptr;
+}
+
+ObjectPtr PBXObjects::get(const PBXObjectReference& reference) const { return get(std::string_view(reference.value())); }
+
+PBXObjects::Dictionary PBXObjects::copy(ObjectKind kind) const {
+    std::lock_guard guard(lock_);
+    return dictionaries_[index(kind)];
+}
+
+std::vector<ObjectPtr> PBXObjects::objects(ObjectKind kind) const {
+    std::lock_guard guard(lock_);
+    const auto& dictionary = dictionaries_[index(kind)];
+    std::vector<ObjectPtr> out;
+    out.reserve(dictionary.size());
+    for (const auto& [id, entry] : dictionary) out.push_back(entry.object);
+    return out;
+}
+
+std::size_t PBXObjects::count(ObjectKind kind) const {
+    std::lock_guard guard(lock_);
+    return dictionaries_[index(kind)].size();
+}
+
+std::size_t PBXObjects::size() const {
+    std::lock_guard guard(lock_);
+    std::size_t total = 0;
+    for (const auto& dictionary : dictionaries_) total += dictionary.size();
+    return total;
+}
+
+void PBXObjects::reserve(const std::array<std::size_t, kObjectKindCount>& counts) {
+    std::lock_guard guard(lock_);
+    for (std::size_t i = 0; i < kObjectKindCount; ++i) dictionaries_[i].reserve(dictionaries_[i].size() + counts[i]);
+}
+
+void PBXObjects::forEach(const std::function<void(PBXObject&)>& body) const {
+    for (ObjectKind kind : kWalkOrder) {
+        // A snapshot, so that the body may change the store while we walk.
+        for (const ObjectPtr& object : objects(kind)) body(*object);
+    }
+}
+
+void PBXObjects::invalidateUUIDs() {
+    forEach([](PBXObject& object) { object.reference()->invalidate(); });
+}
+
+bool operator==(const PBXObjects& a, const PBXObjects& b) {
+    if (&a == &b) return true;
+    for (std::size_t i = 0; i < kObjectKindCount; ++i) {
+        auto kind = static_cast<ObjectKind>(i);
+        auto left = a.copy(kind);
+        auto right = b.copy(kind);
+        if (left.size() != right.size()) return false;
+        for (const auto& [id, entry] : left) {
+            auto it = right.find(std::string_view(id));
+            if (it == right.end() || !entry.object->isEqual(*it->second.object)) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace loomfile

@@ -1,0 +1,100 @@
+// The object store of one project document: one dictionary per object class under one lock.
+#pragma once
+
+#include "project-file/core/object.h"
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace loomfile {
+
+class PBXTarget;
+class PBXBuildPhase;
+class PBXBuildFile;
+
+/// A build file together with the phase that lists it; the writer asks it for the build file's entry.
+struct PBXBuildPhaseFile {
+    std::shared_ptr<PBXBuildFile> buildFile;
+    std::shared_ptr<PBXBuildPhase> buildPhase;
+    PlistEntry plistKeyAndValue(const std::string& reference) const;
+    friend bool operator==(const PBXBuildPhaseFile& a, const PBXBuildPhaseFile& b);
+};
+
+/// Holds every object of a document, by class and identifier. Any thread may call any operation.
+/// Made only through `make`, since references point at the store through weak pointers.
+class PBXObjects : public std::enable_shared_from_this<PBXObjects> {
+public:
+    /// A store holding the given objects, added in order.
+    static std::shared_ptr<PBXObjects> make(const std::vector<ObjectPtr>& objects = {});
+
+    PBXObjects(const PBXObjects&) = delete;
+    PBXObjects& operator=(const PBXObjects&) = delete;
+
+    /// Files the object under its reference in the dictionary of its exact class and points the
+    /// reference at this store; an object of the same class under the same identifier is replaced.
+    void add(const ObjectPtr& object);
+    /// Removes what the first dictionary in lookup order holds under the identifier.
+    ObjectPtr remove(const PBXObjectReference& reference);
+    /// The object under the identifier, first dictionary in lookup order; null when none.
+    ObjectPtr get(const PBXObjectReference& reference) const;
+    ObjectPtr get(std::string_view identifier) const;
+
+    /// A snapshot of one class's dictionary (exact class), in no fixed order.
+    std::vector<ObjectPtr> objects(ObjectKind kind) const;
+    template <class T> std::vector<std::shared_ptr<T>> all() const {
+        // A concrete class, possibly with subclasses (PBXGroup): its own dictionary holds it exactly.
+        static_assert(isaName(T::kKinds.first) == T::isa, "a store keeps concrete classes only");
+        std::vector<std::shared_ptr<T>> out;
+        std::lock_guard guard(lock_);
+        const auto& dict = dictionaries_[static_cast<std::size_t>(T::kKinds.first)];
+        out.reserve(dict.size());
+        for (const auto& [id, entry] : dict) out.push_back(std::static_pointer_cast<T>(entry.object));
+        return out;
+    }
+    std::size_t count(ObjectKind kind) const;
+    /// Number of objects of all classes.
+    std::size_t size() const;
+    /// Reserves room in the dictionaries for the given number of objects per class.
+    void reserve(const std::array<std::size_t, kObjectKindCount>& counts);
+
+    /// Calls `body` once for every object stored when its dictionary's turn came, in the walk order;
+    /// `body` runs without the lock and may change the store.
+    void forEach(const std::function<void(PBXObject&)>& body) const;
+    /// Gives every stored object a fresh temporary identifier.
+    void invalidateUUIDs();
+    /// The targets of that name: native, then legacy, then aggregate.
+    std::vector<std::shared_ptr<PBXTarget>> targets(std::string_view name) const;
+    /// The build phases of all seven kinds, one per identifier.
+    std::vector<std::shared_ptr<PBXBuildPhase>> buildPhases() const;
+    /// Each build file that some phase lists, with the phase that lists it, by the build file's
+    /// identifier. A build file listed by several phases takes the first in the sections' order
+    /// (phase class name, then phase identifier), so the result never depends on hash order.
+    std::map<std::string, PBXBuildPhaseFile> buildPhaseFileByBuildFile() const;
+
+    /// Equal when every class's dictionary holds equal objects under the same identifiers.
+    friend bool operator==(const PBXObjects& a, const PBXObjects& b);
+
+private:
+    PBXObjects() = default;
+    struct Entry {
+        ReferencePtr key;
+        ObjectPtr object;
+    };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    using Dictionary = std::unordered_map<std::string, Entry, Hash, std::equal_to<>>;
+    Dictionary copy(ObjectKind kind) const;
+
+    mutable std::recursive_mutex lock_;
+    std::array<Dictionary, kObjectKindCount> dictionaries_;
+};
+
+} // namespace loomfile

@@ -1,0 +1,159 @@
+// Lays out project-file entries: indentation by tabs, one-line and multi-line forms, key order.
+#include "project-file/core/project_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace loomfile {
+
+namespace {
+
+using Entry = PlistDictionary::Entry;
+
+// "isa" without a comment sorts before every other key; the rest by code-point order, which for
+// UTF-8 is the order of unsigned bytes that string_view comparison uses.
+bool isLeadingIsa(const CommentedString& key) {
+    return key.string.size() == 3 && key.string == "isa" && !key.comment;
+}
+
+// Keys of equal text (differing comments) keep their insertion order; the entries are contiguous,
+// so their addresses give that order.
+struct KeyLess {
+    bool operator()(const Entry* a, const Entry* b) const {
+        const int order = std::string_view(a->first.string).compare(b->first.string);
+        return order != 0 ? order < 0 : a < b;
+    }
+};
+
+class EntryWriter {
+public:
+    explicit EntryWriter(std::string& out) : out_(out) {}
+
+    void entry(const CommentedString& key, const PlistValue& value, bool multiline) {
+        if (multiline_) tabs();
+        const bool outer = multiline_;
+        multiline_ = multiline;
+        appendScalar(out_, key);
+        out_.append(" = ", 3);
+        this->value(value);
+        out_.push_back(';');
+        multiline_ = outer;
+        out_.push_back(outer ? '\n' : ' ');
+    }
+
+private:
+    void tabs() { out_.append(indent_, '\t'); }
+
+    void value(const PlistValue& value) {
+        switch (value.kind()) {
+        case PlistValue::Kind::string: appendScalar(out_, *value.asString()); return;
+        case PlistValue::Kind::array: array(*value.asArray()); return;
+        case PlistValue::Kind::dictionary: dictionary(*value.asDictionary()); return;
+        }
+    }
+
+    void array(const PlistValue::Array& elements) {
+        out_.push_back('(');
+        if (multiline_) out_.push_back('\n');
+        ++indent_;
+        for (const PlistValue& element : elements) {
+            if (multiline_) tabs();
+            value(element);
+            out_.push_back(',');
+            out_.push_back(multiline_ ? '\n' : ' ');
+        }
+        --indent_;
+        if (multiline_) tabs();
+        out_.push_back(')');
+    }
+
+    void dictionary(const PlistDictionary& entries) {
+        out_.push_back('{');
+        if (multiline_) out_.push_back('\n');
+        ++indent_;
+        // Sorting pointers keeps the entries in place; small dictionaries (nearly all) sort on the
+        // stack without allocating.
+        constexpr std::size_t kInline = 48;
+        const std::size_t count = entries.size();
+        const Entry* inlineOrder[kInline];
+        std::vector<const Entry*> heapOrder;
+        const Entry** order = inlineOrder;
+        if (count > kInline) {
+            heapOrder.resize(count);
+            order = heapOrder.data();
+        }
+        // Keys are unique, so at most one entry is the leading "isa"; it goes first and the rest
+        // are sorted behind it.
+        std::size_t front = 0, back = count;
+        for (const Entry& e : entries) {
+            if (isLeadingIsa(e.first)) {
+                order[front++] = &e;
+            } else {
+                order[--back] = &e;
+            }
+        }
+        std::sort(order + front, order + count, KeyLess());
+        for (std::size_t k = 0; k < count; ++k) entry(order[k]->first, order[k]->second, multiline_);
+        --indent_;
+        if (multiline_) tabs();
+        out_.push_back('}');
+    }
+
+    std::string& out_;
+    std::size_t indent_ = 2;
+    bool multiline_ = true;
+};
+
+void appendDecimal(std::string& out, std::uint64_t number) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    out.append(buffer, result.ptr);
+}
+
+} // namespace
+
+bool isOneLineClass(std::string_view isa) {
+    return isa == "PBXBuildFile" || isa == "PBXFileReference";
+}
+
+void appendScalar(std::string& out, const CommentedString& value) {
+    appendValidString(out, value.string);
+    if (value.comment) {
+        out.append(" /* ", 4);
+        out.append(*value.comment);
+        out.append(" */", 3);
+    }
+}
+
+void appendHeader(std::string& out, std::uint64_t archiveVersion, std::uint64_t objectVersion) {
+    out.append("// !$*UTF8*$!\n{\n\tarchiveVersion = ");
+    appendDecimal(out, archiveVersion);
+    out.append(";\n\tclasses = {\n\t};\n\tobjectVersion = ");
+    appendDecimal(out, objectVersion);
+    out.append(";\n\tobjects = {\n");
+}
+
+void appendSectionBegin(std::string& out, std::string_view isa) {
+    out.append("\n/* Begin ");
+    out.append(isa);
+    out.append(" section */\n");
+}
+
+void appendSectionEnd(std::string& out, std::string_view isa) {
+    out.append("/* End ");
+    out.append(isa);
+    out.append(" section */\n");
+}
+
+void appendObjectEntry(std::string& out, const CommentedString& key, const PlistValue& value, bool multiline) {
+    EntryWriter(out).entry(key, value, multiline);
+}
+
+void appendFooter(std::string& out, std::string_view rootIdentifier) {
+    out.append("\t};\n\trootObject = ");
+    appendValidString(out, rootIdentifier);
+    out.append(" /* Project object */;\n}\n");
+}
+
+} // namespace loomfile

@@ -1,0 +1,209 @@
+// The IDE's XML layout: attribute order table, escaping and indentation.
+#include "project-file/core/xml_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace loomfile {
+
+namespace {
+
+struct AttributeOrder {
+    std::string_view element;
+    std::initializer_list<std::string_view> first;
+};
+
+// Attributes that the IDE writes first, in this order, for its well-known elements.
+const std::array<AttributeOrder, 12> kAttributeOrder = {{
+    {"BuildAction", {"parallelizeBuildables", "buildImplicitDependencies", "runPostActionsOnFailure"}},
+    {"BuildActionEntry",
+     {"buildForTesting", "buildForRunning", "buildForProfiling", "buildForArchiving", "buildForAnalyzing"}},
+    {"BuildableReference",
+     {"BuildableIdentifier", "BlueprintIdentifier", "BuildableName", "BlueprintName", "ReferencedContainer"}},
+    {"TestAction",
+     {"buildConfiguration", "selectedDebuggerIdentifier", "selectedLauncherIdentifier", "customLLDBInitFile",
+      "language", "shouldUseLaunchSchemeArgsEnv", "disableMainThreadChecker", "region", "codeCoverageEnabled",
+      "onlyGenerateCoverageForSpecifiedTargets"}},
+    {"LaunchAction",
+     {"buildConfiguration", "selectedDebuggerIdentifier", "selectedLauncherIdentifier", "customLLDBInitFile",
+      "disableMainThreadChecker", "disablePerformanceAntipatternChecker", "language", "region", "launchStyle",
+      "askForAppToLaunch", "useCustomWorkingDirectory", "customWorkingDirectory",
+      "ignoresPersistentStateOnLaunch", "debugDocumentVersioning", "debugServiceExtension",
+      "enableGPUFrameCaptureMode", "enableGPUValidationMode", "allowLocationSimulation",
+      "storeKitConfigurationFileReference"}},
+    {"ProfileAction",
+     {"buildConfiguration", "shouldUseLaunchSchemeArgsEnv", "savedToolIdentifier", "useCustomWorkingDirectory",
+      "customWorkingDirectory", "ignoresPersistentStateOnLaunch", "debugDocumentVersioning",
+      "enableTestabilityWhenProfilingTests"}},
+    {"ActionContent", {"title", "scriptText", "message", "conveyanceType"}},
+    {"EnvironmentVariable", {"key", "value", "isEnabled"}},
+    {"TestableReference", {"skipped", "parallelizable", "testExecutionOrdering"}},
+    {"BreakpointContent",
+     {"shouldBeEnabled", "ignoreCount", "continueAfterRunningActions", "breakpointStackSelectionBehavior", "scope",
+      "stopOnStyle", "symbolName", "moduleName"}},
+    {"RemoteRunnable", {"runnableDebuggingMode", "BundleIdentifier", "RemotePath"}},
+    {"Scheme", {"LastUpgradeVersion", "wasCreatedForAppExtension", "version"}},
+}};
+
+const AttributeOrder* attributeOrderFor(std::string_view element) {
+    for (const AttributeOrder& order : kAttributeOrder) {
+        if (order.element == element) return &order;
+    }
+    return nullptr;
+}
+
+// Tab, carriage return and line feed become character references so that multi-line scripts
+// survive a write and a read (a reader normalises literal white space in attribute values).
+void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view replacement;
+        switch (text[i]) {
+        case '&': replacement = "&amp;"; break;
+        case '<': replacement = "&lt;"; break;
+        case '>': replacement = "&gt;"; break;
+        case '\'': replacement = "&apos;"; break;
+        case '"': replacement = "&quot;"; break;
+        case '\n': replacement = "&#10;"; break;
+        case '\t': replacement = "&#9;"; break;
+        case '\r': replacement = "&#13;"; break;
+        default: continue;
+        }
+        out.append(text.data() + runStart, i - runStart);
+        out.append(replacement);
+        runStart = i + 1;
+    }
+    out.append(text.data() + runStart, text.size() - runStart);
+}
+
+void indent(std::string& out, std::size_t depth) { out.append(3 * depth, ' '); }
+
+// The decimal text of a floating-point version as the IDE's platform prints it: shortest form,
+// with ".0" for whole numbers. A text that is not a number is kept as it is.
+std::string versionText(std::string_view text) {
+    double value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
+        return std::string(text);
+    }
+    char buffer[64];
+    const auto printed = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string result(buffer, printed.ptr);
+    if (result.find_first_of(".eni") == std::string::npos) result += ".0";
+    return result;
+}
+
+void appendAttribute(std::string& out, const pugi::xml_attribute& attribute, std::size_t depth) {
+    out.push_back('\n');
+    indent(out, depth + 1);
+    out.append(attribute.name());
+    out.append(" = \"", 4);
+    appendEscaped(out, attribute.value());
+    out.push_back('"');
+}
+
+void appendAttributes(std::string& out, const pugi::xml_node& element, std::size_t depth) {
+    std::vector<pugi::xml_attribute> rest;
+    for (const pugi::xml_attribute& attribute : element.attributes()) rest.push_back(attribute);
+    if (const AttributeOrder* order = attributeOrderFor(element.name())) {
+        for (std::string_view name : order->first) {
+            for (const pugi::xml_attribute& attribute : rest) {
+                if (attribute.name() == name) appendAttribute(out, attribute, depth);
+            }
+            std::erase_if(rest, [name](const pugi::xml_attribute& a) { return a.name() == name; });
+        }
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const pugi::xml_attribute& a, const pugi::xml_attribute& b) {
+        return std::strcmp(a.name(), b.name()) < 0;
+    });
+    for (const pugi::xml_attribute& attribute : rest) appendAttribute(out, attribute, depth);
+}
+
+pugi::xml_node firstElementChild(const pugi::xml_node& node) {
+    pugi::xml_node child = node.first_child();
+    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    return child;
+}
+
+pugi::xml_node nextElementSibling(const pugi::xml_node& node) {
+    pugi::xml_node sibling = node.next_sibling();
+    while (sibling && sibling.type() != pugi::node_element) sibling = sibling.next_sibling();
+    return sibling;
+}
+
+// The opening tag, its attributes and (rare) its text value on a line of its own.
+void appendOpening(std::string& out, const pugi::xml_node& element, std::size_t depth) {
+    indent(out, depth);
+    out.push_back('<');
+    out.append(element.name());
+    appendAttributes(out, element, depth);
+    out.append(">\n", 2);
+    bool hasText = false;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
+        if (!hasText) indent(out, depth + 1);
+        hasText = true;
+        appendEscaped(out, child.value());
+    }
+    if (hasText) out.push_back('\n');
+}
+
+void appendClosing(std::string& out, const pugi::xml_node& element, std::size_t depth) {
+    indent(out, depth);
+    out.append("</", 2);
+    out.append(element.name());
+    out.push_back('>');
+}
+
+} // namespace
+
+std::string xcodeLayoutXML(const pugi::xml_document& document) {
+    const pugi::xml_node root = document.document_element();
+    if (!root) throw std::invalid_argument("The XML document has no root element");
+
+    std::string version = "1.0";
+    std::string encoding = "UTF-8";
+    for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_declaration) continue;
+        if (pugi::xml_attribute attribute = child.attribute("version")) version = versionText(attribute.value());
+        if (pugi::xml_attribute attribute = child.attribute("encoding")) {
+            encoding = attribute.value();
+            for (char& ch : encoding) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        break;
+    }
+
+    std::string out;
+    out.append("<?xml version=\"").append(version).append("\" encoding=\"").append(encoding).append("\"?>\n");
+
+    // An explicit stack instead of recursion, so that deep documents cannot exhaust the call stack.
+    struct Frame {
+        pugi::xml_node element;
+        pugi::xml_node nextChild;
+    };
+    std::vector<Frame> stack;
+    appendOpening(out, root, 0);
+    stack.push_back({root, firstElementChild(root)});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (pugi::xml_node child = top.nextChild) {
+            top.nextChild = nextElementSibling(child);
+            appendOpening(out, child, stack.size());
+            stack.push_back({child, firstElementChild(child)});
+            continue;
+        }
+        appendClosing(out, top.element, stack.size() - 1);
+        stack.pop_back();
+        out.push_back('\n');
+    }
+    return out;
+}
+
+} // namespace loomfile

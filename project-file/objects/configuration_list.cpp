@@ -1,0 +1,116 @@
+// Configuration lists: decoding, resolving, default configurations, owner lookup and entry.
+#include "project-file/objects/configuration_list.h"
+
+#include "project-file/core/decoding.h"
+#include "project-file/core/objects.h"
+#include "project-file/objects/build_configuration.h"
+#include "project-file/project/project.h"
+#include "project-file/project/target.h"
+
+#include <utility>
+
+namespace loomfile {
+
+namespace {
+std::vector<ReferencePtr> referencesOf(const std::vector<XCBuildConfiguration*>& configurations) {
+    std::vector<ReferencePtr> references;
+    references.reserve(configurations.size());
+    for (const XCBuildConfiguration* configuration : configurations)
+        if (configuration) references.push_back(configuration->reference());
+    return references;
+}
+
+bool isList(const ReferencePtr& candidate, const PBXObjectReference& list) { return candidate && *candidate == list; }
+} // namespace
+
+XCConfigurationList::XCConfigurationList(const std::vector<XCBuildConfiguration*>& configurations,
+                                         std::optional<std::string> defaultName, bool defaultVisible)
+    : PBXObject(ObjectKind::XCConfigurationList),
+      buildConfigurationReferences(referencesOf(configurations)),
+      defaultConfigurationIsVisible(defaultVisible),
+      defaultConfigurationName(std::move(defaultName)) {}
+
+XCConfigurationList::XCConfigurationList(ObjectDecoder& decoder)
+    : PBXObject(ObjectKind::XCConfigurationList, decoder),
+      buildConfigurationReferences(decoder.decodeReferences("buildConfigurations")),
+      defaultConfigurationIsVisible(decoder.decodeFlagIfPresent("defaultConfigurationIsVisible").value_or(false)),
+      defaultConfigurationName(decoder.decodeStringIfPresent("defaultConfigurationName")) {}
+
+std::vector<XCBuildConfiguration*> XCConfigurationList::buildConfigurations() const {
+    std::vector<XCBuildConfiguration*> configurations;
+    configurations.reserve(buildConfigurationReferences.size());
+    for (const ReferencePtr& reference : buildConfigurationReferences)
+        if (auto* configuration = reference->resolvedExactly<XCBuildConfiguration>())
+            configurations.push_back(configuration);
+    return configurations;
+}
+
+void XCConfigurationList::setBuildConfigurations(const std::vector<XCBuildConfiguration*>& configurations) {
+    buildConfigurationReferences = referencesOf(configurations);
+}
+
+XCBuildConfiguration* XCConfigurationList::configuration(std::string_view configurationName) const {
+    for (XCBuildConfiguration* candidate : buildConfigurations())
+        if (candidate->name == configurationName) return candidate;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<XCBuildConfiguration>> XCConfigurationList::addDefaultConfigurations() {
+    std::vector<std::shared_ptr<XCBuildConfiguration>> made;
+    made.reserve(2);
+    for (const char* configurationName : {"Debug", "Release"}) {
+        made.push_back(std::make_shared<XCBuildConfiguration>(configurationName));
+        if (auto store = reference()->objects()) store->add(made.back());
+    }
+    auto configurations = buildConfigurations();
+    configurations.push_back(made[0].get());
+    configurations.push_back(made[1].get());
+    setBuildConfigurations(configurations);
+    return made;
+}
+
+PBXObject* XCConfigurationList::objectWithConfigurationList() const {
+    auto store = reference()->objects();
+    if (!store) throw PBXObjectError::orphaned(std::string(isaName()), uuid());
+    const PBXObjectReference& self = *reference();
+    for (const auto& project : store->all<PBXProject>())
+        if (isList(project->buildConfigurationListReference, self)) return project.get();
+    for (ObjectKind kind : {ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget}) {
+        for (const auto& object : store->objects(kind)) {
+            auto* target = dynCast<PBXTarget>(object.get());
+            if (target && isList(target->buildConfigurationListReference, self)) return target;
+        }
+    }
+    return nullptr;
+}
+
+PlistEntry XCConfigurationList::plistKeyAndValue(const std::string& reference) const {
+    std::optional<std::string> comment;
+    if (const PBXObject* owner = objectWithConfigurationList()) {
+        std::string text = "Build configuration list for ";
+        text += owner->isaName();
+        text += " \"";
+        if (const auto* project = dynCast<PBXProject>(owner)) text += project->name;
+        else text += static_cast<const PBXTarget&>(*owner).name;
+        text += '"';
+        comment = std::move(text);
+    }
+
+    PlistDictionary dictionary;
+    dictionary.reserve(4);
+    dictionary.appendUnchecked("isa", PlistValue(isa));
+    PlistValue::Array configurations;
+    configurations.reserve(buildConfigurationReferences.size());
+    for (const ReferencePtr& configurationReference : buildConfigurationReferences) {
+        std::optional<std::string> name;
+        if (const auto* configuration = configurationReference->resolvedExactly<XCBuildConfiguration>())
+            name = configuration->name;
+        configurations.emplace_back(CommentedString(configurationReference->value(), std::move(name)));
+    }
+    dictionary.appendUnchecked("buildConfigurations", PlistValue(std::move(configurations)));
+    dictionary.appendUnchecked("defaultConfigurationIsVisible", PlistValue(defaultConfigurationIsVisible ? "1" : "0"));
+    if (defaultConfigurationName) dictionary.appendUnchecked("defaultConfigurationName", PlistValue(*defaultConfigurationName));
+    return {CommentedString(reference, std::move(comment)), PlistValue(std::move(dictionary))};
+}
+
+} // namespace loomfile

@@ -1,0 +1,57 @@
+// Configuration lists: the build configurations of one project or target and the default one.
+#pragma once
+
+#include "project-file/core/object.h"
+#include "project-file/core/plist_entry.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace loomfile {
+
+class XCBuildConfiguration;
+
+class XCConfigurationList final : public PBXObject {
+public:
+    static constexpr KindRange kKinds = kinds::only(ObjectKind::XCConfigurationList);
+    static constexpr std::string_view isa = "XCConfigurationList";
+
+    /// The configurations ("buildConfigurations"), in file order.
+    std::vector<ReferencePtr> buildConfigurationReferences;
+    bool defaultConfigurationIsVisible = false;
+    std::optional<std::string> defaultConfigurationName;
+
+    explicit XCConfigurationList(const std::vector<XCBuildConfiguration*>& buildConfigurations = {},
+                                 std::optional<std::string> defaultConfigurationName = std::nullopt,
+                                 bool defaultConfigurationIsVisible = false);
+    explicit XCConfigurationList(ObjectDecoder& decoder);
+
+    /// The configurations that resolve (exactly XCBuildConfiguration), in order. Never throws.
+    std::vector<XCBuildConfiguration*> buildConfigurations() const;
+    void setBuildConfigurations(const std::vector<XCBuildConfiguration*>& configurations);
+
+    /// The first configuration of `buildConfigurations()` with exactly that name, or null.
+    XCBuildConfiguration* configuration(std::string_view name) const;
+
+    /// Makes "Debug" and "Release" with empty settings, adds them to the list's store when it still
+    /// exists, appends them to the list (dropping references that do not resolve) and returns
+    /// them, Debug first. Outside a store the list finds them only while the caller keeps them.
+    std::vector<std::shared_ptr<XCBuildConfiguration>> addDefaultConfigurations();
+
+    /// The project or target (searched in that order: projects, native, aggregate, legacy targets)
+    /// whose configuration list this is, or null. Throws PBXObjectError::orphaned outside a store.
+    PBXObject* objectWithConfigurationList() const;
+
+    auto fields() const {
+        return std::tie(buildConfigurationReferences, defaultConfigurationIsVisible, defaultConfigurationName);
+    }
+    bool isEqual(const PBXObject& other) const override { return equalAs<XCConfigurationList, PBXObject>(*this, other); }
+    /// Throws PBXObjectError::orphaned outside a store.
+    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+};
+
+} // namespace loomfile

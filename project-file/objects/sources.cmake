@@ -1,0 +1,3 @@
+list(APPEND LOOMFILE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/container_item.cpp
+)

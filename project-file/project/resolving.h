@@ -1,0 +1,54 @@
+// Helpers of the project classes: resolving lists of references and taking objects' references.
+#pragma once
+
+#include "project-file/core/object.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace loomfile {
+class PBXFileElement;
+class XCRemoteSwiftPackageReference;
+}
+
+namespace loomfile::detail {
+
+/// The comment a file element gives where it is named: its name, else its path, else none.
+std::optional<std::string> nameOrPath(const PBXFileElement* element);
+
+/// The comment under which a package is named: `XCRemoteSwiftPackageReference "name"`, with empty
+/// quotes when it has no name.
+std::string packageComment(const XCRemoteSwiftPackageReference& package);
+
+/// The objects of class T (or a subclass) that the references name, in order; the rest left out.
+template <class T> std::vector<T*> resolveAll(const std::vector<ReferencePtr>& references) {
+    std::vector<T*> out;
+    out.reserve(references.size());
+    for (const ReferencePtr& reference : references)
+        if (T* object = reference ? reference->resolvedObject<T>() : nullptr) out.push_back(object);
+    return out;
+}
+
+/// As resolveAll, but only objects of exactly class T.
+template <class T> std::vector<T*> resolveAllExactly(const std::vector<ReferencePtr>& references) {
+    std::vector<T*> out;
+    out.reserve(references.size());
+    for (const ReferencePtr& reference : references)
+        if (T* object = reference ? reference->resolvedExactly<T>() : nullptr) out.push_back(object);
+    return out;
+}
+
+/// The references of the given objects, in order; null entries are skipped.
+template <class T> std::vector<ReferencePtr> referencesOf(const std::vector<T*>& objects) {
+    std::vector<ReferencePtr> out;
+    out.reserve(objects.size());
+    for (const T* object : objects)
+        if (object) out.push_back(object->reference());
+    return out;
+}
+
+/// The reference of an object, or null for no object.
+inline ReferencePtr referenceOf(const PBXObject* object) { return object ? object->reference() : nullptr; }
+
+} // namespace loomfile::detail

@@ -1,0 +1,178 @@
+// Collects, orders and lays out the objects of each section; the layout runs on several threads.
+#include "project-file/writer/sections.h"
+
+#include "platform/concurrency/walk.h"
+#include "project-file/core/objects.h"
+#include "project-file/core/plist_entry.h"
+#include "project-file/core/project_text.h"
+#include "project-file/objects/build_file.h"
+#include "project-file/objects/build_phase.h"
+#include "project-file/objects/file_element.h"
+#include "project-file/writer/sorting.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace loomfile {
+
+namespace {
+
+using K = ObjectKind;
+
+/// Where a section's entries come from.
+enum class Source : std::uint8_t {
+    object,         ///< the object's own entry
+    buildPhaseFile, ///< the pairing of build files with the phases that list them
+    phase,          ///< the common phase dictionary with "isa" and a fixed key comment
+};
+
+struct Section {
+    ObjectKind kind;
+    Source source;
+    std::string_view keyComment; ///< for Source::phase
+};
+
+// The fixed order of the sections in a file.
+constexpr std::array<Section, kObjectKindCount> kSections = {{
+    {K::PBXAggregateTarget, Source::object, {}},
+    {K::PBXBuildFile, Source::buildPhaseFile, {}},
+    {K::PBXBuildRule, Source::object, {}},
+    {K::PBXContainerItemProxy, Source::object, {}},
+    {K::PBXCopyFilesBuildPhase, Source::object, {}},
+    {K::PBXFileReference, Source::object, {}},
+    {K::PBXFrameworksBuildPhase, Source::phase, "Frameworks"},
+    {K::PBXGroup, Source::object, {}},
+    {K::PBXHeadersBuildPhase, Source::phase, "Headers"},
+    {K::PBXLegacyTarget, Source::object, {}},
+    {K::PBXNativeTarget, Source::object, {}},
+    {K::PBXProject, Source::object, {}},
+    {K::PBXReferenceProxy, Source::object, {}},
+    {K::PBXResourcesBuildPhase, Source::phase, "Resources"},
+    {K::PBXRezBuildPhase, Source::phase, "Rez"},
+    {K::PBXShellScriptBuildPhase, Source::object, {}},
+    {K::PBXSourcesBuildPhase, Source::phase, "Sources"},
+    {K::PBXTargetDependency, Source::object, {}},
+    {K::PBXVariantGroup, Source::object, {}},
+    {K::XCBuildConfiguration, Source::object, {}},
+    {K::XCConfigurationList, Source::object, {}},
+    {K::XCRemoteSwiftPackageReference, Source::object, {}},
+    {K::XCSwiftPackageProductDependency, Source::object, {}},
+    {K::XCVersionGroup, Source::object, {}},
+}};
+
+/// One object in output order.
+struct Item {
+    const PBXObject* object = nullptr;         ///< every source but build files
+    const PBXBuildPhaseFile* pair = nullptr;   ///< build files
+    std::uint8_t section = 0;
+    bool opensSection = false;
+    bool closesSection = false;
+};
+
+PlistEntry entryOf(const Item& item) {
+    const Section& section = kSections[item.section];
+    switch (section.source) {
+    case Source::object: return item.object->plistKeyAndValue(item.object->uuid());
+    case Source::buildPhaseFile: return item.pair->plistKeyAndValue(item.pair->buildFile->uuid());
+    case Source::phase: {
+        const auto& phase = static_cast<const PBXBuildPhase&>(*item.object);
+        PlistDictionary dictionary = phase.plistDictionary();
+        dictionary.set(CommentedString("isa"), PlistValue(CommentedString(isaName(section.kind))));
+        return {CommentedString(phase.uuid(), std::string(section.keyComment)), PlistValue(std::move(dictionary))};
+    }
+    }
+    return {};
+}
+
+void markSection(std::vector<Item>& items, std::size_t begin) {
+    if (items.size() == begin) return;
+    items[begin].opensSection = true;
+    items.back().closesSection = true;
+}
+
+} // namespace
+
+void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOrder fileListOrder,
+                          std::size_t threads) {
+    // Collect every section's objects in output order on this thread; the snapshots keep them alive.
+    std::vector<std::vector<ObjectPtr>> snapshots;
+    snapshots.reserve(kSections.size());
+    std::map<std::string, PBXBuildPhaseFile> pairs;
+    std::vector<Item> items;
+    items.reserve(objects.size());
+
+    for (std::size_t s = 0; s < kSections.size(); ++s) {
+        const Section& section = kSections[s];
+        const std::size_t begin = items.size();
+        const auto sectionIndex = static_cast<std::uint8_t>(s);
+        if (section.source == Source::buildPhaseFile) {
+            pairs = objects.buildPhaseFileByBuildFile();
+            std::vector<const PBXBuildPhaseFile*> ordered;
+            ordered.reserve(pairs.size());
+            // The map is ordered by identifier already.
+            for (const auto& [identifier, pair] : pairs) ordered.push_back(&pair);
+            if (fileListOrder == PBXFileOrder::byFilename) {
+                const BuildFileSectionOrder order{fileListOrder};
+                mergeSort(ordered, [&order](const PBXBuildPhaseFile* a, const PBXBuildPhaseFile* b) { return order(*a, *b); });
+            }
+            for (const PBXBuildPhaseFile* pair : ordered) items.push_back({pair->buildFile.get(), pair, sectionIndex});
+        } else {
+            std::vector<ObjectPtr>& snapshot = snapshots.emplace_back(objects.objects(section.kind));
+            if (section.kind == K::PBXFileReference && fileListOrder == PBXFileOrder::byFilename) {
+                const FileReferenceSectionOrder order{fileListOrder};
+                mergeSort(snapshot, [&order](const ObjectPtr& a, const ObjectPtr& b) {
+                    return order(static_cast<const PBXFileElement&>(*a), static_cast<const PBXFileElement&>(*b));
+                });
+            } else {
+                // Identifiers are unique within a class, so this is a strict order.
+                std::sort(snapshot.begin(), snapshot.end(),
+                          [](const ObjectPtr& a, const ObjectPtr& b) { return a->uuid() < b->uuid(); });
+            }
+            for (const ObjectPtr& object : snapshot) items.push_back({object.get(), nullptr, sectionIndex});
+        }
+        markSection(items, begin);
+    }
+
+    // Lay out chunks of entries in parallel; each chunk renders into its own text and stops at its
+    // first failing entry, so the first failing chunk holds the first failure in output order.
+    constexpr std::size_t kChunk = 64;
+    const std::size_t chunks = (items.size() + kChunk - 1) / kChunk;
+    std::vector<std::string> texts(chunks);
+    std::vector<std::exception_ptr> errors(chunks);
+    concurrency::concurrentChunks(
+        items.size(), kChunk,
+        [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+            std::string& text = texts[chunk];
+            text.reserve((end - begin) * 256);
+            for (std::size_t i = begin; i < end; ++i) {
+                const Item& item = items[i];
+                const ObjectKind kind = kSections[item.section].kind;
+                const std::string_view name = isaName(kind);
+                if (item.opensSection) appendSectionBegin(text, name);
+                try {
+                    const PlistEntry entry = entryOf(item);
+                    appendObjectEntry(text, entry.key, entry.value,
+                                      kind != K::PBXBuildFile && kind != K::PBXFileReference);
+                } catch (...) {
+                    errors[chunk] = std::current_exception();
+                    return;
+                }
+                if (item.closesSection) appendSectionEnd(text, name);
+            }
+        },
+        threads);
+
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < chunks; ++c) {
+        if (errors[c]) std::rethrow_exception(errors[c]);
+        total += texts[c].size();
+    }
+    out.reserve(out.size() + total + 128);
+    for (const std::string& text : texts) out.append(text);
+}
+
+} // namespace loomfile
