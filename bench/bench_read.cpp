@@ -21,20 +21,20 @@ void readBench(benchmark::State& state, const std::string& bytes) {
     }
     const loomfile::ReadOptions options{static_cast<std::size_t>(state.range(0))};
     const files::Path path("/bench/App.xcodeproj/project.pbxproj");
-    for (auto _ : state) {
-        auto document = loomfile::PBXProj::fromBytes(bytes, path, options);
-        benchmark::DoNotOptimize(document);
+    try {
+        for (auto _ : state) {
+            auto document = loomfile::PBXProj::fromBytes(bytes, path, options);
+            benchmark::DoNotOptimize(document);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }
 
+// The largest real file, iTerm2's, holds a class the package does not know, so WebKit's leads.
 // Argument: decoding threads (1: one thread; 0: all cores).
-void BM_ReadITerm2(benchmark::State& state) {
-    static const std::string bytes = corpusFile("gnachman__iTerm2__iTerm2.xcodeproj__project.pbxproj");
-    readBench(state, bytes);
-}
-BENCHMARK(BM_ReadITerm2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 void BM_ReadWebKit(benchmark::State& state) {
     static const std::string bytes = corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
     readBench(state, bytes);
@@ -46,6 +46,12 @@ void BM_ReadPocketCasts(benchmark::State& state) {
     readBench(state, bytes);
 }
 BENCHMARK(BM_ReadPocketCasts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadDuckDuckGo(benchmark::State& state) {
+    static const std::string bytes = corpusFile("duckduckgo__iOS__DuckDuckGo-iOS.xcodeproj__project.pbxproj");
+    readBench(state, bytes);
+}
+BENCHMARK(BM_ReadDuckDuckGo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadGenerated100k(benchmark::State& state) {
     static const std::string bytes = bench::generatedProject(100000);

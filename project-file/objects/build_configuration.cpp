@@ -76,7 +76,8 @@ XCBuildConfiguration::XCBuildConfiguration(ObjectDecoder& decoder)
       name(decoder.decodeString("name")) {}
 
 PBXFileReference* XCBuildConfiguration::baseConfiguration() const {
-    return baseConfigurationReference ? baseConfigurationReference->resolvedExactly<PBXFileReference>() : nullptr;
+    return baseConfigurationReference ? baseConfigurationReference->resolvedExactly<PBXFileReference>()
+                                      : nullptr;
 }
 
 void XCBuildConfiguration::setBaseConfiguration(const PBXFileReference* file) {

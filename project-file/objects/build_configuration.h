@@ -44,7 +44,9 @@ public:
     void append(const std::string& setting, const std::string& value);
 
     auto fields() const { return std::tie(baseConfigurationReference, buildSettings, name); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<XCBuildConfiguration, PBXObject>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<XCBuildConfiguration, PBXObject>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 

@@ -25,7 +25,9 @@ const std::optional<std::string>& nameOrPath(const PBXFileElement& element) {
 }
 } // namespace
 
-std::string_view rawValue(BuildPhase phase) { return kBuildPhaseRawValues[static_cast<std::size_t>(phase)]; }
+std::string_view rawValue(BuildPhase phase) {
+    return kBuildPhaseRawValues[static_cast<std::size_t>(phase)];
+}
 
 std::optional<BuildPhase> buildPhaseFromRawValue(std::string_view raw) {
     for (std::size_t i = 0; i < kBuildPhaseRawValues.size(); ++i)
@@ -94,14 +96,17 @@ PlistEntry PBXBuildPhaseFile::plistKeyAndValue(const std::string& reference) con
     if (file.fileReference) {
         std::optional<std::string> comment;
         if (const PBXFileElement* element = file.file()) comment = nameOrPath(*element);
-        dictionary.appendUnchecked("fileRef", CommentedString(file.fileReference->value(), std::move(comment)));
+        dictionary.appendUnchecked("fileRef",
+                                   CommentedString(file.fileReference->value(), std::move(comment)));
     }
     // Unlike "fileRef", a product that does not resolve is not written at all.
     if (const XCSwiftPackageProductDependency* dependency = file.product())
-        dictionary.appendUnchecked("productRef", CommentedString(file.productReference->value(), dependency->productName));
+        dictionary.appendUnchecked("productRef",
+                                   CommentedString(file.productReference->value(), dependency->productName));
     if (file.settings) dictionary.appendUnchecked("settings", plistValue(*file.settings));
     if (file.platformFilter) dictionary.appendUnchecked("platformFilter", PlistValue(*file.platformFilter));
-    if (file.platformFilters) dictionary.appendUnchecked("platformFilters", plistValue(*file.platformFilters));
+    if (file.platformFilters)
+        dictionary.appendUnchecked("platformFilters", plistValue(*file.platformFilters));
 
     std::optional<std::string> comment;
     if (buildPhase) {

@@ -48,7 +48,8 @@ public:
     std::weak_ptr<PBXBuildPhase> buildPhase;
 
     /// A new build file with a temporary identifier; null arguments leave the references absent.
-    explicit PBXBuildFile(const PBXFileElement* file = nullptr, const XCSwiftPackageProductDependency* product = nullptr,
+    explicit PBXBuildFile(const PBXFileElement* file = nullptr,
+                          const XCSwiftPackageProductDependency* product = nullptr,
                           std::optional<plist::Dictionary> settings = std::nullopt,
                           std::optional<std::string> platformFilter = std::nullopt,
                           std::optional<std::vector<std::string>> platformFilters = std::nullopt);
@@ -72,7 +73,9 @@ public:
                           const std::optional<std::string>&, const std::weak_ptr<PBXBuildPhase>&>(
             fileReference, productReference, settings ? *settings : noSettings, platformFilter, buildPhase);
     }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXBuildFile, PBXObject>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXBuildFile, PBXObject>(*this, other);
+    }
 };
 
 } // namespace loomfile

@@ -44,7 +44,8 @@ PBXBuildPhase::PBXBuildPhase(ObjectKind kind, ObjectDecoder& decoder)
       fileReferences(decoder.decodeReferencesIfPresent("files")),
       inputFileListPaths(decoder.decodeStringArrayIfPresent("inputFileListPaths")),
       outputFileListPaths(decoder.decodeStringArrayIfPresent("outputFileListPaths")),
-      runOnlyForDeploymentPostprocessing(decoder.decodeFlagIfPresent("runOnlyForDeploymentPostprocessing").value_or(false)) {}
+      runOnlyForDeploymentPostprocessing(
+          decoder.decodeFlagIfPresent("runOnlyForDeploymentPostprocessing").value_or(false)) {}
 
 std::weak_ptr<PBXBuildPhase> PBXBuildPhase::link() {
     if (auto owned = weak_from_this(); !owned.expired()) return owned;
@@ -130,7 +131,8 @@ PlistDictionary PBXBuildPhase::plistDictionary() const {
         dictionary.appendUnchecked("files", PlistValue(std::move(files)));
     }
     if (inputFileListPaths) dictionary.appendUnchecked("inputFileListPaths", plistValue(*inputFileListPaths));
-    if (outputFileListPaths) dictionary.appendUnchecked("outputFileListPaths", plistValue(*outputFileListPaths));
+    if (outputFileListPaths)
+        dictionary.appendUnchecked("outputFileListPaths", plistValue(*outputFileListPaths));
     dictionary.appendUnchecked("runOnlyForDeploymentPostprocessing",
                                PlistValue(runOnlyForDeploymentPostprocessing ? "1" : "0"));
     return dictionary;
@@ -143,14 +145,15 @@ PlistEntry PBXBuildPhase::entry(const std::string& reference, PlistDictionary di
 
 // ---- The five phases without fields of their own ----
 
-#define LOOMFILE_SIMPLE_BUILD_PHASE(Class)                                                                     \
-    Class::Class(const std::vector<PBXBuildFile*>& files, std::optional<std::vector<std::string>> inputLists,   \
-                 std::optional<std::vector<std::string>> outputLists, std::uint64_t mask, bool deploymentOnly) \
-        : PBXBuildPhase(ObjectKind::Class, files, std::move(inputLists), std::move(outputLists), mask,         \
-                        deploymentOnly) {}                                                                      \
-    Class::Class(ObjectDecoder& decoder) : PBXBuildPhase(ObjectKind::Class, decoder) {}                        \
-    PlistEntry Class::plistKeyAndValue(const std::string& reference) const {                                   \
-        return entry(reference, plistDictionary());                                                            \
+#define LOOMFILE_SIMPLE_BUILD_PHASE(Class)                                                                   \
+    Class::Class(                                                                                            \
+        const std::vector<PBXBuildFile*>& files, std::optional<std::vector<std::string>> inputLists,         \
+        std::optional<std::vector<std::string>> outputLists, std::uint64_t mask, bool deploymentOnly)        \
+        : PBXBuildPhase(ObjectKind::Class, files, std::move(inputLists), std::move(outputLists), mask,       \
+                        deploymentOnly) {}                                                                   \
+    Class::Class(ObjectDecoder& decoder) : PBXBuildPhase(ObjectKind::Class, decoder) {}                      \
+    PlistEntry Class::plistKeyAndValue(const std::string& reference) const {                                 \
+        return entry(reference, plistDictionary());                                                          \
     }
 
 LOOMFILE_SIMPLE_BUILD_PHASE(PBXSourcesBuildPhase)

@@ -66,7 +66,9 @@ public:
         return std::tie(buildActionMask, fileReferences, inputFileListPaths, outputFileListPaths,
                         runOnlyForDeploymentPostprocessing);
     }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXBuildPhase, PBXContainerItem>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXBuildPhase, PBXContainerItem>(*this, other);
+    }
 
 protected:
     PBXBuildPhase(ObjectKind kind, const std::vector<PBXBuildFile*>& files,
@@ -99,7 +101,9 @@ public:
 
     BuildPhase buildPhase() const override { return BuildPhase::sources; }
     auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXSourcesBuildPhase, PBXBuildPhase>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXSourcesBuildPhase, PBXBuildPhase>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 
@@ -109,16 +113,19 @@ public:
     static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXFrameworksBuildPhase);
     static constexpr std::string_view isa = "PBXFrameworksBuildPhase";
 
-    explicit PBXFrameworksBuildPhase(const std::vector<PBXBuildFile*>& files = {},
-                                     std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
-                                     std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
-                                     std::uint64_t buildActionMask = defaultBuildActionMask,
-                                     bool runOnlyForDeploymentPostprocessing = false);
+    explicit PBXFrameworksBuildPhase(
+        const std::vector<PBXBuildFile*>& files = {},
+        std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
+        std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
+        std::uint64_t buildActionMask = defaultBuildActionMask,
+        bool runOnlyForDeploymentPostprocessing = false);
     explicit PBXFrameworksBuildPhase(ObjectDecoder& decoder);
 
     BuildPhase buildPhase() const override { return BuildPhase::frameworks; }
     auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXFrameworksBuildPhase, PBXBuildPhase>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXFrameworksBuildPhase, PBXBuildPhase>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 
@@ -128,16 +135,19 @@ public:
     static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXResourcesBuildPhase);
     static constexpr std::string_view isa = "PBXResourcesBuildPhase";
 
-    explicit PBXResourcesBuildPhase(const std::vector<PBXBuildFile*>& files = {},
-                                    std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
-                                    std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
-                                    std::uint64_t buildActionMask = defaultBuildActionMask,
-                                    bool runOnlyForDeploymentPostprocessing = false);
+    explicit PBXResourcesBuildPhase(
+        const std::vector<PBXBuildFile*>& files = {},
+        std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
+        std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
+        std::uint64_t buildActionMask = defaultBuildActionMask,
+        bool runOnlyForDeploymentPostprocessing = false);
     explicit PBXResourcesBuildPhase(ObjectDecoder& decoder);
 
     BuildPhase buildPhase() const override { return BuildPhase::resources; }
     auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXResourcesBuildPhase, PBXBuildPhase>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXResourcesBuildPhase, PBXBuildPhase>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 
@@ -156,7 +166,9 @@ public:
 
     BuildPhase buildPhase() const override { return BuildPhase::headers; }
     auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXHeadersBuildPhase, PBXBuildPhase>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXHeadersBuildPhase, PBXBuildPhase>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 
@@ -175,7 +187,9 @@ public:
 
     BuildPhase buildPhase() const override { return BuildPhase::carbonResources; }
     auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXRezBuildPhase, PBXBuildPhase>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXRezBuildPhase, PBXBuildPhase>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 

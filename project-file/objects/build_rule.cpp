@@ -8,11 +8,11 @@
 
 namespace loomfile {
 
-PBXBuildRule::PBXBuildRule(std::string compiler, std::string type, bool editable, std::optional<std::string> patterns,
-                           std::optional<std::string> ruleName, std::vector<std::string> outputs,
-                           std::optional<std::vector<std::string>> inputs,
-                           std::optional<std::vector<std::string>> outputFlags, std::optional<std::string> ruleScript,
-                           std::optional<bool> oncePerArchitecture)
+PBXBuildRule::PBXBuildRule(std::string compiler, std::string type, bool editable,
+                           std::optional<std::string> patterns, std::optional<std::string> ruleName,
+                           std::vector<std::string> outputs, std::optional<std::vector<std::string>> inputs,
+                           std::optional<std::vector<std::string>> outputFlags,
+                           std::optional<std::string> ruleScript, std::optional<bool> oncePerArchitecture)
     : PBXObject(ObjectKind::PBXBuildRule),
       compilerSpec(std::move(compiler)),
       filePatterns(std::move(patterns)),
@@ -49,7 +49,8 @@ PlistEntry PBXBuildRule::plistKeyAndValue(const std::string& reference) const {
     if (name) dictionary.appendUnchecked("name", PlistValue(*name));
     dictionary.appendUnchecked("outputFiles", plistValue(outputFiles));
     if (inputFiles) dictionary.appendUnchecked("inputFiles", plistValue(*inputFiles));
-    if (outputFilesCompilerFlags) dictionary.appendUnchecked("outputFilesCompilerFlags", plistValue(*outputFilesCompilerFlags));
+    if (outputFilesCompilerFlags)
+        dictionary.appendUnchecked("outputFilesCompilerFlags", plistValue(*outputFilesCompilerFlags));
     if (script) dictionary.appendUnchecked("script", PlistValue(*script));
     if (runOncePerArchitecture)
         dictionary.appendUnchecked("runOncePerArchitecture", PlistValue(*runOncePerArchitecture ? "1" : "0"));

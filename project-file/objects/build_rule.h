@@ -27,8 +27,8 @@ public:
     std::optional<std::string> script;
     std::optional<bool> runOncePerArchitecture;
 
-    explicit PBXBuildRule(std::string compilerSpec = {}, std::string fileType = {},
-                          bool isEditable = false, std::optional<std::string> filePatterns = std::nullopt,
+    explicit PBXBuildRule(std::string compilerSpec = {}, std::string fileType = {}, bool isEditable = false,
+                          std::optional<std::string> filePatterns = std::nullopt,
                           std::optional<std::string> name = std::nullopt,
                           std::vector<std::string> outputFiles = {},
                           std::optional<std::vector<std::string>> inputFiles = std::nullopt,
@@ -41,7 +41,9 @@ public:
         return std::tie(compilerSpec, filePatterns, fileType, isEditable, name, outputFiles, inputFiles,
                         outputFilesCompilerFlags, script, runOncePerArchitecture);
     }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXBuildRule, PBXObject>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXBuildRule, PBXObject>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 

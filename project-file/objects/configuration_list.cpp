@@ -20,7 +20,9 @@ std::vector<ReferencePtr> referencesOf(const std::vector<XCBuildConfiguration*>&
     return references;
 }
 
-bool isList(const ReferencePtr& candidate, const PBXObjectReference& list) { return candidate && *candidate == list; }
+bool isList(const ReferencePtr& candidate, const PBXObjectReference& list) {
+    return candidate && *candidate == list;
+}
 } // namespace
 
 XCConfigurationList::XCConfigurationList(const std::vector<XCBuildConfiguration*>& configurations,
@@ -33,7 +35,8 @@ XCConfigurationList::XCConfigurationList(const std::vector<XCBuildConfiguration*
 XCConfigurationList::XCConfigurationList(ObjectDecoder& decoder)
     : PBXObject(ObjectKind::XCConfigurationList, decoder),
       buildConfigurationReferences(decoder.decodeReferences("buildConfigurations")),
-      defaultConfigurationIsVisible(decoder.decodeFlagIfPresent("defaultConfigurationIsVisible").value_or(false)),
+      defaultConfigurationIsVisible(
+          decoder.decodeFlagIfPresent("defaultConfigurationIsVisible").value_or(false)),
       defaultConfigurationName(decoder.decodeStringIfPresent("defaultConfigurationName")) {}
 
 std::vector<XCBuildConfiguration*> XCConfigurationList::buildConfigurations() const {
@@ -75,7 +78,8 @@ PBXObject* XCConfigurationList::objectWithConfigurationList() const {
     const PBXObjectReference& self = *reference();
     for (const auto& project : store->all<PBXProject>())
         if (isList(project->buildConfigurationListReference, self)) return project.get();
-    for (ObjectKind kind : {ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget}) {
+    for (ObjectKind kind :
+         {ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget}) {
         for (const auto& object : store->objects(kind)) {
             auto* target = dynCast<PBXTarget>(object.get());
             if (target && isList(target->buildConfigurationListReference, self)) return target;
@@ -90,8 +94,10 @@ PlistEntry XCConfigurationList::plistKeyAndValue(const std::string& reference) c
         std::string text = "Build configuration list for ";
         text += owner->isaName();
         text += " \"";
-        if (const auto* project = dynCast<PBXProject>(owner)) text += project->name;
-        else text += static_cast<const PBXTarget&>(*owner).name;
+        if (const auto* project = dynCast<PBXProject>(owner))
+            text += project->name;
+        else
+            text += static_cast<const PBXTarget&>(*owner).name;
         text += '"';
         comment = std::move(text);
     }
@@ -108,8 +114,10 @@ PlistEntry XCConfigurationList::plistKeyAndValue(const std::string& reference) c
         configurations.emplace_back(CommentedString(configurationReference->value(), std::move(name)));
     }
     dictionary.appendUnchecked("buildConfigurations", PlistValue(std::move(configurations)));
-    dictionary.appendUnchecked("defaultConfigurationIsVisible", PlistValue(defaultConfigurationIsVisible ? "1" : "0"));
-    if (defaultConfigurationName) dictionary.appendUnchecked("defaultConfigurationName", PlistValue(*defaultConfigurationName));
+    dictionary.appendUnchecked("defaultConfigurationIsVisible",
+                               PlistValue(defaultConfigurationIsVisible ? "1" : "0"));
+    if (defaultConfigurationName)
+        dictionary.appendUnchecked("defaultConfigurationName", PlistValue(*defaultConfigurationName));
     return {CommentedString(reference, std::move(comment)), PlistValue(std::move(dictionary))};
 }
 

@@ -47,9 +47,12 @@ public:
     PBXObject* objectWithConfigurationList() const;
 
     auto fields() const {
-        return std::tie(buildConfigurationReferences, defaultConfigurationIsVisible, defaultConfigurationName);
+        return std::tie(buildConfigurationReferences, defaultConfigurationIsVisible,
+                        defaultConfigurationName);
     }
-    bool isEqual(const PBXObject& other) const override { return equalAs<XCConfigurationList, PBXObject>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<XCConfigurationList, PBXObject>(*this, other);
+    }
     /// Throws PBXObjectError::orphaned outside a store.
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };

@@ -10,18 +10,21 @@
 namespace loomfile {
 
 namespace {
-bool sameObject(const PBXObject* a, const PBXObject* b) { return a && b ? a->isEqual(*b) : !a && !b; }
+bool sameObject(const PBXObject* a, const PBXObject* b) {
+    return a && b ? a->isEqual(*b) : !a && !b;
+}
 
 /// The reference a portal is stored as; an unknown object is refused.
 ReferencePtr portalReference(const PBXContainerItemProxy::ContainerPortal& portal) {
     using Case = PBXContainerItemProxy::ContainerPortal::Case;
     if (portal.kind() == Case::unknownObject)
-        throw PBXObjectError::unknownElement(portal.object() ? std::string(portal.object()->isaName()) : std::string());
+        throw PBXObjectError::unknownElement(portal.object() ? std::string(portal.object()->isaName())
+                                                             : std::string());
     return portal.object()->reference();
 }
 
-std::optional<PBXContainerItemProxy::RemoteGlobalIDReference> storedForm(
-    const std::optional<PBXContainerItemProxy::RemoteGlobalID>& remote) {
+std::optional<PBXContainerItemProxy::RemoteGlobalIDReference>
+storedForm(const std::optional<PBXContainerItemProxy::RemoteGlobalID>& remote) {
     using Stored = PBXContainerItemProxy::RemoteGlobalIDReference;
     if (!remote) return std::nullopt;
     if (const PBXObject* object = remote->asObject()) return Stored::reference(object->reference());
@@ -31,7 +34,8 @@ std::optional<PBXContainerItemProxy::RemoteGlobalIDReference> storedForm(
 
 // ---- Nested types ----
 
-std::optional<PBXContainerItemProxy::ProxyType> PBXContainerItemProxy::proxyTypeFromRawValue(std::uint64_t raw) {
+std::optional<PBXContainerItemProxy::ProxyType>
+PBXContainerItemProxy::proxyTypeFromRawValue(std::uint64_t raw) {
     if (raw >= 1 && raw <= 3) return static_cast<ProxyType>(raw);
     return std::nullopt;
 }
@@ -40,11 +44,13 @@ PBXContainerItemProxy::ContainerPortal PBXContainerItemProxy::ContainerPortal::p
     return ContainerPortal(Case::project, &project);
 }
 
-PBXContainerItemProxy::ContainerPortal PBXContainerItemProxy::ContainerPortal::fileReference(PBXFileReference& file) {
+PBXContainerItemProxy::ContainerPortal
+PBXContainerItemProxy::ContainerPortal::fileReference(PBXFileReference& file) {
     return ContainerPortal(Case::fileReference, &file);
 }
 
-PBXContainerItemProxy::ContainerPortal PBXContainerItemProxy::ContainerPortal::unknownObject(PBXObject* object) {
+PBXContainerItemProxy::ContainerPortal
+PBXContainerItemProxy::ContainerPortal::unknownObject(PBXObject* object) {
     return ContainerPortal(Case::unknownObject, object);
 }
 
@@ -56,7 +62,8 @@ PBXFileReference* PBXContainerItemProxy::ContainerPortal::asFileReference() cons
     return case_ == Case::fileReference ? static_cast<PBXFileReference*>(object_) : nullptr;
 }
 
-bool operator==(const PBXContainerItemProxy::ContainerPortal& a, const PBXContainerItemProxy::ContainerPortal& b) {
+bool operator==(const PBXContainerItemProxy::ContainerPortal& a,
+                const PBXContainerItemProxy::ContainerPortal& b) {
     return a.case_ == b.case_ && sameObject(a.object_, b.object_);
 }
 
@@ -65,19 +72,20 @@ PBXObject* PBXContainerItemProxy::RemoteGlobalID::asObject() const {
     return object ? *object : nullptr;
 }
 
-bool operator==(const PBXContainerItemProxy::RemoteGlobalID& a, const PBXContainerItemProxy::RemoteGlobalID& b) {
+bool operator==(const PBXContainerItemProxy::RemoteGlobalID& a,
+                const PBXContainerItemProxy::RemoteGlobalID& b) {
     if (a.value_.index() != b.value_.index()) return false;
     if (const std::string* text = a.asString()) return *text == *b.asString();
     return sameObject(a.asObject(), b.asObject());
 }
 
-PBXContainerItemProxy::RemoteGlobalIDReference PBXContainerItemProxy::RemoteGlobalIDReference::reference(
-    ReferencePtr reference) {
+PBXContainerItemProxy::RemoteGlobalIDReference
+PBXContainerItemProxy::RemoteGlobalIDReference::reference(ReferencePtr reference) {
     return RemoteGlobalIDReference(std::move(reference));
 }
 
-PBXContainerItemProxy::RemoteGlobalIDReference PBXContainerItemProxy::RemoteGlobalIDReference::string(
-    std::string identifier) {
+PBXContainerItemProxy::RemoteGlobalIDReference
+PBXContainerItemProxy::RemoteGlobalIDReference::string(std::string identifier) {
     return RemoteGlobalIDReference(std::move(identifier));
 }
 
@@ -93,7 +101,8 @@ bool operator==(const PBXContainerItemProxy::RemoteGlobalIDReference& a,
 
 // ---- PBXContainerItemProxy ----
 
-PBXContainerItemProxy::PBXContainerItemProxy(const ContainerPortal& portal, const std::optional<RemoteGlobalID>& remote,
+PBXContainerItemProxy::PBXContainerItemProxy(const ContainerPortal& portal,
+                                             const std::optional<RemoteGlobalID>& remote,
                                              std::optional<ProxyType> type, std::optional<std::string> info)
     : PBXObject(ObjectKind::PBXContainerItemProxy),
       containerPortalReference(portalReference(portal)),
@@ -113,7 +122,8 @@ PBXContainerItemProxy::PBXContainerItemProxy(ObjectDecoder& decoder)
 
 PBXContainerItemProxy::ContainerPortal PBXContainerItemProxy::containerPortal() const {
     PBXObject* portal = containerPortalReference->resolvedObject<PBXObject>();
-    if (portal && isExactly<PBXProject>(*portal)) return ContainerPortal::project(static_cast<PBXProject&>(*portal));
+    if (portal && isExactly<PBXProject>(*portal))
+        return ContainerPortal::project(static_cast<PBXProject&>(*portal));
     if (portal && isExactly<PBXFileReference>(*portal))
         return ContainerPortal::fileReference(static_cast<PBXFileReference&>(*portal));
     return ContainerPortal::unknownObject(portal);
@@ -126,7 +136,8 @@ void PBXContainerItemProxy::setContainerPortal(const ContainerPortal& portal) {
 std::optional<PBXContainerItemProxy::RemoteGlobalID> PBXContainerItemProxy::remoteGlobalID() const {
     if (!remoteGlobalIDReference) return std::nullopt;
     if (const ReferencePtr* stored = remoteGlobalIDReference->asReference()) {
-        if (PBXObject* object = (*stored)->resolvedObject<PBXObject>()) return RemoteGlobalID::object(*object);
+        if (PBXObject* object = (*stored)->resolvedObject<PBXObject>())
+            return RemoteGlobalID::object(*object);
         return RemoteGlobalID::string((*stored)->value());
     }
     return RemoteGlobalID::string(*remoteGlobalIDReference->asString());
@@ -146,7 +157,8 @@ PlistEntry PBXContainerItemProxy::plistKeyAndValue(const std::string& reference)
     dictionary.appendUnchecked("containerPortal",
                                CommentedString(containerPortalReference->value(), std::move(portalComment)));
     if (proxyType)
-        dictionary.appendUnchecked("proxyType", PlistValue(std::to_string(static_cast<std::uint64_t>(*proxyType))));
+        dictionary.appendUnchecked("proxyType",
+                                   PlistValue(std::to_string(static_cast<std::uint64_t>(*proxyType))));
     if (remoteGlobalIDReference)
         dictionary.appendUnchecked("remoteGlobalIDString", PlistValue(remoteGlobalIDReference->identifier()));
     if (remoteInfo) dictionary.appendUnchecked("remoteInfo", PlistValue(*remoteInfo));

@@ -83,7 +83,8 @@ public:
         friend bool operator==(const RemoteGlobalIDReference& a, const RemoteGlobalIDReference& b);
 
     private:
-        explicit RemoteGlobalIDReference(std::variant<ReferencePtr, std::string> value) : value_(std::move(value)) {}
+        explicit RemoteGlobalIDReference(std::variant<ReferencePtr, std::string> value)
+            : value_(std::move(value)) {}
         std::variant<ReferencePtr, std::string> value_;
     };
 
@@ -109,8 +110,12 @@ public:
     std::optional<RemoteGlobalID> remoteGlobalID() const;
     void setRemoteGlobalID(const std::optional<RemoteGlobalID>& remoteGlobalID);
 
-    auto fields() const { return std::tie(containerPortalReference, proxyType, remoteGlobalIDReference, remoteInfo); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXContainerItemProxy, PBXObject>(*this, other); }
+    auto fields() const {
+        return std::tie(containerPortalReference, proxyType, remoteGlobalIDReference, remoteInfo);
+    }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXContainerItemProxy, PBXObject>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 

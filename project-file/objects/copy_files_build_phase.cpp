@@ -7,18 +7,30 @@
 
 namespace loomfile {
 
-std::optional<PBXCopyFilesBuildPhase::SubFolder> PBXCopyFilesBuildPhase::subFolderFromRawValue(std::uint64_t raw) {
+std::optional<PBXCopyFilesBuildPhase::SubFolder>
+PBXCopyFilesBuildPhase::subFolderFromRawValue(std::uint64_t raw) {
     switch (raw) {
-    case 0: case 1: case 6: case 7: case 10: case 11: case 12: case 13: case 14: case 15: case 16:
-        return static_cast<SubFolder>(raw);
+    case 0:
+    case 1:
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: return static_cast<SubFolder>(raw);
     default: return std::nullopt;
     }
 }
 
-PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(std::optional<std::string> path, std::optional<SubFolder> subfolder,
+PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(std::optional<std::string> path,
+                                               std::optional<SubFolder> subfolder,
                                                std::optional<std::string> phaseName, std::uint64_t mask,
                                                const std::vector<PBXBuildFile*>& files, bool deploymentOnly)
-    : PBXBuildPhase(ObjectKind::PBXCopyFilesBuildPhase, files, std::nullopt, std::nullopt, mask, deploymentOnly),
+    : PBXBuildPhase(ObjectKind::PBXCopyFilesBuildPhase, files, std::nullopt, std::nullopt, mask,
+                    deploymentOnly),
       dstPath(std::move(path)),
       dstSubfolderSpec(subfolder),
       name(std::move(phaseName)) {}
@@ -28,14 +40,17 @@ PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(ObjectDecoder& decoder)
       dstPath(decoder.decodeStringIfPresent("dstPath")),
       name(decoder.decodeStringIfPresent("name")) {
     // A number that is no destination code leaves the destination absent rather than failing.
-    if (auto code = decoder.decodeIntIfPresent("dstSubfolderSpec")) dstSubfolderSpec = subFolderFromRawValue(*code);
+    if (auto code = decoder.decodeIntIfPresent("dstSubfolderSpec"))
+        dstSubfolderSpec = subFolderFromRawValue(*code);
 }
 
 PlistEntry PBXCopyFilesBuildPhase::plistKeyAndValue(const std::string& reference) const {
     PlistDictionary dictionary = plistDictionary();
     if (dstPath) dictionary.appendUnchecked("dstPath", PlistValue(*dstPath));
     if (name) dictionary.appendUnchecked("name", PlistValue(*name));
-    if (dstSubfolderSpec) dictionary.appendUnchecked("dstSubfolderSpec", PlistValue(std::to_string(rawValue(*dstSubfolderSpec))));
+    if (dstSubfolderSpec)
+        dictionary.appendUnchecked("dstSubfolderSpec",
+                                   PlistValue(std::to_string(rawValue(*dstSubfolderSpec))));
     return entry(reference, std::move(dictionary));
 }
 

@@ -50,7 +50,9 @@ public:
 
     BuildPhase buildPhase() const override { return BuildPhase::copyFiles; }
     auto fields() const { return std::tie(dstPath, dstSubfolderSpec, name); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXCopyFilesBuildPhase, PBXBuildPhase>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXCopyFilesBuildPhase, PBXBuildPhase>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 

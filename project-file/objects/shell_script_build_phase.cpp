@@ -9,12 +9,13 @@
 namespace loomfile {
 
 PBXShellScriptBuildPhase::PBXShellScriptBuildPhase(
-    const std::vector<PBXBuildFile*>& files, std::optional<std::string> phaseName, std::vector<std::string> inputs,
-    std::vector<std::string> outputs, std::optional<std::vector<std::string>> inputLists,
-    std::optional<std::vector<std::string>> outputLists, std::string shell, std::optional<std::string> script,
-    std::uint64_t mask, bool deploymentOnly, bool showEnvironment, bool alwaysRun, std::optional<std::string> dependencies)
-    : PBXBuildPhase(ObjectKind::PBXShellScriptBuildPhase, files, std::move(inputLists), std::move(outputLists), mask,
-                    deploymentOnly),
+    const std::vector<PBXBuildFile*>& files, std::optional<std::string> phaseName,
+    std::vector<std::string> inputs, std::vector<std::string> outputs,
+    std::optional<std::vector<std::string>> inputLists, std::optional<std::vector<std::string>> outputLists,
+    std::string shell, std::optional<std::string> script, std::uint64_t mask, bool deploymentOnly,
+    bool showEnvironment, bool alwaysRun, std::optional<std::string> dependencies)
+    : PBXBuildPhase(ObjectKind::PBXShellScriptBuildPhase, files, std::move(inputLists),
+                    std::move(outputLists), mask, deploymentOnly),
       name(std::move(phaseName)),
       inputPaths(std::move(inputs)),
       outputPaths(std::move(outputs)),

@@ -28,26 +28,25 @@ public:
     bool alwaysOutOfDate = false;
     std::optional<std::string> dependencyFile;
 
-    explicit PBXShellScriptBuildPhase(const std::vector<PBXBuildFile*>& files = {},
-                                      std::optional<std::string> name = std::nullopt,
-                                      std::vector<std::string> inputPaths = {},
-                                      std::vector<std::string> outputPaths = {},
-                                      std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
-                                      std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
-                                      std::string shellPath = "/bin/sh",
-                                      std::optional<std::string> shellScript = std::nullopt,
-                                      std::uint64_t buildActionMask = defaultBuildActionMask,
-                                      bool runOnlyForDeploymentPostprocessing = false,
-                                      bool showEnvVarsInLog = true, bool alwaysOutOfDate = false,
-                                      std::optional<std::string> dependencyFile = std::nullopt);
+    explicit PBXShellScriptBuildPhase(
+        const std::vector<PBXBuildFile*>& files = {}, std::optional<std::string> name = std::nullopt,
+        std::vector<std::string> inputPaths = {}, std::vector<std::string> outputPaths = {},
+        std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
+        std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
+        std::string shellPath = "/bin/sh", std::optional<std::string> shellScript = std::nullopt,
+        std::uint64_t buildActionMask = defaultBuildActionMask,
+        bool runOnlyForDeploymentPostprocessing = false, bool showEnvVarsInLog = true,
+        bool alwaysOutOfDate = false, std::optional<std::string> dependencyFile = std::nullopt);
     explicit PBXShellScriptBuildPhase(ObjectDecoder& decoder);
 
     BuildPhase buildPhase() const override { return BuildPhase::runScript; }
     auto fields() const {
-        return std::tie(name, inputPaths, outputPaths, shellPath, shellScript, showEnvVarsInLog, alwaysOutOfDate,
-                        dependencyFile);
+        return std::tie(name, inputPaths, outputPaths, shellPath, shellScript, showEnvVarsInLog,
+                        alwaysOutOfDate, dependencyFile);
     }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXShellScriptBuildPhase, PBXBuildPhase>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXShellScriptBuildPhase, PBXBuildPhase>(*this, other);
+    }
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 

@@ -1,6 +1,5 @@
 // The store's build-phase queries: all phases by identifier, and each listed build file with its phase.
 #include "project-file/core/objects.h"
-
 #include "project-file/objects/build_file.h"
 #include "project-file/objects/build_phase.h"
 
@@ -15,20 +14,23 @@ using K = ObjectKind;
 
 // When phases of several classes share an identifier, the class that comes first here wins.
 constexpr std::array<ObjectKind, 7> kPhaseMergeOrder = {
-    K::PBXCopyFilesBuildPhase, K::PBXSourcesBuildPhase, K::PBXShellScriptBuildPhase, K::PBXResourcesBuildPhase,
-    K::PBXHeadersBuildPhase,   K::PBXRezBuildPhase,     K::PBXFrameworksBuildPhase,
+    K::PBXCopyFilesBuildPhase,  K::PBXSourcesBuildPhase, K::PBXShellScriptBuildPhase,
+    K::PBXResourcesBuildPhase,  K::PBXHeadersBuildPhase, K::PBXRezBuildPhase,
+    K::PBXFrameworksBuildPhase,
 };
 
 // The order of the phase sections in a written file: by class name.
 constexpr std::array<ObjectKind, 7> kPhaseSectionOrder = {
-    K::PBXCopyFilesBuildPhase, K::PBXFrameworksBuildPhase, K::PBXHeadersBuildPhase,    K::PBXResourcesBuildPhase,
-    K::PBXRezBuildPhase,       K::PBXShellScriptBuildPhase, K::PBXSourcesBuildPhase,
+    K::PBXCopyFilesBuildPhase, K::PBXFrameworksBuildPhase, K::PBXHeadersBuildPhase,
+    K::PBXResourcesBuildPhase, K::PBXRezBuildPhase,        K::PBXShellScriptBuildPhase,
+    K::PBXSourcesBuildPhase,
 };
 
 /// The phases of one class, by ascending identifier, so that every run gives the same order.
 std::vector<ObjectPtr> sortedPhases(const PBXObjects& store, ObjectKind kind) {
     auto phases = store.objects(kind);
-    std::sort(phases.begin(), phases.end(), [](const ObjectPtr& a, const ObjectPtr& b) { return a->uuid() < b->uuid(); });
+    std::sort(phases.begin(), phases.end(),
+              [](const ObjectPtr& a, const ObjectPtr& b) { return a->uuid() < b->uuid(); });
     return phases;
 }
 } // namespace
@@ -38,7 +40,8 @@ std::vector<std::shared_ptr<PBXBuildPhase>> PBXObjects::buildPhases() const {
     std::unordered_set<std::string_view> identifiers;
     for (ObjectKind kind : kPhaseMergeOrder) {
         for (const ObjectPtr& object : sortedPhases(*this, kind)) {
-            if (identifiers.insert(object->uuid()).second) phases.push_back(std::static_pointer_cast<PBXBuildPhase>(object));
+            if (identifiers.insert(object->uuid()).second)
+                phases.push_back(std::static_pointer_cast<PBXBuildPhase>(object));
         }
     }
     return phases;
@@ -49,7 +52,8 @@ std::map<std::string, PBXBuildPhaseFile> PBXObjects::buildPhaseFileByBuildFile()
     // several phases always pairs with the same one, whatever the dictionaries' hash order.
     auto phases = buildPhases();
     auto sectionRank = [](ObjectKind kind) {
-        return std::find(kPhaseSectionOrder.begin(), kPhaseSectionOrder.end(), kind) - kPhaseSectionOrder.begin();
+        return std::find(kPhaseSectionOrder.begin(), kPhaseSectionOrder.end(), kind) -
+               kPhaseSectionOrder.begin();
     };
     std::sort(phases.begin(), phases.end(), [&](const auto& a, const auto& b) {
         auto rankA = sectionRank(a->kind()), rankB = sectionRank(b->kind());

@@ -129,7 +129,7 @@ PBXProject::PBXProject(ObjectDecoder& d)
     : PBXObject(ObjectKind::PBXProject, d),
       name(d.decodeStringIfPresent("name").value_or(std::string())),
       buildConfigurationListReference(d.decodeReference("buildConfigurationList")),
-      compatibilityVersion(d.decodeString("compatibilityVersion")),
+      compatibilityVersion(d.decodeStringIfPresent("compatibilityVersion")),
       developmentRegion(d.decodeStringIfPresent("developmentRegion")),
       hasScannedForEncodings(parseSignedDecimal(d.decodeStringIfPresent("hasScannedForEncodings").value_or(""))),
       knownRegions(d.decodeStringArrayIfPresent("knownRegions").value_or(std::vector<std::string>{})),
@@ -234,7 +234,7 @@ PlistEntry PBXProject::plistKeyAndValue(const std::string& reference) const {
             "buildConfigurationList",
             PlistValue(CommentedString(buildConfigurationListReference->value(),
                                        "Build configuration list for PBXProject \"" + name + "\"")));
-    dictionary.appendUnchecked("compatibilityVersion", PlistValue(compatibilityVersion));
+    if (compatibilityVersion) dictionary.appendUnchecked("compatibilityVersion", PlistValue(*compatibilityVersion));
     if (developmentRegion) dictionary.appendUnchecked("developmentRegion", PlistValue(*developmentRegion));
     dictionary.appendUnchecked("hasScannedForEncodings", PlistValue(std::to_string(hasScannedForEncodings)));
     if (!knownRegions.empty()) dictionary.appendUnchecked("knownRegions", plistValue(knownRegions));

@@ -40,7 +40,8 @@ public:
 
     std::string name;
     ReferencePtr buildConfigurationListReference;
-    std::string compatibilityVersion;
+    /// Absent in files of newer Xcode versions, which no longer write the key.
+    std::optional<std::string> compatibilityVersion;
     std::optional<std::string> developmentRegion;
     std::int64_t hasScannedForEncodings = 0;
     std::vector<std::string> knownRegions;

@@ -30,7 +30,7 @@ public:
 /// identifier is unused. Identifiers that are already final never change.
 class ReferenceGenerator final : public ReferenceGenerating {
 public:
-    explicit ReferenceGenerator(PBXOutputSettings outputSettings) : outputSettings(outputSettings) {}
+    explicit ReferenceGenerator(PBXOutputSettings settings) : outputSettings(settings) {}
 
     void fixTemporaryReferences(PBXProj& proj) override;
 

@@ -21,7 +21,8 @@ const std::string* sortKey(const PBXFileElement& element) {
     return nullptr;
 }
 
-bool isPlainGroup(const PBXFileElement& element) { return isExactly<PBXGroup>(element); }
+// PBXGroup has subclasses, so the exact class is a kind test.
+bool isPlainGroup(const PBXFileElement& element) { return element.kind() == ObjectKind::PBXGroup; }
 
 } // namespace
 

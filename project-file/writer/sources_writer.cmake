@@ -11,4 +11,5 @@ list(APPEND LOOMFILE_WRITER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/build_settings_provider_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/encoder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/reference_generator_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/roundtrip_corpus_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/roundtrip_corpus_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/sorting_test.cpp)

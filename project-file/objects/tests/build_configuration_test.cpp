@@ -31,7 +31,8 @@ TEST(PlistValueOfSettings, ConvertsScalarsNestsAndLeavesOutWhatHasNoText) {
         {"REAL", PlistValue("1.5")},
         {"FLAG", PlistValue("true")},
         {"OFF", PlistValue("false")},
-        {"LIST", PlistValue(PlistValue::Array{PlistValue("a"), PlistValue("2"), PlistValue(PlistValue::Array{PlistValue("n")})})},
+        {"LIST", PlistValue(PlistValue::Array{PlistValue("a"), PlistValue("2"),
+                                              PlistValue(PlistValue::Array{PlistValue("n")})})},
         {"NESTED", PlistValue(PlistDictionary{{"inner", PlistValue("x")}})},
     });
     EXPECT_EQ(plistValue(settings), expected);
@@ -61,7 +62,8 @@ TEST(XCBuildConfiguration, DecodesAndWritesBackItsSettingsUnchanged) {
          PlistValue(PlistDictionary{
              {"SWIFT_VERSION", PlistValue("5.0")},
              {"FLAGS", PlistValue(PlistValue::Array{PlistValue("-a"), PlistValue("$(inherited)")})},
-             {"NESTED", PlistValue(PlistDictionary{{"key[sdk=*]", PlistValue(PlistValue::Array{PlistValue("b"), PlistValue("a")})}})},
+             {"NESTED", PlistValue(PlistDictionary{{"key[sdk=*]", PlistValue(PlistValue::Array{
+                                                                      PlistValue("b"), PlistValue("a")})}})},
          })},
     };
     EXPECT_EQ(*entry.value.asDictionary(), expected);
@@ -86,7 +88,8 @@ TEST(XCBuildConfiguration, BaseConfigurationNeedsAFileReferenceButAnyElementName
     };
     for (const Case& c : cases) {
         EXPECT_EQ(set.get<XCBuildConfiguration>(c.identifier)->baseConfiguration(), nullptr) << c.identifier;
-        EXPECT_EQ(*field(set.entry(c.identifier), "baseConfigurationReference"), PlistValue(c.written)) << c.identifier;
+        EXPECT_EQ(*field(set.entry(c.identifier), "baseConfigurationReference"), PlistValue(c.written))
+            << c.identifier;
     }
     auto configuration = set.get<XCBuildConfiguration>("C1");
     configuration->setBaseConfiguration(nullptr);
@@ -101,8 +104,9 @@ TEST(XCBuildConfiguration, DecodingNeedsSettingsAndName) {
               "keyNotFound at ID: No value associated with key \"name\".");
     EXPECT_THROW(decodeOne<XCBuildConfiguration>("{name = D; buildSettings = (a);}"), coding::DecodingError);
     EXPECT_THROW(decodeOne<XCBuildConfiguration>("{name = (D); buildSettings = {};}"), coding::DecodingError);
-    EXPECT_THROW(decodeOne<XCBuildConfiguration>("{name = D; buildSettings = {}; baseConfigurationReference = (X);}"),
-                 coding::DecodingError);
+    EXPECT_THROW(
+        decodeOne<XCBuildConfiguration>("{name = D; buildSettings = {}; baseConfigurationReference = (X);}"),
+        coding::DecodingError);
     auto empty = decodeOne<XCBuildConfiguration>("{name = D; buildSettings = {};}");
     EXPECT_TRUE(empty->buildSettings.empty());
     EXPECT_EQ(*field(empty->plistKeyAndValue("ID"), "buildSettings"), PlistValue(PlistDictionary{}));
@@ -124,9 +128,11 @@ TEST(XCBuildConfiguration, AppendAddsToTextsAndListsAndLeavesOtherKindsAlone) {
         {"empty value", plist::Value("-a"), "", plist::Value("-a")},
         {"list", plist::Value(plist::Array{"a", "b"}), "c", plist::Value(plist::Array{"a", "b", "c"})},
         {"list holding it", plist::Value(plist::Array{"a", "b"}), "a", plist::Value(plist::Array{"a", "b"})},
-        {"list with repeats", plist::Value(plist::Array{"a", "b", "a"}), "c", plist::Value(plist::Array{"a", "b", "c"})},
+        {"list with repeats", plist::Value(plist::Array{"a", "b", "a"}), "c",
+         plist::Value(plist::Array{"a", "b", "c"})},
         {"list of numbers", plist::Value(plist::Array{1.0}), "c", plist::Value(plist::Array{1.0})},
-        {"dictionary", plist::Value(plist::Dictionary{{"k", "v"}}), "c", plist::Value(plist::Dictionary{{"k", "v"}})},
+        {"dictionary", plist::Value(plist::Dictionary{{"k", "v"}}), "c",
+         plist::Value(plist::Dictionary{{"k", "v"}})},
     };
     for (const Case& c : cases) {
         XCBuildConfiguration configuration("Debug");
@@ -189,14 +195,17 @@ TEST(XCConfigurationList, DecodingFailsWithoutConfigurationsOrWithAFlagOtherThan
               "keyNotFound at ID: No value associated with key \"buildConfigurations\".");
     for (const char* number : {"2", "7"})
         EXPECT_EQ(errorOf([&] {
-                      decodeOne<XCConfigurationList>(std::string("{buildConfigurations = (); defaultConfigurationIsVisible = ") +
-                                                     number + ";}");
+                      decodeOne<XCConfigurationList>(
+                          std::string("{buildConfigurations = (); defaultConfigurationIsVisible = ") +
+                          number + ";}");
                   }),
-                  "dataCorrupted at ID.defaultConfigurationIsVisible: Expected to decode Bool but found a number that is "
+                  "dataCorrupted at ID.defaultConfigurationIsVisible: Expected to decode Bool but found a "
+                  "number that is "
                   "not 0 or 1");
     EXPECT_THROW(decodeOne<XCConfigurationList>("{buildConfigurations = D;}"), coding::DecodingError);
-    EXPECT_THROW(decodeOne<XCConfigurationList>("{buildConfigurations = (); defaultConfigurationName = (a);}"),
-                 coding::DecodingError);
+    EXPECT_THROW(
+        decodeOne<XCConfigurationList>("{buildConfigurations = (); defaultConfigurationName = (a);}"),
+        coding::DecodingError);
 }
 
 TEST(XCConfigurationList, EntryNamesItsOwnerAndWritesEveryReference) {
@@ -205,9 +214,9 @@ TEST(XCConfigurationList, EntryNamesItsOwnerAndWritesEveryReference) {
     EXPECT_EQ(project.key, CommentedString("LP", "Build configuration list for PBXProject \"Demo\""));
     EXPECT_EQ(*project.value.asDictionary(),
               (PlistDictionary{{"isa", PlistValue("XCConfigurationList")},
-                               {"buildConfigurations", PlistValue(PlistValue::Array{
-                                                           PlistValue(CommentedString("D", "Debug")),
-                                                           PlistValue(CommentedString("R", "Release"))})},
+                               {"buildConfigurations",
+                                PlistValue(PlistValue::Array{PlistValue(CommentedString("D", "Debug")),
+                                                             PlistValue(CommentedString("R", "Release"))})},
                                {"defaultConfigurationIsVisible", PlistValue("0")},
                                {"defaultConfigurationName", PlistValue("Release")}}));
 
@@ -222,7 +231,8 @@ TEST(XCConfigurationList, EntryNamesItsOwnerAndWritesEveryReference) {
     EXPECT_EQ(set.entry("LA").key.comment, "Build configuration list for PBXAggregateTarget \"All Docs\"");
     EXPECT_EQ(set.entry("LX").key.comment, std::nullopt);
     EXPECT_EQ(set.get<XCConfigurationList>("LX")->objectWithConfigurationList(), nullptr);
-    EXPECT_EQ(set.get<XCConfigurationList>("LP")->objectWithConfigurationList(), set.get<PBXObject>("P").get());
+    EXPECT_EQ(set.get<XCConfigurationList>("LP")->objectWithConfigurationList(),
+              set.get<PBXObject>("P").get());
 }
 
 TEST(XCConfigurationList, AddDefaultConfigurationsFilesThemAndDropsUnresolvableReferences) {
@@ -236,14 +246,15 @@ TEST(XCConfigurationList, AddDefaultConfigurationsFilesThemAndDropsUnresolvableR
     EXPECT_TRUE(made[0]->buildSettings.empty());
     EXPECT_EQ(set.store()->size(), before + 2);
     std::vector<std::string> names;
-    for (const ReferencePtr& reference : list->buildConfigurationReferences) names.push_back(reference->value());
+    for (const ReferencePtr& reference : list->buildConfigurationReferences)
+        names.push_back(reference->value());
     EXPECT_EQ(names, (std::vector<std::string>{"D2", "D", made[0]->uuid(), made[1]->uuid()}));
 }
 
 TEST(XCConfigurationList, OutsideAStoreOwnerLookupAndEntryAreOrphaned) {
     XCConfigurationList list;
-    const std::string message =
-        "Trying to use object XCConfigurationList with reference '" + list.uuid() + "' before being added to any project";
+    const std::string message = "Trying to use object XCConfigurationList with reference '" + list.uuid() +
+                                "' before being added to any project";
     EXPECT_EQ(errorOf([&] { list.objectWithConfigurationList(); }), message);
     EXPECT_EQ(errorOf([&] { list.plistKeyAndValue(list.uuid()); }), message);
     auto made = list.addDefaultConfigurations();

@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 using namespace loomfile;
-using loomfile::testing::ObjectSet;
 using loomfile::testing::field;
+using loomfile::testing::ObjectSet;
 using loomfile::testing::text;
 
 TEST(BuildPhaseKind, RawValuesRoundTripAndOthersGiveNone) {
     const std::pair<BuildPhase, std::string_view> cases[] = {
-        {BuildPhase::sources, "Sources"},     {BuildPhase::frameworks, "Frameworks"},
-        {BuildPhase::resources, "Resources"}, {BuildPhase::copyFiles, "CopyFiles"},
+        {BuildPhase::sources, "Sources"},      {BuildPhase::frameworks, "Frameworks"},
+        {BuildPhase::resources, "Resources"},  {BuildPhase::copyFiles, "CopyFiles"},
         {BuildPhase::runScript, "Run Script"}, {BuildPhase::headers, "Headers"},
         {BuildPhase::carbonResources, "Rez"},
     };
@@ -71,7 +71,8 @@ TEST(PBXBuildFile, ResolvingViewsGiveNothingForUnknownIdentifiers) {
     auto gone = set.get<PBXBuildFile>("BF_GONE");
     EXPECT_EQ(gone->file(), nullptr);
     EXPECT_EQ(gone->product(), nullptr);
-    EXPECT_EQ(set.get<PBXBuildFile>("BF_NET")->product(), set.get<XCSwiftPackageProductDependency>("NET").get());
+    EXPECT_EQ(set.get<PBXBuildFile>("BF_NET")->product(),
+              set.get<XCSwiftPackageProductDependency>("NET").get());
 
     main->setFile(nullptr);
     EXPECT_EQ(main->fileReference, nullptr);
@@ -124,7 +125,8 @@ TEST(PBXBuildFile, EntryWritesProductsOnlyWhenTheyResolveAndKeepsTheOtherKeys) {
     for (const auto& [key, value] : *gone.value.asDictionary()) EXPECT_NE(key.string, "productRef");
 
     PlistEntry net = pairs.at("BF_NET").plistKeyAndValue("BF_NET");
-    EXPECT_EQ(*net.value.asDictionary()->find(CommentedString("productRef")), PlistValue(CommentedString("NET", "Networking")));
+    EXPECT_EQ(*net.value.asDictionary()->find(CommentedString("productRef")),
+              PlistValue(CommentedString("NET", "Networking")));
 
     PlistEntry main = pairs.at("BF_MAIN").plistKeyAndValue("BF_MAIN");
     const PlistValue expectedSettings(PlistDictionary{
@@ -202,6 +204,7 @@ TEST(PBXBuildPhaseFile, EqualWhenBuildFilesAndPhasesAreEqual) {
     auto twin = std::make_shared<PBXBuildFile>();
     auto sources = std::make_shared<PBXSourcesBuildPhase>();
     auto resources = std::make_shared<PBXResourcesBuildPhase>();
-    EXPECT_TRUE((PBXBuildPhaseFile{file, sources} == PBXBuildPhaseFile{twin, std::make_shared<PBXSourcesBuildPhase>()}));
+    EXPECT_TRUE((PBXBuildPhaseFile{file, sources} ==
+                 PBXBuildPhaseFile{twin, std::make_shared<PBXSourcesBuildPhase>()}));
     EXPECT_FALSE((PBXBuildPhaseFile{file, sources} == PBXBuildPhaseFile{file, resources}));
 }

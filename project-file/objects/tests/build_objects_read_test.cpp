@@ -1,18 +1,17 @@
 // Reading and writing back a whole project file that holds every build-object class.
-#include "project-file/objects/tests/builds_support.h"
-
 #include "platform/plist/reader.h"
 #include "project-file/core/pbxproj.h"
-
-#include <gtest/gtest.h>
+#include "project-file/objects/tests/builds_support.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace loomfile;
 namespace fs = std::filesystem;
 
 namespace {
-const fs::path kDemo = fs::path(ORVANTA_SOURCE_DIR) / "project-file/objects/tests/data/Demo.xcodeproj/project.pbxproj";
+const fs::path kDemo =
+    fs::path(ORVANTA_SOURCE_DIR) / "project-file/objects/tests/data/Demo.xcodeproj/project.pbxproj";
 
 class BuildObjectsFile : public ::testing::Test {
 protected:
@@ -57,7 +56,8 @@ TEST_F(BuildObjectsFile, ReadsEveryBuildObject) {
 }
 
 TEST_F(BuildObjectsFile, WritesBackTheSameBytes) {
-    const fs::path out = fs::temp_directory_path() / ("build_objects_" + std::to_string(::getpid())) / "Demo.xcodeproj";
+    const fs::path out =
+        fs::temp_directory_path() / ("build_objects_" + std::to_string(::getpid())) / "Demo.xcodeproj";
     fs::create_directories(out);
     const fs::path written = out / "project.pbxproj";
     document->write(Path(written.string()), true);

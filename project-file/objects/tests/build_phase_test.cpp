@@ -42,7 +42,8 @@ TEST(PBXBuildPhase, DeploymentFlagTakesOnlyZeroOrOne) {
     for (const auto& [dictionary, flag] : cases) {
         auto phase = decodeOne<PBXHeadersBuildPhase>(dictionary);
         EXPECT_EQ(phase->runOnlyForDeploymentPostprocessing, flag) << dictionary;
-        EXPECT_EQ(text(field(phase->plistKeyAndValue("ID"), "runOnlyForDeploymentPostprocessing")), flag ? "1" : "0");
+        EXPECT_EQ(text(field(phase->plistKeyAndValue("ID"), "runOnlyForDeploymentPostprocessing")),
+                  flag ? "1" : "0");
     }
     for (const char* number : {"2", "7"}) {
         std::string dictionary = std::string("{runOnlyForDeploymentPostprocessing = ") + number + ";}";
@@ -76,7 +77,8 @@ TEST(PBXBuildPhase, AbsentAndEmptyFileListsStayApart) {
     PlistEntry entry = empty->plistKeyAndValue("ID");
     EXPECT_EQ(*field(entry, "files"), PlistValue(PlistValue::Array{}));
     EXPECT_EQ(*field(entry, "inputFileListPaths"), PlistValue(PlistValue::Array{}));
-    EXPECT_EQ(*field(entry, "outputFileListPaths"), PlistValue(PlistValue::Array{PlistValue("a.xcfilelist")}));
+    EXPECT_EQ(*field(entry, "outputFileListPaths"),
+              PlistValue(PlistValue::Array{PlistValue("a.xcfilelist")}));
     EXPECT_EQ(*field(entry, "comments"), PlistValue(""));
 }
 
@@ -322,8 +324,10 @@ TEST(PBXShellScriptBuildPhase, PathsDefaultToEmptyListsAndTheEntryAlwaysWritesTh
     EXPECT_EQ(text(field(fullEntry, "shellScript")), "echo \"hi\"\n\tdone\n");
     EXPECT_EQ(text(field(fullEntry, "dependencyFile")), "$(DERIVED_FILE_DIR)/deps.d");
     EXPECT_EQ(*field(fullEntry, "inputPaths"), PlistValue(PlistValue::Array{PlistValue("$(SRCROOT)/a")}));
-    EXPECT_EQ(*field(fullEntry, "outputPaths"), PlistValue(PlistValue::Array{PlistValue("b"), PlistValue("c")}));
-    EXPECT_EQ(*field(fullEntry, "inputFileListPaths"), PlistValue(PlistValue::Array{PlistValue("in.xcfilelist")}));
+    EXPECT_EQ(*field(fullEntry, "outputPaths"),
+              PlistValue(PlistValue::Array{PlistValue("b"), PlistValue("c")}));
+    EXPECT_EQ(*field(fullEntry, "inputFileListPaths"),
+              PlistValue(PlistValue::Array{PlistValue("in.xcfilelist")}));
 
     EXPECT_THROW(decodeOne<PBXShellScriptBuildPhase>("{inputPaths = a;}"), coding::DecodingError);
     EXPECT_THROW(decodeOne<PBXShellScriptBuildPhase>("{shellScript = (a);}"), coding::DecodingError);
@@ -331,8 +335,8 @@ TEST(PBXShellScriptBuildPhase, PathsDefaultToEmptyListsAndTheEntryAlwaysWritesTh
 
 TEST(PBXShellScriptBuildPhase, ConstructorStoresTheShellPathAndLinksFiles) {
     PBXBuildFile file;
-    auto phase = std::make_shared<PBXShellScriptBuildPhase>(std::vector<PBXBuildFile*>{&file}, std::string("Gen"),
-                                                            std::vector<std::string>{"in"});
+    auto phase = std::make_shared<PBXShellScriptBuildPhase>(
+        std::vector<PBXBuildFile*>{&file}, std::string("Gen"), std::vector<std::string>{"in"});
     EXPECT_EQ(phase->shellPath, "/bin/sh");
     EXPECT_EQ(phase->name, "Gen");
     EXPECT_EQ(phase->inputFileListPaths, std::nullopt);

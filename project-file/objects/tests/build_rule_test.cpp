@@ -18,11 +18,12 @@ TEST(PBXBuildRule, MissingKeysTakeTheirDefaultsAndTheEntryWritesTheRequiredOnes)
 
     PlistEntry entry = rule->plistKeyAndValue("ID");
     EXPECT_EQ(entry.key, CommentedString("ID", "PBXBuildRule"));
-    EXPECT_EQ(*entry.value.asDictionary(), (PlistDictionary{{"isa", PlistValue("PBXBuildRule")},
-                                                           {"compilerSpec", PlistValue("")},
-                                                           {"fileType", PlistValue("pattern.proxy")},
-                                                           {"isEditable", PlistValue("0")},
-                                                           {"outputFiles", PlistValue(PlistValue::Array{})}}));
+    EXPECT_EQ(*entry.value.asDictionary(),
+              (PlistDictionary{{"isa", PlistValue("PBXBuildRule")},
+                               {"compilerSpec", PlistValue("")},
+                               {"fileType", PlistValue("pattern.proxy")},
+                               {"isEditable", PlistValue("0")},
+                               {"outputFiles", PlistValue(PlistValue::Array{})}}));
 }
 
 TEST(PBXBuildRule, EveryFieldDecodesAndIsWrittenBack) {
@@ -44,7 +45,8 @@ TEST(PBXBuildRule, EveryFieldDecodesAndIsWrittenBack) {
         {"fileType", PlistValue("pattern.proxy")},
         {"isEditable", PlistValue("1")},
         {"name", PlistValue("Generate")},
-        {"outputFiles", PlistValue(PlistValue::Array{PlistValue("$(DERIVED_FILE_DIR)/$(INPUT_FILE_BASE).swift")})},
+        {"outputFiles",
+         PlistValue(PlistValue::Array{PlistValue("$(DERIVED_FILE_DIR)/$(INPUT_FILE_BASE).swift")})},
         {"inputFiles", PlistValue(PlistValue::Array{PlistValue("tool")})},
         {"outputFilesCompilerFlags", PlistValue(PlistValue::Array{PlistValue("-w")})},
         {"script", PlistValue("gen \"$INPUT_FILE_PATH\"\n")},
@@ -54,15 +56,17 @@ TEST(PBXBuildRule, EveryFieldDecodesAndIsWrittenBack) {
 }
 
 TEST(PBXBuildRule, FlagsOtherThanZeroOrOneAndMistypedKeysFail) {
-    EXPECT_EQ(errorOf([] { decodeOne<PBXBuildRule>("{isEditable = 2;}"); }),
-              "dataCorrupted at ID.isEditable: Expected to decode Bool but found a number that is not 0 or 1");
+    EXPECT_EQ(
+        errorOf([] { decodeOne<PBXBuildRule>("{isEditable = 2;}"); }),
+        "dataCorrupted at ID.isEditable: Expected to decode Bool but found a number that is not 0 or 1");
     EXPECT_EQ(errorOf([] { decodeOne<PBXBuildRule>("{runOncePerArchitecture = 3;}"); }),
-              "dataCorrupted at ID.runOncePerArchitecture: Expected to decode Bool but found a number that is not 0 or 1");
+              "dataCorrupted at ID.runOncePerArchitecture: Expected to decode Bool but found a number that "
+              "is not 0 or 1");
     // A flag that is no decimal number counts as missing.
     EXPECT_FALSE(decodeOne<PBXBuildRule>("{isEditable = true;}")->isEditable);
     EXPECT_EQ(decodeOne<PBXBuildRule>("{runOncePerArchitecture = x;}")->runOncePerArchitecture, std::nullopt);
-    for (const char* dictionary : {"{compilerSpec = (a);}", "{outputFiles = a;}", "{inputFiles = {a = b;};}",
-                                   "{isEditable = (1);}"})
+    for (const char* dictionary :
+         {"{compilerSpec = (a);}", "{outputFiles = a;}", "{inputFiles = {a = b;};}", "{isEditable = (1);}"})
         EXPECT_THROW(decodeOne<PBXBuildRule>(dictionary), coding::DecodingError) << dictionary;
 }
 

@@ -34,12 +34,14 @@ namespace loomfile::testing {
 class ObjectSet {
 public:
     explicit ObjectSet(std::string_view objectsText)
-        : root_(plist::parseText(objectsText)), context_(std::make_unique<ProjectDecodingContext>(PBXObjects::make())) {
+        : root_(plist::parseText(objectsText)),
+          context_(std::make_unique<ProjectDecodingContext>(PBXObjects::make())) {
         const plist::Dictionary& objects = *root_.asDictionary();
         for (const auto& [identifier, value] : objects) {
             const plist::Dictionary& dictionary = *value.asDictionary();
-            ObjectDecoder decoder(dictionary, {coding::CodingKey{identifier, std::nullopt}}, *context_,
-                                  context_->objectReferenceRepository().getOrCreate(identifier, context_->objects()));
+            ObjectDecoder decoder(
+                dictionary, {coding::CodingKey{identifier, std::nullopt}}, *context_,
+                context_->objectReferenceRepository().getOrCreate(identifier, context_->objects()));
             context_->objects()->add(make(*objectKind(*dictionary.find("isa")->asString()), decoder));
         }
     }
@@ -56,7 +58,7 @@ public:
 private:
     static ObjectPtr make(ObjectKind kind, ObjectDecoder& decoder) {
         switch (kind) {
-#define LOOMFILE_MAKE(name)                                                                                            \
+#define LOOMFILE_MAKE(name)                                                                                  \
     case ObjectKind::name: return std::make_shared<name>(decoder);
             LOOMFILE_OBJECT_CLASSES(LOOMFILE_MAKE)
 #undef LOOMFILE_MAKE

@@ -158,6 +158,6 @@ TEST(PBXContainerItemProxy, EqualityComparesStoredFormsByIdentifier) {
     auto b = set.get<Proxy>("B");
     b->remoteGlobalIDReference = Proxy::RemoteGlobalIDReference::string("T");
     EXPECT_FALSE(*a == *b);
-    EXPECT_TRUE(Proxy::RemoteGlobalIDReference::reference(std::make_shared<PBXObjectReference>("T", nullptr)) ==
-                *a->remoteGlobalIDReference);
+    EXPECT_TRUE(Proxy::RemoteGlobalIDReference::reference(
+                    std::make_shared<PBXObjectReference>("T", nullptr)) == *a->remoteGlobalIDReference);
 }

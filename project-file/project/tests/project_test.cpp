@@ -68,6 +68,14 @@ TEST(PBXProject, DecodesWithRequiredKeysOnly) {
               "projectDirPath = \"\"; projectRoot = \"\"; targets = (); };");
 }
 
+TEST(PBXProject, NewerFilesWithoutCompatibilityVersionReadAndWriteWithoutIt) {
+    Decoded d;
+    auto project = d.decode<PBXProject>("P1", "{isa = PBXProject; buildConfigurationList = L1; mainGroup = G1;}");
+    EXPECT_EQ(project->compatibilityVersion, std::nullopt);
+    EXPECT_EQ(keyText(*project, "compatibilityVersion"), "");
+    EXPECT_EQ(keyText(*decodeProject(d, ""), "compatibilityVersion"), "compatibilityVersion = \"Xcode 3.2\";");
+}
+
 TEST(PBXProject, DecodingErrors) {
     struct Case {
         std::string text;
@@ -75,8 +83,6 @@ TEST(PBXProject, DecodingErrors) {
     } cases[] = {
         {"{isa = PBXProject; compatibilityVersion = x; mainGroup = G1;}",
          "keyNotFound at objects.P1: No value associated with key \"buildConfigurationList\"."},
-        {"{isa = PBXProject; buildConfigurationList = L1; mainGroup = G1;}",
-         "keyNotFound at objects.P1: No value associated with key \"compatibilityVersion\"."},
         {"{isa = PBXProject; buildConfigurationList = L1; compatibilityVersion = x;}",
          "keyNotFound at objects.P1: No value associated with key \"mainGroup\"."},
         {"{" + kRequired + " attributes = abc;}",

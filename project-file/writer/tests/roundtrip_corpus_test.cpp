@@ -209,6 +209,14 @@ bool isFileElement(std::string_view isa) {
     return isa == "PBXFileReference" || isa == "PBXGroup" || isa == "PBXVariantGroup" || isa == "XCVersionGroup" ||
            isa == "PBXReferenceProxy";
 }
+/// The keys a project object reads and writes; others are dropped.
+bool projectKeeps(std::string_view key) {
+    static const std::set<std::string_view> kept = {
+        "isa", "name", "buildConfigurationList", "compatibilityVersion", "developmentRegion", "hasScannedForEncodings",
+        "knownRegions", "mainGroup", "productRefGroup", "projectDirPath", "projectReferences", "projectRoot",
+        "projectRoots", "targets", "attributes", "packageReferences"};
+    return kept.count(key) > 0;
+}
 bool isTarget(std::string_view isa) {
     return isa == "PBXNativeTarget" || isa == "PBXAggregateTarget" || isa == "PBXLegacyTarget";
 }
@@ -289,8 +297,8 @@ private:
             }
             if (top && key.text == "comments" && isFileElement(isa)) {
                 note("file elements do not write comments");
-            } else if (top && isa == "PBXProject" && key.text == "minimizedProjectReferenceProxies") {
-                note("key the project does not keep: minimizedProjectReferenceProxies");
+            } else if (top && isa == "PBXProject" && !projectKeeps(key.text)) {
+                note("key the project does not keep: " + key.text);
             } else if (top && isTarget(isa) && key.text == "packageProductDependencies" && isEmptyArray(item)) {
                 note("empty packageProductDependencies not written");
             } else {
