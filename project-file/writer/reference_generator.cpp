@@ -19,18 +19,12 @@
 #include "project-file/project/target_dependency.h"
 
 #include <charconv>
+#include <optional>
 #include <unordered_set>
 
 namespace loomfile {
 
 namespace {
-
-// The name an element adds to the path: its name, else its path, else nothing.
-const std::string* nameOrPath(const PBXFileElement& element) {
-    if (element.name) return &*element.name;
-    if (element.path) return &*element.path;
-    return nullptr;
-}
 
 void appendDecimal(std::string& out, std::uint64_t value) {
     char buffer[24];
@@ -115,69 +109,84 @@ void ReferenceGenerator::fixReference(PBXObject& object, const Identifiers& iden
     }
 }
 
-/// One run over a document: the walks of groups and targets.
+/// One run over a document. The names on the path to the current object are kept on one stack;
+/// most objects of a read document are final, so nothing is copied or allocated for them.
 class ReferenceGenerator::Walk {
 public:
-    explicit Walk(ReferenceGenerator& generator) : generator_(generator) {}
+    Walk(ReferenceGenerator& generator, PBXProj& proj) : generator_(generator), proj_(proj) {}
 
-    void fix(PBXObject& object, const Identifiers& identifiers) { generator_.fixReference(object, identifiers); }
-
-    static Identifiers plus(const Identifiers& list, std::string_view name) {
-        Identifiers out;
-        out.reserve(list.size() + 1);
-        out = list;
-        out.push_back(name);
-        return out;
-    }
-    static Identifiers plus(const Identifiers& list, const std::string* name) {
-        return name ? plus(list, std::string_view(*name)) : list;
+    /// Fixes the object with the names on the stack, and `extra` behind them when given.
+    void fix(PBXObject& object, std::optional<std::string_view> extra = std::nullopt) {
+        if (!object.reference()->temporary()) return;
+        collect();
+        if (extra) path_.push_back(*extra);
+        generator_.fixReference(object, path_);
+        if (extra) path_.pop_back();
     }
 
-    void group(PBXGroup& group, const Identifiers& list) {
+    /// Pushes a name for the length of a scope; nothing when absent.
+    class Scope {
+    public:
+        Scope(Walk& walk, std::optional<std::string_view> name) : walk_(walk), pushed_(name.has_value()) {
+            if (pushed_) walk_.path_.push_back(*name);
+        }
+        ~Scope() {
+            if (pushed_) walk_.path_.pop_back();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Walk& walk_;
+        bool pushed_;
+    };
+
+    void group(PBXGroup& group) {
         // Children that loop back to a group already walked would never end; a group reached a
         // second time has nothing left to fix, since its first walk fixed it and its subtree.
         if (!walked_.insert(&group).second) return;
-        const Identifiers groupList = plus(list, nameOrPath(group));
-        fix(group, groupList);
+        Scope groupScope(*this, nameOrPath(group));
+        fix(group);
         for (const ReferencePtr& childReference : group.childrenReferences) {
             PBXFileElement* child = childReference ? childReference->resolvedObject<PBXFileElement>() : nullptr;
             if (!child) continue;
             if (auto* childGroup = dynCast<PBXGroup>(child)) {
-                this->group(*childGroup, groupList);
+                this->group(*childGroup);
             } else if (isExactly<PBXFileReference>(*child)) {
-                fix(*child, plus(groupList, nameOrPath(*child)));
-            } else if (auto* proxy = isExactly<PBXReferenceProxy>(*child) ? static_cast<PBXReferenceProxy*>(child) : nullptr) {
-                const Identifiers proxyList = plus(groupList, proxy->path ? &*proxy->path : nullptr);
-                fix(*proxy, proxyList);
-                if (proxy->remoteReference) {
-                    if (auto* item = proxy->remoteReference->resolvedExactly<PBXContainerItemProxy>()) {
-                        fix(*item, plus(proxyList, item->remoteInfo ? &*item->remoteInfo : nullptr));
-                    }
+                fix(*child, nameOrPath(*child));
+            } else if (isExactly<PBXReferenceProxy>(*child)) {
+                auto& proxy = static_cast<PBXReferenceProxy&>(*child);
+                Scope proxyScope(*this, proxy.path ? std::optional<std::string_view>(*proxy.path) : std::nullopt);
+                fix(proxy);
+                if (!proxy.remoteReference) continue;
+                if (auto* item = proxy.remoteReference->resolvedExactly<PBXContainerItemProxy>()) {
+                    fix(*item, item->remoteInfo ? std::optional<std::string_view>(*item->remoteInfo) : std::nullopt);
                 }
             }
         }
     }
 
-    void configurationList(const ReferencePtr& listReference, const Identifiers& list) {
+    void configurationList(const ReferencePtr& listReference) {
         auto* configurations = listReference ? listReference->resolvedExactly<XCConfigurationList>() : nullptr;
         if (!configurations) return;
-        fix(*configurations, list);
+        fix(*configurations);
         for (XCBuildConfiguration* configuration : configurations->buildConfigurations()) {
-            if (configuration->reference()->temporary()) fix(*configuration, plus(list, configuration->name));
+            fix(*configuration, configuration->name);
         }
     }
 
-    void target(PBXTarget& target, const Identifiers& projectList) {
-        const Identifiers targetList = plus(projectList, target.name);
-        configurationList(target.buildConfigurationListReference, targetList);
+    /// The target walk, with the project's name on the stack.
+    void target(PBXTarget& target) {
+        Scope targetScope(*this, target.name);
+        configurationList(target.buildConfigurationListReference);
 
         for (const ReferencePtr& phaseReference : target.buildPhaseReferences) {
             auto* phase = phaseReference ? phaseReference->resolvedObject<PBXBuildPhase>() : nullptr;
             if (!phase) continue;
             // The phase's label: its fixed name, or a copy-files or shell-script phase's own name.
             const std::string label = phase->PBXBuildPhase::name().value_or(std::string());
-            const Identifiers phaseList = plus(targetList, label);
-            fix(*phase, phaseList);
+            Scope phaseScope(*this, label);
+            fix(*phase);
             if (!phase->fileReferences) continue;
             for (const ReferencePtr& fileReference : *phase->fileReferences) {
                 if (!fileReference || !fileReference->temporary()) continue;
@@ -187,16 +196,16 @@ public:
                     buildFile->fileReference ? buildFile->fileReference->resolvedObject<PBXObject>() : nullptr;
                 if (file) {
                     const std::string fileIdentifier = file->uuid();
-                    fix(*buildFile, plus(phaseList, fileIdentifier));
+                    fix(*buildFile, fileIdentifier);
                 } else {
-                    fix(*buildFile, phaseList);
+                    fix(*buildFile);
                 }
             }
         }
 
         for (const ReferencePtr& ruleReference : target.buildRuleReferences) {
             auto* rule = ruleReference ? ruleReference->resolvedExactly<PBXBuildRule>() : nullptr;
-            if (rule) fix(*rule, plus(targetList, rule->name ? &*rule->name : nullptr));
+            if (rule) fix(*rule, rule->name ? std::optional<std::string_view>(*rule->name) : std::nullopt);
         }
 
         for (const ReferencePtr& dependencyReference : target.dependencyReferences) {
@@ -207,28 +216,45 @@ public:
                 auto* proxy = proxyReference->resolvedExactly<PBXContainerItemProxy>();
                 if (proxy && proxy->remoteGlobalIDReference) {
                     const std::string remote = proxy->remoteGlobalIDReference->identifier();
-                    fix(*proxy, plus(targetList, remote));
+                    fix(*proxy, remote);
                 }
             }
             if (dependency->reference()->temporary()) {
                 // Read after the proxy's fix, so a proxy fixed just now contributes its final identifier.
-                std::string targetIdentifier, proxyIdentifier;
-                Identifiers dependencyList = targetList;
-                if (dependency->targetReference) {
-                    targetIdentifier = dependency->targetReference->value();
-                    dependencyList.push_back(targetIdentifier);
-                }
-                if (proxyReference) {
-                    proxyIdentifier = proxyReference->value();
-                    dependencyList.push_back(proxyIdentifier);
-                }
-                fix(*dependency, dependencyList);
+                const std::string targetIdentifier = dependency->targetReference ? dependency->targetReference->value() : "";
+                const std::string proxyIdentifier = proxyReference ? proxyReference->value() : "";
+                Scope targetName(*this, dependency->targetReference ? std::optional<std::string_view>(targetIdentifier)
+                                                                     : std::nullopt);
+                Scope proxyName(*this, proxyReference ? std::optional<std::string_view>(proxyIdentifier) : std::nullopt);
+                fix(*dependency);
             }
         }
     }
 
 private:
+    static std::optional<std::string_view> nameOrPath(const PBXFileElement& element) {
+        if (element.name) return *element.name;
+        if (element.path) return *element.path;
+        return std::nullopt;
+    }
+
+    // The identifiers in use are gathered before the first identifier is made; a run that finds
+    // nothing to fix (every read document) never needs them.
+    void collect() {
+        if (collected_) return;
+        collected_ = true;
+        std::unordered_set<std::string> inUse;
+        inUse.reserve(proj_.objects()->size());
+        proj_.objects()->forEach([&inUse](PBXObject& object) {
+            if (!object.reference()->temporary()) inUse.insert(object.uuid());
+        });
+        generator_.references = std::move(inUse);
+    }
+
     ReferenceGenerator& generator_;
+    PBXProj& proj_;
+    Identifiers path_;
+    bool collected_ = false;
     std::unordered_set<const PBXGroup*> walked_;
 };
 
@@ -236,38 +262,31 @@ void ReferenceGenerator::fixTemporaryReferences(PBXProj& proj) {
     if (!proj.rootObjectReference) return;
     PBXProject& project = proj.rootObjectReference->requireObject<PBXProject>();
 
-    std::unordered_set<std::string> inUse;
-    inUse.reserve(proj.objects()->size());
-    proj.objects()->forEach([&inUse](PBXObject& object) {
-        if (!object.reference()->temporary()) inUse.insert(object.uuid());
-    });
-    references = std::move(inUse);
-
-    Walk walk(*this);
-    const Identifiers projectList{project.name};
+    Walk walk(*this, proj);
+    Walk::Scope projectScope(walk, std::string_view(project.name));
 
     // Project pass: the project, its packages, each target's product dependencies and the target.
-    walk.fix(project, projectList);
+    walk.fix(project);
     for (XCRemoteSwiftPackageReference* package : project.packages()) {
-        walk.fix(*package, Walk::plus(projectList, package->repositoryURL ? *package->repositoryURL : std::string_view()));
+        walk.fix(*package, package->repositoryURL ? std::string_view(*package->repositoryURL) : std::string_view());
     }
     const std::vector<PBXTarget*> targets = project.targets();
     for (PBXTarget* target : targets) {
-        const Identifiers targetList = Walk::plus(projectList, target->name);
+        Walk::Scope targetScope(walk, std::string_view(target->name));
         for (const ReferencePtr& dependencyReference : target->packageProductDependencyReferences) {
             auto* dependency =
                 dependencyReference ? dependencyReference->resolvedObject<XCSwiftPackageProductDependency>() : nullptr;
-            if (dependency) walk.fix(*dependency, Walk::plus(targetList, dependency->productName));
+            if (dependency) walk.fix(*dependency, dependency->productName);
         }
-        walk.fix(*target, targetList);
+        walk.fix(*target);
     }
 
     // A project made in memory may lack a main group that resolves; its walk is then skipped.
     if (project.mainGroupReference) {
-        if (auto* mainGroup = project.mainGroupReference->resolvedObject<PBXGroup>()) walk.group(*mainGroup, projectList);
+        if (auto* mainGroup = project.mainGroupReference->resolvedObject<PBXGroup>()) walk.group(*mainGroup);
     }
     if (project.productsGroupReference) {
-        if (auto* products = project.productsGroupReference->resolvedObject<PBXGroup>()) walk.group(*products, projectList);
+        if (auto* products = project.productsGroupReference->resolvedObject<PBXGroup>()) walk.group(*products);
     }
 
     for (const ProjectReference& entry : project.projectReferences) {
@@ -279,14 +298,15 @@ void ReferenceGenerator::fixTemporaryReferences(PBXProj& proj) {
         auto* file = projectRef->second->resolvedExactly<PBXFileReference>();
         auto* group = productGroup->second->resolvedObject<PBXGroup>();
         if (!file || !group) continue;
-        const std::string* fileName = nameOrPath(*file);
-        walk.fix(*file, Walk::plus(projectList, fileName));
-        walk.group(*group, Walk::plus(projectList, fileName ? std::string_view(*fileName) : std::string_view()));
+        const std::string* fileName = file->name ? &*file->name : file->path ? &*file->path : nullptr;
+        walk.fix(*file, fileName ? std::optional<std::string_view>(*fileName) : std::nullopt);
+        Walk::Scope fileScope(walk, fileName ? std::string_view(*fileName) : std::string_view());
+        walk.group(*group);
     }
 
-    for (PBXTarget* target : targets) walk.target(*target, projectList);
+    for (PBXTarget* target : targets) walk.target(*target);
 
-    walk.configurationList(project.buildConfigurationListReference, projectList);
+    walk.configurationList(project.buildConfigurationListReference);
 }
 
 } // namespace loomfile

@@ -35,8 +35,8 @@ public:
     void fixTemporaryReferences(PBXProj& proj) override;
 
     PBXOutputSettings outputSettings;
-    /// The identifiers in use: replaced by those of the document at the start of every run, then
-    /// grown by every identifier handed out.
+    /// The identifiers in use: replaced by those of the document when a run meets its first
+    /// object to fix (before anything changes), then grown by every identifier handed out.
     std::unordered_set<std::string> references;
 
     /// The class name without "PBX" and "XC", reduced to its upper-case letters ("FR" for

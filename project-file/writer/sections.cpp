@@ -137,6 +137,36 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
         markSection(items, begin);
     }
 
+    // One entry's text; false after storing the entry's error.
+    auto render = [&items](std::string& text, std::size_t i, std::exception_ptr& error) {
+        const Item& item = items[i];
+        const ObjectKind kind = kSections[item.section].kind;
+        const std::string_view name = isaName(kind);
+        if (item.opensSection) appendSectionBegin(text, name);
+        try {
+            const PlistEntry entry = entryOf(item);
+            appendObjectEntry(text, entry.key, entry.value, kind != K::PBXBuildFile && kind != K::PBXFileReference);
+        } catch (...) {
+            error = std::current_exception();
+            return false;
+        }
+        if (item.closesSection) appendSectionEnd(text, name);
+        return true;
+    };
+
+    if (threads == 1 || concurrency::hardwareThreads() == 1) {
+        // One thread: straight into the output, which is left as it was on an error.
+        const std::size_t start = out.size();
+        std::exception_ptr error;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!render(out, i, error)) {
+                out.resize(start);
+                std::rethrow_exception(error);
+            }
+        }
+        return;
+    }
+
     // Lay out chunks of entries in parallel; each chunk renders into its own text and stops at its
     // first failing entry, so the first failing chunk holds the first failure in output order.
     constexpr std::size_t kChunk = 64;
@@ -148,21 +178,8 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
         [&](std::size_t chunk, std::size_t begin, std::size_t end) {
             std::string& text = texts[chunk];
             text.reserve((end - begin) * 256);
-            for (std::size_t i = begin; i < end; ++i) {
-                const Item& item = items[i];
-                const ObjectKind kind = kSections[item.section].kind;
-                const std::string_view name = isaName(kind);
-                if (item.opensSection) appendSectionBegin(text, name);
-                try {
-                    const PlistEntry entry = entryOf(item);
-                    appendObjectEntry(text, entry.key, entry.value,
-                                      kind != K::PBXBuildFile && kind != K::PBXFileReference);
-                } catch (...) {
-                    errors[chunk] = std::current_exception();
-                    return;
-                }
-                if (item.closesSection) appendSectionEnd(text, name);
-            }
+            for (std::size_t i = begin; i < end; ++i)
+                if (!render(text, i, errors[chunk])) return;
         },
         threads);
 

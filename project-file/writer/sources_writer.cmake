@@ -8,6 +8,7 @@ list(APPEND LOOMFILE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/sections.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sorting.cpp)
 list(APPEND LOOMFILE_WRITER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/tests/batch_updater_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/build_settings_provider_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/encoder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/reference_generator_test.cpp
