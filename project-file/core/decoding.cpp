@@ -72,8 +72,9 @@ plist::Array untypedArray(const plist::Array& array, const coding::CodingPath& p
         case plist::Value::Type::Real: out.push_back(value); break;
         case plist::Value::Type::Integer: {
             const auto& integer = *value.asInteger();
-            out.push_back(plist::Value(integer.isUnsigned ? static_cast<double>(integer.unsignedValue())
-                                                          : static_cast<double>(integer.value)));
+            const double real = integer.isUnsigned ? static_cast<double>(integer.unsignedValue())
+                                                   : static_cast<double>(integer.value);
+            out.emplace_back(real);
             break;
         }
         case plist::Value::Type::Dictionary:

@@ -7,6 +7,7 @@
 #include "project-file/core/plist_entry.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace loomfile {
@@ -68,9 +69,46 @@ std::shared_ptr<PBXObjectReference> PBXObjectReference::copy() const {
 
 // ---- PBXObjectReferenceRepository ----
 
+std::size_t hashIdentifier(std::string_view text) noexcept {
+    // Eight bytes at a time, each word mixed by a multiply; the tail is folded in by bytes.
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = text.size() * kMul;
+    const char* p = text.data();
+    std::size_t n = text.size();
+    while (n >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kMul;
+        h ^= h >> 29;
+        p += 8;
+        n -= 8;
+    }
+    std::uint64_t tail = 0;
+    for (std::size_t i = 0; i < n; ++i) tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    h = (h ^ tail) * kMul;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+std::size_t PBXObjectReferenceRepository::findSeeded(std::string_view identifier, std::size_t hash) const {
+    if (slots_.empty()) return 0;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.index == 0) return 0;
+        if (slot.hash == hash && seeded_[slot.index - 1]->value() == identifier) return slot.index;
+    }
+}
+
+void PBXObjectReferenceRepository::insertSeeded(std::size_t index, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].index != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{hash, index};
+}
+
 ReferencePtr PBXObjectReferenceRepository::getOrCreate(std::string_view reference,
                                                        const std::shared_ptr<PBXObjects>& objects) {
-    if (auto it = seeded_.find(reference); it != seeded_.end()) return it->second;
+    if (std::size_t index = findSeeded(reference, hashIdentifier(reference))) return seeded_[index - 1];
     std::lock_guard guard(lock_);
     auto it = references_.find(reference);
     if (it != references_.end()) return it->second;
@@ -81,11 +119,19 @@ ReferencePtr PBXObjectReferenceRepository::getOrCreate(std::string_view referenc
 
 void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& identifiers,
                                         const std::shared_ptr<PBXObjects>& objects) {
+    // Seeding happens before anything else uses the repository, so the table needs no lock.
+    std::size_t capacity = 16;
+    while (capacity < 2 * (seeded_.size() + identifiers.size())) capacity *= 2;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(capacity, Slot{});
+    for (const Slot& slot : old)
+        if (slot.index != 0) insertSeeded(slot.index, slot.hash);
     seeded_.reserve(seeded_.size() + identifiers.size());
     for (std::string_view id : identifiers) {
-        if (seeded_.count(id)) continue;
-        auto made = std::make_shared<PBXObjectReference>(std::string(id), objects);
-        seeded_.emplace(std::string_view(made->value()), made);
+        const std::size_t hash = hashIdentifier(id);
+        if (findSeeded(id, hash)) continue;
+        seeded_.push_back(std::make_shared<PBXObjectReference>(std::string(id), objects));
+        insertSeeded(seeded_.size(), hash);
     }
 }
 

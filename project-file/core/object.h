@@ -84,6 +84,9 @@ private:
 
 using ReferencePtr = std::shared_ptr<PBXObjectReference>;
 
+/// A fast hash of an identifier text (they are mostly 24 hexadecimal digits).
+std::size_t hashIdentifier(std::string_view text) noexcept;
+
 /// Gives one reference per identifier to the threads that decode one project file.
 class PBXObjectReferenceRepository {
 public:
@@ -99,12 +102,21 @@ public:
     std::size_t size() const;
 
 private:
+    // Seeded references in an open-addressing table (capacity a power of two, at most half full),
+    // read without a lock once seeding is over: one probe sequence, no node per identifier.
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t index = 0; ///< one more than the position in seeded_; 0 for an empty slot
+    };
+    /// The position in seeded_ plus one, or 0.
+    std::size_t findSeeded(std::string_view identifier, std::size_t hash) const;
+    void insertSeeded(std::size_t index, std::size_t hash);
+    std::vector<Slot> slots_;
+    std::vector<ReferencePtr> seeded_;
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+        std::size_t operator()(std::string_view s) const { return hashIdentifier(s); }
     };
-    // Seeded references, read without a lock once seeding is over; keys view the references' own texts.
-    std::unordered_map<std::string_view, ReferencePtr, Hash, std::equal_to<>> seeded_;
     mutable std::mutex lock_;
     std::unordered_map<std::string, ReferencePtr, Hash, std::equal_to<>> references_;
 };

@@ -48,10 +48,10 @@ void PBXObjects::add(const ObjectPtr& object) {
     auto& dictionary = dictionaries_[index(object->kind())];
     auto it = dictionary.find(std::string_view(reference->value()));
     if (it != dictionary.end()) {
-        it->second.object = object; // the key instance already there stays
+        it->second = object; // the key instance already there stays
         return;
     }
-    dictionary.emplace(reference->value(), Entry{reference, object});
+    dictionary.emplace(Key{reference}, object);
 }
 
 ObjectPtr PBXObjects::remove(const PBXObjectReference& reference) {
@@ -60,7 +60,7 @@ ObjectPtr PBXObjects::remove(const PBXObjectReference& reference) {
         auto& dictionary = dictionaries_[index(kind)];
         auto it = dictionary.find(std::string_view(reference.value()));
         if (it == dictionary.end()) continue;
-        ObjectPtr removed = std::move(it->second.object);
+        ObjectPtr removed = std::move(it->second);
         dictionary.erase(it);
         return removed;
     }
@@ -72,7 +72,7 @@ ObjectPtr PBXObjects::get(std::string_view identifier) const {
     for (ObjectKind kind : kLookupOrder) {
         const auto& dictionary = dictionaries_[index(kind)];
         if (dictionary.empty()) continue;
-        if (auto it = dictionary.find(identifier); it != dictionary.end()) return it->second.object;
+        if (auto it = dictionary.find(identifier); it != dictionary.end()) return it->second;
     }
     return nullptr;
 }
@@ -89,7 +89,7 @@ std::vector<ObjectPtr> PBXObjects::objects(ObjectKind kind) const {
     const auto& dictionary = dictionaries_[index(kind)];
     std::vector<ObjectPtr> out;
     out.reserve(dictionary.size());
-    for (const auto& [id, entry] : dictionary) out.push_back(entry.object);
+    for (const auto& [key, object] : dictionary) out.push_back(object);
     return out;
 }
 
@@ -128,9 +128,9 @@ bool operator==(const PBXObjects& a, const PBXObjects& b) {
         auto left = a.copy(kind);
         auto right = b.copy(kind);
         if (left.size() != right.size()) return false;
-        for (const auto& [id, entry] : left) {
-            auto it = right.find(std::string_view(id));
-            if (it == right.end() || !entry.object->isEqual(*it->second.object)) return false;
+        for (const auto& [key, object] : left) {
+            auto it = right.find(std::string_view(key.reference->value()));
+            if (it == right.end() || !object->isEqual(*it->second)) return false;
         }
     }
     return true;

@@ -54,7 +54,7 @@ public:
         std::lock_guard guard(lock_);
         const auto& dict = dictionaries_[static_cast<std::size_t>(T::kKinds.first)];
         out.reserve(dict.size());
-        for (const auto& [id, entry] : dict) out.push_back(std::static_pointer_cast<T>(entry.object));
+        for (const auto& [key, object] : dict) out.push_back(std::static_pointer_cast<T>(object));
         return out;
     }
     std::size_t count(ObjectKind kind) const;
@@ -82,15 +82,24 @@ public:
 
 private:
     PBXObjects() = default;
-    struct Entry {
-        ReferencePtr key;
-        ObjectPtr object;
+    // Keys are the stored objects' own references, hashed and compared by their identifier
+    // text, so a lookup by text needs no key of its own and filing an object copies no string.
+    // A reference that is re-keyed is always taken out and put back (see PBXObjectReference::fix).
+    struct Key {
+        ReferencePtr reference;
     };
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+        std::size_t operator()(const Key& key) const { return hashIdentifier(key.reference->value()); }
+        std::size_t operator()(std::string_view text) const { return hashIdentifier(text); }
     };
-    using Dictionary = std::unordered_map<std::string, Entry, Hash, std::equal_to<>>;
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(const Key& a, const Key& b) const { return a.reference->value() == b.reference->value(); }
+        bool operator()(const Key& a, std::string_view b) const { return a.reference->value() == b; }
+        bool operator()(std::string_view a, const Key& b) const { return a == b.reference->value(); }
+    };
+    using Dictionary = std::unordered_map<Key, ObjectPtr, Hash, Equal>;
     Dictionary copy(ObjectKind kind) const;
 
     mutable std::recursive_mutex lock_;

@@ -196,8 +196,9 @@ TEST(PBXProjCorpus, EveryFileReadsOrNamesWhatItCannotHold) {
             // Nor can a product type outside the known set.
             EXPECT_TRUE(unknownIsas.empty() && !unknownTypes.empty()) << e.what();
             EXPECT_EQ(e.kind(), coding::DecodingError::Kind::dataCorrupted);
-            if (!unknownTypes.empty())
+            if (!unknownTypes.empty()) {
                 EXPECT_NE(std::string(e.what()).find(*unknownTypes.begin()), std::string::npos) << e.what();
+            }
             ++unknown;
             std::cout << "  " << name << ": " << e.what() << "\n";
         }
