@@ -26,11 +26,12 @@ public:
     /// Inserts the pairs in order; a repeated key keeps the last value.
     PlistDictionary(std::initializer_list<Entry> entries);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    void reserve(std::size_t n) { entries_.reserve(n); }
+    // Defined below PlistValue, which must be complete for them.
+    std::size_t size() const;
+    bool empty() const;
+    const_iterator begin() const;
+    const_iterator end() const;
+    void reserve(std::size_t n);
 
     /// Sets a key; a key that is present (same text and comment) takes the new value.
     void set(CommentedString key, PlistValue value);
@@ -83,5 +84,11 @@ private:
     // The order of the alternatives follows Kind.
     std::variant<CommentedString, Array, Dictionary> storage_;
 };
+
+inline std::size_t PlistDictionary::size() const { return entries_.size(); }
+inline bool PlistDictionary::empty() const { return entries_.empty(); }
+inline PlistDictionary::const_iterator PlistDictionary::begin() const { return entries_.begin(); }
+inline PlistDictionary::const_iterator PlistDictionary::end() const { return entries_.end(); }
+inline void PlistDictionary::reserve(std::size_t n) { entries_.reserve(n); }
 
 } // namespace loomfile
