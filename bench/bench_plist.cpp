@@ -47,13 +47,15 @@ std::string generatedProject(std::size_t objects) {
     return text;
 }
 
+// Argument: parsing threads (1: one thread; 0: all cores).
 void parseBench(benchmark::State& state, const std::string& bytes) {
     if (bytes.empty()) {
         state.SkipWithError("input not found");
         return;
     }
+    const auto threads = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        plist::Value value = plist::parse(bytes);
+        plist::Value value = plist::parse(bytes, threads);
         benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
@@ -63,25 +65,25 @@ void BM_ParseITerm2(benchmark::State& state) {
     static const std::string bytes = corpusFile("gnachman__iTerm2__iTerm2.xcodeproj__project.pbxproj");
     parseBench(state, bytes);
 }
-BENCHMARK(BM_ParseITerm2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseITerm2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParseWebKit(benchmark::State& state) {
     static const std::string bytes = corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
     parseBench(state, bytes);
 }
-BENCHMARK(BM_ParseWebKit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseWebKit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParsePocketCasts(benchmark::State& state) {
     static const std::string bytes = corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
     parseBench(state, bytes);
 }
-BENCHMARK(BM_ParsePocketCasts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParsePocketCasts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParseGenerated100k(benchmark::State& state) {
     static const std::string bytes = generatedProject(100000);
     parseBench(state, bytes);
 }
-BENCHMARK(BM_ParseGenerated100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseGenerated100k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

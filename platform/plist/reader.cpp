@@ -27,13 +27,13 @@ Format detectFormat(std::string_view bytes) {
     return Format::Text;
 }
 
-Value parse(std::string_view bytes) {
+Value parse(std::string_view bytes, std::size_t threads) {
     switch (detectFormat(bytes)) {
     case Format::Binary: return parseBinary(bytes);
     case Format::XML: return parseXML(bytes);
-    case Format::Text: return parseText(bytes);
+    case Format::Text: return parseText(bytes, threads);
     }
-    return parseText(bytes);
+    return parseText(bytes, threads);
 }
 
 std::string readFile(const std::filesystem::path& path) {

@@ -32,9 +32,11 @@ private:
 /// "<!DOCTYPE plist" or "<plist" (after white space and a byte-order mark) is XML, anything else text.
 Format detectFormat(std::string_view bytes);
 
-/// Parses bytes in whichever format they are in. Throws ParseError.
-Value parse(std::string_view bytes);
-Value parseText(std::string_view bytes);
+/// Parses bytes in whichever format they are in. Throws ParseError. `threads` is how many threads
+/// may share a large text list (0: all cores; 1: the calling thread alone); the value and the
+/// error are the same whatever the number.
+Value parse(std::string_view bytes, std::size_t threads = 1);
+Value parseText(std::string_view bytes, std::size_t threads = 1);
 Value parseXML(std::string_view bytes);
 Value parseBinary(std::string_view bytes);
 

@@ -1,11 +1,15 @@
 // Reader of the OpenStep text notation that Xcode project files use: one pass, table-driven.
 #include "platform/plist/reader.h"
 
+#include "platform/concurrency/walk.h"
 #include "platform/plist/reader_support.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace plist {
 
@@ -89,11 +93,14 @@ inline const unsigned char* skipClass(const unsigned char* p, const unsigned cha
     return p;
 }
 
+// A run of "objects" shorter than this is not worth a thread of its own.
+constexpr std::size_t kMinRunBytes = std::size_t(64) << 10;
+
 class TextParser {
 public:
-    explicit TextParser(std::string_view text)
+    explicit TextParser(std::string_view text, std::size_t threads = 1)
         : text_(text), begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_),
-          end_(begin_ + text.size()) {
+          end_(begin_ + text.size()), threads_(threads) {
         thread_local Scratch kept;
         std::swap(scratch_, kept);
         keptScratch_ = &kept;
@@ -371,12 +378,21 @@ private:
         const unsigned char* open = p_++;
         enter(open);
         const std::size_t base = entries_.size();
+        parseEntries(open, nullptr);
+        --depth_;
+        return Value(takeDictionary(base));
+    }
+
+    // Parses entries up to `stop`, the first key of a following run, or without one up to and
+    // over the closing brace. False when the entries do not end exactly at `stop`.
+    bool parseEntries(const unsigned char* open, const unsigned char* stop) {
         for (;;) {
             skipSpace();
             if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
+            if (stop && p_ >= stop) return p_ == stop;
             if (*p_ == '}') {
                 ++p_;
-                break;
+                return !stop;
             }
             std::string key = parseKey();
             skipSpace();
@@ -385,20 +401,91 @@ private:
             ++p_;
             skipSpace();
             if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
-            Value value = parseValue();
+            const bool objects = depth_ == 1 && threads_ != 1 && *p_ == '{' && key == "objects";
+            Value value = objects ? parseObjects() : parseValue();
             skipSpace();
             if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
             if (*p_ != ';') fail(p_, msg::kExpectedSemicolon);
             ++p_;
             entries_.emplace_back(std::move(key), std::move(value));
         }
-        Dictionary dict = Dictionary::fromEntriesUnchecked(
-            std::vector<Dictionary::Entry>(std::make_move_iterator(entries_.begin() + static_cast<std::ptrdiff_t>(base)),
-                                           std::make_move_iterator(entries_.end())));
+    }
+
+    // The entries above `base` as one dictionary, leaving the stack at `base`.
+    Dictionary takeDictionary(std::size_t base) {
+        const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(base);
+        Dictionary dict = Dictionary::fromEntriesUnchecked(std::vector<Dictionary::Entry>(
+            std::make_move_iterator(first), std::make_move_iterator(entries_.end())));
         entries_.resize(base);
         dict.removeDuplicateKeys();
-        --depth_;
+        return dict;
+    }
+
+    // The "objects" dictionary of a project file holds nearly all of its bytes, so it is cut into
+    // runs that several threads parse. A run starts where Xcode starts an entry: a line of two tabs
+    // and a key. That guess needs no scan of strings and comments because it is checked: the first
+    // run starts at the brace, and each run must end exactly where the next starts, which makes
+    // the runs together parse as one thread would. When a run does not, or any run fails, the
+    // dictionary is parsed again on this thread, so that the result and the error are the same.
+    Value parseObjects() {
+        const unsigned char* open = p_;
+        const std::size_t threads = threads_ == 0 ? concurrency::hardwareThreads() : threads_;
+        const std::size_t bytes = static_cast<std::size_t>(end_ - open);
+        const std::size_t runs = std::min(4 * threads, bytes / kMinRunBytes);
+        std::vector<const unsigned char*> starts{open + 1};
+        for (std::size_t i = 1; i < runs; ++i) {
+            const unsigned char* guess = std::max(open + i * (bytes / runs), starts.back() + 1);
+            const unsigned char* start = entryLineAfter(guess);
+            if (!start) break;
+            starts.push_back(start);
+        }
+        if (starts.size() < 2) return parseDictionary();
+
+        std::vector<std::vector<Dictionary::Entry>> parts(starts.size());
+        std::atomic<bool> aligned{true};
+        try {
+            concurrency::concurrentWalk(
+                starts.size(),
+                [&](std::size_t i) {
+                    TextParser run(text_, 1);
+                    run.p_ = starts[i];
+                    run.depth_ = depth_ + 1;
+                    const unsigned char* stop = i + 1 < starts.size() ? starts[i + 1] : nullptr;
+                    if (!run.parseEntries(open, stop)) aligned = false;
+                    if (!stop) p_ = run.p_;
+                    parts[i] = std::move(run.entries_);
+                },
+                threads);
+        } catch (const ParseError&) {
+            aligned = false;
+        }
+        if (!aligned) {
+            p_ = open;
+            return parseDictionary();
+        }
+        std::size_t total = 0;
+        for (const auto& part : parts) total += part.size();
+        std::vector<Dictionary::Entry> entries;
+        entries.reserve(total);
+        for (auto& part : parts)
+            std::move(part.begin(), part.end(), std::back_inserter(entries));
+        Dictionary dict = Dictionary::fromEntriesUnchecked(std::move(entries));
+        dict.removeDuplicateKeys();
         return Value(std::move(dict));
+    }
+
+    // The key after the first "\n\t\t" at or after `from` that a key follows; null if none.
+    const unsigned char* entryLineAfter(const unsigned char* from) const {
+        while (end_ - from > 3) {
+            const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end_ - from - 3));
+            if (!nl) return nullptr;
+            const auto* line = static_cast<const unsigned char*>(nl);
+            if (line[1] == '\t' && line[2] == '\t' && line[3] != '/' &&
+                ((kClass[line[3]] & kWord) || line[3] == '"' || line[3] == '\''))
+                return line + 3;
+            from = line + 1;
+        }
+        return nullptr;
     }
 
     Value parseArray() {
@@ -433,6 +520,7 @@ private:
     const unsigned char* p_;
     const unsigned char* end_;
     std::size_t depth_ = 0;
+    std::size_t threads_;
     Scratch scratch_;
     Scratch* keptScratch_ = nullptr;
     std::vector<Dictionary::Entry>& entries_ = scratch_.entries;
@@ -441,8 +529,8 @@ private:
 
 } // namespace
 
-Value parseText(std::string_view bytes) {
-    return TextParser(bytes).parseRoot();
+Value parseText(std::string_view bytes, std::size_t threads) {
+    return TextParser(bytes, threads).parseRoot();
 }
 
 } // namespace plist

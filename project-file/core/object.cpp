@@ -95,7 +95,7 @@ std::size_t PBXObjectReferenceRepository::findSeeded(std::string_view identifier
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         if (slot.index == 0) return 0;
-        if (slot.hash == hash && seeded_[slot.index - 1]->value() == identifier) return slot.index;
+        if (slot.hash == hash && seededIdentifier(slot.index) == identifier) return slot.index;
     }
 }
 
@@ -127,10 +127,16 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
     for (const Slot& slot : old)
         if (slot.index != 0) insertSeeded(slot.index, slot.hash);
     seeded_.reserve(seeded_.size() + identifiers.size());
+    seededStart_.reserve(seededStart_.size() + identifiers.size());
+    std::size_t bytes = seededText_.size();
+    for (std::string_view id : identifiers) bytes += id.size();
+    seededText_.reserve(bytes);
     for (std::string_view id : identifiers) {
         const std::size_t hash = hashIdentifier(id);
         if (findSeeded(id, hash)) continue;
         seeded_.push_back(std::make_shared<PBXObjectReference>(std::string(id), objects));
+        seededText_.append(id);
+        seededStart_.push_back(seededText_.size());
         insertSeeded(seeded_.size(), hash);
     }
 }

@@ -104,6 +104,9 @@ public:
 private:
     // Seeded references in an open-addressing table (capacity a power of two, at most half full),
     // read without a lock once seeding is over: one probe sequence, no node per identifier.
+    // Identifiers are compared against the repository's own copy of them, not the references':
+    // decoding threads keep changing the use counts next to a reference's text, and reading that
+    // cache line from every thread made lookups the slowest part of a parallel decode.
     struct Slot {
         std::size_t hash = 0;
         std::size_t index = 0; ///< one more than the position in seeded_; 0 for an empty slot
@@ -111,8 +114,14 @@ private:
     /// The position in seeded_ plus one, or 0.
     std::size_t findSeeded(std::string_view identifier, std::size_t hash) const;
     void insertSeeded(std::size_t index, std::size_t hash);
+    std::string_view seededIdentifier(std::size_t index) const {
+        const std::size_t from = seededStart_[index - 1];
+        return std::string_view(seededText_).substr(from, seededStart_[index] - from);
+    }
     std::vector<Slot> slots_;
     std::vector<ReferencePtr> seeded_;
+    std::string seededText_;                  ///< the seeded identifiers, one after the other
+    std::vector<std::size_t> seededStart_{0}; ///< where each begins in seededText_, and the end
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return hashIdentifier(s); }

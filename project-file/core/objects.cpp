@@ -54,6 +54,19 @@ void PBXObjects::add(const ObjectPtr& object) {
     dictionary.emplace(Key{reference}, object);
 }
 
+void PBXObjects::addAll(const std::vector<ObjectPtr>& objects) {
+    std::lock_guard guard(lock_);
+    const std::shared_ptr<PBXObjects> self = shared_from_this();
+    for (const ObjectPtr& object : objects) {
+        if (!object) continue;
+        const ReferencePtr& reference = object->reference();
+        reference->setObjects(self);
+        // One hash per object: a read files thousands, and a repeated identifier is rare.
+        auto [it, inserted] = dictionaries_[index(object->kind())].emplace(Key{reference}, object);
+        if (!inserted) it->second = object; // the key instance already there stays
+    }
+}
+
 ObjectPtr PBXObjects::remove(const PBXObjectReference& reference) {
     std::lock_guard guard(lock_);
     for (ObjectKind kind : kLookupOrder) {

@@ -39,6 +39,8 @@ public:
     /// Files the object under its reference in the dictionary of its exact class and points the
     /// reference at this store; an object of the same class under the same identifier is replaced.
     void add(const ObjectPtr& object);
+    /// `add` for each object in order, under one lock.
+    void addAll(const std::vector<ObjectPtr>& objects);
     /// Removes what the first dictionary in lookup order holds under the identifier.
     ObjectPtr remove(const PBXObjectReference& reference);
     /// The object under the identifier, first dictionary in lookup order; null when none.

@@ -27,34 +27,56 @@ namespace loomfile {
 namespace {
 
 coding::CodingPath objectPath(std::string_view identifier) {
-    return {coding::CodingKey{"objects", std::nullopt}, coding::CodingKey{std::string(identifier), std::nullopt}};
+    // Built in place: a list initialiser would copy both keys, and this runs once per object.
+    coding::CodingPath path;
+    path.reserve(2);
+    path.push_back(coding::CodingKey{"objects", std::nullopt});
+    path.push_back(coding::CodingKey{std::string(identifier), std::nullopt});
+    return path;
+}
+
+/// One step below an object's dictionary, kept on the stack while the object's values are checked:
+/// the coding path of a value is only built when an error needs it.
+struct PathStep {
+    const PathStep* parent;
+    const std::string* key; ///< null for an array element
+    std::size_t index;
+};
+
+coding::CodingPath pathOf(std::string_view identifier, const PathStep* step) {
+    coding::CodingPath path = objectPath(identifier);
+    const std::size_t objectDepth = path.size();
+    for (; step; step = step->parent) {
+        path.insert(path.begin() + static_cast<std::ptrdiff_t>(objectDepth),
+                    step->key ? coding::CodingKey{*step->key, std::nullopt}
+                              : coding::CodingKey::index(static_cast<int>(step->index)));
+    }
+    return path;
 }
 
 /// A project-file object holds texts, numbers, lists and dictionaries only; a date or data value
 /// (possible in XML and binary lists) has no place in one.
-void rejectDatesAndData(const plist::Value& value, const coding::CodingPath& path) {
+void rejectDatesAndData(const plist::Value& value, std::string_view identifier, const PathStep* step) {
     switch (value.type()) {
     case plist::Value::Type::Date:
     case plist::Value::Type::Data:
         throw coding::DecodingError::dataCorrupted(
-            path, std::string("A project-file object cannot hold a ") +
-                      (value.isDate() ? "date" : "data") + " value.");
+            pathOf(identifier, step), std::string("A project-file object cannot hold a ") +
+                                          (value.isDate() ? "date" : "data") + " value.");
     case plist::Value::Type::Array: {
         const auto& array = *value.asArray();
         for (std::size_t i = 0; i < array.size(); ++i) {
             if (array[i].isString()) continue;
-            auto child = path;
-            child.push_back(coding::CodingKey::index(static_cast<int>(i)));
-            rejectDatesAndData(array[i], child);
+            const PathStep child{step, nullptr, i};
+            rejectDatesAndData(array[i], identifier, &child);
         }
         break;
     }
     case plist::Value::Type::Dictionary:
         for (const auto& [key, child] : *value.asDictionary()) {
             if (child.isString()) continue;
-            auto childPath = path;
-            childPath.push_back(coding::CodingKey{key, std::nullopt});
-            rejectDatesAndData(child, childPath);
+            const PathStep childStep{step, &key, 0};
+            rejectDatesAndData(child, identifier, &childStep);
         }
         break;
     default: break;
@@ -74,13 +96,12 @@ ObjectPtr makeObject(ObjectKind kind, ObjectDecoder& decoder) {
 /// Decodes one object dictionary: the class by its isa, then the class's own keys.
 ObjectPtr parseObject(std::string_view identifier, const plist::Value& value, ProjectDecodingContext& context) {
     const plist::Dictionary& dictionary = *value.asDictionary();
-    coding::CodingPath path = objectPath(identifier);
-    rejectDatesAndData(value, path);
+    rejectDatesAndData(value, identifier, nullptr);
     const plist::Value* isa = dictionary.find("isa");
     if (!isa || !isa->isString()) throw PBXObjectError::missingIsa();
     auto kind = objectKind(*isa->asString());
     if (!kind) throw PBXObjectError::unknownElement(*isa->asString());
-    ObjectDecoder decoder(dictionary, std::move(path), context,
+    ObjectDecoder decoder(dictionary, objectPath(identifier), context,
                           context.objectReferenceRepository().getOrCreate(identifier, context.objects()));
     return makeObject(*kind, decoder);
 }
@@ -107,8 +128,8 @@ std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& 
 }
 
 void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options) {
-    const plist::Value root = plist::parse(bytes);
-    const plist::Dictionary* rootDictionary = root.asDictionary();
+    plist::Value root = plist::parse(bytes, options.threads);
+    plist::Dictionary* rootDictionary = root.asDictionary();
     if (!rootDictionary) throw coding::DecodingError::typeMismatch({}, "Dictionary<String, Any>", root);
 
     // The document's own keys, through a context that can hand out the raw top-level values.
@@ -123,15 +144,15 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
     archiveVersion = document.decodeIntIfPresent("archiveVersion").value_or(1);
     classes = document.contains("classes") ? document.decodeDictionary("classes") : plist::Dictionary();
 
-    static const plist::Dictionary kNoObjects;
-    const plist::Dictionary* rawObjects = &kNoObjects;
-    if (const plist::Value* value = rootDictionary->find("objects")) {
+    plist::Dictionary noObjects;
+    plist::Dictionary* rawObjects = &noObjects;
+    if (plist::Value* value = rootDictionary->find("objects")) {
         if (!value->isDictionary()) document.throwTypeMismatch("objects", "Dictionary<String, Any>");
         rawObjects = value->asDictionary();
         // One value that is not an object dictionary makes the whole set unusable.
         for (const auto& [identifier, object] : *rawObjects) {
             if (!object.isDictionary()) {
-                rawObjects = &kNoObjects;
+                rawObjects = &noObjects;
                 break;
             }
         }
@@ -164,12 +185,21 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
         },
         options.threads);
 
+    // The raw values are done with. Freeing them is a good part of a read, so it is shared out
+    // too; freeing them while decoding instead made threads wait on the allocator's locks.
+    concurrency::concurrentChunks(
+        count, kChunk,
+        [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                (entries + static_cast<std::ptrdiff_t>(i))->second = plist::Value();
+        },
+        options.threads);
+
     std::array<std::size_t, kObjectKindCount> perKind{};
     for (const auto& chunk : decoded)
         for (const auto& object : chunk) ++perKind[static_cast<std::size_t>(object->kind())];
     store->reserve(perKind);
-    for (const auto& chunk : decoded)
-        for (const auto& object : chunk) store->add(object);
+    for (const auto& chunk : decoded) store->addAll(chunk);
     objects_ = store;
 
     // The root and its main group must resolve; then every reachable element learns its parent.

@@ -139,6 +139,56 @@ TEST(PlistTextReader, BoundsNesting) {
     EXPECT_THROW(plist::parseText(std::string(1000000, '{') + "a="), plist::ParseError);
 }
 
+// A project file large enough that its "objects" dictionary is parsed on several threads.
+// `trap` puts a line break and what looks like an entry's start into every group's name.
+std::string largeProject(std::size_t entries, bool trap = false) {
+    std::string text = "// !$*UTF8*$!\n{\n\tarchiveVersion = 1;\n\tobjects = {\n";
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::string id = "ID" + std::to_string(i);
+        if (i % 2 == 0) {
+            text += "\t\t" + id + " /* a.swift */ = {isa = PBXBuildFile; fileRef = R" + std::to_string(i) + "; };\n";
+        } else {
+            text += "\t\t" + id + " = {\n\t\t\tisa = PBXGroup;\n\t\t\tchildren = (\n\t\t\t\tA /* a */,\n\t\t\t);\n"
+                    "\t\t\tname = \"G \\\"" + std::to_string(i) + (trap ? "\n\t\tK = {" : "") + "\\\"\";\n\t\t};\n";
+        }
+    }
+    return text + "\t};\n\trootObject = ID0;\n}\n";
+}
+
+std::string parseOutcome(const std::string& text, std::size_t threads, Value& value) {
+    try {
+        value = plist::parse(text, threads);
+        return "ok";
+    } catch (const plist::ParseError& e) {
+        return e.what();
+    }
+}
+
+// Splitting "objects" over threads must give the one-thread value and error, also where a guessed
+// entry start lies inside a string or the input is broken in the middle of a run.
+TEST(PlistTextReader, ParsesObjectsOnSeveralThreadsAsOnOne) {
+    const std::string base = largeProject(20000);
+    const std::size_t middle = base.find("\t\tID10001 = {");
+    ASSERT_NE(middle, std::string::npos);
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"well formed", base},
+        {"duplicate identifiers across runs", base.substr(0, middle) + "\t\tID0 = {isa = X; };\n" + base.substr(middle)},
+        {"entry-like lines inside strings", largeProject(20000, true)},
+        {"missing semicolon", base.substr(0, middle) + "\t\tB = {isa = X; }\n" + base.substr(middle)},
+        {"unterminated comment", base.substr(0, middle) + "/* open" + base.substr(middle)},
+        {"trailing text after the root", base + "x"},
+    };
+    for (const Case& c : cases) {
+        Value one, all;
+        EXPECT_EQ(parseOutcome(c.text, 0, all), parseOutcome(c.text, 1, one)) << c.name;
+        EXPECT_EQ(all, one) << c.name;
+    }
+}
+
 TEST(PlistFormat, DetectsFormatByContent) {
     EXPECT_EQ(plist::detectFormat("bplist00rest"), plist::Format::Binary);
     EXPECT_EQ(plist::detectFormat("<?xml version=\"1.0\"?><plist/>"), plist::Format::XML);
