@@ -113,10 +113,6 @@ void appendDecimal(std::string& out, std::uint64_t number) {
 
 } // namespace
 
-bool isOneLineClass(std::string_view isa) {
-    return isa == "PBXBuildFile" || isa == "PBXFileReference";
-}
-
 void appendScalar(std::string& out, const CommentedString& value) {
     appendValidString(out, value.string);
     if (value.comment) {

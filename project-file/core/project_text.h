@@ -4,31 +4,12 @@
 #include "project-file/core/commented_string.h"
 #include "project-file/core/plist_value.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace loomfile {
 
-/// The object classes in the order in which their sections are written.
-inline constexpr std::array<std::string_view, 24> kProjectSectionOrder = {
-    "PBXAggregateTarget",      "PBXBuildFile",
-    "PBXBuildRule",            "PBXContainerItemProxy",
-    "PBXCopyFilesBuildPhase",  "PBXFileReference",
-    "PBXFrameworksBuildPhase", "PBXGroup",
-    "PBXHeadersBuildPhase",    "PBXLegacyTarget",
-    "PBXNativeTarget",         "PBXProject",
-    "PBXReferenceProxy",       "PBXResourcesBuildPhase",
-    "PBXRezBuildPhase",        "PBXShellScriptBuildPhase",
-    "PBXSourcesBuildPhase",    "PBXTargetDependency",
-    "PBXVariantGroup",         "XCBuildConfiguration",
-    "XCConfigurationList",     "XCRemoteSwiftPackageReference",
-    "XCSwiftPackageProductDependency", "XCVersionGroup",
-};
-
-/// True for the classes whose objects are written on one line (build files and file references).
-bool isOneLineClass(std::string_view isa);
 
 // Every function below appends to `out` and keeps no state, so the entries of a section can be
 // produced on several threads into strings of their own and then joined in the section's order.

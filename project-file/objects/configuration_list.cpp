@@ -76,15 +76,21 @@ PBXObject* XCConfigurationList::objectWithConfigurationList() const {
     auto store = reference()->objects();
     if (!store) throw PBXObjectError::orphaned(std::string(isaName()), uuid());
     const PBXObjectReference& self = *reference();
-    for (const auto& project : store->all<PBXProject>())
-        if (isList(project->buildConfigurationListReference, self)) return project.get();
-    for (ObjectKind kind :
-         {ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget}) {
-        for (const auto& object : store->objects(kind)) {
-            auto* target = dynCast<PBXTarget>(object.get());
-            if (target && isList(target->buildConfigurationListReference, self)) return target;
+    // Should several objects share the list, the lowest identifier wins, so that the answer
+    // (and the comment written from it) never depends on the store's hash order.
+    auto lowest = [&](const auto& candidates) -> PBXObject* {
+        PBXObject* found = nullptr;
+        for (const auto& object : candidates) {
+            const auto* owner = dynCast<PBXTarget>(object.get());
+            const ReferencePtr& list = owner ? owner->buildConfigurationListReference
+                                             : static_cast<const PBXProject&>(*object).buildConfigurationListReference;
+            if (isList(list, self) && (!found || object->uuid() < found->uuid())) found = object.get();
         }
-    }
+        return found;
+    };
+    if (PBXObject* project = lowest(store->objects(ObjectKind::PBXProject))) return project;
+    for (ObjectKind kind : {ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget})
+        if (PBXObject* target = lowest(store->objects(kind))) return target;
     return nullptr;
 }
 

@@ -23,45 +23,41 @@ namespace {
 
 using K = ObjectKind;
 
-/// Where a section's entries come from.
-enum class Source : std::uint8_t {
-    object,         ///< the object's own entry
-    buildPhaseFile, ///< the pairing of build files with the phases that list them
-    phase,          ///< the common phase dictionary with "isa" and a fixed key comment
-};
+/// Where a section's entries come from: the objects' own entries, or (for build files) the
+/// pairing of build files with the phases that list them.
+enum class Source : std::uint8_t { object, buildPhaseFile };
 
 struct Section {
     ObjectKind kind;
     Source source;
-    std::string_view keyComment; ///< for Source::phase
 };
 
 // The fixed order of the sections in a file.
 constexpr std::array<Section, kObjectKindCount> kSections = {{
-    {K::PBXAggregateTarget, Source::object, {}},
-    {K::PBXBuildFile, Source::buildPhaseFile, {}},
-    {K::PBXBuildRule, Source::object, {}},
-    {K::PBXContainerItemProxy, Source::object, {}},
-    {K::PBXCopyFilesBuildPhase, Source::object, {}},
-    {K::PBXFileReference, Source::object, {}},
-    {K::PBXFrameworksBuildPhase, Source::phase, "Frameworks"},
-    {K::PBXGroup, Source::object, {}},
-    {K::PBXHeadersBuildPhase, Source::phase, "Headers"},
-    {K::PBXLegacyTarget, Source::object, {}},
-    {K::PBXNativeTarget, Source::object, {}},
-    {K::PBXProject, Source::object, {}},
-    {K::PBXReferenceProxy, Source::object, {}},
-    {K::PBXResourcesBuildPhase, Source::phase, "Resources"},
-    {K::PBXRezBuildPhase, Source::phase, "Rez"},
-    {K::PBXShellScriptBuildPhase, Source::object, {}},
-    {K::PBXSourcesBuildPhase, Source::phase, "Sources"},
-    {K::PBXTargetDependency, Source::object, {}},
-    {K::PBXVariantGroup, Source::object, {}},
-    {K::XCBuildConfiguration, Source::object, {}},
-    {K::XCConfigurationList, Source::object, {}},
-    {K::XCRemoteSwiftPackageReference, Source::object, {}},
-    {K::XCSwiftPackageProductDependency, Source::object, {}},
-    {K::XCVersionGroup, Source::object, {}},
+    {K::PBXAggregateTarget, Source::object},
+    {K::PBXBuildFile, Source::buildPhaseFile},
+    {K::PBXBuildRule, Source::object},
+    {K::PBXContainerItemProxy, Source::object},
+    {K::PBXCopyFilesBuildPhase, Source::object},
+    {K::PBXFileReference, Source::object},
+    {K::PBXFrameworksBuildPhase, Source::object},
+    {K::PBXGroup, Source::object},
+    {K::PBXHeadersBuildPhase, Source::object},
+    {K::PBXLegacyTarget, Source::object},
+    {K::PBXNativeTarget, Source::object},
+    {K::PBXProject, Source::object},
+    {K::PBXReferenceProxy, Source::object},
+    {K::PBXResourcesBuildPhase, Source::object},
+    {K::PBXRezBuildPhase, Source::object},
+    {K::PBXShellScriptBuildPhase, Source::object},
+    {K::PBXSourcesBuildPhase, Source::object},
+    {K::PBXTargetDependency, Source::object},
+    {K::PBXVariantGroup, Source::object},
+    {K::XCBuildConfiguration, Source::object},
+    {K::XCConfigurationList, Source::object},
+    {K::XCRemoteSwiftPackageReference, Source::object},
+    {K::XCSwiftPackageProductDependency, Source::object},
+    {K::XCVersionGroup, Source::object},
 }};
 
 /// One object in output order.
@@ -74,18 +70,8 @@ struct Item {
 };
 
 PlistEntry entryOf(const Item& item) {
-    const Section& section = kSections[item.section];
-    switch (section.source) {
-    case Source::object: return item.object->plistKeyAndValue(item.object->uuid());
-    case Source::buildPhaseFile: return item.pair->plistKeyAndValue(item.pair->buildFile->uuid());
-    case Source::phase: {
-        const auto& phase = static_cast<const PBXBuildPhase&>(*item.object);
-        PlistDictionary dictionary = phase.plistDictionary();
-        dictionary.set(CommentedString("isa"), PlistValue(CommentedString(isaName(section.kind))));
-        return {CommentedString(phase.uuid(), std::string(section.keyComment)), PlistValue(std::move(dictionary))};
-    }
-    }
-    return {};
+    return item.pair ? item.pair->plistKeyAndValue(item.pair->buildFile->uuid())
+                     : item.object->plistKeyAndValue(item.object->uuid());
 }
 
 void markSection(std::vector<Item>& items, std::size_t begin) {
@@ -145,7 +131,7 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
         if (item.opensSection) appendSectionBegin(text, name);
         try {
             const PlistEntry entry = entryOf(item);
-            appendObjectEntry(text, entry.key, entry.value, kind != K::PBXBuildFile && kind != K::PBXFileReference);
+            appendObjectEntry(text, entry.key, entry.value, !item.object->writtenOnOneLine());
         } catch (...) {
             error = std::current_exception();
             return false;

@@ -46,6 +46,14 @@ TEST(ObjectKinds, NamesAndLookup) {
         EXPECT_FALSE(objectKind(unknown)) << unknown;
 }
 
+TEST(ObjectKinds, OnlyBuildFilesAndFileReferencesAreWrittenOnOneLine) {
+    for (std::size_t i = 0; i < kObjectKindCount; ++i) {
+        const auto kind = static_cast<ObjectKind>(i);
+        EXPECT_EQ(make(kind)->writtenOnOneLine(), kind == ObjectKind::PBXBuildFile || kind == ObjectKind::PBXFileReference)
+            << isaName(kind);
+    }
+}
+
 TEST(ObjectReference, NewObjectsGetDistinctTemporaryIdentifiers) {
     auto a = make(ObjectKind::PBXGroup), b = make(ObjectKind::PBXGroup);
     EXPECT_EQ(a->uuid().size(), 41u);

@@ -24,14 +24,14 @@ TEST(ProjectText, WritesAWholeDocumentInTheIDELayout) {
     loomfile::appendSectionBegin(out, "PBXBuildFile");
     loomfile::appendObjectEntry(out, CommentedString("ID1", "main.m in Sources"),
                                 PlistDictionary{{"fileRef", CommentedString("ID2", "main.m")}, {"isa", "PBXBuildFile"}},
-                                !loomfile::isOneLineClass("PBXBuildFile"));
+                                /*multiline=*/false);
     loomfile::appendSectionEnd(out, "PBXBuildFile");
     loomfile::appendSectionBegin(out, "PBXGroup");
     loomfile::appendObjectEntry(out, "ID3",
                                 PlistDictionary{{"sourceTree", "<group>"},
                                                 {"children", Array{CommentedString("ID2", "main.m")}},
                                                 {"isa", "PBXGroup"}},
-                                !loomfile::isOneLineClass("PBXGroup"));
+                                /*multiline=*/true);
     loomfile::appendSectionEnd(out, "PBXGroup");
     loomfile::appendFooter(out, "ID6");
 
@@ -60,12 +60,6 @@ TEST(ProjectText, WritesAWholeDocumentInTheIDELayout) {
               "\t};\n"
               "\trootObject = ID6 /* Project object */;\n"
               "}\n");
-}
-
-TEST(ProjectText, OnlyBuildFilesAndFileReferencesAreOneLineClasses) {
-    for (std::string_view isa : loomfile::kProjectSectionOrder) {
-        EXPECT_EQ(loomfile::isOneLineClass(isa), isa == "PBXBuildFile" || isa == "PBXFileReference") << isa;
-    }
 }
 
 TEST(ProjectText, MultiLineEmptyContainersCloseOnTheFieldsIndentation) {
