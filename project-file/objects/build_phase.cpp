@@ -1,6 +1,7 @@
 // Build phases: decoding, resolving and adding build files, names and the shared entry part.
 #include "project-file/objects/build_phase.h"
 
+#include "project-file/core/resolving.h"
 #include "project-file/core/decoding.h"
 #include "project-file/core/objects.h"
 #include "project-file/objects/build_configuration.h"
@@ -14,23 +15,13 @@
 
 namespace loomfile {
 
-namespace {
-std::vector<ReferencePtr> referencesOf(const std::vector<PBXBuildFile*>& files) {
-    std::vector<ReferencePtr> references;
-    references.reserve(files.size());
-    for (const PBXBuildFile* file : files)
-        if (file) references.push_back(file->reference());
-    return references;
-}
-} // namespace
-
 PBXBuildPhase::PBXBuildPhase(ObjectKind kind, const std::vector<PBXBuildFile*>& files,
                              std::optional<std::vector<std::string>> inputLists,
                              std::optional<std::vector<std::string>> outputLists, std::uint64_t mask,
                              bool deploymentOnly)
     : PBXContainerItem(kind),
       buildActionMask(mask),
-      fileReferences(referencesOf(files)),
+      fileReferences(detail::referencesOf(files)),
       inputFileListPaths(std::move(inputLists)),
       outputFileListPaths(std::move(outputLists)),
       runOnlyForDeploymentPostprocessing(deploymentOnly) {
@@ -55,11 +46,7 @@ std::weak_ptr<PBXBuildPhase> PBXBuildPhase::link() {
 
 std::optional<std::vector<PBXBuildFile*>> PBXBuildPhase::files() const {
     if (!fileReferences) return std::nullopt;
-    std::vector<PBXBuildFile*> files;
-    files.reserve(fileReferences->size());
-    for (const ReferencePtr& reference : *fileReferences)
-        if (PBXBuildFile* file = reference->resolvedExactly<PBXBuildFile>()) files.push_back(file);
-    return files;
+    return detail::resolveAllExactly<PBXBuildFile>(*fileReferences);
 }
 
 void PBXBuildPhase::setFiles(const std::optional<std::vector<PBXBuildFile*>>& files) {
@@ -70,7 +57,7 @@ void PBXBuildPhase::setFiles(const std::optional<std::vector<PBXBuildFile*>>& fi
     auto self = link();
     for (PBXBuildFile* file : *files)
         if (file) file->buildPhase = self;
-    fileReferences = referencesOf(*files);
+    fileReferences = detail::referencesOf(*files);
 }
 
 BuildPhase PBXBuildPhase::buildPhase() const {
@@ -102,8 +89,7 @@ PBXBuildFile& PBXBuildPhase::add(const PBXFileElement& element) {
         for (PBXBuildFile* file : *current)
             if (file->fileReference && *file->fileReference == *element.reference()) return *file;
     }
-    auto store = reference()->objects();
-    if (!store) throw PBXObjectError::orphaned(std::string(isaName()), uuid());
+    auto store = detail::requireStore(*this);
     auto file = std::make_shared<PBXBuildFile>(&element);
     store->add(file);
     // A phase without a file list gets one: the new build file must be listed somewhere, or the

@@ -1,6 +1,7 @@
 // Configuration lists: decoding, resolving, default configurations, owner lookup and entry.
 #include "project-file/objects/configuration_list.h"
 
+#include "project-file/core/resolving.h"
 #include "project-file/core/decoding.h"
 #include "project-file/core/objects.h"
 #include "project-file/objects/build_configuration.h"
@@ -12,14 +13,6 @@
 namespace loomfile {
 
 namespace {
-std::vector<ReferencePtr> referencesOf(const std::vector<XCBuildConfiguration*>& configurations) {
-    std::vector<ReferencePtr> references;
-    references.reserve(configurations.size());
-    for (const XCBuildConfiguration* configuration : configurations)
-        if (configuration) references.push_back(configuration->reference());
-    return references;
-}
-
 bool isList(const ReferencePtr& candidate, const PBXObjectReference& list) {
     return candidate && *candidate == list;
 }
@@ -28,7 +21,7 @@ bool isList(const ReferencePtr& candidate, const PBXObjectReference& list) {
 XCConfigurationList::XCConfigurationList(const std::vector<XCBuildConfiguration*>& configurations,
                                          std::optional<std::string> defaultName, bool defaultVisible)
     : PBXObject(ObjectKind::XCConfigurationList),
-      buildConfigurationReferences(referencesOf(configurations)),
+      buildConfigurationReferences(detail::referencesOf(configurations)),
       defaultConfigurationIsVisible(defaultVisible),
       defaultConfigurationName(std::move(defaultName)) {}
 
@@ -40,16 +33,11 @@ XCConfigurationList::XCConfigurationList(ObjectDecoder& decoder)
       defaultConfigurationName(decoder.decodeStringIfPresent("defaultConfigurationName")) {}
 
 std::vector<XCBuildConfiguration*> XCConfigurationList::buildConfigurations() const {
-    std::vector<XCBuildConfiguration*> configurations;
-    configurations.reserve(buildConfigurationReferences.size());
-    for (const ReferencePtr& reference : buildConfigurationReferences)
-        if (auto* configuration = reference->resolvedExactly<XCBuildConfiguration>())
-            configurations.push_back(configuration);
-    return configurations;
+    return detail::resolveAllExactly<XCBuildConfiguration>(buildConfigurationReferences);
 }
 
 void XCConfigurationList::setBuildConfigurations(const std::vector<XCBuildConfiguration*>& configurations) {
-    buildConfigurationReferences = referencesOf(configurations);
+    buildConfigurationReferences = detail::referencesOf(configurations);
 }
 
 XCBuildConfiguration* XCConfigurationList::configuration(std::string_view configurationName) const {
@@ -73,8 +61,7 @@ std::vector<std::shared_ptr<XCBuildConfiguration>> XCConfigurationList::addDefau
 }
 
 PBXObject* XCConfigurationList::objectWithConfigurationList() const {
-    auto store = reference()->objects();
-    if (!store) throw PBXObjectError::orphaned(std::string(isaName()), uuid());
+    auto store = detail::requireStore(*this);
     const PBXObjectReference& self = *reference();
     // Should several objects share the list, the lowest identifier wins, so that the answer
     // (and the comment written from it) never depends on the store's hash order.

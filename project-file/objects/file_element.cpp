@@ -1,6 +1,8 @@
 // Source trees, and the decoding, entry, parents and full paths of file elements.
 #include "project-file/objects/file_element.h"
 
+#include "project-file/core/resolving.h"
+
 #include "project-file/core/decoding.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
@@ -15,6 +17,14 @@
 #include <vector>
 
 namespace loomfile {
+
+namespace detail {
+std::optional<std::string> nameOrPath(const PBXFileElement* element) {
+    if (!element) return std::nullopt;
+    if (element->name) return element->name;
+    return element->path;
+}
+} // namespace detail
 
 // ---- PBXSourceTree ----
 

@@ -1,32 +1,11 @@
 // Decoding, lookups and entries of groups, variant groups and version groups.
 #include "project-file/objects/group.h"
 
+#include "project-file/core/resolving.h"
 #include "project-file/core/decoding.h"
 #include "project-file/objects/file_reference.h"
 
 namespace loomfile {
-
-namespace {
-std::vector<ReferencePtr> referencesOf(const std::vector<PBXFileElement *> &elements) {
-    std::vector<ReferencePtr> references;
-    references.reserve(elements.size());
-    for (const PBXFileElement *element : elements)
-        if (element)
-            references.push_back(element->reference());
-    return references;
-}
-
-/// The comment of a reference to a file element: its name, else its path; none when it does not
-/// resolve or has neither.
-std::optional<std::string> elementComment(const PBXObjectReference &reference) {
-    const auto *element = reference.resolvedObject<PBXFileElement>();
-    if (!element)
-        return std::nullopt;
-    if (element->name)
-        return element->name;
-    return element->path;
-}
-} // namespace
 
 // ---- PBXGroup ----
 
@@ -45,7 +24,7 @@ PBXGroup::PBXGroup(ObjectKind kind, const std::vector<PBXFileElement *> &childre
                    std::optional<std::uint64_t> indentWidth_, std::optional<std::uint64_t> tabWidth_)
     : PBXFileElement(kind, std::move(sourceTree_), std::move(path_), std::move(name_), includeInIndex_,
                      usesTabs_, indentWidth_, tabWidth_, wrapsLines_),
-      childrenReferences(referencesOf(children)) {
+      childrenReferences(detail::referencesOf(children)) {
     assignParentToChildren();
 }
 
@@ -57,16 +36,11 @@ PBXGroup::PBXGroup(ObjectKind kind, ObjectDecoder &decoder)
           decoder.decodeReferencesIfPresent("children").value_or(std::vector<ReferencePtr>())) {}
 
 std::vector<PBXFileElement *> PBXGroup::children() const {
-    std::vector<PBXFileElement *> out;
-    out.reserve(childrenReferences.size());
-    for (const ReferencePtr &reference : childrenReferences)
-        if (auto *element = reference ? reference->resolvedObject<PBXFileElement>() : nullptr)
-            out.push_back(element);
-    return out;
+    return detail::resolveAll<PBXFileElement>(childrenReferences);
 }
 
 void PBXGroup::setChildren(const std::vector<PBXFileElement *> &children) {
-    childrenReferences = referencesOf(children);
+    childrenReferences = detail::referencesOf(children);
 }
 
 PBXGroup *PBXGroup::group(std::string_view groupName) const {
@@ -94,7 +68,7 @@ PlistDictionary PBXGroup::groupDictionary(std::string_view isaText, std::size_t 
     for (const ReferencePtr &reference : childrenReferences) {
         if (!reference)
             continue;
-        children.emplace_back(CommentedString(reference->value(), elementComment(*reference)));
+        children.emplace_back(CommentedString(reference->value(), detail::nameOrPath(reference->resolvedObject<PBXFileElement>())));
     }
     dictionary.appendUnchecked("children", PlistValue(std::move(children)));
     return dictionary;
@@ -151,7 +125,7 @@ PlistEntry XCVersionGroup::plistKeyAndValue(const std::string &reference) const 
     if (currentVersionReference)
         dictionary.appendUnchecked("currentVersion",
                                    PlistValue(CommentedString(currentVersionReference->value(),
-                                                              elementComment(*currentVersionReference))));
+                                                              detail::nameOrPath(currentVersionReference->resolvedObject<PBXFileElement>()))));
     // The key names the versioned bundle by the last component of its path.
     std::optional<std::string> comment;
     if (path) {

@@ -5,18 +5,13 @@
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/group.h"
 
+#include "project-file/core/resolving.h"
+
 #include <algorithm>
 
 namespace loomfile {
 
 namespace {
-
-std::shared_ptr<PBXObjects> requireStore(const PBXGroup &group) {
-    auto store = group.reference()->objects();
-    if (!store)
-        throw PBXObjectError::orphaned(std::string(group.isaName()), group.uuid());
-    return store;
-}
 
 /// Calls `body` for each piece of a "/"-separated name, empty pieces included.
 template <class Body> void forEachPiece(const std::string &text, Body body) {
@@ -68,7 +63,7 @@ void PBXGroup::addGroupComponent(std::vector<std::shared_ptr<PBXGroup>> &groups,
 
 std::vector<std::shared_ptr<PBXGroup>> PBXGroup::addGroup(const std::string &groupName,
                                                           GroupAddingOptions options) {
-    auto store = requireStore(*this);
+    auto store = detail::requireStore(*this);
     std::vector<std::shared_ptr<PBXGroup>> groups;
     forEachPiece(groupName,
                  [&](std::string piece) { addGroupComponent(groups, piece, *this, options, *store); });
@@ -76,7 +71,7 @@ std::vector<std::shared_ptr<PBXGroup>> PBXGroup::addGroup(const std::string &gro
 }
 
 std::vector<std::shared_ptr<PBXVariantGroup>> PBXGroup::addVariantGroup(const std::string &groupName) {
-    auto store = requireStore(*this);
+    auto store = detail::requireStore(*this);
     std::vector<std::shared_ptr<PBXVariantGroup>> groups;
     forEachPiece(groupName, [&](std::string piece) {
         PBXGroup &container = groups.empty() ? *this : *groups.back();
@@ -92,7 +87,7 @@ std::shared_ptr<PBXFileReference> PBXGroup::addFile(const files::Path &filePath,
                                                     const PBXSourceTree &sourceTree_,
                                                     const files::Path &sourceRoot, bool override,
                                                     bool validatePresence) {
-    auto store = requireStore(*this);
+    auto store = detail::requireStore(*this);
     if (validatePresence && !filePath.exists())
         throw LoomfileEditingError::unexistingFile(filePath);
 

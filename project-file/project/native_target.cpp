@@ -1,6 +1,8 @@
 // Native, aggregate and legacy targets: decoding, entries and dependencies between targets.
 #include "project-file/project/native_target.h"
 
+#include "project-file/core/resolving.h"
+
 #include "project-file/core/decoding.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
@@ -14,8 +16,7 @@ namespace {
 
 /// The shared dependency operation of native and aggregate targets; `dependent` gains it.
 std::shared_ptr<PBXTargetDependency> addTargetDependency(PBXTarget& dependent, PBXTarget& target) {
-    auto store = target.reference()->objects();
-    if (!store) throw PBXObjectError::orphaned(std::string(target.isaName()), target.uuid());
+    auto store = detail::requireStore(target);
     auto projects = store->all<PBXProject>();
     if (projects.empty()) return nullptr;
     PBXProject& project = *projects.front();

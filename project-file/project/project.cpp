@@ -6,7 +6,7 @@
 #include "project-file/objects/configuration_list.h"
 #include "project-file/objects/file_element.h"
 #include "project-file/objects/group.h"
-#include "project-file/project/resolving.h"
+#include "project-file/core/resolving.h"
 #include "project-file/project/target.h"
 
 #include <algorithm>

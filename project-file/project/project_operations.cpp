@@ -6,6 +6,8 @@
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/group.h"
 #include "project-file/project/project.h"
+
+#include "project-file/core/resolving.h"
 #include "project-file/project/target.h"
 
 #include <algorithm>
@@ -19,12 +21,6 @@ TargetAttributeReferences::iterator findAttributes(TargetAttributeReferences& en
                         [&target](const auto& entry) { return entry.first->value() == target.uuid(); });
 }
 
-/// The store of the project's own reference; PBXObjectError::orphaned when it has none.
-std::shared_ptr<PBXObjects> requireStore(const PBXProject& project) {
-    auto store = project.reference()->objects();
-    if (!store) throw PBXObjectError::orphaned(std::string(PBXProject::isa), project.uuid());
-    return store;
-}
 
 /// The first of the project's targets with exactly that name; PBXProjError::targetNotFound when none.
 PBXTarget& requireTarget(const PBXProject& project, const std::string& targetName) {
@@ -84,7 +80,7 @@ XCRemoteSwiftPackageReference* PBXProject::addSwiftPackage(
     const std::string& repositoryURL, const std::string& productName,
     const XCRemoteSwiftPackageReference::VersionRequirement& versionRequirement, const std::string& targetName) {
     // Holding the store keeps it alive for the whole operation, so it is looked up once.
-    auto store = requireStore(*this);
+    auto store = detail::requireStore(*this);
     PBXTarget& target = requireTarget(*this, targetName);
 
     // The package: the first one with this URL decides; its requirement must be the same.
@@ -129,7 +125,7 @@ XCSwiftPackageProductDependency* PBXProject::addLocalSwiftPackage(const files::P
                                                                   const std::string& targetName,
                                                                   bool addFileReference) {
     if (path.isAbsolute()) throw PBXProjError::pathIsAbsolute(path);
-    auto store = requireStore(*this);
+    auto store = detail::requireStore(*this);
     PBXTarget& target = requireTarget(*this, targetName);
 
     // A dependency of that product name is reused only when a file reference of that name points

@@ -2,7 +2,7 @@
 #include "project-file/project/swift_package.h"
 
 #include "project-file/core/decoding.h"
-#include "project-file/project/resolving.h"
+#include "project-file/core/resolving.h"
 
 namespace loomfile {
 

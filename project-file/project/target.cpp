@@ -10,19 +10,11 @@
 #include "project-file/objects/file_element.h"
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/shell_script_build_phase.h"
-#include "project-file/project/resolving.h"
+#include "project-file/core/resolving.h"
 #include "project-file/project/swift_package.h"
 #include "project-file/project/target_dependency.h"
 
 namespace loomfile {
-
-namespace detail {
-std::optional<std::string> nameOrPath(const PBXFileElement* element) {
-    if (!element) return std::nullopt;
-    if (element->name) return element->name;
-    return element->path;
-}
-} // namespace detail
 
 using detail::referenceOf;
 using detail::referencesOf;

@@ -3,7 +3,7 @@
 
 #include "project-file/core/decoding.h"
 #include "project-file/objects/container_item_proxy.h"
-#include "project-file/project/resolving.h"
+#include "project-file/core/resolving.h"
 #include "project-file/project/swift_package.h"
 #include "project-file/project/target.h"
 

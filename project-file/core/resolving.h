@@ -1,7 +1,9 @@
-// Helpers of the project classes: resolving lists of references and taking objects' references.
+// Shared helpers of the object classes: resolving lists of references, taking objects' references,
+// reaching an object's store.
 #pragma once
 
 #include "project-file/core/object.h"
+#include "project-file/core/objects.h"
 
 #include <optional>
 #include <string>
@@ -50,5 +52,12 @@ template <class T> std::vector<ReferencePtr> referencesOf(const std::vector<T*>&
 
 /// The reference of an object, or null for no object.
 inline ReferencePtr referenceOf(const PBXObject* object) { return object ? object->reference() : nullptr; }
+
+/// The store an object belongs to; throws PBXObjectError::orphaned when it belongs to none.
+inline std::shared_ptr<PBXObjects> requireStore(const PBXObject& object) {
+    auto store = object.reference()->objects();
+    if (!store) throw PBXObjectError::orphaned(std::string(object.isaName()), object.uuid());
+    return store;
+}
 
 } // namespace loomfile::detail
