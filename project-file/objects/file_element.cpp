@@ -1,11 +1,10 @@
 // Source trees, and the decoding, entry, parents and full paths of file elements.
 #include "project-file/objects/file_element.h"
 
-#include "project-file/core/resolving.h"
-
 #include "project-file/core/decoding.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
+#include "project-file/core/resolving.h"
 #include "project-file/objects/group.h"
 #include "project-file/project/project.h"
 
@@ -20,8 +19,10 @@ namespace loomfile {
 
 namespace detail {
 std::optional<std::string> nameOrPath(const PBXFileElement* element) {
-    if (!element) return std::nullopt;
-    if (element->name) return element->name;
+    if (!element)
+        return std::nullopt;
+    if (element->name)
+        return element->name;
     return element->path;
 }
 } // namespace detail
@@ -42,7 +43,7 @@ constexpr std::array<std::pair<PBXSourceTree::Case, std::string_view>, 7> kWritt
 } // namespace
 
 PBXSourceTree::PBXSourceTree(std::string_view value) : case_(Case::custom) {
-    for (const auto &[c, written] : kWrittenForms) {
+    for (const auto& [c, written] : kWrittenForms) {
         if (value == written) {
             case_ = c;
             return;
@@ -69,7 +70,7 @@ std::string_view PBXSourceTree::description() const {
 
 // ---- Parent links ----
 
-bool fieldEqual(const std::weak_ptr<PBXFileElement> &a, const std::weak_ptr<PBXFileElement> &b) {
+bool fieldEqual(const std::weak_ptr<PBXFileElement>& a, const std::weak_ptr<PBXFileElement>& b) {
     const auto left = a.lock();
     const auto right = b.lock();
     if (!left || !right)
@@ -78,8 +79,8 @@ bool fieldEqual(const std::weak_ptr<PBXFileElement> &a, const std::weak_ptr<PBXF
         return true;
     // Comparing two parents compares their parents in turn; a pair met again up the chain closes a
     // loop of links and adds nothing new.
-    thread_local std::vector<std::pair<const PBXFileElement *, const PBXFileElement *>> comparing;
-    const std::pair<const PBXFileElement *, const PBXFileElement *> pair(left.get(), right.get());
+    thread_local std::vector<std::pair<const PBXFileElement*, const PBXFileElement*>> comparing;
+    const std::pair<const PBXFileElement*, const PBXFileElement*> pair(left.get(), right.get());
     if (std::find(comparing.begin(), comparing.end(), pair) != comparing.end())
         return true;
     comparing.push_back(pair);
@@ -101,7 +102,7 @@ PBXFileElement::PBXFileElement(ObjectKind kind, std::optional<PBXSourceTree> sou
     // Groups assign their children's parents in their own constructors, once the children are stored.
 }
 
-PBXFileElement::PBXFileElement(ObjectKind kind, ObjectDecoder &decoder) : PBXContainerItem(kind, decoder) {
+PBXFileElement::PBXFileElement(ObjectKind kind, ObjectDecoder& decoder) : PBXContainerItem(kind, decoder) {
     if (auto tree = decoder.decodeStringIfPresent("sourceTree"))
         sourceTree = PBXSourceTree(*tree);
     name = decoder.decodeStringIfPresent("name");
@@ -126,33 +127,33 @@ std::weak_ptr<PBXFileElement> PBXFileElement::link() {
 }
 
 void PBXFileElement::assignParentToChildren() {
-    auto *root = dynCast<PBXGroup>(this);
+    auto* root = dynCast<PBXGroup>(this);
     if (!root || root->childrenReferences.empty())
         return;
 
     // Depth first in child order, without recursion; each element is given a parent once per walk,
     // so children that loop back to a group already walked cannot walk for ever.
     struct Frame {
-        PBXGroup *group;
+        PBXGroup* group;
         std::weak_ptr<PBXFileElement> link;
         std::size_t next;
     };
-    std::unordered_set<const PBXFileElement *> visited;
+    std::unordered_set<const PBXFileElement*> visited;
     visited.insert(root);
     std::vector<Frame> stack;
     stack.push_back({root, root->link(), 0});
     while (!stack.empty()) {
-        Frame &frame = stack.back();
+        Frame& frame = stack.back();
         if (frame.next >= frame.group->childrenReferences.size()) {
             stack.pop_back();
             continue;
         }
-        const ReferencePtr &reference = frame.group->childrenReferences[frame.next++];
-        PBXFileElement *child = reference ? reference->resolvedObject<PBXFileElement>() : nullptr;
+        const ReferencePtr& reference = frame.group->childrenReferences[frame.next++];
+        PBXFileElement* child = reference ? reference->resolvedObject<PBXFileElement>() : nullptr;
         if (!child || !visited.insert(child).second)
             continue;
         child->parent = frame.link;
-        if (auto *group = dynCast<PBXGroup>(child); group && !group->childrenReferences.empty()) {
+        if (auto* group = dynCast<PBXGroup>(child); group && !group->childrenReferences.empty()) {
             std::weak_ptr<PBXFileElement> groupLink = group->link();
             stack.push_back({group, std::move(groupLink), 0}); // `frame` is not used past this point
         }
@@ -163,19 +164,19 @@ namespace {
 
 /// The part an element adds to its base folder: its path, or for a variant group the path of its
 /// child named "Base". Null for none.
-const std::string *ownPart(const PBXFileElement &element) {
+const std::string* ownPart(const PBXFileElement& element) {
     if (!isExactly<PBXVariantGroup>(element))
         return element.path ? &*element.path : nullptr;
-    const auto *variantGroup = element.reference()->resolvedObject<PBXVariantGroup>();
+    const auto* variantGroup = element.reference()->resolvedObject<PBXVariantGroup>();
     if (!variantGroup)
         return nullptr;
-    const std::string *basePath = nullptr;
+    const std::string* basePath = nullptr;
     bool found = false;
     // Every child must resolve, even after "Base" has been found.
-    for (const ReferencePtr &reference : variantGroup->childrenReferences) {
+    for (const ReferencePtr& reference : variantGroup->childrenReferences) {
         if (!reference)
             continue;
-        const auto &child = reference->requireObject<PBXFileElement>();
+        const auto& child = reference->requireObject<PBXFileElement>();
         if (!found && child.name && *child.name == "Base") {
             found = true;
             basePath = child.path ? &*child.path : nullptr;
@@ -187,7 +188,7 @@ const std::string *ownPart(const PBXFileElement &element) {
 /// Joins `rhs` onto the path text `base` as the file-path type joins (an absolute right side
 /// replaces the base, an empty one adds nothing), in place, so that a deep climb does not copy the
 /// growing text once per level.
-void appendJoined(std::string &base, std::string_view rhs) {
+void appendJoined(std::string& base, std::string_view rhs) {
     if (rhs.empty())
         return;
     if (rhs.front() == '/' || base.empty()) {
@@ -201,19 +202,19 @@ void appendJoined(std::string &base, std::string_view rhs) {
 
 /// What one full-path computation learns from a store, taken at most once per computation.
 class StoreView {
-  public:
+public:
     explicit StoreView(std::shared_ptr<PBXObjects> store) : store_(std::move(store)) {}
-    const PBXObjects *store() const { return store_.get(); }
+    const PBXObjects* store() const { return store_.get(); }
 
-    bool isMainGroup(const PBXFileElement &element) {
+    bool isMainGroup(const PBXFileElement& element) {
         if (!projectsTaken_) {
             projects_ = store_->all<PBXProject>();
             projectsTaken_ = true;
         }
-        for (const auto &project : projects_) {
+        for (const auto& project : projects_) {
             if (!project->mainGroupReference)
                 continue;
-            const auto *mainGroup = project->mainGroupReference->resolvedObject<PBXGroup>();
+            const auto* mainGroup = project->mainGroupReference->resolvedObject<PBXGroup>();
             if (mainGroup && (mainGroup == &element || mainGroup->isEqual(element)))
                 return true;
         }
@@ -221,27 +222,27 @@ class StoreView {
     }
 
     /// A group of class PBXGroup exactly that lists the element among its children, or null.
-    const PBXGroup *container(const PBXFileElement &element) {
+    const PBXGroup* container(const PBXFileElement& element) {
         if (!groupsTaken_) {
             groups_ = store_->objects(ObjectKind::PBXGroup);
             groupsTaken_ = true;
         }
-        const std::string &identifier = element.uuid();
+        const std::string& identifier = element.uuid();
         // A single question is answered by one scan; a climb through several parentless groups
         // builds an index so that it stays linear in the number of children.
         if (++questions_ == 1) {
-            for (const auto &object : groups_) {
-                const auto &group = static_cast<const PBXGroup &>(*object);
-                for (const ReferencePtr &child : group.childrenReferences)
+            for (const auto& object : groups_) {
+                const auto& group = static_cast<const PBXGroup&>(*object);
+                for (const ReferencePtr& child : group.childrenReferences)
                     if (child && (child == element.reference() || child->value() == identifier))
                         return &group;
             }
             return nullptr;
         }
         if (questions_ == 2) {
-            for (const auto &object : groups_) {
-                const auto &group = static_cast<const PBXGroup &>(*object);
-                for (const ReferencePtr &child : group.childrenReferences)
+            for (const auto& object : groups_) {
+                const auto& group = static_cast<const PBXGroup&>(*object);
+                for (const ReferencePtr& child : group.childrenReferences)
                     if (child)
                         index_.emplace(std::string_view(child->value()), &group);
             }
@@ -250,49 +251,49 @@ class StoreView {
         return it == index_.end() ? nullptr : it->second;
     }
 
-  private:
+private:
     std::shared_ptr<PBXObjects> store_;
     bool projectsTaken_ = false;
     bool groupsTaken_ = false;
     std::vector<std::shared_ptr<PBXProject>> projects_;
     std::vector<ObjectPtr> groups_;
     int questions_ = 0;
-    std::unordered_map<std::string_view, const PBXGroup *> index_;
+    std::unordered_map<std::string_view, const PBXGroup*> index_;
 };
 
 } // namespace
 
-std::optional<files::Path> PBXFileElement::fullPath(const files::Path &sourceRoot) const {
+std::optional<files::Path> PBXFileElement::fullPath(const files::Path& sourceRoot) const {
     // The climb from the element to the element that fixes the base folder. Each step remembers
     // whether it came through `parent` (a base without a full path then falls back to the source
     // root) or through the store (the element then has no full path either).
     struct Step {
-        const PBXFileElement *element;
+        const PBXFileElement* element;
         bool throughParent;
     };
     std::vector<Step> steps;
     std::vector<std::shared_ptr<PBXFileElement>> heldParents; // keeps locked parents for the walk
-    std::unordered_set<const PBXFileElement *> passedSet;     // used once the climb is long
+    std::unordered_set<const PBXFileElement*> passedSet;      // used once the climb is long
     std::optional<StoreView> view;
 
-    auto passed = [&](const PBXFileElement *element) {
+    auto passed = [&](const PBXFileElement* element) {
         if (steps.size() <= 16) {
             return std::any_of(steps.begin(), steps.end(),
-                               [&](const Step &s) { return s.element == element; });
+                               [&](const Step& s) { return s.element == element; });
         }
         if (passedSet.empty())
-            for (const Step &s : steps)
+            for (const Step& s : steps)
                 passedSet.insert(s.element);
         return passedSet.count(element) > 0;
     };
-    auto climb = [&](const PBXFileElement *element, bool throughParent) {
+    auto climb = [&](const PBXFileElement* element, bool throughParent) {
         steps.push_back({element, throughParent});
         if (!passedSet.empty())
             passedSet.insert(element);
     };
 
     std::optional<std::string> base; // a path text, grown in place on the way down
-    const PBXFileElement *current = this;
+    const PBXFileElement* current = this;
     for (;;) {
         if (!steps.empty() && passed(current))
             throw PBXProjError::invalidGroupPath(sourceRoot, current->path);
@@ -327,7 +328,7 @@ std::optional<files::Path> PBXFileElement::fullPath(const files::Path &sourceRoo
             base = (current->path ? sourceRoot / std::string_view(*current->path) : sourceRoot).string();
             break;
         }
-        const PBXGroup *group = view->container(*current);
+        const PBXGroup* group = view->container(*current);
         if (!group)
             throw PBXProjError::invalidGroupPath(sourceRoot, current->path);
         climb(current, false);
@@ -341,7 +342,7 @@ std::optional<files::Path> PBXFileElement::fullPath(const files::Path &sourceRoo
                 continue;
             base = sourceRoot.string();
         }
-        if (const std::string *own = ownPart(*step->element))
+        if (const std::string* own = ownPart(*step->element))
             appendJoined(*base, *own);
     }
     if (!base)
@@ -349,7 +350,7 @@ std::optional<files::Path> PBXFileElement::fullPath(const files::Path &sourceRoo
     return files::Path(std::move(*base));
 }
 
-std::optional<std::string> PBXFileElement::fullPath(const std::string &sourceRoot) const {
+std::optional<std::string> PBXFileElement::fullPath(const std::string& sourceRoot) const {
     auto result = fullPath(files::Path(sourceRoot));
     if (!result)
         return std::nullopt;
@@ -380,7 +381,7 @@ PlistDictionary PBXFileElement::fileElementDictionary(std::string_view isaText, 
     return dictionary;
 }
 
-PlistEntry PBXFileElement::plistKeyAndValue(const std::string &reference) const {
+PlistEntry PBXFileElement::plistKeyAndValue(const std::string& reference) const {
     return {CommentedString(reference, name), PlistValue(fileElementDictionary(isa))};
 }
 

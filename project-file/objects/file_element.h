@@ -15,7 +15,7 @@ namespace loomfile {
 
 /// The anchor of a file element's path: one of seven fixed anchors, or any other text.
 class PBXSourceTree {
-  public:
+public:
     enum class Case : std::uint8_t {
         none,
         absolute,
@@ -43,14 +43,14 @@ class PBXSourceTree {
 
     Case kind() const { return case_; }
     /// The text of a custom anchor; empty for the others.
-    const std::string &customValue() const { return custom_; }
+    const std::string& customValue() const { return custom_; }
     /// The written form in a project file.
     std::string_view description() const;
 
     /// Same case, and for custom the same text.
-    friend bool operator==(const PBXSourceTree &, const PBXSourceTree &) = default;
+    friend bool operator==(const PBXSourceTree&, const PBXSourceTree&) = default;
 
-  private:
+private:
     constexpr explicit PBXSourceTree(Case c) : case_(c) {}
     PBXSourceTree(Case c, std::string value) : case_(c), custom_(std::move(value)) {}
 
@@ -71,12 +71,12 @@ class PBXFileElement;
 /// Parent links are equal when both are empty, or both set and the linked elements are equal.
 /// Links that loop back onto a pair already being compared count as equal, so hand-made parent
 /// cycles cannot recurse without end.
-bool fieldEqual(const std::weak_ptr<PBXFileElement> &a, const std::weak_ptr<PBXFileElement> &b);
+bool fieldEqual(const std::weak_ptr<PBXFileElement>& a, const std::weak_ptr<PBXFileElement>& b);
 
 /// Base of file references, groups and reference proxies: where an element lies on disk, its editor
 /// settings, and the group that holds it.
 class PBXFileElement : public PBXContainerItem, public std::enable_shared_from_this<PBXFileElement> {
-  public:
+public:
     static constexpr KindRange kKinds = kinds::fileElements;
     static constexpr std::string_view isa = "PBXFileElement";
 
@@ -96,7 +96,7 @@ class PBXFileElement : public PBXContainerItem, public std::enable_shared_from_t
         return std::tie(sourceTree, path, name, includeInIndex, usesTabs, indentWidth, tabWidth, wrapsLines,
                         parent);
     }
-    bool isEqual(const PBXObject &other) const override {
+    bool isEqual(const PBXObject& other) const override {
         return equalAs<PBXFileElement, PBXContainerItem>(*this, other);
     }
 
@@ -118,28 +118,28 @@ class PBXFileElement : public PBXContainerItem, public std::enable_shared_from_t
     /// PBXProjError::invalidGroupPath when no group holds a parentless element that is not a main
     /// group or when the climb comes back to an element it has passed (groups in a cycle), and
     /// PBXObjectError::objectNotFound / ::objectsReleased for unresolvable children of a variant group.
-    std::optional<files::Path> fullPath(const files::Path &sourceRoot) const;
+    std::optional<files::Path> fullPath(const files::Path& sourceRoot) const;
     /// The same with texts.
-    std::optional<std::string> fullPath(const std::string &sourceRoot) const;
-    std::optional<std::string> fullPath(const char *sourceRoot) const {
+    std::optional<std::string> fullPath(const std::string& sourceRoot) const;
+    std::optional<std::string> fullPath(const char* sourceRoot) const {
         return fullPath(std::string(sourceRoot));
     }
 
     /// The entry of a plain file element; subclasses give entries of their own.
-    PlistEntry plistKeyAndValue(const std::string &reference) const override;
+    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 
-  protected:
+protected:
     PBXFileElement(ObjectKind kind, std::optional<PBXSourceTree> sourceTree, std::optional<std::string> path,
                    std::optional<std::string> name, std::optional<bool> includeInIndex,
                    std::optional<bool> usesTabs, std::optional<std::uint64_t> indentWidth,
                    std::optional<std::uint64_t> tabWidth, std::optional<bool> wrapsLines);
-    PBXFileElement(ObjectKind kind, ObjectDecoder &decoder);
+    PBXFileElement(ObjectKind kind, ObjectDecoder& decoder);
 
     /// The element's keys ("name", "path", "sourceTree" and the editor settings, each when present)
     /// with "isa" set to `isa`; `extra` reserves room for the subclass's keys.
     PlistDictionary fileElementDictionary(std::string_view isa, std::size_t extra = 0) const;
 
-  private:
+private:
     // Backs `link()` while no shared_ptr owns the element yet (the children given to a new group).
     std::shared_ptr<void> lifeToken_;
 };

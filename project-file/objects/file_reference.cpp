@@ -22,7 +22,7 @@ PBXFileReference::PBXFileReference(
       xcLanguageSpecificationIdentifier(std::move(xcLanguageSpecificationIdentifier_)),
       plistStructureDefinitionIdentifier(std::move(plistStructureDefinitionIdentifier_)) {}
 
-PBXFileReference::PBXFileReference(ObjectDecoder &decoder)
+PBXFileReference::PBXFileReference(ObjectDecoder& decoder)
     : PBXFileElement(ObjectKind::PBXFileReference, decoder),
       fileEncoding(decoder.decodeIntIfPresent("fileEncoding")),
       explicitFileType(decoder.decodeStringIfPresent("explicitFileType")),
@@ -33,7 +33,7 @@ PBXFileReference::PBXFileReference(ObjectDecoder &decoder)
       plistStructureDefinitionIdentifier(
           decoder.decodeStringIfPresent("plistStructureDefinitionIdentifier")) {}
 
-PlistEntry PBXFileReference::plistKeyAndValue(const std::string &reference) const {
+PlistEntry PBXFileReference::plistKeyAndValue(const std::string& reference) const {
     PlistDictionary dictionary = fileElementDictionary(isa, 7);
     if (lastKnownFileType)
         dictionary.appendUnchecked("lastKnownFileType", PlistValue(*lastKnownFileType));

@@ -12,7 +12,7 @@ namespace loomfile {
 /// One file or folder on disk, with what the format records about it: encoding, line endings,
 /// file types and the editor's language identifiers.
 class PBXFileReference : public PBXFileElement {
-  public:
+public:
     static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXFileReference);
     static constexpr std::string_view isa = "PBXFileReference";
 
@@ -34,19 +34,19 @@ class PBXFileReference : public PBXFileElement {
         std::optional<std::string> languageSpecificationIdentifier = {},
         std::optional<std::string> xcLanguageSpecificationIdentifier = {},
         std::optional<std::string> plistStructureDefinitionIdentifier = {});
-    explicit PBXFileReference(ObjectDecoder &decoder);
+    explicit PBXFileReference(ObjectDecoder& decoder);
 
     auto fields() const {
         return std::tie(fileEncoding, explicitFileType, lastKnownFileType, lineEnding,
                         languageSpecificationIdentifier, xcLanguageSpecificationIdentifier,
                         plistStructureDefinitionIdentifier);
     }
-    bool isEqual(const PBXObject &other) const override {
+    bool isEqual(const PBXObject& other) const override {
         return equalAs<PBXFileReference, PBXFileElement>(*this, other);
     }
 
     /// Key commented with the name, else the path.
-    PlistEntry plistKeyAndValue(const std::string &reference) const override;
+    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 
 } // namespace loomfile

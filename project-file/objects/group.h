@@ -47,7 +47,7 @@ inline constexpr GroupAddingOptions GroupAddingOptions::withoutFolder{1};
 /// A group of file elements: file references, further groups, variant and version groups,
 /// reference proxies.
 class PBXGroup : public PBXFileElement {
-  public:
+public:
     static constexpr KindRange kKinds = kinds::groups;
     static constexpr std::string_view isa = "PBXGroup";
 
@@ -55,31 +55,31 @@ class PBXGroup : public PBXFileElement {
     std::vector<ReferencePtr> childrenReferences;
 
     /// A new group; it becomes the parent of every given child.
-    explicit PBXGroup(const std::vector<PBXFileElement *> &children = {},
+    explicit PBXGroup(const std::vector<PBXFileElement*>& children = {},
                       std::optional<PBXSourceTree> sourceTree = {}, std::optional<std::string> name = {},
                       std::optional<std::string> path = {}, std::optional<bool> includeInIndex = {},
                       std::optional<bool> wrapsLines = {}, std::optional<bool> usesTabs = {},
                       std::optional<std::uint64_t> indentWidth = {},
                       std::optional<std::uint64_t> tabWidth = {});
-    explicit PBXGroup(ObjectDecoder &decoder);
+    explicit PBXGroup(ObjectDecoder& decoder);
 
     auto fields() const { return std::tie(childrenReferences); }
-    bool isEqual(const PBXObject &other) const override {
+    bool isEqual(const PBXObject& other) const override {
         return equalAs<PBXGroup, PBXFileElement>(*this, other);
     }
 
     /// The children that resolve to file elements, in order; the others are left out.
-    std::vector<PBXFileElement *> children() const;
+    std::vector<PBXFileElement*> children() const;
     /// Replaces the child list with the elements' references; their `parent` is not touched.
-    void setChildren(const std::vector<PBXFileElement *> &children);
+    void setChildren(const std::vector<PBXFileElement*>& children);
 
     /// The first child group (of any group class) whose name is exactly `name`; the path is not consulted.
-    PBXGroup *group(std::string_view name) const;
+    PBXGroup* group(std::string_view name) const;
     /// The first child of class PBXFileReference exactly whose name is exactly `name`; a reference
     /// without a name is never found.
-    PBXFileReference *file(std::string_view name) const;
+    PBXFileReference* file(std::string_view name) const;
 
-    PlistEntry plistKeyAndValue(const std::string &reference) const override;
+    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 
     // ---- Editing (group_editing.cpp) ----
 
@@ -87,33 +87,33 @@ class PBXGroup : public PBXFileElement {
     /// child of the one before, the first the last child of this group; returns them outermost
     /// first. Existing groups are never reused. Throws PBXObjectError::orphaned when this group is
     /// in no store.
-    std::vector<std::shared_ptr<PBXGroup>> addGroup(const std::string &groupName,
+    std::vector<std::shared_ptr<PBXGroup>> addGroup(const std::string& groupName,
                                                     GroupAddingOptions options = {});
     /// The same with variant groups, which never get a path.
-    std::vector<std::shared_ptr<PBXVariantGroup>> addVariantGroup(const std::string &groupName);
+    std::vector<std::shared_ptr<PBXVariantGroup>> addVariantGroup(const std::string& groupName);
     /// Adds the file at `filePath` to this group and gives its reference. With `override`, a
     /// reference of the store whose full path is the file's path is reused (listed here too, its
     /// path made relative to this group) instead of making a new one. Throws
     /// LoomfileEditingError::unexistingFile when `validatePresence` is set and nothing is at the
     /// path, PBXObjectError::orphaned when this group is in no store, and the errors of the full
     /// paths it needs (this group's, each candidate's).
-    std::shared_ptr<PBXFileReference> addFile(const files::Path &filePath, const PBXSourceTree &sourceTree,
-                                              const files::Path &sourceRoot, bool override = true,
+    std::shared_ptr<PBXFileReference> addFile(const files::Path& filePath, const PBXSourceTree& sourceTree,
+                                              const files::Path& sourceRoot, bool override = true,
                                               bool validatePresence = true);
     /// One step of `addGroup`: a new group named (and, without withoutFolder, with the path)
     /// `component`, made the last child of the last group of `groups` (or of `group` while `groups`
     /// is empty), added to `objects` and appended to `groups`.
-    static void addGroupComponent(std::vector<std::shared_ptr<PBXGroup>> &groups,
-                                  const std::string &component, PBXGroup &group, GroupAddingOptions options,
-                                  PBXObjects &objects);
+    static void addGroupComponent(std::vector<std::shared_ptr<PBXGroup>>& groups,
+                                  const std::string& component, PBXGroup& group, GroupAddingOptions options,
+                                  PBXObjects& objects);
 
-  protected:
-    PBXGroup(ObjectKind kind, const std::vector<PBXFileElement *> &children,
+protected:
+    PBXGroup(ObjectKind kind, const std::vector<PBXFileElement*>& children,
              std::optional<PBXSourceTree> sourceTree, std::optional<std::string> name,
              std::optional<std::string> path, std::optional<bool> includeInIndex,
              std::optional<bool> wrapsLines, std::optional<bool> usesTabs,
              std::optional<std::uint64_t> indentWidth, std::optional<std::uint64_t> tabWidth);
-    PBXGroup(ObjectKind kind, ObjectDecoder &decoder);
+    PBXGroup(ObjectKind kind, ObjectDecoder& decoder);
 
     /// The group's entry dictionary with "isa" set to `isa`.
     PlistDictionary groupDictionary(std::string_view isa, std::size_t extra = 0) const;
@@ -122,27 +122,27 @@ class PBXGroup : public PBXFileElement {
 /// A group whose children are the localised variants of one file; the child named "Base" gives
 /// its location on disk.
 class PBXVariantGroup : public PBXGroup {
-  public:
+public:
     static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXVariantGroup);
     static constexpr std::string_view isa = "PBXVariantGroup";
 
-    explicit PBXVariantGroup(const std::vector<PBXFileElement *> &children = {},
+    explicit PBXVariantGroup(const std::vector<PBXFileElement*>& children = {},
                              std::optional<PBXSourceTree> sourceTree = {},
                              std::optional<std::string> name = {}, std::optional<std::string> path = {},
                              std::optional<bool> includeInIndex = {}, std::optional<bool> wrapsLines = {},
                              std::optional<bool> usesTabs = {}, std::optional<std::uint64_t> indentWidth = {},
                              std::optional<std::uint64_t> tabWidth = {});
-    explicit PBXVariantGroup(ObjectDecoder &decoder);
+    explicit PBXVariantGroup(ObjectDecoder& decoder);
 
     auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject &other) const override {
+    bool isEqual(const PBXObject& other) const override {
         return equalAs<PBXVariantGroup, PBXGroup>(*this, other);
     }
 };
 
 /// A group whose children are the versions of one versioned file, one of them current.
 class XCVersionGroup : public PBXGroup {
-  public:
+public:
     static constexpr KindRange kKinds = kinds::only(ObjectKind::XCVersionGroup);
     static constexpr std::string_view isa = "XCVersionGroup";
 
@@ -150,26 +150,26 @@ class XCVersionGroup : public PBXGroup {
     ReferencePtr currentVersionReference;
     std::optional<std::string> versionGroupType;
 
-    explicit XCVersionGroup(const PBXFileReference *currentVersion = nullptr,
+    explicit XCVersionGroup(const PBXFileReference* currentVersion = nullptr,
                             std::optional<std::string> path = {}, std::optional<std::string> name = {},
                             std::optional<PBXSourceTree> sourceTree = {},
                             std::optional<std::string> versionGroupType = {},
-                            const std::vector<PBXFileElement *> &children = {},
+                            const std::vector<PBXFileElement*>& children = {},
                             std::optional<bool> includeInIndex = {}, std::optional<bool> wrapsLines = {},
                             std::optional<bool> usesTabs = {}, std::optional<std::uint64_t> indentWidth = {},
                             std::optional<std::uint64_t> tabWidth = {});
-    explicit XCVersionGroup(ObjectDecoder &decoder);
+    explicit XCVersionGroup(ObjectDecoder& decoder);
 
     auto fields() const { return std::tie(currentVersionReference, versionGroupType); }
-    bool isEqual(const PBXObject &other) const override {
+    bool isEqual(const PBXObject& other) const override {
         return equalAs<XCVersionGroup, PBXGroup>(*this, other);
     }
 
     /// The current version when it resolves to an object of class PBXFileReference exactly.
-    PBXFileReference *currentVersion() const;
-    void setCurrentVersion(const PBXFileReference *fileReference);
+    PBXFileReference* currentVersion() const;
+    void setCurrentVersion(const PBXFileReference* fileReference);
 
-    PlistEntry plistKeyAndValue(const std::string &reference) const override;
+    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 
 } // namespace loomfile

@@ -2,10 +2,9 @@
 #include "project-file/core/constants.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
+#include "project-file/core/resolving.h"
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/group.h"
-
-#include "project-file/core/resolving.h"
 
 #include <algorithm>
 
@@ -14,7 +13,7 @@ namespace loomfile {
 namespace {
 
 /// Calls `body` for each piece of a "/"-separated name, empty pieces included.
-template <class Body> void forEachPiece(const std::string &text, Body body) {
+template <class Body> void forEachPiece(const std::string& text, Body body) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = text.find('/', start);
@@ -28,15 +27,15 @@ template <class Body> void forEachPiece(const std::string &text, Body body) {
 }
 
 /// Makes `element` the last child of `container` and files it in the store.
-void adopt(PBXGroup &container, const std::shared_ptr<PBXGroup> &element, PBXObjects &objects) {
+void adopt(PBXGroup& container, const std::shared_ptr<PBXGroup>& element, PBXObjects& objects) {
     element->parent = container.link();
     container.childrenReferences.push_back(element->reference());
     objects.add(element);
 }
 
-bool lists(const PBXGroup &group, const PBXObjectReference &reference) {
+bool lists(const PBXGroup& group, const PBXObjectReference& reference) {
     return std::any_of(group.childrenReferences.begin(), group.childrenReferences.end(),
-                       [&](const ReferencePtr &child) { return child && *child == reference; });
+                       [&](const ReferencePtr& child) { return child && *child == reference; });
 }
 
 /// The last non-empty piece of a "/"-separated path, or empty when it has none.
@@ -49,19 +48,19 @@ std::string_view lastPiece(std::string_view path) {
 
 } // namespace
 
-void PBXGroup::addGroupComponent(std::vector<std::shared_ptr<PBXGroup>> &groups, const std::string &component,
-                                 PBXGroup &group, GroupAddingOptions options, PBXObjects &objects) {
-    PBXGroup &container = groups.empty() ? group : *groups.back();
+void PBXGroup::addGroupComponent(std::vector<std::shared_ptr<PBXGroup>>& groups, const std::string& component,
+                                 PBXGroup& group, GroupAddingOptions options, PBXObjects& objects) {
+    PBXGroup& container = groups.empty() ? group : *groups.back();
     std::optional<std::string> folder;
     if (!options.contains(GroupAddingOptions::withoutFolder))
         folder = component;
-    auto made = std::make_shared<PBXGroup>(std::vector<PBXFileElement *>{}, PBXSourceTree::group, component,
+    auto made = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group, component,
                                            std::move(folder));
     adopt(container, made, objects);
     groups.push_back(std::move(made));
 }
 
-std::vector<std::shared_ptr<PBXGroup>> PBXGroup::addGroup(const std::string &groupName,
+std::vector<std::shared_ptr<PBXGroup>> PBXGroup::addGroup(const std::string& groupName,
                                                           GroupAddingOptions options) {
     auto store = detail::requireStore(*this);
     std::vector<std::shared_ptr<PBXGroup>> groups;
@@ -70,12 +69,12 @@ std::vector<std::shared_ptr<PBXGroup>> PBXGroup::addGroup(const std::string &gro
     return groups;
 }
 
-std::vector<std::shared_ptr<PBXVariantGroup>> PBXGroup::addVariantGroup(const std::string &groupName) {
+std::vector<std::shared_ptr<PBXVariantGroup>> PBXGroup::addVariantGroup(const std::string& groupName) {
     auto store = detail::requireStore(*this);
     std::vector<std::shared_ptr<PBXVariantGroup>> groups;
     forEachPiece(groupName, [&](std::string piece) {
-        PBXGroup &container = groups.empty() ? *this : *groups.back();
-        auto made = std::make_shared<PBXVariantGroup>(std::vector<PBXFileElement *>{}, PBXSourceTree::group,
+        PBXGroup& container = groups.empty() ? *this : *groups.back();
+        auto made = std::make_shared<PBXVariantGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group,
                                                       std::move(piece));
         adopt(container, made, *store);
         groups.push_back(std::move(made));
@@ -83,9 +82,9 @@ std::vector<std::shared_ptr<PBXVariantGroup>> PBXGroup::addVariantGroup(const st
     return groups;
 }
 
-std::shared_ptr<PBXFileReference> PBXGroup::addFile(const files::Path &filePath,
-                                                    const PBXSourceTree &sourceTree_,
-                                                    const files::Path &sourceRoot, bool override,
+std::shared_ptr<PBXFileReference> PBXGroup::addFile(const files::Path& filePath,
+                                                    const PBXSourceTree& sourceTree_,
+                                                    const files::Path& sourceRoot, bool override,
                                                     bool validatePresence) {
     auto store = detail::requireStore(*this);
     if (validatePresence && !filePath.exists())
@@ -100,7 +99,7 @@ std::shared_ptr<PBXFileReference> PBXGroup::addFile(const files::Path &filePath,
     };
 
     if (override) {
-        for (const auto &candidate : store->all<PBXFileReference>()) {
+        for (const auto& candidate : store->all<PBXFileReference>()) {
             // A candidate with a path must end in the file's name before its full path is worth computing.
             if (candidate->path) {
                 const std::string_view last = lastPiece(*candidate->path);

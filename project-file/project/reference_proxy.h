@@ -12,7 +12,7 @@ class PBXContainerItemProxy;
 
 /// A file built by another project, located through a container item proxy.
 class PBXReferenceProxy : public PBXFileElement {
-  public:
+public:
     static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXReferenceProxy);
     static constexpr std::string_view isa = "PBXReferenceProxy";
 
@@ -23,21 +23,21 @@ class PBXReferenceProxy : public PBXFileElement {
 
     explicit PBXReferenceProxy(std::optional<std::string> fileType = {}, std::optional<std::string> path = {},
                                std::optional<std::string> name = {},
-                               const PBXContainerItemProxy *remote = nullptr,
+                               const PBXContainerItemProxy* remote = nullptr,
                                std::optional<PBXSourceTree> sourceTree = {});
-    explicit PBXReferenceProxy(ObjectDecoder &decoder);
+    explicit PBXReferenceProxy(ObjectDecoder& decoder);
 
     auto fields() const { return std::tie(fileType, remoteReference); }
-    bool isEqual(const PBXObject &other) const override {
+    bool isEqual(const PBXObject& other) const override {
         return equalAs<PBXReferenceProxy, PBXFileElement>(*this, other);
     }
 
     /// The proxy when `remoteReference` resolves to an object of class PBXContainerItemProxy exactly.
-    PBXContainerItemProxy *remote() const;
-    void setRemote(const PBXContainerItemProxy *proxy);
+    PBXContainerItemProxy* remote() const;
+    void setRemote(const PBXContainerItemProxy* proxy);
 
     /// Key commented with the path; "remoteRef" commented "PBXContainerItemProxy".
-    PlistEntry plistKeyAndValue(const std::string &reference) const override;
+    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
 
 } // namespace loomfile
