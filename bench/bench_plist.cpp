@@ -2,7 +2,6 @@
 #include "platform/plist/reader.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,7 +15,8 @@ namespace {
 std::string corpusFile(const char* name) {
     const std::filesystem::path path = std::filesystem::path(ORVANTA_CORPUS_DIR) / "pbxproj" / name;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return {};
+    if (!std::filesystem::exists(path, ec))
+        return {};
     return plist::readFile(path);
 }
 
@@ -31,15 +31,21 @@ std::string generatedProject(std::size_t objects) {
         std::snprintf(ref, sizeof ref, "%08zX%016zX", i + 1, (i + 1) * 2654435761u);
         switch (i % 3) {
         case 0:
-            text += "\t\t" + std::string(id) + " /* File" + std::to_string(i) + ".swift in Sources */ = {isa = PBXBuildFile; fileRef = " + ref + " /* File" + std::to_string(i) + ".swift */; };\n";
+            text += "\t\t" + std::string(id) + " /* File" + std::to_string(i) +
+                    ".swift in Sources */ = {isa = PBXBuildFile; fileRef = " + ref + " /* File" +
+                    std::to_string(i) + ".swift */; };\n";
             break;
         case 1:
-            text += "\t\t" + std::string(id) + " /* File" + std::to_string(i) + ".swift */ = {isa = PBXFileReference; lastKnownFileType = sourcecode.swift; path = \"File " + std::to_string(i) + ".swift\"; sourceTree = \"<group>\"; };\n";
+            text +=
+                "\t\t" + std::string(id) + " /* File" + std::to_string(i) +
+                ".swift */ = {isa = PBXFileReference; lastKnownFileType = sourcecode.swift; path = \"File " +
+                std::to_string(i) + ".swift\"; sourceTree = \"<group>\"; };\n";
             break;
         default:
-            text += "\t\t" + std::string(id) + " /* Group */ = {\n\t\t\tisa = PBXGroup;\n\t\t\tchildren = (\n\t\t\t\t" + ref +
-                    " /* a */,\n\t\t\t\t" + id + " /* b */,\n\t\t\t);\n\t\t\tname = \"Group \\\"" + std::to_string(i) +
-                    "\\\"\";\n\t\t\tsourceTree = \"<group>\";\n\t\t};\n";
+            text += "\t\t" + std::string(id) +
+                    " /* Group */ = {\n\t\t\tisa = PBXGroup;\n\t\t\tchildren = (\n\t\t\t\t" + ref +
+                    " /* a */,\n\t\t\t\t" + id + " /* b */,\n\t\t\t);\n\t\t\tname = \"Group \\\"" +
+                    std::to_string(i) + "\\\"\";\n\t\t\tsourceTree = \"<group>\";\n\t\t};\n";
             break;
         }
     }
@@ -58,7 +64,8 @@ void parseBench(benchmark::State& state, const std::string& bytes) {
         plist::Value value = plist::parse(bytes, threads);
         benchmark::DoNotOptimize(value);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
 }
 
 void BM_ParseITerm2(benchmark::State& state) {
@@ -68,13 +75,15 @@ void BM_ParseITerm2(benchmark::State& state) {
 BENCHMARK(BM_ParseITerm2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParseWebKit(benchmark::State& state) {
-    static const std::string bytes = corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
+    static const std::string bytes =
+        corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
     parseBench(state, bytes);
 }
 BENCHMARK(BM_ParseWebKit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParsePocketCasts(benchmark::State& state) {
-    static const std::string bytes = corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
+    static const std::string bytes =
+        corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
     parseBench(state, bytes);
 }
 BENCHMARK(BM_ParsePocketCasts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

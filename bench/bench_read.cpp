@@ -1,10 +1,11 @@
-// Throughput of the whole project-file read (parse, decode, store, resolve, parents), one thread and all cores.
+// Throughput of the whole project-file read (parse, decode, store, resolve, parents), one thread and all
+// cores.
 #include "generated_project.h"
+
 #include "platform/plist/reader.h"
 #include "project-file/core/pbxproj.h"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 
 namespace {
@@ -30,19 +31,22 @@ void readBench(benchmark::State& state, const std::string& bytes) {
         state.SkipWithError(e.what());
         return;
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
 }
 
 // The largest real file, iTerm2's, holds a class the package does not know, so WebKit's leads.
 // Argument: decoding threads (1: one thread; 0: all cores).
 void BM_ReadWebKit(benchmark::State& state) {
-    static const std::string bytes = corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
+    static const std::string bytes =
+        corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
     readBench(state, bytes);
 }
 BENCHMARK(BM_ReadWebKit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadPocketCasts(benchmark::State& state) {
-    static const std::string bytes = corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
+    static const std::string bytes =
+        corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
     readBench(state, bytes);
 }
 BENCHMARK(BM_ReadPocketCasts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

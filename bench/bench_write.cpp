@@ -5,7 +5,6 @@
 #include "project-file/writer/reference_generator.h"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,7 +36,8 @@ void BM_Write(benchmark::State& state, const char* name, std::size_t threads) {
     for (auto _ : state) {
         // A read document holds no temporary identifiers and the defaults sort nothing, so every
         // iteration writes the same text from the same document.
-        loomfile::PBXProjEncoder encoder(settings, std::make_unique<loomfile::ReferenceGenerator>(settings), threads);
+        loomfile::PBXProjEncoder encoder(settings, std::make_unique<loomfile::ReferenceGenerator>(settings),
+                                         threads);
         std::string text = encoder.encodeProject(*document);
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
@@ -47,7 +47,8 @@ void BM_Write(benchmark::State& state, const char* name, std::size_t threads) {
 
 void registerAll() {
     for (const char* name : kFiles) {
-        const std::string shortName = std::string(name).substr(0, std::string(name).find("__", std::string(name).find("__") + 2));
+        const std::string shortName =
+            std::string(name).substr(0, std::string(name).find("__", std::string(name).find("__") + 2));
         benchmark::RegisterBenchmark(("write/1thread/" + shortName).c_str(), BM_Write, name, std::size_t(1))
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("write/allcores/" + shortName).c_str(), BM_Write, name, std::size_t(0))

@@ -21,7 +21,8 @@ struct FirstDifference {
 };
 
 std::string_view lineAt(std::string_view text, std::size_t start) {
-    if (start >= text.size()) return {};
+    if (start >= text.size())
+        return {};
     const std::size_t end = text.find('\n', start);
     return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
@@ -29,12 +30,15 @@ std::string_view lineAt(std::string_view text, std::size_t start) {
 FirstDifference firstDifference(std::string_view original, std::string_view written) {
     std::size_t i = 0;
     const std::size_t common = std::min(original.size(), written.size());
-    while (i < common && original[i] == written[i]) ++i;
-    if (i == original.size() && i == written.size()) return {};
+    while (i < common && original[i] == written[i])
+        ++i;
+    if (i == original.size() && i == written.size())
+        return {};
     const std::size_t lineStart = original.rfind('\n', i == 0 ? 0 : i - 1);
     const std::size_t start = (lineStart == std::string_view::npos || i == 0) ? 0 : lineStart + 1;
     std::size_t line = 1;
-    for (std::size_t k = 0; k < start; ++k) line += original[k] == '\n';
+    for (std::size_t k = 0; k < start; ++k)
+        line += original[k] == '\n';
     return {line, lineAt(original, start), lineAt(written, start)};
 }
 
@@ -54,8 +58,8 @@ int check(const std::string& file, bool roundtrip) {
             std::printf("%s identical\n", file.c_str());
             return 0;
         }
-        std::printf("%s differs at line %zu:\n  file:    %.*s\n  written: %.*s\n", file.c_str(), difference.line,
-                    static_cast<int>(difference.original.size()), difference.original.data(),
+        std::printf("%s differs at line %zu:\n  file:    %.*s\n  written: %.*s\n", file.c_str(),
+                    difference.line, static_cast<int>(difference.original.size()), difference.original.data(),
                     static_cast<int>(difference.written.size()), difference.written.data());
         return 1;
     } catch (const std::exception& error) {
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     int status = 0;
-    for (const std::string& file : files) status |= check(file, roundtrip);
+    for (const std::string& file : files)
+        status |= check(file, roundtrip);
     return status;
 }

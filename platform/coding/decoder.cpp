@@ -11,9 +11,12 @@ namespace {
 
 std::string_view kindName(DecodingError::Kind kind) {
     switch (kind) {
-    case DecodingError::Kind::keyNotFound: return "keyNotFound";
-    case DecodingError::Kind::typeMismatch: return "typeMismatch";
-    case DecodingError::Kind::dataCorrupted: return "dataCorrupted";
+    case DecodingError::Kind::keyNotFound:
+        return "keyNotFound";
+    case DecodingError::Kind::typeMismatch:
+        return "typeMismatch";
+    case DecodingError::Kind::dataCorrupted:
+        return "dataCorrupted";
     }
     return "decodingError";
 }
@@ -21,14 +24,21 @@ std::string_view kindName(DecodingError::Kind kind) {
 // How the messages name the kind of value that was found.
 std::string_view foundName(const plist::Value& v) {
     switch (v.type()) {
-    case plist::Value::Type::String: return "a string";
+    case plist::Value::Type::String:
+        return "a string";
     case plist::Value::Type::Integer:
-    case plist::Value::Type::Real: return "a number";
-    case plist::Value::Type::Boolean: return "a boolean";
-    case plist::Value::Type::Date: return "a date";
-    case plist::Value::Type::Data: return "data";
-    case plist::Value::Type::Array: return "an array";
-    case plist::Value::Type::Dictionary: return "a dictionary";
+    case plist::Value::Type::Real:
+        return "a number";
+    case plist::Value::Type::Boolean:
+        return "a boolean";
+    case plist::Value::Type::Date:
+        return "a date";
+    case plist::Value::Type::Data:
+        return "data";
+    case plist::Value::Type::Array:
+        return "an array";
+    case plist::Value::Type::Dictionary:
+        return "a dictionary";
     }
     return "a value";
 }
@@ -56,22 +66,22 @@ DecodingError doesNotFit(const CodingPath& path, const plist::Value& v, std::str
 
 // The readers shared by both containers. `path` makes the value's own coding path; it is called
 // only to report an error, so that a read that succeeds builds no path.
-template <typename MakePath>
-std::string toString(const plist::Value& v, MakePath&& path) {
-    if (const std::string* s = v.asString()) return *s;
+template <typename MakePath> std::string toString(const plist::Value& v, MakePath&& path) {
+    if (const std::string* s = v.asString())
+        return *s;
     throw DecodingError::typeMismatch(path(), kStringType, v);
 }
 
-template <typename MakePath>
-bool toBool(const plist::Value& v, MakePath&& path) {
-    if (const bool* b = v.asBoolean()) return *b;
+template <typename MakePath> bool toBool(const plist::Value& v, MakePath&& path) {
+    if (const bool* b = v.asBoolean())
+        return *b;
     throw DecodingError::typeMismatch(path(), kBoolType, v);
 }
 
-template <typename MakePath>
-std::int64_t toInt64(const plist::Value& v, MakePath&& path) {
+template <typename MakePath> std::int64_t toInt64(const plist::Value& v, MakePath&& path) {
     if (const plist::Integer* i = v.asInteger()) {
-        if (i->isUnsigned) throw doesNotFit(path(), v, kInt64Type);
+        if (i->isUnsigned)
+            throw doesNotFit(path(), v, kInt64Type);
         return i->value;
     }
     if (const double* d = v.asReal()) {
@@ -83,36 +93,37 @@ std::int64_t toInt64(const plist::Value& v, MakePath&& path) {
     throw DecodingError::typeMismatch(path(), kInt64Type, v);
 }
 
-template <typename MakePath>
-std::uint64_t toUInt64(const plist::Value& v, MakePath&& path) {
+template <typename MakePath> std::uint64_t toUInt64(const plist::Value& v, MakePath&& path) {
     if (const plist::Integer* i = v.asInteger()) {
-        if (!i->isUnsigned && i->value < 0) throw doesNotFit(path(), v, kUInt64Type);
+        if (!i->isUnsigned && i->value < 0)
+            throw doesNotFit(path(), v, kUInt64Type);
         return i->unsignedValue();
     }
     if (const double* d = v.asReal()) {
-        if (std::trunc(*d) != *d || *d < 0 || *d >= 18446744073709551616.0) throw doesNotFit(path(), v, kUInt64Type);
+        if (std::trunc(*d) != *d || *d < 0 || *d >= 18446744073709551616.0)
+            throw doesNotFit(path(), v, kUInt64Type);
         return static_cast<std::uint64_t>(*d);
     }
     throw DecodingError::typeMismatch(path(), kUInt64Type, v);
 }
 
-template <typename MakePath>
-double toDouble(const plist::Value& v, MakePath&& path) {
-    if (const double* d = v.asReal()) return *d;
+template <typename MakePath> double toDouble(const plist::Value& v, MakePath&& path) {
+    if (const double* d = v.asReal())
+        return *d;
     if (const plist::Integer* i = v.asInteger())
         return i->isUnsigned ? static_cast<double>(i->unsignedValue()) : static_cast<double>(i->value);
     throw DecodingError::typeMismatch(path(), kDoubleType, v);
 }
 
-template <typename MakePath>
-const plist::Dictionary& toDictionary(const plist::Value& v, MakePath&& path) {
-    if (const plist::Dictionary* d = v.asDictionary()) return *d;
+template <typename MakePath> const plist::Dictionary& toDictionary(const plist::Value& v, MakePath&& path) {
+    if (const plist::Dictionary* d = v.asDictionary())
+        return *d;
     throw DecodingError::typeMismatch(path(), kDictionaryType, v);
 }
 
-template <typename MakePath>
-const plist::Array& toArray(const plist::Value& v, MakePath&& path) {
-    if (const plist::Array* a = v.asArray()) return *a;
+template <typename MakePath> const plist::Array& toArray(const plist::Value& v, MakePath&& path) {
+    if (const plist::Array* a = v.asArray())
+        return *a;
     throw DecodingError::typeMismatch(path(), kArrayType, v);
 }
 
@@ -123,10 +134,12 @@ CodingKey CodingKey::index(int i) {
 }
 
 std::string describe(const CodingPath& path) {
-    if (path.empty()) return "<root>";
+    if (path.empty())
+        return "<root>";
     std::string out;
     for (const CodingKey& key : path) {
-        if (!out.empty()) out += '.';
+        if (!out.empty())
+            out += '.';
         out += key.stringValue;
     }
     return out;
@@ -142,7 +155,8 @@ DecodingError DecodingError::keyNotFound(CodingPath path, std::string_view key) 
                          "No value associated with key \"" + std::string(key) + "\".");
 }
 
-DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expected, const plist::Value& found) {
+DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expected,
+                                          const plist::Value& found) {
     return DecodingError(Kind::typeMismatch, std::move(path),
                          "Expected to decode " + std::string(expected) + " but found " +
                              std::string(foundName(found)) + " instead.");
@@ -171,7 +185,8 @@ void KeyedDecoder::throwKeyNotFound(std::string_view key) const {
 
 void KeyedDecoder::throwTypeMismatch(std::string_view key, std::string_view expected) const {
     const plist::Value* v = dictionary_->find(key);
-    if (!v) throwKeyNotFound(key);
+    if (!v)
+        throwKeyNotFound(key);
     throw DecodingError::typeMismatch(pathFor(key), expected, *v);
 }
 
@@ -180,10 +195,10 @@ void KeyedDecoder::throwDataCorrupted(std::string_view key, std::string debugDes
 }
 
 const plist::Value& KeyedDecoder::value(std::string_view key) const {
-    if (const plist::Value* v = dictionary_->find(key)) return *v;
+    if (const plist::Value* v = dictionary_->find(key))
+        return *v;
     throwKeyNotFound(key);
 }
-
 
 std::string KeyedDecoder::decodeString(std::string_view key) const {
     return toString(value(key), [&] { return pathFor(key); });
@@ -191,7 +206,8 @@ std::string KeyedDecoder::decodeString(std::string_view key) const {
 
 std::optional<std::string> KeyedDecoder::decodeStringIfPresent(std::string_view key) const {
     const plist::Value* v = dictionary_->find(key);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     return toString(*v, [&] { return pathFor(key); });
 }
 
@@ -201,7 +217,8 @@ bool KeyedDecoder::decodeBool(std::string_view key) const {
 
 std::optional<bool> KeyedDecoder::decodeBoolIfPresent(std::string_view key) const {
     const plist::Value* v = dictionary_->find(key);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     return toBool(*v, [&] { return pathFor(key); });
 }
 
@@ -211,7 +228,8 @@ std::int64_t KeyedDecoder::decodeInt64(std::string_view key) const {
 
 std::optional<std::int64_t> KeyedDecoder::decodeInt64IfPresent(std::string_view key) const {
     const plist::Value* v = dictionary_->find(key);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     return toInt64(*v, [&] { return pathFor(key); });
 }
 
@@ -221,7 +239,8 @@ std::uint64_t KeyedDecoder::decodeUInt64(std::string_view key) const {
 
 std::optional<std::uint64_t> KeyedDecoder::decodeUInt64IfPresent(std::string_view key) const {
     const plist::Value* v = dictionary_->find(key);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     return toUInt64(*v, [&] { return pathFor(key); });
 }
 
@@ -231,7 +250,8 @@ double KeyedDecoder::decodeDouble(std::string_view key) const {
 
 std::optional<double> KeyedDecoder::decodeDoubleIfPresent(std::string_view key) const {
     const plist::Value* v = dictionary_->find(key);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     return toDouble(*v, [&] { return pathFor(key); });
 }
 
@@ -250,7 +270,8 @@ std::vector<std::string> KeyedDecoder::decodeStringArray(std::string_view key) c
 }
 
 std::optional<std::vector<std::string>> KeyedDecoder::decodeStringArrayIfPresent(std::string_view key) const {
-    if (!dictionary_->contains(key)) return std::nullopt;
+    if (!dictionary_->contains(key))
+        return std::nullopt;
     return decodeStringArray(key);
 }
 
@@ -276,7 +297,8 @@ CodingPath UnkeyedDecoder::currentPath() const {
 }
 
 const plist::Value& UnkeyedDecoder::peek() const {
-    if (isAtEnd()) throw DecodingError::dataCorrupted(currentPath(), "Unkeyed container is at end.");
+    if (isAtEnd())
+        throw DecodingError::dataCorrupted(currentPath(), "Unkeyed container is at end.");
     return (*array_)[index_];
 }
 

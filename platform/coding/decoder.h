@@ -100,7 +100,8 @@ public:
     bool isAtEnd() const { return index_ >= array_->size(); }
     std::size_t count() const { return array_->size(); }
     std::size_t currentIndex() const { return index_; }
-    /// The current element without advancing; throws dataCorrupted ("Unkeyed container is at end.") at the end.
+    /// The current element without advancing; throws dataCorrupted ("Unkeyed container is at end.") at the
+    /// end.
     const plist::Value& peek() const;
     /// Each decode advances only when it succeeds.
     std::string decodeString();

@@ -23,7 +23,8 @@ class Pool {
 public:
     explicit Pool(std::size_t threads) {
         workers_.reserve(threads);
-        for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
+        for (std::size_t i = 0; i < threads; ++i)
+            workers_.emplace_back([this] { run(); });
     }
     std::size_t size() const { return workers_.size(); }
 
@@ -79,7 +80,8 @@ struct Walk {
     void work() {
         while (!stop.load(std::memory_order_relaxed)) {
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= count) return;
+            if (i >= count)
+                return;
             try {
                 (*body)(i);
             } catch (...) {
@@ -99,12 +101,14 @@ std::size_t hardwareThreads() {
 }
 
 void concurrentWalk(std::size_t count, const std::function<void(std::size_t)>& body, std::size_t threads) {
-    if (count == 0) return;
+    if (count == 0)
+        return;
     std::size_t wanted = threads == 0 ? hardwareThreads() : threads;
     wanted = std::min(wanted, count);
     if (wanted <= 1 || tOnPoolThread) {
         // In order on this thread; the first failure stops the walk.
-        for (std::size_t i = 0; i < count; ++i) body(i);
+        for (std::size_t i = 0; i < count; ++i)
+            body(i);
         return;
     }
     Pool& pool = sharedPool();
@@ -116,26 +120,31 @@ void concurrentWalk(std::size_t count, const std::function<void(std::size_t)>& b
         pool.submit([walk] {
             {
                 std::lock_guard lock(walk->mutex);
-                if (walk->finished) return;
+                if (walk->finished)
+                    return;
                 ++walk->activeHelpers;
             }
             walk->work();
             std::lock_guard lock(walk->mutex);
-            if (--walk->activeHelpers == 0) walk->idle.notify_all();
+            if (--walk->activeHelpers == 0)
+                walk->idle.notify_all();
         });
     }
     walk->work();
     std::unique_lock lock(walk->mutex);
     walk->finished = true;
     walk->idle.wait(lock, [&] { return walk->activeHelpers == 0; });
-    if (walk->error) std::rethrow_exception(walk->error);
+    if (walk->error)
+        std::rethrow_exception(walk->error);
 }
 
 void concurrentChunks(std::size_t count, std::size_t chunkSize,
                       const std::function<void(std::size_t chunk, std::size_t begin, std::size_t end)>& body,
                       std::size_t threads) {
-    if (count == 0) return;
-    if (chunkSize == 0) chunkSize = 1;
+    if (count == 0)
+        return;
+    if (chunkSize == 0)
+        chunkSize = 1;
     const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
     concurrentWalk(
         chunks,

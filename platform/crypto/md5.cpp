@@ -22,7 +22,9 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
                             4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
                             6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
-inline std::uint32_t rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+inline std::uint32_t rotl(std::uint32_t x, int c) {
+    return (x << c) | (x >> (32 - c));
+}
 
 void processBlock(std::uint32_t state[4], const unsigned char* block) {
     std::uint32_t m[16];
@@ -65,7 +67,8 @@ std::array<std::uint8_t, 16> md5(std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     std::size_t done = 0;
-    for (; size - done >= 64; done += 64) processBlock(state, data + done);
+    for (; size - done >= 64; done += 64)
+        processBlock(state, data + done);
 
     // The tail, 0x80, zeros up to 56 mod 64, then the bit length as 8 little-endian bytes.
     unsigned char tail[128] = {};
@@ -74,12 +77,15 @@ std::array<std::uint8_t, 16> md5(std::string_view bytes) {
     tail[rest] = 0x80;
     const std::size_t tailSize = rest < 56 ? 64 : 128;
     const std::uint64_t bits = static_cast<std::uint64_t>(size) * 8;
-    for (int i = 0; i < 8; ++i) tail[tailSize - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
-    for (std::size_t off = 0; off < tailSize; off += 64) processBlock(state, tail + off);
+    for (int i = 0; i < 8; ++i)
+        tail[tailSize - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
+    for (std::size_t off = 0; off < tailSize; off += 64)
+        processBlock(state, tail + off);
 
     std::array<std::uint8_t, 16> digest{};
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (8 * j));
+        for (int j = 0; j < 4; ++j)
+            digest[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (8 * j));
     return digest;
 }
 

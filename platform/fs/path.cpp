@@ -22,7 +22,8 @@ namespace {
 
 // The text without trailing separators (the root keeps its one "/").
 std::string_view withoutTrailingSlashes(std::string_view s) {
-    while (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
+    while (s.size() > 1 && s.back() == '/')
+        s.remove_suffix(1);
     return s;
 }
 
@@ -30,7 +31,8 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throwErrno(errno, path);
         }
         data += n;
@@ -57,13 +59,16 @@ bool isValidUTF8(std::string_view s) {
         } else {
             return false;
         }
-        if (static_cast<std::size_t>(end - p) < n) return false;
+        if (static_cast<std::size_t>(end - p) < n)
+            return false;
         std::uint32_t cp = c & (0x7F >> n);
         for (std::size_t i = 1; i < n; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (p[i] & 0x3F);
         }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
         p += n;
     }
     return true;
@@ -82,8 +87,11 @@ std::string escapeForGlob(std::string_view text) {
         case '{':
         case '}':
         case '~':
-        case '\\': out.push_back('\\'); break;
-        default: break;
+        case '\\':
+            out.push_back('\\');
+            break;
+        default:
+            break;
         }
         out.push_back(c);
     }
@@ -93,31 +101,39 @@ std::string escapeForGlob(std::string_view text) {
 } // namespace
 
 Path Path::operator/(const Path& rhs) const {
-    if (rhs.text_.empty()) return *this;
-    if (rhs.isAbsolute() || text_.empty()) return rhs;
+    if (rhs.text_.empty())
+        return *this;
+    if (rhs.isAbsolute() || text_.empty())
+        return rhs;
     std::string joined = text_;
-    if (joined.back() != '/') joined.push_back('/');
+    if (joined.back() != '/')
+        joined.push_back('/');
     joined += rhs.text_;
     return Path(std::move(joined));
 }
 
 Path Path::parent() const {
     const std::string_view s = withoutTrailingSlashes(text_);
-    if (s == "/") return Path("/");
+    if (s == "/")
+        return Path("/");
     const std::size_t slash = s.rfind('/');
-    if (slash == std::string_view::npos) return Path(".");
+    if (slash == std::string_view::npos)
+        return Path(".");
     const std::string_view head = withoutTrailingSlashes(s.substr(0, slash == 0 ? 1 : slash));
     return Path(head);
 }
 
 std::vector<std::string> Path::components() const {
     std::vector<std::string> out;
-    if (isAbsolute()) out.emplace_back("/");
+    if (isAbsolute())
+        out.emplace_back("/");
     std::size_t i = 0;
     while (i < text_.size()) {
         std::size_t j = text_.find('/', i);
-        if (j == std::string::npos) j = text_.size();
-        if (j > i && !(j - i == 1 && text_[i] == '.')) out.emplace_back(text_.substr(i, j - i));
+        if (j == std::string::npos)
+            j = text_.size();
+        if (j > i && !(j - i == 1 && text_[i] == '.'))
+            out.emplace_back(text_.substr(i, j - i));
         i = j + 1;
     }
     return out;
@@ -137,14 +153,17 @@ std::string Path::lastComponentWithoutExtension() const {
 std::string Path::extension() const {
     const std::string last = lastComponent();
     const std::size_t dot = last.rfind('.');
-    if (dot == std::string::npos || dot == 0 || last == "..") return std::string();
+    if (dot == std::string::npos || dot == 0 || last == "..")
+        return std::string();
     return last.substr(dot + 1);
 }
 
 Path Path::absolute() const {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(text_.empty() ? std::filesystem::path(".") : native(), ec);
-    if (ec) throwErrno(ec.value(), text_);
+    std::filesystem::path p =
+        std::filesystem::absolute(text_.empty() ? std::filesystem::path(".") : native(), ec);
+    if (ec)
+        throwErrno(ec.value(), text_);
     const std::string normal = p.lexically_normal().string();
     return Path(withoutTrailingSlashes(normal));
 }
@@ -153,14 +172,18 @@ Path Path::relative(const Path& base) const {
     const std::vector<std::string> mine = absolute().components();
     const std::vector<std::string> theirs = base.absolute().components();
     std::size_t common = 0;
-    while (common < mine.size() && common < theirs.size() && mine[common] == theirs[common]) ++common;
+    while (common < mine.size() && common < theirs.size() && mine[common] == theirs[common])
+        ++common;
     std::string out;
     auto add = [&out](std::string_view part) {
-        if (!out.empty()) out.push_back('/');
+        if (!out.empty())
+            out.push_back('/');
         out += part;
     };
-    for (std::size_t i = common; i < theirs.size(); ++i) add("..");
-    for (std::size_t i = common; i < mine.size(); ++i) add(mine[i]);
+    for (std::size_t i = common; i < theirs.size(); ++i)
+        add("..");
+    for (std::size_t i = common; i < mine.size(); ++i)
+        add(mine[i]);
     return Path(std::move(out));
 }
 
@@ -176,7 +199,8 @@ bool Path::isDirectory() const {
 
 std::string Path::read() const {
     const int fd = ::open(text_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throwErrno(errno, text_);
+    if (fd < 0)
+        throwErrno(errno, text_);
     std::string out;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -186,15 +210,18 @@ std::string Path::read() const {
     out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
     std::size_t used = 0;
     for (;;) {
-        if (used == out.size()) out.resize(out.size() < 4096 ? used + 4096 : out.size() * 2);
+        if (used == out.size())
+            out.resize(out.size() < 4096 ? used + 4096 : out.size() * 2);
         const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             const int error = errno;
             ::close(fd);
             throwErrno(error, text_);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         used += static_cast<std::size_t>(n);
     }
     ::close(fd);
@@ -209,14 +236,16 @@ void Path::write(const std::vector<std::uint8_t>& bytes, bool atomic) const {
 void Path::write(std::string_view bytes, bool atomic) const {
     if (!atomic) {
         const int fd = ::open(text_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) throwErrno(errno, text_);
+        if (fd < 0)
+            throwErrno(errno, text_);
         try {
             writeAll(fd, bytes.data(), bytes.size(), text_);
         } catch (...) {
             ::close(fd);
             throw;
         }
-        if (::close(fd) != 0) throwErrno(errno, text_);
+        if (::close(fd) != 0)
+            throwErrno(errno, text_);
         return;
     }
 
@@ -231,21 +260,28 @@ void Path::write(std::string_view bytes, bool atomic) const {
         temp = dir + "/." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
                std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) throwErrno(errno, text_);
+        if (fd < 0 && errno != EEXIST)
+            throwErrno(errno, text_);
     }
-    if (fd < 0) throwErrno(EEXIST, text_);
+    if (fd < 0)
+        throwErrno(EEXIST, text_);
     try {
         // Keep the permissions of the file being replaced.
         struct stat old {};
-        if (::stat(text_.c_str(), &old) == 0) (void)::fchmod(fd, old.st_mode & 07777);
+        if (::stat(text_.c_str(), &old) == 0)
+            (void)::fchmod(fd, old.st_mode & 07777);
         writeAll(fd, bytes.data(), bytes.size(), text_);
-        if (::fsync(fd) != 0) throwErrno(errno, text_);
+        if (::fsync(fd) != 0)
+            throwErrno(errno, text_);
         const int closed = ::close(fd);
         fd = -1;
-        if (closed != 0) throwErrno(errno, text_);
-        if (::rename(temp.c_str(), text_.c_str()) != 0) throwErrno(errno, text_);
+        if (closed != 0)
+            throwErrno(errno, text_);
+        if (::rename(temp.c_str(), text_.c_str()) != 0)
+            throwErrno(errno, text_);
     } catch (...) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(temp.c_str());
         throw;
     }
@@ -254,14 +290,17 @@ void Path::write(std::string_view bytes, bool atomic) const {
 void Path::mkpath() const {
     std::error_code ec;
     std::filesystem::create_directories(native(), ec);
-    if (ec) throwErrno(ec.value(), text_);
+    if (ec)
+        throwErrno(ec.value(), text_);
 }
 
 void Path::remove() const {
     std::error_code ec;
     const auto removed = std::filesystem::remove_all(native(), ec);
-    if (ec) throwErrno(ec.value(), text_);
-    if (removed == 0) throwErrno(ENOENT, text_);
+    if (ec)
+        throwErrno(ec.value(), text_);
+    if (removed == 0)
+        throwErrno(ENOENT, text_);
 }
 
 std::vector<Path> Path::children() const {
@@ -269,7 +308,8 @@ std::vector<Path> Path::children() const {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(native(), ec), end; !ec && it != end; it.increment(ec))
         out.emplace_back(*this / it->path().filename().string());
-    if (ec) throwErrno(ec.value(), text_);
+    if (ec)
+        throwErrno(ec.value(), text_);
     std::sort(out.begin(), out.end(), [](const Path& a, const Path& b) { return a.string() < b.string(); });
     return out;
 }
@@ -287,7 +327,8 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern) {
         out.reserve(result.gl_pathc);
         for (std::size_t i = 0; i < result.gl_pathc; ++i) {
             const std::string_view match(result.gl_pathv[i]);
-            if (isValidUTF8(match)) out.emplace_back(match);
+            if (isValidUTF8(match))
+                out.emplace_back(match);
         }
     }
     ::globfree(&result);

@@ -78,7 +78,8 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern);
 
 } // namespace files
 
-template <>
-struct std::hash<files::Path> {
-    std::size_t operator()(const files::Path& p) const noexcept { return std::hash<std::string>()(p.string()); }
+template <> struct std::hash<files::Path> {
+    std::size_t operator()(const files::Path& p) const noexcept {
+        return std::hash<std::string>()(p.string());
+    }
 };

@@ -1,6 +1,5 @@
 // Reader of binary property lists ("bplist00"), bounds-checked at every read.
 #include "platform/plist/reader.h"
-
 #include "platform/plist/reader_support.h"
 
 #include <cstring>
@@ -21,20 +20,26 @@ public:
         : data_(reinterpret_cast<const std::uint8_t*>(bytes.data())), size_(bytes.size()) {}
 
     Value read() {
-        if (size_ < kHeaderSize + kTrailerSize + 1) fail(size_, msg::kBinTooShort);
+        if (size_ < kHeaderSize + kTrailerSize + 1)
+            fail(size_, msg::kBinTooShort);
         const std::size_t trailer = size_ - kTrailerSize;
         offsetSize_ = data_[trailer + 6];
         refSize_ = data_[trailer + 7];
         const std::uint64_t objectCount = readBE(trailer + 8, 8);
         const std::uint64_t topObject = readBE(trailer + 16, 8);
         const std::uint64_t tableOffset = readBE(trailer + 24, 8);
-        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) fail(trailer + 6, msg::kBinBadTrailer);
-        if (objectCount == 0 || topObject >= objectCount) fail(trailer + 8, msg::kBinBadTrailer);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8)
+            fail(trailer + 6, msg::kBinBadTrailer);
+        if (objectCount == 0 || topObject >= objectCount)
+            fail(trailer + 8, msg::kBinBadTrailer);
         // The offset table must lie between the header and the trailer, without overflow.
-        if (tableOffset < kHeaderSize + 1 || tableOffset > trailer) fail(trailer + 24, msg::kBinBadTrailer);
-        if (objectCount > (trailer - tableOffset) / offsetSize_) fail(trailer + 8, msg::kBinBadTrailer);
+        if (tableOffset < kHeaderSize + 1 || tableOffset > trailer)
+            fail(trailer + 24, msg::kBinBadTrailer);
+        if (objectCount > (trailer - tableOffset) / offsetSize_)
+            fail(trailer + 8, msg::kBinBadTrailer);
         // References narrower than the object count cannot reach every object.
-        if (refSize_ < 8 && objectCount > (std::uint64_t(1) << (8 * refSize_))) fail(trailer + 7, msg::kBinBadTrailer);
+        if (refSize_ < 8 && objectCount > (std::uint64_t(1) << (8 * refSize_)))
+            fail(trailer + 7, msg::kBinBadTrailer);
         objectCount_ = static_cast<std::size_t>(objectCount);
         tableOffset_ = static_cast<std::size_t>(tableOffset);
         onPath_.assign(objectCount_, false);
@@ -53,30 +58,35 @@ private:
 
     std::uint64_t readBE(std::size_t at, std::size_t width) const {
         std::uint64_t v = 0;
-        for (std::size_t i = 0; i < width; ++i) v = (v << 8) | data_[at + i];
+        for (std::size_t i = 0; i < width; ++i)
+            v = (v << 8) | data_[at + i];
         return v;
     }
 
     // Objects lie in [header, offset table).
     void need(std::size_t at, std::size_t length, std::size_t reportAt) const {
-        if (at > tableOffset_ || length > tableOffset_ - at) fail(reportAt, msg::kBinTruncated);
+        if (at > tableOffset_ || length > tableOffset_ - at)
+            fail(reportAt, msg::kBinTruncated);
     }
 
     void spend(std::size_t units, std::size_t at) {
-        if (units > budget_) fail(at, msg::kBinTooLarge);
+        if (units > budget_)
+            fail(at, msg::kBinTooLarge);
         budget_ -= units;
     }
 
     std::size_t offsetOf(std::size_t object) const {
         const std::size_t entry = tableOffset_ + object * offsetSize_;
         const std::uint64_t offset = readBE(entry, offsetSize_);
-        if (offset < kHeaderSize || offset >= tableOffset_) fail(entry, msg::kBinBadOffset);
+        if (offset < kHeaderSize || offset >= tableOffset_)
+            fail(entry, msg::kBinBadOffset);
         return static_cast<std::size_t>(offset);
     }
 
     std::size_t readRef(std::size_t at) const {
         const std::uint64_t ref = readBE(at, refSize_);
-        if (ref >= objectCount_) fail(at, msg::kBinBadRef);
+        if (ref >= objectCount_)
+            fail(at, msg::kBinBadRef);
         return static_cast<std::size_t>(ref);
     }
 
@@ -84,10 +94,12 @@ private:
     // Moves `at` past the count.
     std::size_t readCount(std::uint8_t marker, std::size_t& at) const {
         const std::size_t nibble = marker & 0x0F;
-        if (nibble != 0x0F) return nibble;
+        if (nibble != 0x0F)
+            return nibble;
         need(at, 1, at);
         const std::uint8_t intMarker = data_[at];
-        if ((intMarker & 0xF0) != 0x10 || (intMarker & 0x0F) > 3) fail(at, msg::kBinBadCount);
+        if ((intMarker & 0xF0) != 0x10 || (intMarker & 0x0F) > 3)
+            fail(at, msg::kBinBadCount);
         const std::size_t width = std::size_t(1) << (intMarker & 0x0F);
         need(at + 1, width, at);
         const std::uint64_t count = readBE(at + 1, width);
@@ -104,18 +116,23 @@ private:
         spend(1, start);
         switch (marker >> 4) {
         case 0x0:
-            if (marker == 0x08) return Value(false);
-            if (marker == 0x09) return Value(true);
+            if (marker == 0x08)
+                return Value(false);
+            if (marker == 0x09)
+                return Value(true);
             fail(start, msg::kBinBadMarker);
-        case 0x1: return readInteger(marker, at, start);
+        case 0x1:
+            return readInteger(marker, at, start);
         case 0x2: {
             const std::size_t width = std::size_t(1) << (marker & 0x0F);
-            if (width != 4 && width != 8) fail(start, msg::kBinBadMarker);
+            if (width != 4 && width != 8)
+                fail(start, msg::kBinBadMarker);
             need(at, width, start);
             return Value(readFloat(at, width));
         }
         case 0x3: {
-            if (marker != 0x33) fail(start, msg::kBinBadMarker);
+            if (marker != 0x33)
+                fail(start, msg::kBinBadMarker);
             need(at, 8, start);
             return Value(Date{readFloat(at, 8)});
         }
@@ -130,28 +147,36 @@ private:
             need(at, count, start);
             spend(count, start);
             for (std::size_t i = 0; i < count; ++i)
-                if (data_[at + i] >= 0x80) fail(at + i, msg::kBinBadString);
+                if (data_[at + i] >= 0x80)
+                    fail(at + i, msg::kBinBadString);
             return Value(std::string(reinterpret_cast<const char*>(data_ + at), count));
         }
         case 0x6: {
             const std::size_t count = readCount(marker, at);
-            if (count > tableOffset_ / 2) fail(start, msg::kBinTruncated);
+            if (count > tableOffset_ / 2)
+                fail(start, msg::kBinTruncated);
             need(at, count * 2, start);
             spend(count * 2, start);
             return Value(readUTF16(at, count, start));
         }
-        case 0xA: return readArray(object, marker, at, start, depth + 1);
-        case 0xD: return readDictionary(object, marker, at, start, depth + 1);
-        default: fail(start, msg::kBinBadMarker);
+        case 0xA:
+            return readArray(object, marker, at, start, depth + 1);
+        case 0xD:
+            return readDictionary(object, marker, at, start, depth + 1);
+        default:
+            fail(start, msg::kBinBadMarker);
         }
     }
 
     Value readInteger(std::uint8_t marker, std::size_t at, std::size_t start) const {
         const std::size_t width = std::size_t(1) << (marker & 0x0F);
-        if (width > 16) fail(start, msg::kBinBadMarker);
+        if (width > 16)
+            fail(start, msg::kBinBadMarker);
         need(at, width, start);
-        if (width < 8) return Value(Integer{static_cast<std::int64_t>(readBE(at, width)), false});
-        if (width == 8) return Value(Integer{static_cast<std::int64_t>(readBE(at, 8)), false});
+        if (width < 8)
+            return Value(Integer{static_cast<std::int64_t>(readBE(at, width)), false});
+        if (width == 8)
+            return Value(Integer{static_cast<std::int64_t>(readBE(at, 8)), false});
         const std::uint64_t high = readBE(at, 8);
         const std::uint64_t low = readBE(at + 8, 8);
         if (high == 0) {
@@ -190,26 +215,32 @@ private:
                     continue;
                 }
             }
-            if (unit >= 0xD800 && unit <= 0xDFFF) fail(start, msg::kBinBadString);
+            if (unit >= 0xD800 && unit <= 0xDFFF)
+                fail(start, msg::kBinBadString);
             detail::appendUTF8(out, unit);
         }
         return out;
     }
 
     void enter(std::size_t object, std::size_t start, std::size_t depth) {
-        if (depth > kMaxNestingDepth) fail(start, msg::kTooDeep);
-        if (onPath_[object]) fail(start, msg::kBinCycle);
+        if (depth > kMaxNestingDepth)
+            fail(start, msg::kTooDeep);
+        if (onPath_[object])
+            fail(start, msg::kBinCycle);
         onPath_[object] = true;
     }
 
-    Value readArray(std::size_t object, std::uint8_t marker, std::size_t at, std::size_t start, std::size_t depth) {
+    Value readArray(std::size_t object, std::uint8_t marker, std::size_t at, std::size_t start,
+                    std::size_t depth) {
         const std::size_t count = readCount(marker, at);
-        if (count > tableOffset_ / refSize_) fail(start, msg::kBinTruncated);
+        if (count > tableOffset_ / refSize_)
+            fail(start, msg::kBinTruncated);
         need(at, count * refSize_, start);
         enter(object, start, depth);
         Array array;
         array.reserve(count);
-        for (std::size_t i = 0; i < count; ++i) array.push_back(readObject(readRef(at + i * refSize_), depth));
+        for (std::size_t i = 0; i < count; ++i)
+            array.push_back(readObject(readRef(at + i * refSize_), depth));
         onPath_[object] = false;
         return Value(std::move(array));
     }
@@ -217,7 +248,8 @@ private:
     Value readDictionary(std::size_t object, std::uint8_t marker, std::size_t at, std::size_t start,
                          std::size_t depth) {
         const std::size_t count = readCount(marker, at);
-        if (count > tableOffset_ / (2 * refSize_)) fail(start, msg::kBinTruncated);
+        if (count > tableOffset_ / (2 * refSize_))
+            fail(start, msg::kBinTruncated);
         need(at, count * 2 * refSize_, start);
         enter(object, start, depth);
         Dictionary dict;
@@ -226,7 +258,8 @@ private:
             const std::size_t keyAt = at + i * refSize_;
             Value key = readObject(readRef(keyAt), depth);
             std::string* text = key.asString();
-            if (!text) fail(keyAt, msg::kBinKeyNotString);
+            if (!text)
+                fail(keyAt, msg::kBinKeyNotString);
             dict.appendUnchecked(std::move(*text), readObject(readRef(at + (count + i) * refSize_), depth));
         }
         dict.removeDuplicateKeys();

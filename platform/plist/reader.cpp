@@ -16,11 +16,13 @@ ParseError::ParseError(std::string message, std::size_t line, std::size_t column
     : std::runtime_error(std::move(message)), line_(line), column_(column), offset_(offset) {}
 
 Format detectFormat(std::string_view bytes) {
-    if (bytes.substr(0, 8) == "bplist00") return Format::Binary;
+    if (bytes.substr(0, 8) == "bplist00")
+        return Format::Binary;
     std::string_view rest = bytes;
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' ||
-                             rest.front() == '\r'))
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
+        rest.remove_prefix(3);
+    while (!rest.empty() &&
+           (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' || rest.front() == '\r'))
         rest.remove_prefix(1);
     if (rest.starts_with("<?xml") || rest.starts_with("<!DOCTYPE plist") || rest.starts_with("<plist"))
         return Format::XML;
@@ -29,35 +31,44 @@ Format detectFormat(std::string_view bytes) {
 
 Value parse(std::string_view bytes, std::size_t threads) {
     switch (detectFormat(bytes)) {
-    case Format::Binary: return parseBinary(bytes);
-    case Format::XML: return parseXML(bytes);
-    case Format::Text: return parseText(bytes, threads);
+    case Format::Binary:
+        return parseBinary(bytes);
+    case Format::XML:
+        return parseXML(bytes);
+    case Format::Text:
+        return parseText(bytes, threads);
     }
     return parseText(bytes, threads);
 }
 
 std::string readFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), path.string());
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw std::system_error(errno, std::generic_category(), path.string());
-    if (S_ISDIR(st.st_mode)) throw std::system_error(EISDIR, std::generic_category(), path.string());
+    if (::fstat(fd, &st) != 0)
+        throw std::system_error(errno, std::generic_category(), path.string());
+    if (S_ISDIR(st.st_mode))
+        throw std::system_error(EISDIR, std::generic_category(), path.string());
     std::string out;
     // The size is a hint only: the file may change while it is read, and pipes report zero.
     out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
     std::size_t used = 0;
     for (;;) {
-        if (used == out.size()) out.resize(out.size() < 4096 ? 4096 + used : out.size() * 2);
+        if (used == out.size())
+            out.resize(out.size() < 4096 ? 4096 + used : out.size() * 2);
         const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw std::system_error(errno, std::generic_category(), path.string());
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         used += static_cast<std::size_t>(n);
     }
     out.resize(used);
@@ -67,7 +78,8 @@ std::string readFile(const std::filesystem::path& path) {
 namespace detail {
 
 TextPosition positionOf(std::string_view text, std::size_t offset) {
-    if (offset > text.size()) offset = text.size();
+    if (offset > text.size())
+        offset = text.size();
     TextPosition pos;
     for (std::size_t i = 0; i < offset; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -101,7 +113,8 @@ bool isValidUTF8(std::string_view bytes) {
             continue;
         }
         const std::size_t n = utf8SequenceLength(p, end);
-        if (n == 0) return false;
+        if (n == 0)
+            return false;
         p += n;
     }
     return true;

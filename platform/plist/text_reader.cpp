@@ -1,7 +1,6 @@
 // Reader of the OpenStep text notation that Xcode project files use: one pass, table-driven.
-#include "platform/plist/reader.h"
-
 #include "platform/concurrency/walk.h"
+#include "platform/plist/reader.h"
 #include "platform/plist/reader_support.h"
 
 #include <algorithm>
@@ -19,25 +18,33 @@ using detail::failAt;
 namespace msg = detail::msg;
 
 enum : std::uint8_t {
-    kSpace = 1 << 0,    // skipped between tokens
-    kWord = 1 << 1,     // may appear in an unquoted string
-    kPlainDQ = 1 << 2,  // taken as it is inside a double-quoted string
-    kPlainSQ = 1 << 3,  // taken as it is inside a single-quoted string
-    kHex = 1 << 4,      // hexadecimal digit
-    kGap = 1 << 5,      // white space or '/': may start what skipSpace() skips
+    kSpace = 1 << 0,   // skipped between tokens
+    kWord = 1 << 1,    // may appear in an unquoted string
+    kPlainDQ = 1 << 2, // taken as it is inside a double-quoted string
+    kPlainSQ = 1 << 3, // taken as it is inside a single-quoted string
+    kHex = 1 << 4,     // hexadecimal digit
+    kGap = 1 << 5,     // white space or '/': may start what skipSpace() skips
 };
 
 constexpr std::array<std::uint8_t, 256> makeClasses() {
     std::array<std::uint8_t, 256> t{};
-    for (int c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] |= kSpace | kGap;
+    for (int c : {' ', '\t', '\n', '\r', '\v', '\f'})
+        t[c] |= kSpace | kGap;
     t['/'] |= kGap;
-    for (int c = 'a'; c <= 'z'; ++c) t[c] |= kWord;
-    for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kWord;
-    for (int c = '0'; c <= '9'; ++c) t[c] |= kWord | kHex;
-    for (int c : {'_', '$', '/', ':', '.', '-', '+'}) t[c] |= kWord;
-    for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
-    for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
-    for (int c = 0; c < 0x80; ++c) t[c] |= kPlainDQ | kPlainSQ;
+    for (int c = 'a'; c <= 'z'; ++c)
+        t[c] |= kWord;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        t[c] |= kWord;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] |= kWord | kHex;
+    for (int c : {'_', '$', '/', ':', '.', '-', '+'})
+        t[c] |= kWord;
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[c] |= kHex;
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] |= kHex;
+    for (int c = 0; c < 0x80; ++c)
+        t[c] |= kPlainDQ | kPlainSQ;
     t['"'] &= ~kPlainDQ;
     t['\''] &= ~kPlainSQ;
     t['\\'] &= ~(kPlainDQ | kPlainSQ);
@@ -67,8 +74,10 @@ constexpr std::array<std::uint16_t, 128> kNextStepHigh = {
 };
 
 inline int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return c - 'A' + 10;
 }
 
@@ -83,13 +92,18 @@ struct Scratch {
 // identifiers and runs of white space are long enough for that to pay.
 inline const unsigned char* skipClass(const unsigned char* p, const unsigned char* end, std::uint8_t bits) {
     while (end - p >= 4) {
-        if (!(kClass[p[0]] & bits)) return p;
-        if (!(kClass[p[1]] & bits)) return p + 1;
-        if (!(kClass[p[2]] & bits)) return p + 2;
-        if (!(kClass[p[3]] & bits)) return p + 3;
+        if (!(kClass[p[0]] & bits))
+            return p;
+        if (!(kClass[p[1]] & bits))
+            return p + 1;
+        if (!(kClass[p[2]] & bits))
+            return p + 2;
+        if (!(kClass[p[3]] & bits))
+            return p + 3;
         p += 4;
     }
-    while (p < end && (kClass[*p] & bits)) ++p;
+    while (p < end && (kClass[*p] & bits))
+        ++p;
     return p;
 }
 
@@ -119,24 +133,29 @@ public:
     TextParser& operator=(const TextParser&) = delete;
 
     Value parseRoot() {
-        if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF) p_ += 3;
+        if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF)
+            p_ += 3;
         skipSpace();
-        if (p_ == end_) fail(p_, msg::kEmpty);
+        if (p_ == end_)
+            fail(p_, msg::kEmpty);
         Value root = parseValue();
         skipSpace();
-        if (p_ != end_) fail(p_, msg::kTrailingText);
+        if (p_ != end_)
+            fail(p_, msg::kTrailingText);
         return root;
     }
 
 private:
-    [[noreturn]] void fail(const unsigned char* at, std::string_view what, std::string_view detail = {}) const {
+    [[noreturn]] void fail(const unsigned char* at, std::string_view what,
+                           std::string_view detail = {}) const {
         failAt(text_, static_cast<std::size_t>(at - begin_), what, detail);
     }
 
     // Validates one non-ASCII character and steps over it.
     void stepUTF8() {
         const std::size_t n = detail::utf8SequenceLength(p_, end_);
-        if (n == 0) fail(p_, msg::kInvalidUTF8);
+        if (n == 0)
+            fail(p_, msg::kInvalidUTF8);
         p_ += n;
     }
 
@@ -156,21 +175,24 @@ private:
                 continue;
             }
             const std::size_t n = detail::utf8SequenceLength(from, to);
-            if (n == 0) fail(from, msg::kInvalidUTF8);
+            if (n == 0)
+                fail(from, msg::kInvalidUTF8);
             from += n;
         }
     }
 
     // Skips white space and both kinds of comment. Most calls find a token straight away.
     void skipSpace() {
-        if (p_ < end_ && (kClass[*p_] & kGap)) skipGap();
+        if (p_ < end_ && (kClass[*p_] & kGap))
+            skipGap();
     }
 
     // Comments are found with memchr: they hold much of a project file's bytes.
     void skipGap() {
         for (;;) {
             p_ = skipClass(p_, end_, kSpace);
-            if (end_ - p_ < 2 || p_[0] != '/') return;
+            if (end_ - p_ < 2 || p_[0] != '/')
+                return;
             if (p_[1] == '/') {
                 const unsigned char* from = p_ + 2;
                 const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end_ - from));
@@ -202,13 +224,18 @@ private:
 
     Value parseValue() {
         switch (*p_) {
-        case '{': return parseDictionary();
-        case '(': return parseArray();
-        case '<': return parseData();
+        case '{':
+            return parseDictionary();
+        case '(':
+            return parseArray();
+        case '<':
+            return parseData();
         case '"':
-        case '\'': return Value(parseQuoted());
+        case '\'':
+            return Value(parseQuoted());
         default:
-            if (kClass[*p_] & kWord) return Value(parseWord());
+            if (kClass[*p_] & kWord)
+                return Value(parseWord());
             failUnexpected();
         }
     }
@@ -216,7 +243,8 @@ private:
     [[noreturn]] void failUnexpected() const {
         if (*p_ >= 0x80) {
             const std::size_t n = detail::utf8SequenceLength(p_, end_);
-            if (n == 0) fail(p_, msg::kInvalidUTF8);
+            if (n == 0)
+                fail(p_, msg::kInvalidUTF8);
             std::string shown = "'" + std::string(reinterpret_cast<const char*>(p_), n) + "'";
             fail(p_, msg::kUnexpectedCharacter, shown);
         }
@@ -236,8 +264,10 @@ private:
     }
 
     std::string parseKey() {
-        if (*p_ == '"' || *p_ == '\'') return parseQuoted();
-        if (kClass[*p_] & kWord) return parseWord();
+        if (*p_ == '"' || *p_ == '\'')
+            return parseQuoted();
+        if (kClass[*p_] & kWord)
+            return parseWord();
         fail(p_, msg::kExpectedKey);
     }
 
@@ -249,7 +279,8 @@ private:
         // Fast path: no escapes, so the text is exactly the bytes between the quotes.
         for (;;) {
             p_ = skipClass(p_, end_, plain);
-            if (p_ == end_) fail(open, msg::kUnterminatedString);
+            if (p_ == end_)
+                fail(open, msg::kUnterminatedString);
             if (*p_ >= 0x80) {
                 stepUTF8();
                 continue;
@@ -268,7 +299,8 @@ private:
             const unsigned char* run = p_;
             for (;;) {
                 p_ = skipClass(p_, end_, plain);
-                if (p_ == end_) fail(open, msg::kUnterminatedString);
+                if (p_ == end_)
+                    fail(open, msg::kUnterminatedString);
                 if (*p_ >= 0x80) {
                     stepUTF8();
                     continue;
@@ -287,40 +319,69 @@ private:
     void unescapeOne(std::string& out, const unsigned char* open) {
         const unsigned char* escape = p_;
         ++p_;
-        if (p_ == end_) fail(open, msg::kUnterminatedString);
+        if (p_ == end_)
+            fail(open, msg::kUnterminatedString);
         const unsigned char c = *p_++;
         switch (c) {
-        case 'n': out.push_back('\n'); return;
-        case 't': out.push_back('\t'); return;
-        case 'r': out.push_back('\r'); return;
-        case 'a': out.push_back('\a'); return;
-        case 'b': out.push_back('\b'); return;
-        case 'f': out.push_back('\f'); return;
-        case 'v': out.push_back('\v'); return;
-        case '\\': out.push_back('\\'); return;
-        case '"': out.push_back('"'); return;
-        case '\'': out.push_back('\''); return;
-        case '\n': out.push_back('\n'); return; // an escaped line break stays a line break
+        case 'n':
+            out.push_back('\n');
+            return;
+        case 't':
+            out.push_back('\t');
+            return;
+        case 'r':
+            out.push_back('\r');
+            return;
+        case 'a':
+            out.push_back('\a');
+            return;
+        case 'b':
+            out.push_back('\b');
+            return;
+        case 'f':
+            out.push_back('\f');
+            return;
+        case 'v':
+            out.push_back('\v');
+            return;
+        case '\\':
+            out.push_back('\\');
+            return;
+        case '"':
+            out.push_back('"');
+            return;
+        case '\'':
+            out.push_back('\'');
+            return;
+        case '\n':
+            out.push_back('\n');
+            return; // an escaped line break stays a line break
         case 'U': {
             std::uint32_t unit = readHexUnit(escape);
-            if (unit >= 0xDC00 && unit <= 0xDFFF) fail(escape, msg::kUnpairedSurrogate);
+            if (unit >= 0xDC00 && unit <= 0xDFFF)
+                fail(escape, msg::kUnpairedSurrogate);
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 const unsigned char* second = p_;
-                if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'U') fail(escape, msg::kUnpairedSurrogate);
+                if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'U')
+                    fail(escape, msg::kUnpairedSurrogate);
                 p_ += 2;
                 const std::uint32_t low = readHexUnit(second);
-                if (low < 0xDC00 || low > 0xDFFF) fail(escape, msg::kUnpairedSurrogate);
+                if (low < 0xDC00 || low > 0xDFFF)
+                    fail(escape, msg::kUnpairedSurrogate);
                 unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
             }
             detail::appendUTF8(out, unit);
             return;
         }
-        default: break;
+        default:
+            break;
         }
         if (c >= '0' && c <= '7') {
             unsigned value = c - '0';
-            for (int i = 0; i < 2 && p_ < end_ && *p_ >= '0' && *p_ <= '7'; ++i) value = value * 8 + (*p_++ - '0');
-            if (value > 0xFF) fail(escape, msg::kInvalidEscape);
+            for (int i = 0; i < 2 && p_ < end_ && *p_ >= '0' && *p_ <= '7'; ++i)
+                value = value * 8 + (*p_++ - '0');
+            if (value > 0xFF)
+                fail(escape, msg::kInvalidEscape);
             if (value < 0x80)
                 out.push_back(static_cast<char>(value));
             else
@@ -338,7 +399,8 @@ private:
             unit = unit * 16 + static_cast<std::uint32_t>(hexValue(*p_++));
             ++digits;
         }
-        if (digits == 0) fail(escape, msg::kInvalidEscape);
+        if (digits == 0)
+            fail(escape, msg::kInvalidEscape);
         return unit;
     }
 
@@ -347,10 +409,12 @@ private:
         Data bytes;
         int high = -1;
         for (;;) {
-            if (p_ == end_) fail(open, msg::kDataNotClosed);
+            if (p_ == end_)
+                fail(open, msg::kDataNotClosed);
             const unsigned char c = *p_;
             if (c == '>') {
-                if (high >= 0) fail(p_, msg::kOddData);
+                if (high >= 0)
+                    fail(p_, msg::kOddData);
                 ++p_;
                 return Value(std::move(bytes));
             }
@@ -369,7 +433,8 @@ private:
     }
 
     void enter(const unsigned char* open) {
-        if (++depth_ > kMaxNestingDepth) fail(open, msg::kTooDeep);
+        if (++depth_ > kMaxNestingDepth)
+            fail(open, msg::kTooDeep);
     }
 
     // Entries and elements collect on one stack shared by all levels, so each container is
@@ -388,24 +453,31 @@ private:
     bool parseEntries(const unsigned char* open, const unsigned char* stop) {
         for (;;) {
             skipSpace();
-            if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
-            if (stop && p_ >= stop) return p_ == stop;
+            if (p_ == end_)
+                fail(open, msg::kDictionaryNotClosed);
+            if (stop && p_ >= stop)
+                return p_ == stop;
             if (*p_ == '}') {
                 ++p_;
                 return !stop;
             }
             std::string key = parseKey();
             skipSpace();
-            if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
-            if (*p_ != '=') fail(p_, msg::kExpectedEquals);
+            if (p_ == end_)
+                fail(open, msg::kDictionaryNotClosed);
+            if (*p_ != '=')
+                fail(p_, msg::kExpectedEquals);
             ++p_;
             skipSpace();
-            if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
+            if (p_ == end_)
+                fail(open, msg::kDictionaryNotClosed);
             const bool objects = depth_ == 1 && threads_ != 1 && *p_ == '{' && key == "objects";
             Value value = objects ? parseObjects() : parseValue();
             skipSpace();
-            if (p_ == end_) fail(open, msg::kDictionaryNotClosed);
-            if (*p_ != ';') fail(p_, msg::kExpectedSemicolon);
+            if (p_ == end_)
+                fail(open, msg::kDictionaryNotClosed);
+            if (*p_ != ';')
+                fail(p_, msg::kExpectedSemicolon);
             ++p_;
             entries_.emplace_back(std::move(key), std::move(value));
         }
@@ -436,10 +508,12 @@ private:
         for (std::size_t i = 1; i < runs; ++i) {
             const unsigned char* guess = std::max(open + i * (bytes / runs), starts.back() + 1);
             const unsigned char* start = entryLineAfter(guess);
-            if (!start) break;
+            if (!start)
+                break;
             starts.push_back(start);
         }
-        if (starts.size() < 2) return parseDictionary();
+        if (starts.size() < 2)
+            return parseDictionary();
 
         std::vector<std::vector<Dictionary::Entry>> parts(starts.size());
         std::atomic<bool> aligned{true};
@@ -451,8 +525,10 @@ private:
                     run.p_ = starts[i];
                     run.depth_ = depth_ + 1;
                     const unsigned char* stop = i + 1 < starts.size() ? starts[i + 1] : nullptr;
-                    if (!run.parseEntries(open, stop)) aligned = false;
-                    if (!stop) p_ = run.p_;
+                    if (!run.parseEntries(open, stop))
+                        aligned = false;
+                    if (!stop)
+                        p_ = run.p_;
                     parts[i] = std::move(run.entries_);
                 },
                 threads);
@@ -464,7 +540,8 @@ private:
             return parseDictionary();
         }
         std::size_t total = 0;
-        for (const auto& part : parts) total += part.size();
+        for (const auto& part : parts)
+            total += part.size();
         std::vector<Dictionary::Entry> entries;
         entries.reserve(total);
         for (auto& part : parts)
@@ -478,7 +555,8 @@ private:
     const unsigned char* entryLineAfter(const unsigned char* from) const {
         while (end_ - from > 3) {
             const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end_ - from - 3));
-            if (!nl) return nullptr;
+            if (!nl)
+                return nullptr;
             const auto* line = static_cast<const unsigned char*>(nl);
             if (line[1] == '\t' && line[2] == '\t' && line[3] != '/' &&
                 ((kClass[line[3]] & kWord) || line[3] == '"' || line[3] == '\''))
@@ -494,14 +572,16 @@ private:
         const std::size_t base = elements_.size();
         for (;;) {
             skipSpace();
-            if (p_ == end_) fail(open, msg::kArrayNotClosed);
+            if (p_ == end_)
+                fail(open, msg::kArrayNotClosed);
             if (*p_ == ')') {
                 ++p_;
                 break;
             }
             elements_.push_back(parseValue());
             skipSpace();
-            if (p_ == end_) fail(open, msg::kArrayNotClosed);
+            if (p_ == end_)
+                fail(open, msg::kArrayNotClosed);
             if (*p_ == ',') {
                 ++p_;
             } else if (*p_ != ')') {

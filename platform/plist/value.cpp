@@ -19,18 +19,21 @@ constexpr std::size_t kLinearLimit = 8;
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     entries_.reserve(entries.size());
-    for (const Entry& e : entries) set(e.first, e.second);
+    for (const Entry& e : entries)
+        set(e.first, e.second);
 }
 
 const Value* Dictionary::find(std::string_view key) const {
     for (const Entry& e : entries_)
-        if (e.first == key) return &e.second;
+        if (e.first == key)
+            return &e.second;
     return nullptr;
 }
 
 Value* Dictionary::find(std::string_view key) {
     for (Entry& e : entries_)
-        if (e.first == key) return &e.second;
+        if (e.first == key)
+            return &e.second;
     return nullptr;
 }
 
@@ -54,17 +57,20 @@ bool Dictionary::erase(std::string_view key) {
 
 bool Dictionary::hasDuplicateKeys() const {
     const std::size_t n = entries_.size();
-    if (n < 2) return false;
+    if (n < 2)
+        return false;
     if (n <= kLinearLimit) {
         for (std::size_t i = 1; i < n; ++i)
             for (std::size_t j = 0; j < i; ++j)
-                if (entries_[j].first == entries_[i].first) return true;
+                if (entries_[j].first == entries_[i].first)
+                    return true;
         return false;
     }
     // Open addressing over entry indices (stored plus one; zero is free), with a power-of-two
     // table at least twice the size. Small tables live on the stack.
     std::size_t slots = 1;
-    while (slots < 2 * n) slots <<= 1;
+    while (slots < 2 * n)
+        slots <<= 1;
     constexpr std::size_t kStackSlots = 256;
     std::uint32_t stackTable[kStackSlots];
     std::vector<std::uint32_t> heapTable;
@@ -81,7 +87,8 @@ bool Dictionary::hasDuplicateKeys() const {
         const std::string& key = entries_[i].first;
         std::size_t h = hasher(key) & mask;
         while (table[h] != 0) {
-            if (entries_[table[h] - 1].first == key) return true;
+            if (entries_[table[h] - 1].first == key)
+                return true;
             h = (h + 1) & mask;
         }
         table[h] = static_cast<std::uint32_t>(i + 1);
@@ -90,7 +97,8 @@ bool Dictionary::hasDuplicateKeys() const {
 }
 
 void Dictionary::removeDuplicateKeys() {
-    if (!hasDuplicateKeys()) return;
+    if (!hasDuplicateKeys())
+        return;
     // Keys are copied so that the map's views into entries_ stay valid; this runs only when
     // duplicates exist.
     std::unordered_map<std::string_view, std::size_t> slot;
@@ -108,34 +116,46 @@ void Dictionary::removeDuplicateKeys() {
 }
 
 bool operator==(const Dictionary& a, const Dictionary& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     if (a.size() <= kLinearLimit) {
         for (const auto& [key, value] : a) {
             const Value* other = b.find(key);
-            if (!other || !(*other == value)) return false;
+            if (!other || !(*other == value))
+                return false;
         }
         return true;
     }
     std::unordered_map<std::string_view, const Value*> index;
     index.reserve(b.size());
-    for (const auto& [key, value] : b) index.emplace(key, &value);
+    for (const auto& [key, value] : b)
+        index.emplace(key, &value);
     for (const auto& [key, value] : a) {
         auto it = index.find(key);
-        if (it == index.end() || !(*it->second == value)) return false;
+        if (it == index.end() || !(*it->second == value))
+            return false;
     }
     return true;
 }
 
 std::string_view typeName(Value::Type type) {
     switch (type) {
-    case Value::Type::String: return "string";
-    case Value::Type::Integer: return "integer";
-    case Value::Type::Real: return "real";
-    case Value::Type::Boolean: return "boolean";
-    case Value::Type::Date: return "date";
-    case Value::Type::Data: return "data";
-    case Value::Type::Array: return "array";
-    case Value::Type::Dictionary: return "dictionary";
+    case Value::Type::String:
+        return "string";
+    case Value::Type::Integer:
+        return "integer";
+    case Value::Type::Real:
+        return "real";
+    case Value::Type::Boolean:
+        return "boolean";
+    case Value::Type::Date:
+        return "date";
+    case Value::Type::Data:
+        return "data";
+    case Value::Type::Array:
+        return "array";
+    case Value::Type::Dictionary:
+        return "dictionary";
     }
     return "value";
 }

@@ -99,30 +99,72 @@ public:
     Value(plist::Array a) : storage_(std::move(a)) {}
     Value(plist::Dictionary d) : storage_(std::move(d)) {}
 
-    Type type() const { return static_cast<Type>(storage_.index()); }
-    bool isString() const { return type() == Type::String; }
-    bool isInteger() const { return type() == Type::Integer; }
-    bool isReal() const { return type() == Type::Real; }
-    bool isBoolean() const { return type() == Type::Boolean; }
-    bool isDate() const { return type() == Type::Date; }
-    bool isData() const { return type() == Type::Data; }
-    bool isArray() const { return type() == Type::Array; }
-    bool isDictionary() const { return type() == Type::Dictionary; }
+    Type type() const {
+        return static_cast<Type>(storage_.index());
+    }
+    bool isString() const {
+        return type() == Type::String;
+    }
+    bool isInteger() const {
+        return type() == Type::Integer;
+    }
+    bool isReal() const {
+        return type() == Type::Real;
+    }
+    bool isBoolean() const {
+        return type() == Type::Boolean;
+    }
+    bool isDate() const {
+        return type() == Type::Date;
+    }
+    bool isData() const {
+        return type() == Type::Data;
+    }
+    bool isArray() const {
+        return type() == Type::Array;
+    }
+    bool isDictionary() const {
+        return type() == Type::Dictionary;
+    }
 
     /// Typed access; null when the value is of another type.
-    const std::string* asString() const { return std::get_if<std::string>(&storage_); }
-    const plist::Integer* asInteger() const { return std::get_if<plist::Integer>(&storage_); }
-    const double* asReal() const { return std::get_if<double>(&storage_); }
-    const bool* asBoolean() const { return std::get_if<bool>(&storage_); }
-    const plist::Date* asDate() const { return std::get_if<plist::Date>(&storage_); }
-    const plist::Data* asData() const { return std::get_if<plist::Data>(&storage_); }
-    const plist::Array* asArray() const { return std::get_if<plist::Array>(&storage_); }
-    const plist::Dictionary* asDictionary() const { return std::get_if<plist::Dictionary>(&storage_); }
-    std::string* asString() { return std::get_if<std::string>(&storage_); }
-    plist::Array* asArray() { return std::get_if<plist::Array>(&storage_); }
-    plist::Dictionary* asDictionary() { return std::get_if<plist::Dictionary>(&storage_); }
+    const std::string* asString() const {
+        return std::get_if<std::string>(&storage_);
+    }
+    const plist::Integer* asInteger() const {
+        return std::get_if<plist::Integer>(&storage_);
+    }
+    const double* asReal() const {
+        return std::get_if<double>(&storage_);
+    }
+    const bool* asBoolean() const {
+        return std::get_if<bool>(&storage_);
+    }
+    const plist::Date* asDate() const {
+        return std::get_if<plist::Date>(&storage_);
+    }
+    const plist::Data* asData() const {
+        return std::get_if<plist::Data>(&storage_);
+    }
+    const plist::Array* asArray() const {
+        return std::get_if<plist::Array>(&storage_);
+    }
+    const plist::Dictionary* asDictionary() const {
+        return std::get_if<plist::Dictionary>(&storage_);
+    }
+    std::string* asString() {
+        return std::get_if<std::string>(&storage_);
+    }
+    plist::Array* asArray() {
+        return std::get_if<plist::Array>(&storage_);
+    }
+    plist::Dictionary* asDictionary() {
+        return std::get_if<plist::Dictionary>(&storage_);
+    }
 
-    friend bool operator==(const Value& a, const Value& b) { return a.storage_ == b.storage_; }
+    friend bool operator==(const Value& a, const Value& b) {
+        return a.storage_ == b.storage_;
+    }
 
 private:
     // The order of the alternatives follows Type.
@@ -131,13 +173,27 @@ private:
         storage_;
 };
 
-inline std::size_t Dictionary::size() const { return entries_.size(); }
-inline bool Dictionary::empty() const { return entries_.empty(); }
-inline Dictionary::const_iterator Dictionary::begin() const { return entries_.begin(); }
-inline Dictionary::const_iterator Dictionary::end() const { return entries_.end(); }
-inline Dictionary::iterator Dictionary::begin() { return entries_.begin(); }
-inline Dictionary::iterator Dictionary::end() { return entries_.end(); }
-inline void Dictionary::reserve(std::size_t n) { entries_.reserve(n); }
+inline std::size_t Dictionary::size() const {
+    return entries_.size();
+}
+inline bool Dictionary::empty() const {
+    return entries_.empty();
+}
+inline Dictionary::const_iterator Dictionary::begin() const {
+    return entries_.begin();
+}
+inline Dictionary::const_iterator Dictionary::end() const {
+    return entries_.end();
+}
+inline Dictionary::iterator Dictionary::begin() {
+    return entries_.begin();
+}
+inline Dictionary::iterator Dictionary::end() {
+    return entries_.end();
+}
+inline void Dictionary::reserve(std::size_t n) {
+    entries_.reserve(n);
+}
 inline Dictionary Dictionary::fromEntriesUnchecked(std::vector<Entry> entries) {
     Dictionary d;
     d.entries_ = std::move(entries);

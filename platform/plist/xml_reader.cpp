@@ -1,14 +1,12 @@
 // Reader of XML property lists, over pugixml.
 #include "platform/plist/reader.h"
-
 #include "platform/plist/reader_support.h"
-
-#include <pugixml.hpp>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <pugixml.hpp>
 
 namespace plist {
 
@@ -25,25 +23,30 @@ public:
         // parse_ws_pcdata keeps white space that is the whole content of a <string>.
         const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata;
         const pugi::xml_parse_result result = doc_.load_buffer(bytes_.data(), bytes_.size(), options);
-        if (!result) failAt(bytes_, static_cast<std::size_t>(result.offset), msg::kXMLSyntax, result.description());
+        if (!result)
+            failAt(bytes_, static_cast<std::size_t>(result.offset), msg::kXMLSyntax, result.description());
         pugi::xml_node top;
         for (pugi::xml_node n : doc_.children())
             if (n.type() == pugi::node_element) {
                 top = n;
                 break;
             }
-        if (!top) failAt(bytes_, bytes_.size(), msg::kXMLNoRoot);
-        if (std::strcmp(top.name(), "plist") != 0) return readValue(top, 0);
+        if (!top)
+            failAt(bytes_, bytes_.size(), msg::kXMLNoRoot);
+        if (std::strcmp(top.name(), "plist") != 0)
+            return readValue(top, 0);
         pugi::xml_node only;
         for (pugi::xml_node n : top.children()) {
             if (n.type() == pugi::node_element) {
-                if (only) fail(n, msg::kXMLPlistChildren);
+                if (only)
+                    fail(n, msg::kXMLPlistChildren);
                 only = n;
             } else if (isMeaningfulText(n)) {
                 fail(n, msg::kXMLUnexpectedContent, "<plist>");
             }
         }
-        if (!only) fail(top, msg::kXMLPlistChildren);
+        if (!only)
+            fail(top, msg::kXMLPlistChildren);
         return readValue(only, 0);
     }
 
@@ -54,9 +57,11 @@ private:
     }
 
     static bool isMeaningfulText(pugi::xml_node n) {
-        if (n.type() != pugi::node_pcdata && n.type() != pugi::node_cdata) return false;
+        if (n.type() != pugi::node_pcdata && n.type() != pugi::node_cdata)
+            return false;
         for (const char* c = n.value(); *c; ++c)
-            if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return true;
+            if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+                return true;
         return false;
     }
 
@@ -73,7 +78,8 @@ private:
     }
 
     static std::string_view trim(std::string_view s) {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        while (!s.empty() &&
+               (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
             s.remove_prefix(1);
         while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
             s.remove_suffix(1);
@@ -82,22 +88,31 @@ private:
 
     Value readValue(pugi::xml_node e, std::size_t depth) {
         const char* name = e.name();
-        if (std::strcmp(name, "dict") == 0) return readDictionary(e, depth + 1);
-        if (std::strcmp(name, "array") == 0) return readArray(e, depth + 1);
-        if (std::strcmp(name, "string") == 0) return Value(textOf(e));
-        if (std::strcmp(name, "integer") == 0) return readInteger(e);
-        if (std::strcmp(name, "real") == 0) return readReal(e);
+        if (std::strcmp(name, "dict") == 0)
+            return readDictionary(e, depth + 1);
+        if (std::strcmp(name, "array") == 0)
+            return readArray(e, depth + 1);
+        if (std::strcmp(name, "string") == 0)
+            return Value(textOf(e));
+        if (std::strcmp(name, "integer") == 0)
+            return readInteger(e);
+        if (std::strcmp(name, "real") == 0)
+            return readReal(e);
         if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
-            if (!trim(textOf(e)).empty()) fail(e, msg::kXMLUnexpectedContent, "<" + std::string(name) + ">");
+            if (!trim(textOf(e)).empty())
+                fail(e, msg::kXMLUnexpectedContent, "<" + std::string(name) + ">");
             return Value(name[0] == 't');
         }
-        if (std::strcmp(name, "date") == 0) return readDate(e);
-        if (std::strcmp(name, "data") == 0) return readData(e);
+        if (std::strcmp(name, "date") == 0)
+            return readDate(e);
+        if (std::strcmp(name, "data") == 0)
+            return readData(e);
         fail(e, msg::kXMLUnknownElement, "<" + std::string(name) + ">");
     }
 
     void checkDepth(pugi::xml_node e, std::size_t depth) const {
-        if (depth > kMaxNestingDepth) fail(e, msg::kTooDeep);
+        if (depth > kMaxNestingDepth)
+            fail(e, msg::kTooDeep);
     }
 
     Value readDictionary(pugi::xml_node e, std::size_t depth) {
@@ -107,11 +122,13 @@ private:
         std::string key;
         for (pugi::xml_node n : e.children()) {
             if (n.type() != pugi::node_element) {
-                if (isMeaningfulText(n)) fail(n, msg::kXMLUnexpectedContent, "<dict>");
+                if (isMeaningfulText(n))
+                    fail(n, msg::kXMLUnexpectedContent, "<dict>");
                 continue;
             }
             if (!keyNode) {
-                if (std::strcmp(n.name(), "key") != 0) fail(n, msg::kXMLExpectedKey);
+                if (std::strcmp(n.name(), "key") != 0)
+                    fail(n, msg::kXMLExpectedKey);
                 keyNode = n;
                 key = textOf(n);
             } else {
@@ -120,7 +137,8 @@ private:
                 key.clear();
             }
         }
-        if (keyNode) fail(keyNode, msg::kXMLMissingValue, "\"" + key + "\"");
+        if (keyNode)
+            fail(keyNode, msg::kXMLMissingValue, "\"" + key + "\"");
         dict.removeDuplicateKeys();
         return Value(std::move(dict));
     }
@@ -130,7 +148,8 @@ private:
         Array array;
         for (pugi::xml_node n : e.children()) {
             if (n.type() != pugi::node_element) {
-                if (isMeaningfulText(n)) fail(n, msg::kXMLUnexpectedContent, "<array>");
+                if (isMeaningfulText(n))
+                    fail(n, msg::kXMLUnexpectedContent, "<array>");
                 continue;
             }
             array.push_back(readValue(n, depth));
@@ -157,7 +176,8 @@ private:
             fail(e, msg::kXMLBadInteger, "\"" + text + "\"");
         if (negative) {
             constexpr std::uint64_t kMinMagnitude = std::uint64_t(1) << 63;
-            if (magnitude > kMinMagnitude) fail(e, msg::kXMLBadInteger, "\"" + text + "\"");
+            if (magnitude > kMinMagnitude)
+                fail(e, msg::kXMLBadInteger, "\"" + text + "\"");
             return Value(Integer{static_cast<std::int64_t>(0 - magnitude), false});
         }
         const bool above = magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
@@ -202,7 +222,8 @@ private:
         auto digits = [&](std::size_t at, std::size_t n, int& out) {
             out = 0;
             for (std::size_t i = at; i < at + n; ++i) {
-                if (s[i] < '0' || s[i] > '9') return false;
+                if (s[i] < '0' || s[i] > '9')
+                    return false;
                 out = out * 10 + (s[i] - '0');
             }
             return true;
@@ -213,10 +234,13 @@ private:
                         s[13] == ':' && digits(14, 2, minute) && s[16] == ':' && digits(17, 2, second) &&
                         s[19] == 'Z' && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour <= 23 &&
                         minute <= 59 && second <= 60;
-        if (!ok) fail(e, msg::kXMLBadDate, "\"" + text + "\"");
+        if (!ok)
+            fail(e, msg::kXMLBadDate, "\"" + text + "\"");
         constexpr std::int64_t kReferenceDays = 11323; // 2001-01-01 after 1970-01-01
-        const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-        const double seconds = static_cast<double>((days - kReferenceDays) * 86400 + hour * 3600 + minute * 60 + second);
+        const std::int64_t days =
+            daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+        const double seconds =
+            static_cast<double>((days - kReferenceDays) * 86400 + hour * 3600 + minute * 60 + second);
         return Value(Date{seconds});
     }
 
@@ -230,15 +254,25 @@ private:
         for (const char ch : text) {
             const auto c = static_cast<unsigned char>(ch);
             int v;
-            if (c >= 'A' && c <= 'Z') v = c - 'A';
-            else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-            else if (c >= '0' && c <= '9') v = c - '0' + 52;
-            else if (c == '+') v = 62;
-            else if (c == '/') v = 63;
-            else if (c == '=') { padding = true; continue; }
-            else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-            else fail(e, msg::kXMLBadData);
-            if (padding) fail(e, msg::kXMLBadData); // data after '='
+            if (c >= 'A' && c <= 'Z')
+                v = c - 'A';
+            else if (c >= 'a' && c <= 'z')
+                v = c - 'a' + 26;
+            else if (c >= '0' && c <= '9')
+                v = c - '0' + 52;
+            else if (c == '+')
+                v = 62;
+            else if (c == '/')
+                v = 63;
+            else if (c == '=') {
+                padding = true;
+                continue;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                continue;
+            else
+                fail(e, msg::kXMLBadData);
+            if (padding)
+                fail(e, msg::kXMLBadData); // data after '='
             buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
             bits += 6;
             if (bits >= 8) {
@@ -246,7 +280,8 @@ private:
                 out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
             }
         }
-        if (bits >= 6) fail(e, msg::kXMLBadData); // a lone sextet cannot make a byte
+        if (bits >= 6)
+            fail(e, msg::kXMLBadData); // a lone sextet cannot make a byte
         return Value(std::move(out));
     }
 

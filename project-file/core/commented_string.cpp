@@ -12,9 +12,12 @@ enum : std::uint8_t { kBare = 1, kEscape = 2 };
 
 constexpr std::array<std::uint8_t, 256> makeCharacterClasses() {
     std::array<std::uint8_t, 256> table{};
-    for (int c = 'A'; c <= 'Z'; ++c) table[c] = kBare;
-    for (int c = 'a'; c <= 'z'; ++c) table[c] = kBare;
-    for (int c = '0'; c <= '9'; ++c) table[c] = kBare;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] = kBare;
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] = kBare;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = kBare;
     table['_'] = table['$'] = table['.'] = table['/'] = kBare;
     table['\t'] = table['\n'] = table['"'] = table['\\'] = kEscape;
     return table;
@@ -25,7 +28,8 @@ constexpr std::array<std::uint8_t, 256> kCharacterClasses = makeCharacterClasses
 // Bare texts hold only unquoted-safe characters and neither "//" nor "___".
 bool isBare(std::string_view text) {
     for (char ch : text) {
-        if (!(kCharacterClasses[static_cast<unsigned char>(ch)] & kBare)) return false;
+        if (!(kCharacterClasses[static_cast<unsigned char>(ch)] & kBare))
+            return false;
     }
     return text.find("//") == std::string_view::npos && text.find("___") == std::string_view::npos;
 }
@@ -37,10 +41,12 @@ void appendQuoted(std::string& out, std::string_view text) {
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char ch = data[i];
-        if (!(kCharacterClasses[static_cast<unsigned char>(ch)] & kEscape)) continue;
+        if (!(kCharacterClasses[static_cast<unsigned char>(ch)] & kEscape))
+            continue;
         // A carriage return and the line feed after it form one character that starts with the
         // carriage return, which is never escaped: the pair is copied as it is.
-        if (ch == '\n' && i > 0 && data[i - 1] == '\r') continue;
+        if (ch == '\n' && i > 0 && data[i - 1] == '\r')
+            continue;
         out.append(data + runStart, i - runStart);
         out.push_back('\\');
         out.push_back(ch == '\t' ? 't' : ch == '\n' ? 'n' : ch);

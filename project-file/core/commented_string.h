@@ -38,8 +38,7 @@ void appendValidString(std::string& out, std::string_view text);
 
 } // namespace loomfile
 
-template <>
-struct std::hash<loomfile::CommentedString> {
+template <> struct std::hash<loomfile::CommentedString> {
     std::size_t operator()(const loomfile::CommentedString& value) const noexcept {
         return std::hash<std::string_view>{}(value.string);
     }

@@ -274,7 +274,8 @@ constexpr FileType kFileTypes[] = {
 
 constexpr bool isStrictlySorted() {
     for (std::size_t i = 1; i < std::size(kFileTypes); ++i) {
-        if (!(kFileTypes[i - 1].first < kFileTypes[i].first)) return false;
+        if (!(kFileTypes[i - 1].first < kFileTypes[i].first))
+            return false;
     }
     return true;
 }
@@ -285,9 +286,11 @@ static_assert(std::size(kFileTypes) == 258);
 
 std::optional<std::string_view> filetype(std::string_view extension) {
     const auto* end = std::end(kFileTypes);
-    const auto* found = std::lower_bound(std::begin(kFileTypes), end, extension,
-                                         [](const FileType& entry, std::string_view key) { return entry.first < key; });
-    if (found == end || found->first != extension) return std::nullopt;
+    const auto* found =
+        std::lower_bound(std::begin(kFileTypes), end, extension,
+                         [](const FileType& entry, std::string_view key) { return entry.first < key; });
+    if (found == end || found->first != extension)
+        return std::nullopt;
     return found->second;
 }
 

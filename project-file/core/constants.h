@@ -40,8 +40,8 @@ inline constexpr std::string_view productGroupKey = "ProductGroup";
 
 inline constexpr std::array<std::string_view, 2> inheritedKeywords = {"${inherited}", "$(inherited)"};
 
-inline constexpr std::array<std::string_view, 9> headersExtensions = {
-    ".h", ".hh", ".hpp", ".ipp", ".tpp", ".hxx", ".def", ".inl", ".inc"};
+inline constexpr std::array<std::string_view, 9> headersExtensions = {".h",   ".hh",  ".hpp", ".ipp", ".tpp",
+                                                                      ".hxx", ".def", ".inl", ".inc"};
 
 /// The IDE's file-type identifier for a file-name extension given without its dot ("swift" gives
 /// "sourcecode.swift"); absent for an unknown extension. Case matters: "C" and "c" differ. The

@@ -8,7 +8,8 @@
 
 namespace loomfile {
 
-ProjectDecodingContext::ProjectDecodingContext(std::shared_ptr<PBXObjects> objects, ValueReader pbxProjValueReader)
+ProjectDecodingContext::ProjectDecodingContext(std::shared_ptr<PBXObjects> objects,
+                                               ValueReader pbxProjValueReader)
     : objects_(std::move(objects)), reader_(std::move(pbxProjValueReader)) {}
 
 namespace {
@@ -51,7 +52,9 @@ plist::Dictionary untypedDictionary(const plist::Dictionary& dictionary, const c
             break;
         case plist::Value::Type::String:
         case plist::Value::Type::Integer:
-        case plist::Value::Type::Boolean: out.appendUnchecked(key, value); break;
+        case plist::Value::Type::Boolean:
+            out.appendUnchecked(key, value);
+            break;
         case plist::Value::Type::Date:
         case plist::Value::Type::Data:
             // No kind of untyped value takes these: the key is left out.
@@ -69,7 +72,9 @@ plist::Array untypedArray(const plist::Array& array, const coding::CodingPath& p
         switch (value.type()) {
         case plist::Value::Type::String:
         case plist::Value::Type::Boolean:
-        case plist::Value::Type::Real: out.push_back(value); break;
+        case plist::Value::Type::Real:
+            out.push_back(value);
+            break;
         case plist::Value::Type::Integer: {
             const auto& integer = *value.asInteger();
             const double real = integer.isUnsigned ? static_cast<double>(integer.unsignedValue())
@@ -80,7 +85,9 @@ plist::Array untypedArray(const plist::Array& array, const coding::CodingPath& p
         case plist::Value::Type::Dictionary:
             out.push_back(untypedDictionary(*value.asDictionary(), childPath(path, i)));
             break;
-        case plist::Value::Type::Array: out.push_back(untypedArray(*value.asArray(), childPath(path, i))); break;
+        case plist::Value::Type::Array:
+            out.push_back(untypedArray(*value.asArray(), childPath(path, i)));
+            break;
         case plist::Value::Type::Date:
         case plist::Value::Type::Data:
             // An element no kind takes fails the list rather than being tried again and again.
@@ -101,83 +108,104 @@ ReferencePtr ObjectDecoder::referenceFor(std::string_view identifier) const {
 ReferencePtr ObjectDecoder::decodeReference(std::string_view key) const {
     const plist::Value& v = value(key);
     const std::string* text = v.asString();
-    if (!text) throwTypeMismatch(key, "String");
+    if (!text)
+        throwTypeMismatch(key, "String");
     return referenceFor(*text);
 }
 
 ReferencePtr ObjectDecoder::decodeReferenceIfPresent(std::string_view key) const {
     const plist::Value* v = valueIfPresent(key);
-    if (!v) return nullptr;
+    if (!v)
+        return nullptr;
     const std::string* text = v->asString();
-    if (!text) throwTypeMismatch(key, "String");
+    if (!text)
+        throwTypeMismatch(key, "String");
     return referenceFor(*text);
 }
 
 std::vector<ReferencePtr> ObjectDecoder::decodeReferences(std::string_view key) const {
     const plist::Value& v = value(key);
     const plist::Array* array = v.asArray();
-    if (!array) throwTypeMismatch(key, "Array<String>");
+    if (!array)
+        throwTypeMismatch(key, "Array<String>");
     std::vector<ReferencePtr> out;
     out.reserve(array->size());
     for (std::size_t i = 0; i < array->size(); ++i) {
         const std::string* text = (*array)[i].asString();
-        if (!text) throw coding::DecodingError::typeMismatch(childPath(pathFor(key), i), "String", (*array)[i]);
+        if (!text)
+            throw coding::DecodingError::typeMismatch(childPath(pathFor(key), i), "String", (*array)[i]);
         out.push_back(referenceFor(*text));
     }
     return out;
 }
 
-std::optional<std::vector<ReferencePtr>> ObjectDecoder::decodeReferencesIfPresent(std::string_view key) const {
-    if (!contains(key)) return std::nullopt;
+std::optional<std::vector<ReferencePtr>>
+ObjectDecoder::decodeReferencesIfPresent(std::string_view key) const {
+    if (!contains(key))
+        return std::nullopt;
     return decodeReferences(key);
 }
 
 std::optional<std::uint64_t> ObjectDecoder::decodeIntIfPresent(std::string_view key) const {
     const plist::Value* v = valueIfPresent(key);
-    if (!v) return std::nullopt;
+    if (!v)
+        return std::nullopt;
     if (const std::string* text = v->asString()) {
         std::string_view digits = *text;
-        if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-        if (digits.empty()) return std::nullopt;
+        if (!digits.empty() && digits.front() == '+')
+            digits.remove_prefix(1);
+        if (digits.empty())
+            return std::nullopt;
         std::uint64_t result = 0;
         constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
         for (char c : digits) {
-            if (c < '0' || c > '9') return std::nullopt;
+            if (c < '0' || c > '9')
+                return std::nullopt;
             unsigned digit = static_cast<unsigned>(c - '0');
-            if (result > (max - digit) / 10) return std::nullopt;
+            if (result > (max - digit) / 10)
+                return std::nullopt;
             result = result * 10 + digit;
         }
         return result;
     }
-    if (const bool* flag = v->asBoolean()) return *flag ? 1 : 0;
+    if (const bool* flag = v->asBoolean())
+        return *flag ? 1 : 0;
     if (const plist::Integer* integer = v->asInteger()) {
-        if (integer->isUnsigned) return integer->unsignedValue();
-        if (integer->value >= 0) return static_cast<std::uint64_t>(integer->value);
+        if (integer->isUnsigned)
+            return integer->unsignedValue();
+        if (integer->value >= 0)
+            return static_cast<std::uint64_t>(integer->value);
     }
-    if (const double* real = v->asReal(); real && *real >= 0 && *real < 1.8446744073709552e19 && *real == std::floor(*real))
+    if (const double* real = v->asReal();
+        real && *real >= 0 && *real < 1.8446744073709552e19 && *real == std::floor(*real))
         return static_cast<std::uint64_t>(*real);
     throwTypeMismatch(key, "UInt64");
 }
 
 std::optional<bool> ObjectDecoder::decodeFlagIfPresent(std::string_view key) const {
     auto number = decodeIntIfPresent(key);
-    if (!number) return std::nullopt;
-    if (*number > 1) throwDataCorrupted(key, "Expected to decode Bool but found a number that is not 0 or 1");
+    if (!number)
+        return std::nullopt;
+    if (*number > 1)
+        throwDataCorrupted(key, "Expected to decode Bool but found a number that is not 0 or 1");
     return *number == 1;
 }
 
 plist::Dictionary ObjectDecoder::decodeDictionary(std::string_view key) const {
     if (const auto& reader = context_->pbxProjValueReader()) {
-        if (const plist::Value* raw = reader(key); raw && raw->isDictionary()) return *raw->asDictionary();
+        if (const plist::Value* raw = reader(key); raw && raw->isDictionary())
+            return *raw->asDictionary();
     }
     const plist::Value& v = value(key);
     const plist::Dictionary* dictionary = v.asDictionary();
-    if (!dictionary) throwTypeMismatch(key, "Dictionary<String, Any>");
+    if (!dictionary)
+        throwTypeMismatch(key, "Dictionary<String, Any>");
     return untypedDictionary(*dictionary, pathFor(key));
 }
 
 std::optional<plist::Dictionary> ObjectDecoder::decodeDictionaryIfPresent(std::string_view key) const {
-    if (!contains(key)) return std::nullopt;
+    if (!contains(key))
+        return std::nullopt;
     return decodeDictionary(key);
 }
 

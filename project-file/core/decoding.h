@@ -45,8 +45,8 @@ plist::Array untypedArray(const plist::Array& array, const coding::CodingPath& p
 class ObjectDecoder : public coding::KeyedDecoder {
 public:
     /// `ownReference` is the object's identity (null for the document itself).
-    ObjectDecoder(const plist::Dictionary& dictionary, coding::CodingPath path, ProjectDecodingContext& context,
-                  ReferencePtr ownReference = nullptr);
+    ObjectDecoder(const plist::Dictionary& dictionary, coding::CodingPath path,
+                  ProjectDecodingContext& context, ReferencePtr ownReference = nullptr);
 
     ProjectDecodingContext& context() const { return *context_; }
     const ReferencePtr& ownReference() const { return ownReference_; }

@@ -11,7 +11,8 @@ namespace loomfile {
 class Error : public std::exception {
 public:
     const char* what() const noexcept override {
-        if (message_.empty()) message_ = description();
+        if (message_.empty())
+            message_ = description();
         return message_.c_str();
     }
     virtual std::string description() const = 0;

@@ -16,8 +16,12 @@ class LoomfileError : public Error {
 public:
     enum class Case { notFound, pbxprojNotFound, xcworkspaceNotFound };
     static LoomfileError notFound(files::Path path) { return {Case::notFound, std::move(path)}; }
-    static LoomfileError pbxprojNotFound(files::Path path) { return {Case::pbxprojNotFound, std::move(path)}; }
-    static LoomfileError xcworkspaceNotFound(files::Path path) { return {Case::xcworkspaceNotFound, std::move(path)}; }
+    static LoomfileError pbxprojNotFound(files::Path path) {
+        return {Case::pbxprojNotFound, std::move(path)};
+    }
+    static LoomfileError xcworkspaceNotFound(files::Path path) {
+        return {Case::xcworkspaceNotFound, std::move(path)};
+    }
 
     Case kind() const { return case_; }
     const files::Path& path() const { return path_; }
@@ -93,7 +97,9 @@ private:
 class LoomfileEditingError : public Error {
 public:
     enum class Case { unexistingFile };
-    static LoomfileEditingError unexistingFile(files::Path path) { return LoomfileEditingError(std::move(path)); }
+    static LoomfileEditingError unexistingFile(files::Path path) {
+        return LoomfileEditingError(std::move(path));
+    }
 
     Case kind() const { return Case::unexistingFile; }
     const files::Path& path() const { return path_; }
@@ -128,7 +134,9 @@ class XCBreakpointListError : public Error {
 public:
     enum class Case { notFound, missing };
     static XCBreakpointListError notFound(files::Path path) { return {Case::notFound, std::move(path), {}}; }
-    static XCBreakpointListError missing(std::string property) { return {Case::missing, {}, std::move(property)}; }
+    static XCBreakpointListError missing(std::string property) {
+        return {Case::missing, {}, std::move(property)};
+    }
 
     Case kind() const { return case_; }
     /// The path of notFound.
@@ -187,7 +195,9 @@ public:
     static PBXProjError sourcesBuildPhaseNotFound(std::string targetName) {
         return {Case::sourcesBuildPhaseNotFound, {}, std::move(targetName)};
     }
-    static PBXProjError pathIsAbsolute(files::Path path) { return {Case::pathIsAbsolute, std::move(path), {}}; }
+    static PBXProjError pathIsAbsolute(files::Path path) {
+        return {Case::pathIsAbsolute, std::move(path), {}};
+    }
     static PBXProjError multipleLocalPackages(std::string productName) {
         return {Case::multipleLocalPackages, {}, std::move(productName)};
     }
@@ -233,7 +243,6 @@ private:
 
 } // namespace loomfile
 
-template <>
-struct std::hash<loomfile::PBXProjEncoderError> {
+template <> struct std::hash<loomfile::PBXProjEncoderError> {
     std::size_t operator()(const loomfile::PBXProjEncoderError&) const noexcept { return 0; }
 };

@@ -7,13 +7,15 @@
 #include "project-file/core/plist_entry.h"
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace loomfile {
 
 namespace {
-std::string newTemporaryIdentifier() { return "TEMP_" + uuid::uuidString(); }
+std::string newTemporaryIdentifier() {
+    return "TEMP_" + uuid::uuidString();
+}
 } // namespace
 
 // ---- PBXObjectReference ----
@@ -26,7 +28,8 @@ PBXObjectReference::PBXObjectReference(std::string value, const std::shared_ptr<
 
 PBXObject* PBXObjectReference::resolve(bool (*accept)(const PBXObject&), Failure& failure) const noexcept {
     failure = Failure::none;
-    if (PBXObject* cached = object(); cached && accept(*cached)) return cached;
+    if (PBXObject* cached = object(); cached && accept(*cached))
+        return cached;
     auto store = objects_.lock();
     if (!store) {
         failure = Failure::released;
@@ -43,7 +46,8 @@ PBXObject* PBXObjectReference::resolve(bool (*accept)(const PBXObject&), Failure
 }
 
 void PBXObjectReference::throwFailure(Failure failure) const {
-    if (failure == Failure::released) throw PBXObjectError::objectsReleased();
+    if (failure == Failure::released)
+        throw PBXObjectError::objectsReleased();
     throw PBXObjectError::objectNotFound(value_);
 }
 
@@ -53,13 +57,18 @@ void PBXObjectReference::refile(std::string value, bool temporary) {
     value_ = std::move(value);
     temporary_ = temporary;
     if (removed) {
-        if (auto still = objects_.lock()) still->add(removed);
+        if (auto still = objects_.lock())
+            still->add(removed);
     }
 }
 
-void PBXObjectReference::fix(std::string value) { refile(std::move(value), false); }
+void PBXObjectReference::fix(std::string value) {
+    refile(std::move(value), false);
+}
 
-void PBXObjectReference::invalidate() { refile(newTemporaryIdentifier(), true); }
+void PBXObjectReference::invalidate() {
+    refile(newTemporaryIdentifier(), true);
+}
 
 std::shared_ptr<PBXObjectReference> PBXObjectReference::copy() const {
     auto copied = std::make_shared<PBXObjectReference>(value_, nullptr);
@@ -84,34 +93,41 @@ std::size_t hashIdentifier(std::string_view text) noexcept {
         n -= 8;
     }
     std::uint64_t tail = 0;
-    for (std::size_t i = 0; i < n; ++i) tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    for (std::size_t i = 0; i < n; ++i)
+        tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     h = (h ^ tail) * kMul;
     return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 std::size_t PBXObjectReferenceRepository::findSeeded(std::string_view identifier, std::size_t hash) const {
-    if (slots_.empty()) return 0;
+    if (slots_.empty())
+        return 0;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.index == 0) return 0;
-        if (slot.hash == hash && seededIdentifier(slot.index) == identifier) return slot.index;
+        if (slot.index == 0)
+            return 0;
+        if (slot.hash == hash && seededIdentifier(slot.index) == identifier)
+            return slot.index;
     }
 }
 
 void PBXObjectReferenceRepository::insertSeeded(std::size_t index, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i].index != 0) i = (i + 1) & mask;
+    while (slots_[i].index != 0)
+        i = (i + 1) & mask;
     slots_[i] = Slot{hash, index};
 }
 
 ReferencePtr PBXObjectReferenceRepository::getOrCreate(std::string_view reference,
                                                        const std::shared_ptr<PBXObjects>& objects) {
-    if (std::size_t index = findSeeded(reference, hashIdentifier(reference))) return seeded_[index - 1];
+    if (std::size_t index = findSeeded(reference, hashIdentifier(reference)))
+        return seeded_[index - 1];
     std::lock_guard guard(lock_);
     auto it = references_.find(reference);
-    if (it != references_.end()) return it->second;
+    if (it != references_.end())
+        return it->second;
     auto made = std::make_shared<PBXObjectReference>(std::string(reference), objects);
     references_.emplace(std::string(reference), made);
     return made;
@@ -121,19 +137,23 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
                                         const std::shared_ptr<PBXObjects>& objects) {
     // Seeding happens before anything else uses the repository, so the table needs no lock.
     std::size_t capacity = 16;
-    while (capacity < 2 * (seeded_.size() + identifiers.size())) capacity *= 2;
+    while (capacity < 2 * (seeded_.size() + identifiers.size()))
+        capacity *= 2;
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(capacity, Slot{});
     for (const Slot& slot : old)
-        if (slot.index != 0) insertSeeded(slot.index, slot.hash);
+        if (slot.index != 0)
+            insertSeeded(slot.index, slot.hash);
     seeded_.reserve(seeded_.size() + identifiers.size());
     seededStart_.reserve(seededStart_.size() + identifiers.size());
     std::size_t bytes = seededText_.size();
-    for (std::string_view id : identifiers) bytes += id.size();
+    for (std::string_view id : identifiers)
+        bytes += id.size();
     seededText_.reserve(bytes);
     for (std::string_view id : identifiers) {
         const std::size_t hash = hashIdentifier(id);
-        if (findSeeded(id, hash)) continue;
+        if (findSeeded(id, hash))
+            continue;
         seeded_.push_back(std::make_shared<PBXObjectReference>(std::string(id), objects));
         seededText_.append(id);
         seededStart_.push_back(seededText_.size());
@@ -152,7 +172,8 @@ PBXObject::PBXObject(ObjectKind kind) : kind_(kind), reference_(std::make_shared
     reference_->setObject(this);
 }
 
-PBXObject::PBXObject(ObjectKind kind, ObjectDecoder& decoder) : kind_(kind), reference_(decoder.ownReference()) {
+PBXObject::PBXObject(ObjectKind kind, ObjectDecoder& decoder)
+    : kind_(kind), reference_(decoder.ownReference()) {
     reference_->setObject(this);
 }
 
@@ -162,7 +183,9 @@ PBXObject::~PBXObject() {
     reference_->object_.compare_exchange_strong(self, nullptr);
 }
 
-bool PBXObject::isEqual(const PBXObject&) const { return true; }
+bool PBXObject::isEqual(const PBXObject&) const {
+    return true;
+}
 
 PlistEntry PBXObject::plistKeyAndValue(const std::string&) const {
     // Only the 24 concrete classes have entries, and each overrides this.

@@ -62,8 +62,12 @@ public:
     /// As resolvedObject, but the class must be exactly T.
     template <class T> T* resolvedExactly() const noexcept;
 
-    friend bool operator==(const PBXObjectReference& a, const PBXObjectReference& b) { return a.value_ == b.value_; }
-    friend bool operator<(const PBXObjectReference& a, const PBXObjectReference& b) { return a.value_ < b.value_; }
+    friend bool operator==(const PBXObjectReference& a, const PBXObjectReference& b) {
+        return a.value_ == b.value_;
+    }
+    friend bool operator<(const PBXObjectReference& a, const PBXObjectReference& b) {
+        return a.value_ < b.value_;
+    }
     std::size_t hash() const { return std::hash<std::string>()(value_); }
 
 private:
@@ -178,11 +182,17 @@ private:
 
 using ObjectPtr = std::shared_ptr<PBXObject>;
 
-template <class T> bool isA(const PBXObject& object) { return T::kKinds.contains(object.kind()); }
-template <class T> bool isExactly(const PBXObject& object) { return T::kKinds.first == object.kind() && T::kKinds.last == object.kind(); }
+template <class T> bool isA(const PBXObject& object) {
+    return T::kKinds.contains(object.kind());
+}
+template <class T> bool isExactly(const PBXObject& object) {
+    return T::kKinds.first == object.kind() && T::kKinds.last == object.kind();
+}
 
 /// LLVM-style checked casts over kinds.
-template <class T> T* dynCast(PBXObject* object) { return object && isA<T>(*object) ? static_cast<T*>(object) : nullptr; }
+template <class T> T* dynCast(PBXObject* object) {
+    return object && isA<T>(*object) ? static_cast<T*>(object) : nullptr;
+}
 template <class T> const T* dynCast(const PBXObject* object) {
     return object && isA<T>(*object) ? static_cast<const T*>(object) : nullptr;
 }
@@ -202,7 +212,8 @@ template <class T> T* PBXObjectReference::resolvedExactly() const noexcept {
 
 template <class T> T& PBXObjectReference::requireObject() const {
     Failure failure;
-    if (auto* object = resolve(&accepts<T>, failure)) return *static_cast<T*>(object);
+    if (auto* object = resolve(&accepts<T>, failure))
+        return *static_cast<T*>(object);
     throwFailure(failure);
 }
 
@@ -215,25 +226,34 @@ template <class T> bool fieldEqual(const std::optional<T>& a, const std::optiona
 template <class T> bool fieldEqual(const T& a, const T& b);
 
 inline bool fieldEqual(const ReferencePtr& a, const ReferencePtr& b) {
-    if (!a || !b) return !a && !b;
+    if (!a || !b)
+        return !a && !b;
     return a->value() == b->value();
 }
 inline bool fieldEqual(const std::vector<ReferencePtr>& a, const std::vector<ReferencePtr>& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (!fieldEqual(a[i], b[i])) return false;
+        if (!fieldEqual(a[i], b[i]))
+            return false;
     return true;
 }
 template <class T> bool fieldEqual(const std::optional<T>& a, const std::optional<T>& b) {
-    if (!a || !b) return !a && !b;
+    if (!a || !b)
+        return !a && !b;
     return fieldEqual(*a, *b);
 }
-template <class T> bool fieldEqual(const T& a, const T& b) { return a == b; }
+template <class T> bool fieldEqual(const T& a, const T& b) {
+    return a == b;
+}
 
 /// Compares two tuples of fields (from `fields()` of a class) pairwise with fieldEqual.
 template <class Tuple> bool fieldsEqual(const Tuple& a, const Tuple& b) {
-    return std::apply([&](const auto&... x) { return std::apply([&](const auto&... y) { return (fieldEqual(x, y) && ...); }, b); },
-                      a);
+    return std::apply(
+        [&](const auto&... x) {
+            return std::apply([&](const auto&... y) { return (fieldEqual(x, y) && ...); }, b);
+        },
+        a);
 }
 
 /// The isEqual of a class T whose base is Base: T's class test (subclasses pass), T's own fields

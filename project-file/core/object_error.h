@@ -11,7 +11,9 @@ class PBXObjectError : public Error {
 public:
     enum class Case { unknownElement, objectNotFound, orphaned, missingIsa, objectsReleased };
 
-    static PBXObjectError unknownElement(std::string isa) { return {Case::unknownElement, std::move(isa), {}}; }
+    static PBXObjectError unknownElement(std::string isa) {
+        return {Case::unknownElement, std::move(isa), {}};
+    }
     static PBXObjectError objectNotFound(std::string reference) {
         return {Case::objectNotFound, std::move(reference), {}};
     }
@@ -29,13 +31,17 @@ public:
 
     std::string description() const override {
         switch (case_) {
-        case Case::unknownElement: return "The element " + first_ + " is not supported.";
-        case Case::objectNotFound: return "PBXObject with reference \"" + first_ + "\" not found.";
+        case Case::unknownElement:
+            return "The element " + first_ + " is not supported.";
+        case Case::objectNotFound:
+            return "PBXObject with reference \"" + first_ + "\" not found.";
         case Case::orphaned:
             return "Trying to use object " + first_ + " with reference '" + second_ +
                    "' before being added to any project";
-        case Case::missingIsa: return "Isa property is missing.";
-        case Case::objectsReleased: return "The PBXObjects instance has been released before saving.";
+        case Case::missingIsa:
+            return "Isa property is missing.";
+        case Case::objectsReleased:
+            return "The PBXObjects instance has been released before saving.";
         }
         return {};
     }

@@ -11,30 +11,30 @@ namespace loomfile {
 // X(Class) for every concrete class, ordered so that each base class covers one contiguous range of
 // kinds: build phases, then file elements (with the groups together), then targets, all inside the
 // container items.
-#define LOOMFILE_OBJECT_CLASSES(X)                                                                       \
-    X(PBXBuildFile)                                                                                      \
-    X(PBXBuildRule)                                                                                      \
-    X(XCBuildConfiguration)                                                                              \
-    X(XCConfigurationList)                                                                               \
-    X(PBXContainerItemProxy)                                                                             \
-    X(PBXProject)                                                                                        \
-    X(PBXTargetDependency)                                                                               \
-    X(PBXCopyFilesBuildPhase)                                                                            \
-    X(PBXShellScriptBuildPhase)                                                                          \
-    X(PBXHeadersBuildPhase)                                                                              \
-    X(PBXFrameworksBuildPhase)                                                                           \
-    X(PBXResourcesBuildPhase)                                                                            \
-    X(PBXSourcesBuildPhase)                                                                              \
-    X(PBXRezBuildPhase)                                                                                  \
-    X(PBXFileReference)                                                                                  \
-    X(PBXReferenceProxy)                                                                                 \
-    X(PBXGroup)                                                                                          \
-    X(PBXVariantGroup)                                                                                   \
-    X(XCVersionGroup)                                                                                    \
-    X(PBXNativeTarget)                                                                                   \
-    X(PBXAggregateTarget)                                                                                \
-    X(PBXLegacyTarget)                                                                                   \
-    X(XCRemoteSwiftPackageReference)                                                                     \
+#define LOOMFILE_OBJECT_CLASSES(X)                                                                           \
+    X(PBXBuildFile)                                                                                          \
+    X(PBXBuildRule)                                                                                          \
+    X(XCBuildConfiguration)                                                                                  \
+    X(XCConfigurationList)                                                                                   \
+    X(PBXContainerItemProxy)                                                                                 \
+    X(PBXProject)                                                                                            \
+    X(PBXTargetDependency)                                                                                   \
+    X(PBXCopyFilesBuildPhase)                                                                                \
+    X(PBXShellScriptBuildPhase)                                                                              \
+    X(PBXHeadersBuildPhase)                                                                                  \
+    X(PBXFrameworksBuildPhase)                                                                               \
+    X(PBXResourcesBuildPhase)                                                                                \
+    X(PBXSourcesBuildPhase)                                                                                  \
+    X(PBXRezBuildPhase)                                                                                      \
+    X(PBXFileReference)                                                                                      \
+    X(PBXReferenceProxy)                                                                                     \
+    X(PBXGroup)                                                                                              \
+    X(PBXVariantGroup)                                                                                       \
+    X(XCVersionGroup)                                                                                        \
+    X(PBXNativeTarget)                                                                                       \
+    X(PBXAggregateTarget)                                                                                    \
+    X(PBXLegacyTarget)                                                                                       \
+    X(XCRemoteSwiftPackageReference)                                                                         \
     X(XCSwiftPackageProductDependency)
 
 enum class ObjectKind : std::uint8_t {
@@ -54,7 +54,9 @@ inline constexpr std::array<std::string_view, kObjectKindCount> kObjectKindNames
 #undef LOOMFILE_NAME
 };
 
-constexpr std::string_view isaName(ObjectKind kind) { return kObjectKindNames[static_cast<std::size_t>(kind)]; }
+constexpr std::string_view isaName(ObjectKind kind) {
+    return kObjectKindNames[static_cast<std::size_t>(kind)];
+}
 
 /// The kind whose class name is exactly `isa` (case counts); none for base classes and unknown names.
 std::optional<ObjectKind> objectKind(std::string_view isa);
@@ -73,7 +75,9 @@ inline constexpr KindRange buildPhases{ObjectKind::PBXCopyFilesBuildPhase, Objec
 inline constexpr KindRange fileElements{ObjectKind::PBXFileReference, ObjectKind::XCVersionGroup};
 inline constexpr KindRange groups{ObjectKind::PBXGroup, ObjectKind::XCVersionGroup};
 inline constexpr KindRange targets{ObjectKind::PBXNativeTarget, ObjectKind::PBXLegacyTarget};
-constexpr KindRange only(ObjectKind k) { return {k, k}; }
+constexpr KindRange only(ObjectKind k) {
+    return {k, k};
+}
 } // namespace kinds
 
 } // namespace loomfile

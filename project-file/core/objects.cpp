@@ -10,38 +10,74 @@ namespace {
 using K = ObjectKind;
 
 constexpr std::array<ObjectKind, kObjectKindCount> kLookupOrder = {
-    K::PBXBuildFile,          K::PBXAggregateTarget,       K::PBXLegacyTarget,
-    K::PBXContainerItemProxy, K::PBXGroup,                 K::XCConfigurationList,
-    K::XCBuildConfiguration,  K::PBXVariantGroup,          K::PBXTargetDependency,
-    K::PBXNativeTarget,       K::PBXFileReference,         K::PBXProject,
-    K::XCVersionGroup,        K::PBXReferenceProxy,        K::PBXCopyFilesBuildPhase,
-    K::PBXShellScriptBuildPhase, K::PBXResourcesBuildPhase, K::PBXFrameworksBuildPhase,
-    K::PBXHeadersBuildPhase,  K::PBXSourcesBuildPhase,     K::PBXRezBuildPhase,
-    K::PBXBuildRule,          K::XCRemoteSwiftPackageReference, K::XCSwiftPackageProductDependency,
+    K::PBXBuildFile,
+    K::PBXAggregateTarget,
+    K::PBXLegacyTarget,
+    K::PBXContainerItemProxy,
+    K::PBXGroup,
+    K::XCConfigurationList,
+    K::XCBuildConfiguration,
+    K::PBXVariantGroup,
+    K::PBXTargetDependency,
+    K::PBXNativeTarget,
+    K::PBXFileReference,
+    K::PBXProject,
+    K::XCVersionGroup,
+    K::PBXReferenceProxy,
+    K::PBXCopyFilesBuildPhase,
+    K::PBXShellScriptBuildPhase,
+    K::PBXResourcesBuildPhase,
+    K::PBXFrameworksBuildPhase,
+    K::PBXHeadersBuildPhase,
+    K::PBXSourcesBuildPhase,
+    K::PBXRezBuildPhase,
+    K::PBXBuildRule,
+    K::XCRemoteSwiftPackageReference,
+    K::XCSwiftPackageProductDependency,
 };
 
 constexpr std::array<ObjectKind, kObjectKindCount> kWalkOrder = {
-    K::PBXBuildFile,          K::PBXLegacyTarget,          K::PBXAggregateTarget,
-    K::PBXContainerItemProxy, K::PBXGroup,                 K::XCConfigurationList,
-    K::XCVersionGroup,        K::XCBuildConfiguration,     K::PBXVariantGroup,
-    K::PBXTargetDependency,   K::PBXNativeTarget,          K::PBXFileReference,
-    K::PBXProject,            K::PBXReferenceProxy,        K::PBXBuildRule,
-    K::PBXCopyFilesBuildPhase, K::PBXShellScriptBuildPhase, K::PBXResourcesBuildPhase,
-    K::PBXFrameworksBuildPhase, K::PBXHeadersBuildPhase,   K::PBXSourcesBuildPhase,
-    K::PBXRezBuildPhase,      K::XCRemoteSwiftPackageReference, K::XCSwiftPackageProductDependency,
+    K::PBXBuildFile,
+    K::PBXLegacyTarget,
+    K::PBXAggregateTarget,
+    K::PBXContainerItemProxy,
+    K::PBXGroup,
+    K::XCConfigurationList,
+    K::XCVersionGroup,
+    K::XCBuildConfiguration,
+    K::PBXVariantGroup,
+    K::PBXTargetDependency,
+    K::PBXNativeTarget,
+    K::PBXFileReference,
+    K::PBXProject,
+    K::PBXReferenceProxy,
+    K::PBXBuildRule,
+    K::PBXCopyFilesBuildPhase,
+    K::PBXShellScriptBuildPhase,
+    K::PBXResourcesBuildPhase,
+    K::PBXFrameworksBuildPhase,
+    K::PBXHeadersBuildPhase,
+    K::PBXSourcesBuildPhase,
+    K::PBXRezBuildPhase,
+    K::XCRemoteSwiftPackageReference,
+    K::XCSwiftPackageProductDependency,
 };
 
-constexpr std::size_t index(ObjectKind kind) { return static_cast<std::size_t>(kind); }
+constexpr std::size_t index(ObjectKind kind) {
+    return static_cast<std::size_t>(kind);
+}
 } // namespace
 
 std::shared_ptr<PBXObjects> PBXObjects::make(const std::vector<ObjectPtr>& objects) {
     std::shared_ptr<PBXObjects> store(new PBXObjects());
-    for (const auto& object : objects) store->add(object);
+    for (const auto& object : objects)
+        store->add(object);
     return store;
 }
 
 void PBXObjects::add(const ObjectPtr& object) {
-    if (!object) return;
+    if (!object)
+        return;
     std::lock_guard guard(lock_);
     const ReferencePtr& reference = object->reference();
     reference->setObjects(shared_from_this());
@@ -58,12 +94,14 @@ void PBXObjects::addAll(const std::vector<ObjectPtr>& objects) {
     std::lock_guard guard(lock_);
     const std::shared_ptr<PBXObjects> self = shared_from_this();
     for (const ObjectPtr& object : objects) {
-        if (!object) continue;
+        if (!object)
+            continue;
         const ReferencePtr& reference = object->reference();
         reference->setObjects(self);
         // One hash per object: a read files thousands, and a repeated identifier is rare.
         auto [it, inserted] = dictionaries_[index(object->kind())].emplace(Key{reference}, object);
-        if (!inserted) it->second = object; // the key instance already there stays
+        if (!inserted)
+            it->second = object; // the key instance already there stays
     }
 }
 
@@ -72,7 +110,8 @@ ObjectPtr PBXObjects::remove(const PBXObjectReference& reference) {
     for (ObjectKind kind : kLookupOrder) {
         auto& dictionary = dictionaries_[index(kind)];
         auto it = dictionary.find(std::string_view(reference.value()));
-        if (it == dictionary.end()) continue;
+        if (it == dictionary.end())
+            continue;
         ObjectPtr removed = std::move(it->second);
         dictionary.erase(it);
         return removed;
@@ -84,13 +123,17 @@ ObjectPtr PBXObjects::get(std::string_view identifier) const {
     std::lock_guard guard(lock_);
     for (ObjectKind kind : kLookupOrder) {
         const auto& dictionary = dictionaries_[index(kind)];
-        if (dictionary.empty()) continue;
-        if (auto it = dictionary.find(identifier); it != dictionary.end()) return it->second;
+        if (dictionary.empty())
+            continue;
+        if (auto it = dictionary.find(identifier); it != dictionary.end())
+            return it->second;
     }
     return nullptr;
 }
 
-ObjectPtr PBXObjects::get(const PBXObjectReference& reference) const { return get(std::string_view(reference.value())); }
+ObjectPtr PBXObjects::get(const PBXObjectReference& reference) const {
+    return get(std::string_view(reference.value()));
+}
 
 PBXObjects::Dictionary PBXObjects::copy(ObjectKind kind) const {
     std::lock_guard guard(lock_);
@@ -102,7 +145,8 @@ std::vector<ObjectPtr> PBXObjects::objects(ObjectKind kind) const {
     const auto& dictionary = dictionaries_[index(kind)];
     std::vector<ObjectPtr> out;
     out.reserve(dictionary.size());
-    for (const auto& [key, object] : dictionary) out.push_back(object);
+    for (const auto& [key, object] : dictionary)
+        out.push_back(object);
     return out;
 }
 
@@ -114,19 +158,22 @@ std::size_t PBXObjects::count(ObjectKind kind) const {
 std::size_t PBXObjects::size() const {
     std::lock_guard guard(lock_);
     std::size_t total = 0;
-    for (const auto& dictionary : dictionaries_) total += dictionary.size();
+    for (const auto& dictionary : dictionaries_)
+        total += dictionary.size();
     return total;
 }
 
 void PBXObjects::reserve(const std::array<std::size_t, kObjectKindCount>& counts) {
     std::lock_guard guard(lock_);
-    for (std::size_t i = 0; i < kObjectKindCount; ++i) dictionaries_[i].reserve(dictionaries_[i].size() + counts[i]);
+    for (std::size_t i = 0; i < kObjectKindCount; ++i)
+        dictionaries_[i].reserve(dictionaries_[i].size() + counts[i]);
 }
 
 void PBXObjects::forEach(const std::function<void(PBXObject&)>& body) const {
     for (ObjectKind kind : kWalkOrder) {
         // A snapshot, so that the body may change the store while we walk.
-        for (const ObjectPtr& object : objects(kind)) body(*object);
+        for (const ObjectPtr& object : objects(kind))
+            body(*object);
     }
 }
 
@@ -135,15 +182,18 @@ void PBXObjects::invalidateUUIDs() {
 }
 
 bool operator==(const PBXObjects& a, const PBXObjects& b) {
-    if (&a == &b) return true;
+    if (&a == &b)
+        return true;
     for (std::size_t i = 0; i < kObjectKindCount; ++i) {
         auto kind = static_cast<ObjectKind>(i);
         auto left = a.copy(kind);
         auto right = b.copy(kind);
-        if (left.size() != right.size()) return false;
+        if (left.size() != right.size())
+            return false;
         for (const auto& [key, object] : left) {
             auto it = right.find(std::string_view(key.reference->value()));
-            if (it == right.end() || !object->isEqual(*it->second)) return false;
+            if (it == right.end() || !object->isEqual(*it->second))
+                return false;
         }
     }
     return true;

@@ -56,7 +56,8 @@ public:
         std::lock_guard guard(lock_);
         const auto& dict = dictionaries_[static_cast<std::size_t>(T::kKinds.first)];
         out.reserve(dict.size());
-        for (const auto& [key, object] : dict) out.push_back(std::static_pointer_cast<T>(object));
+        for (const auto& [key, object] : dict)
+            out.push_back(std::static_pointer_cast<T>(object));
         return out;
     }
     std::size_t count(ObjectKind kind) const;
@@ -97,7 +98,9 @@ private:
     };
     struct Equal {
         using is_transparent = void;
-        bool operator()(const Key& a, const Key& b) const { return a.reference->value() == b.reference->value(); }
+        bool operator()(const Key& a, const Key& b) const {
+            return a.reference->value() == b.reference->value();
+        }
         bool operator()(const Key& a, std::string_view b) const { return a.reference->value() == b; }
         bool operator()(std::string_view a, const Key& b) const { return a == b.reference->value(); }
     };

@@ -60,13 +60,14 @@ void rejectDatesAndData(const plist::Value& value, std::string_view identifier, 
     switch (value.type()) {
     case plist::Value::Type::Date:
     case plist::Value::Type::Data:
-        throw coding::DecodingError::dataCorrupted(
-            pathOf(identifier, step), std::string("A project-file object cannot hold a ") +
-                                          (value.isDate() ? "date" : "data") + " value.");
+        throw coding::DecodingError::dataCorrupted(pathOf(identifier, step),
+                                                   std::string("A project-file object cannot hold a ") +
+                                                       (value.isDate() ? "date" : "data") + " value.");
     case plist::Value::Type::Array: {
         const auto& array = *value.asArray();
         for (std::size_t i = 0; i < array.size(); ++i) {
-            if (array[i].isString()) continue;
+            if (array[i].isString())
+                continue;
             const PathStep child{step, nullptr, i};
             rejectDatesAndData(array[i], identifier, &child);
         }
@@ -74,19 +75,22 @@ void rejectDatesAndData(const plist::Value& value, std::string_view identifier, 
     }
     case plist::Value::Type::Dictionary:
         for (const auto& [key, child] : *value.asDictionary()) {
-            if (child.isString()) continue;
+            if (child.isString())
+                continue;
             const PathStep childStep{step, &key, 0};
             rejectDatesAndData(child, identifier, &childStep);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 ObjectPtr makeObject(ObjectKind kind, ObjectDecoder& decoder) {
     switch (kind) {
-#define LOOMFILE_MAKE(name)                                                                                       \
-    case ObjectKind::name: return std::make_shared<name>(decoder);
+#define LOOMFILE_MAKE(name)                                                                                  \
+    case ObjectKind::name:                                                                                   \
+        return std::make_shared<name>(decoder);
         LOOMFILE_OBJECT_CLASSES(LOOMFILE_MAKE)
 #undef LOOMFILE_MAKE
     }
@@ -94,13 +98,16 @@ ObjectPtr makeObject(ObjectKind kind, ObjectDecoder& decoder) {
 }
 
 /// Decodes one object dictionary: the class by its isa, then the class's own keys.
-ObjectPtr parseObject(std::string_view identifier, const plist::Value& value, ProjectDecodingContext& context) {
+ObjectPtr parseObject(std::string_view identifier, const plist::Value& value,
+                      ProjectDecodingContext& context) {
     const plist::Dictionary& dictionary = *value.asDictionary();
     rejectDatesAndData(value, identifier, nullptr);
     const plist::Value* isa = dictionary.find("isa");
-    if (!isa || !isa->isString()) throw PBXObjectError::missingIsa();
+    if (!isa || !isa->isString())
+        throw PBXObjectError::missingIsa();
     auto kind = objectKind(*isa->asString());
-    if (!kind) throw PBXObjectError::unknownElement(*isa->asString());
+    if (!kind)
+        throw PBXObjectError::unknownElement(*isa->asString());
     ObjectDecoder decoder(dictionary, objectPath(identifier), context,
                           context.objectReferenceRepository().getOrCreate(identifier, context.objects()));
     return makeObject(*kind, decoder);
@@ -108,9 +115,11 @@ ObjectPtr parseObject(std::string_view identifier, const plist::Value& value, Pr
 
 /// The project's name from its bundle folder: the folder's name less the bundle extension.
 std::optional<std::string> nameFromBundle(const Path& path) {
-    if (path.string().empty()) return std::nullopt;
+    if (path.string().empty())
+        return std::nullopt;
     Path folder = path.parent();
-    if (folder.extension() != "xcodeproj") return std::nullopt;
+    if (folder.extension() != "xcodeproj")
+        return std::nullopt;
     return folder.lastComponentWithoutExtension();
 }
 
@@ -130,13 +139,13 @@ std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& 
 void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options) {
     plist::Value root = plist::parse(bytes, options.threads);
     plist::Dictionary* rootDictionary = root.asDictionary();
-    if (!rootDictionary) throw coding::DecodingError::typeMismatch({}, "Dictionary<String, Any>", root);
+    if (!rootDictionary)
+        throw coding::DecodingError::typeMismatch({}, "Dictionary<String, Any>", root);
 
     // The document's own keys, through a context that can hand out the raw top-level values.
     auto store = PBXObjects::make();
-    ProjectDecodingContext documentContext(store, [rootDictionary](std::string_view key) {
-        return rootDictionary->find(key);
-    });
+    ProjectDecodingContext documentContext(
+        store, [rootDictionary](std::string_view key) { return rootDictionary->find(key); });
     ObjectDecoder document(*rootDictionary, {}, documentContext);
     std::string rootIdentifier = document.decodeString("rootObject");
     ReferencePtr rootReference = document.referenceFor(rootIdentifier);
@@ -147,7 +156,8 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
     plist::Dictionary noObjects;
     plist::Dictionary* rawObjects = &noObjects;
     if (plist::Value* value = rootDictionary->find("objects")) {
-        if (!value->isDictionary()) document.throwTypeMismatch("objects", "Dictionary<String, Any>");
+        if (!value->isDictionary())
+            document.throwTypeMismatch("objects", "Dictionary<String, Any>");
         rawObjects = value->asDictionary();
         // One value that is not an object dictionary makes the whole set unusable.
         for (const auto& [identifier, object] : *rawObjects) {
@@ -164,7 +174,8 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
     {
         std::vector<std::string_view> identifiers;
         identifiers.reserve(rawObjects->size());
-        for (const auto& [identifier, object] : *rawObjects) identifiers.push_back(identifier);
+        for (const auto& [identifier, object] : *rawObjects)
+            identifiers.push_back(identifier);
         parserContext.objectReferenceRepository().seed(identifiers, parserContext.objects());
     }
 
@@ -197,9 +208,11 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
 
     std::array<std::size_t, kObjectKindCount> perKind{};
     for (const auto& chunk : decoded)
-        for (const auto& object : chunk) ++perKind[static_cast<std::size_t>(object->kind())];
+        for (const auto& object : chunk)
+            ++perKind[static_cast<std::size_t>(object->kind())];
     store->reserve(perKind);
-    for (const auto& chunk : decoded) store->addAll(chunk);
+    for (const auto& chunk : decoded)
+        store->addAll(chunk);
     objects_ = store;
 
     // The root and its main group must resolve; then every reachable element learns its parent.
@@ -207,20 +220,24 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
     auto& mainGroup = project.mainGroupReference->requireObject<PBXGroup>();
     mainGroup.assignParentToChildren();
 
-    if (auto name = nameFromBundle(path)) project.name = *name;
+    if (auto name = nameFromBundle(path))
+        project.name = *name;
     // The document's root reference is the one every other object's pointer to the project shares.
     rootObjectReference = project.reference();
 }
 
 PBXProj::PBXProj(const std::shared_ptr<PBXProject>& rootObject, std::uint64_t objectVersion_,
-                 std::uint64_t archiveVersion_, plist::Dictionary classes_, const std::vector<ObjectPtr>& objects)
+                 std::uint64_t archiveVersion_, plist::Dictionary classes_,
+                 const std::vector<ObjectPtr>& objects)
     : archiveVersion(archiveVersion_), objectVersion(objectVersion_), classes(std::move(classes_)),
       objects_(PBXObjects::make(objects)) {
-    if (!rootObject) return;
+    if (!rootObject)
+        return;
     rootObjectReference = rootObject->reference();
     try {
         auto& project = rootObjectReference->requireObject<PBXProject>();
-        if (!project.mainGroupReference) return;
+        if (!project.mainGroupReference)
+            return;
         project.mainGroupReference->requireObject<PBXGroup>().assignParentToChildren();
     } catch (const PBXObjectError&) {
         // A document is made all the same; parents stay unset.
@@ -236,19 +253,24 @@ void PBXProj::setRootObject(const PBXProject* project) {
 }
 
 PBXProject* PBXProj::rootProject() const {
-    if (!rootObjectReference) return nullptr;
+    if (!rootObjectReference)
+        return nullptr;
     return &rootObjectReference->requireObject<PBXProject>();
 }
 
 PBXGroup* PBXProj::rootGroup() const {
-    if (!rootObjectReference) return nullptr;
+    if (!rootObjectReference)
+        return nullptr;
     auto& project = rootObjectReference->requireObject<PBXProject>();
-    if (!project.mainGroupReference) throw PBXObjectError::objectNotFound("");
+    if (!project.mainGroupReference)
+        throw PBXObjectError::objectNotFound("");
     return &project.mainGroupReference->requireObject<PBXGroup>();
 }
 
-#define LOOMFILE_TYPED_LIST(method, type)                                                                         \
-    std::vector<std::shared_ptr<type>> PBXProj::method() const { return objects_->all<type>(); }
+#define LOOMFILE_TYPED_LIST(method, type)                                                                    \
+    std::vector<std::shared_ptr<type>> PBXProj::method() const {                                             \
+        return objects_->all<type>();                                                                        \
+    }
 LOOMFILE_TYPED_LIST(projects, PBXProject)
 LOOMFILE_TYPED_LIST(referenceProxies, PBXReferenceProxy)
 LOOMFILE_TYPED_LIST(fileReferences, PBXFileReference)
@@ -273,11 +295,13 @@ LOOMFILE_TYPED_LIST(sourcesBuildPhases, PBXSourcesBuildPhase)
 LOOMFILE_TYPED_LIST(carbonResourcesBuildPhases, PBXRezBuildPhase)
 #undef LOOMFILE_TYPED_LIST
 
-std::vector<std::shared_ptr<PBXBuildPhase>> PBXProj::buildPhases() const { return objects_->buildPhases(); }
+std::vector<std::shared_ptr<PBXBuildPhase>> PBXProj::buildPhases() const {
+    return objects_->buildPhases();
+}
 
 bool operator==(const PBXProj& a, const PBXProj& b) {
-    return a.classes == b.classes && a.archiveVersion == b.archiveVersion && a.objectVersion == b.objectVersion &&
-           *a.objects_ == *b.objects_;
+    return a.classes == b.classes && a.archiveVersion == b.archiveVersion &&
+           a.objectVersion == b.objectVersion && *a.objects_ == *b.objects_;
 }
 
 } // namespace loomfile

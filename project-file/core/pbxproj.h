@@ -68,8 +68,8 @@ public:
     static std::unique_ptr<PBXProj> fromBytes(std::string_view bytes, const Path& path = Path(),
                                               ReadOptions options = {});
     /// A document made in memory; a root that does not resolve only leaves parents unset.
-    PBXProj(const std::shared_ptr<PBXProject>& rootObject, std::uint64_t objectVersion, std::uint64_t archiveVersion,
-            plist::Dictionary classes, const std::vector<ObjectPtr>& objects);
+    PBXProj(const std::shared_ptr<PBXProject>& rootObject, std::uint64_t objectVersion,
+            std::uint64_t archiveVersion, plist::Dictionary classes, const std::vector<ObjectPtr>& objects);
 
     PBXProj(const PBXProj&) = delete;
     PBXProj& operator=(const PBXProj&) = delete;
@@ -115,7 +115,9 @@ public:
     void add(const ObjectPtr& object) { objects_->add(object); }
     /// Removes whatever the store holds under the object's reference.
     void remove(const PBXObject& object) { objects_->remove(*object.reference()); }
-    std::vector<std::shared_ptr<PBXTarget>> targets(std::string_view name) const { return objects_->targets(name); }
+    std::vector<std::shared_ptr<PBXTarget>> targets(std::string_view name) const {
+        return objects_->targets(name);
+    }
     void invalidateUUIDs() { objects_->invalidateUUIDs(); }
     void forEach(const std::function<void(PBXObject&)>& body) const { objects_->forEach(body); }
 

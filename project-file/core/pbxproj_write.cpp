@@ -1,6 +1,5 @@
 // Writing a project document to its file, and batches of file additions on its store.
 #include "project-file/core/pbxproj.h"
-
 #include "project-file/writer/batch_updater.h"
 #include "project-file/writer/encoder.h"
 #include "project-file/writer/reference_generator.h"
@@ -16,7 +15,8 @@ void PBXProj::write(const files::Path& path, bool /*override*/, const PBXOutputS
     path.write(text, /*atomic=*/true);
 }
 
-void PBXProj::batchUpdate(const files::Path& sourceRoot, const std::function<void(PBXBatchUpdater&)>& closure) {
+void PBXProj::batchUpdate(const files::Path& sourceRoot,
+                          const std::function<void(PBXBatchUpdater&)>& closure) {
     PBXBatchUpdater updater(objects_, sourceRoot);
     closure(updater);
 }

@@ -7,7 +7,8 @@ namespace loomfile {
 
 PlistDictionary::PlistDictionary(std::initializer_list<Entry> entries) {
     entries_.reserve(entries.size());
-    for (const Entry& entry : entries) set(entry.first, entry.second);
+    for (const Entry& entry : entries)
+        set(entry.first, entry.second);
 }
 
 void PlistDictionary::set(CommentedString key, PlistValue value) {
@@ -26,13 +27,15 @@ void PlistDictionary::appendUnchecked(CommentedString key, PlistValue value) {
 
 const PlistValue* PlistDictionary::find(const CommentedString& key) const {
     for (const Entry& entry : entries_) {
-        if (entry.first == key) return &entry.second;
+        if (entry.first == key)
+            return &entry.second;
     }
     return nullptr;
 }
 
 bool operator==(const PlistDictionary& a, const PlistDictionary& b) {
-    if (a.entries_.size() != b.entries_.size()) return false;
+    if (a.entries_.size() != b.entries_.size())
+        return false;
     // Keys are unique on both sides, so matching every key of one side in the other suffices.
     return std::all_of(a.entries_.begin(), a.entries_.end(), [&b](const PlistDictionary::Entry& entry) {
         const PlistValue* other = b.find(entry.first);

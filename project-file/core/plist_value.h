@@ -85,10 +85,20 @@ private:
     std::variant<CommentedString, Array, Dictionary> storage_;
 };
 
-inline std::size_t PlistDictionary::size() const { return entries_.size(); }
-inline bool PlistDictionary::empty() const { return entries_.empty(); }
-inline PlistDictionary::const_iterator PlistDictionary::begin() const { return entries_.begin(); }
-inline PlistDictionary::const_iterator PlistDictionary::end() const { return entries_.end(); }
-inline void PlistDictionary::reserve(std::size_t n) { entries_.reserve(n); }
+inline std::size_t PlistDictionary::size() const {
+    return entries_.size();
+}
+inline bool PlistDictionary::empty() const {
+    return entries_.empty();
+}
+inline PlistDictionary::const_iterator PlistDictionary::begin() const {
+    return entries_.begin();
+}
+inline PlistDictionary::const_iterator PlistDictionary::end() const {
+    return entries_.end();
+}
+inline void PlistDictionary::reserve(std::size_t n) {
+    entries_.reserve(n);
+}
 
 } // namespace loomfile

@@ -31,7 +31,8 @@ public:
     explicit EntryWriter(std::string& out) : out_(out) {}
 
     void entry(const CommentedString& key, const PlistValue& value, bool multiline) {
-        if (multiline_) tabs();
+        if (multiline_)
+            tabs();
         const bool outer = multiline_;
         multiline_ = multiline;
         appendScalar(out_, key);
@@ -47,30 +48,40 @@ private:
 
     void value(const PlistValue& value) {
         switch (value.kind()) {
-        case PlistValue::Kind::string: appendScalar(out_, *value.asString()); return;
-        case PlistValue::Kind::array: array(*value.asArray()); return;
-        case PlistValue::Kind::dictionary: dictionary(*value.asDictionary()); return;
+        case PlistValue::Kind::string:
+            appendScalar(out_, *value.asString());
+            return;
+        case PlistValue::Kind::array:
+            array(*value.asArray());
+            return;
+        case PlistValue::Kind::dictionary:
+            dictionary(*value.asDictionary());
+            return;
         }
     }
 
     void array(const PlistValue::Array& elements) {
         out_.push_back('(');
-        if (multiline_) out_.push_back('\n');
+        if (multiline_)
+            out_.push_back('\n');
         ++indent_;
         for (const PlistValue& element : elements) {
-            if (multiline_) tabs();
+            if (multiline_)
+                tabs();
             value(element);
             out_.push_back(',');
             out_.push_back(multiline_ ? '\n' : ' ');
         }
         --indent_;
-        if (multiline_) tabs();
+        if (multiline_)
+            tabs();
         out_.push_back(')');
     }
 
     void dictionary(const PlistDictionary& entries) {
         out_.push_back('{');
-        if (multiline_) out_.push_back('\n');
+        if (multiline_)
+            out_.push_back('\n');
         ++indent_;
         // Sorting pointers keeps the entries in place; small dictionaries (nearly all) sort on the
         // stack without allocating.
@@ -94,9 +105,11 @@ private:
             }
         }
         std::sort(order + front, order + count, KeyLess());
-        for (std::size_t k = 0; k < count; ++k) entry(order[k]->first, order[k]->second, multiline_);
+        for (std::size_t k = 0; k < count; ++k)
+            entry(order[k]->first, order[k]->second, multiline_);
         --indent_;
-        if (multiline_) tabs();
+        if (multiline_)
+            tabs();
         out_.push_back('}');
     }
 
@@ -142,7 +155,8 @@ void appendSectionEnd(std::string& out, std::string_view isa) {
     out.append(" section */\n");
 }
 
-void appendObjectEntry(std::string& out, const CommentedString& key, const PlistValue& value, bool multiline) {
+void appendObjectEntry(std::string& out, const CommentedString& key, const PlistValue& value,
+                       bool multiline) {
     EntryWriter(out).entry(key, value, multiline);
 }
 

@@ -10,7 +10,6 @@
 
 namespace loomfile {
 
-
 // Every function below appends to `out` and keeps no state, so the entries of a section can be
 // produced on several threads into strings of their own and then joined in the section's order.
 

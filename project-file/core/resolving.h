@@ -12,7 +12,7 @@
 namespace loomfile {
 class PBXFileElement;
 class XCRemoteSwiftPackageReference;
-}
+} // namespace loomfile
 
 namespace loomfile::detail {
 
@@ -28,7 +28,8 @@ template <class T> std::vector<T*> resolveAll(const std::vector<ReferencePtr>& r
     std::vector<T*> out;
     out.reserve(references.size());
     for (const ReferencePtr& reference : references)
-        if (T* object = reference ? reference->resolvedObject<T>() : nullptr) out.push_back(object);
+        if (T* object = reference ? reference->resolvedObject<T>() : nullptr)
+            out.push_back(object);
     return out;
 }
 
@@ -37,7 +38,8 @@ template <class T> std::vector<T*> resolveAllExactly(const std::vector<Reference
     std::vector<T*> out;
     out.reserve(references.size());
     for (const ReferencePtr& reference : references)
-        if (T* object = reference ? reference->resolvedExactly<T>() : nullptr) out.push_back(object);
+        if (T* object = reference ? reference->resolvedExactly<T>() : nullptr)
+            out.push_back(object);
     return out;
 }
 
@@ -46,17 +48,21 @@ template <class T> std::vector<ReferencePtr> referencesOf(const std::vector<T*>&
     std::vector<ReferencePtr> out;
     out.reserve(objects.size());
     for (const T* object : objects)
-        if (object) out.push_back(object->reference());
+        if (object)
+            out.push_back(object->reference());
     return out;
 }
 
 /// The reference of an object, or null for no object.
-inline ReferencePtr referenceOf(const PBXObject* object) { return object ? object->reference() : nullptr; }
+inline ReferencePtr referenceOf(const PBXObject* object) {
+    return object ? object->reference() : nullptr;
+}
 
 /// The store an object belongs to; throws PBXObjectError::orphaned when it belongs to none.
 inline std::shared_ptr<PBXObjects> requireStore(const PBXObject& object) {
     auto store = object.reference()->objects();
-    if (!store) throw PBXObjectError::orphaned(std::string(object.isaName()), object.uuid());
+    if (!store)
+        throw PBXObjectError::orphaned(std::string(object.isaName()), object.uuid());
     return store;
 }
 

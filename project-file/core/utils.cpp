@@ -9,9 +9,13 @@
 
 namespace loomfile {
 
-std::string_view xmlString(bool value) { return value ? "YES" : "NO"; }
+std::string_view xmlString(bool value) {
+    return value ? "YES" : "NO";
+}
 
-unsigned toInt(bool value) { return value ? 1u : 0u; }
+unsigned toInt(bool value) {
+    return value ? 1u : 0u;
+}
 
 std::string quoted(std::string_view text) {
     std::string result;
@@ -29,13 +33,16 @@ bool isQuoted(std::string_view text) {
 std::optional<plist::Dictionary> loadPlist(const std::string& path) {
     try {
         plist::Value value = plist::parse(plist::readFile(std::filesystem::path(path)));
-        if (plist::Dictionary* dictionary = value.asDictionary()) return std::move(*dictionary);
+        if (plist::Dictionary* dictionary = value.asDictionary())
+            return std::move(*dictionary);
     } catch (const std::exception&) {
         // Missing, unreadable and malformed files all read as absent.
     }
     return std::nullopt;
 }
 
-std::string md5(std::string_view text) { return crypto::md5Hex(text); }
+std::string md5(std::string_view text) {
+    return crypto::md5Hex(text);
+}
 
 } // namespace loomfile

@@ -25,8 +25,7 @@ std::string quoted(std::string_view text);
 bool isQuoted(std::string_view text);
 
 /// The elements in their order, each value kept at its first occurrence.
-template <typename T>
-std::vector<T> uniqued(const std::vector<T>& elements) {
+template <typename T> std::vector<T> uniqued(const std::vector<T>& elements) {
     struct Hash {
         std::size_t operator()(const T* value) const { return std::hash<T>{}(*value); }
     };
@@ -37,7 +36,8 @@ std::vector<T> uniqued(const std::vector<T>& elements) {
     seen.reserve(elements.size());
     std::vector<T> result;
     for (const T& element : elements) {
-        if (seen.insert(&element).second) result.push_back(element);
+        if (seen.insert(&element).second)
+            result.push_back(element);
     }
     return result;
 }

@@ -39,22 +39,23 @@ const std::array<AttributeOrder, 12> kAttributeOrder = {{
       "enableGPUFrameCaptureMode", "enableGPUValidationMode", "allowLocationSimulation",
       "storeKitConfigurationFileReference"}},
     {"ProfileAction",
-     {"buildConfiguration", "shouldUseLaunchSchemeArgsEnv", "savedToolIdentifier", "useCustomWorkingDirectory",
-      "customWorkingDirectory", "ignoresPersistentStateOnLaunch", "debugDocumentVersioning",
-      "enableTestabilityWhenProfilingTests"}},
+     {"buildConfiguration", "shouldUseLaunchSchemeArgsEnv", "savedToolIdentifier",
+      "useCustomWorkingDirectory", "customWorkingDirectory", "ignoresPersistentStateOnLaunch",
+      "debugDocumentVersioning", "enableTestabilityWhenProfilingTests"}},
     {"ActionContent", {"title", "scriptText", "message", "conveyanceType"}},
     {"EnvironmentVariable", {"key", "value", "isEnabled"}},
     {"TestableReference", {"skipped", "parallelizable", "testExecutionOrdering"}},
     {"BreakpointContent",
-     {"shouldBeEnabled", "ignoreCount", "continueAfterRunningActions", "breakpointStackSelectionBehavior", "scope",
-      "stopOnStyle", "symbolName", "moduleName"}},
+     {"shouldBeEnabled", "ignoreCount", "continueAfterRunningActions", "breakpointStackSelectionBehavior",
+      "scope", "stopOnStyle", "symbolName", "moduleName"}},
     {"RemoteRunnable", {"runnableDebuggingMode", "BundleIdentifier", "RemotePath"}},
     {"Scheme", {"LastUpgradeVersion", "wasCreatedForAppExtension", "version"}},
 }};
 
 const AttributeOrder* attributeOrderFor(std::string_view element) {
     for (const AttributeOrder& order : kAttributeOrder) {
-        if (order.element == element) return &order;
+        if (order.element == element)
+            return &order;
     }
     return nullptr;
 }
@@ -66,15 +67,32 @@ void appendEscaped(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::string_view replacement;
         switch (text[i]) {
-        case '&': replacement = "&amp;"; break;
-        case '<': replacement = "&lt;"; break;
-        case '>': replacement = "&gt;"; break;
-        case '\'': replacement = "&apos;"; break;
-        case '"': replacement = "&quot;"; break;
-        case '\n': replacement = "&#10;"; break;
-        case '\t': replacement = "&#9;"; break;
-        case '\r': replacement = "&#13;"; break;
-        default: continue;
+        case '&':
+            replacement = "&amp;";
+            break;
+        case '<':
+            replacement = "&lt;";
+            break;
+        case '>':
+            replacement = "&gt;";
+            break;
+        case '\'':
+            replacement = "&apos;";
+            break;
+        case '"':
+            replacement = "&quot;";
+            break;
+        case '\n':
+            replacement = "&#10;";
+            break;
+        case '\t':
+            replacement = "&#9;";
+            break;
+        case '\r':
+            replacement = "&#13;";
+            break;
+        default:
+            continue;
         }
         out.append(text.data() + runStart, i - runStart);
         out.append(replacement);
@@ -83,7 +101,9 @@ void appendEscaped(std::string& out, std::string_view text) {
     out.append(text.data() + runStart, text.size() - runStart);
 }
 
-void indent(std::string& out, std::size_t depth) { out.append(3 * depth, ' '); }
+void indent(std::string& out, std::size_t depth) {
+    out.append(3 * depth, ' ');
+}
 
 // The decimal text of a floating-point version as the IDE's platform prints it: shortest form,
 // with ".0" for whole numbers. A text that is not a number is kept as it is.
@@ -96,7 +116,8 @@ std::string versionText(std::string_view text) {
     char buffer[64];
     const auto printed = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string result(buffer, printed.ptr);
-    if (result.find_first_of(".eni") == std::string::npos) result += ".0";
+    if (result.find_first_of(".eni") == std::string::npos)
+        result += ".0";
     return result;
 }
 
@@ -111,30 +132,36 @@ void appendAttribute(std::string& out, const pugi::xml_attribute& attribute, std
 
 void appendAttributes(std::string& out, const pugi::xml_node& element, std::size_t depth) {
     std::vector<pugi::xml_attribute> rest;
-    for (const pugi::xml_attribute& attribute : element.attributes()) rest.push_back(attribute);
+    for (const pugi::xml_attribute& attribute : element.attributes())
+        rest.push_back(attribute);
     if (const AttributeOrder* order = attributeOrderFor(element.name())) {
         for (std::string_view name : order->first) {
             for (const pugi::xml_attribute& attribute : rest) {
-                if (attribute.name() == name) appendAttribute(out, attribute, depth);
+                if (attribute.name() == name)
+                    appendAttribute(out, attribute, depth);
             }
             std::erase_if(rest, [name](const pugi::xml_attribute& a) { return a.name() == name; });
         }
     }
-    std::stable_sort(rest.begin(), rest.end(), [](const pugi::xml_attribute& a, const pugi::xml_attribute& b) {
-        return std::strcmp(a.name(), b.name()) < 0;
-    });
-    for (const pugi::xml_attribute& attribute : rest) appendAttribute(out, attribute, depth);
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const pugi::xml_attribute& a, const pugi::xml_attribute& b) {
+                         return std::strcmp(a.name(), b.name()) < 0;
+                     });
+    for (const pugi::xml_attribute& attribute : rest)
+        appendAttribute(out, attribute, depth);
 }
 
 pugi::xml_node firstElementChild(const pugi::xml_node& node) {
     pugi::xml_node child = node.first_child();
-    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    while (child && child.type() != pugi::node_element)
+        child = child.next_sibling();
     return child;
 }
 
 pugi::xml_node nextElementSibling(const pugi::xml_node& node) {
     pugi::xml_node sibling = node.next_sibling();
-    while (sibling && sibling.type() != pugi::node_element) sibling = sibling.next_sibling();
+    while (sibling && sibling.type() != pugi::node_element)
+        sibling = sibling.next_sibling();
     return sibling;
 }
 
@@ -147,12 +174,15 @@ void appendOpening(std::string& out, const pugi::xml_node& element, std::size_t 
     out.append(">\n", 2);
     bool hasText = false;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-        if (!hasText) indent(out, depth + 1);
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+            continue;
+        if (!hasText)
+            indent(out, depth + 1);
         hasText = true;
         appendEscaped(out, child.value());
     }
-    if (hasText) out.push_back('\n');
+    if (hasText)
+        out.push_back('\n');
 }
 
 void appendClosing(std::string& out, const pugi::xml_node& element, std::size_t depth) {
@@ -166,16 +196,20 @@ void appendClosing(std::string& out, const pugi::xml_node& element, std::size_t 
 
 std::string xcodeLayoutXML(const pugi::xml_document& document) {
     const pugi::xml_node root = document.document_element();
-    if (!root) throw std::invalid_argument("The XML document has no root element");
+    if (!root)
+        throw std::invalid_argument("The XML document has no root element");
 
     std::string version = "1.0";
     std::string encoding = "UTF-8";
     for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_declaration) continue;
-        if (pugi::xml_attribute attribute = child.attribute("version")) version = versionText(attribute.value());
+        if (child.type() != pugi::node_declaration)
+            continue;
+        if (pugi::xml_attribute attribute = child.attribute("version"))
+            version = versionText(attribute.value());
         if (pugi::xml_attribute attribute = child.attribute("encoding")) {
             encoding = attribute.value();
-            for (char& ch : encoding) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            for (char& ch : encoding)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         }
         break;
     }

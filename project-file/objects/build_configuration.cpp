@@ -23,24 +23,30 @@ template <class Number> std::string decimal(Number number) {
 /// The file value of one untyped value; none for values without a textual form.
 std::optional<PlistValue> convert(const plist::Value& value) {
     switch (value.type()) {
-    case plist::Value::Type::String: return PlistValue(*value.asString());
+    case plist::Value::Type::String:
+        return PlistValue(*value.asString());
     case plist::Value::Type::Integer: {
         const plist::Integer& integer = *value.asInteger();
         return PlistValue(integer.isUnsigned ? decimal(integer.unsignedValue()) : decimal(integer.value));
     }
-    case plist::Value::Type::Real: return PlistValue(decimal(*value.asReal()));
-    case plist::Value::Type::Boolean: return PlistValue(*value.asBoolean() ? "true" : "false");
+    case plist::Value::Type::Real:
+        return PlistValue(decimal(*value.asReal()));
+    case plist::Value::Type::Boolean:
+        return PlistValue(*value.asBoolean() ? "true" : "false");
     case plist::Value::Type::Array: {
         const plist::Array& elements = *value.asArray();
         PlistValue::Array out;
         out.reserve(elements.size());
         for (const plist::Value& element : elements)
-            if (auto converted = convert(element)) out.push_back(std::move(*converted));
+            if (auto converted = convert(element))
+                out.push_back(std::move(*converted));
         return PlistValue(std::move(out));
     }
-    case plist::Value::Type::Dictionary: return plistValue(*value.asDictionary());
+    case plist::Value::Type::Dictionary:
+        return plistValue(*value.asDictionary());
     case plist::Value::Type::Date:
-    case plist::Value::Type::Data: return std::nullopt;
+    case plist::Value::Type::Data:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -51,29 +57,29 @@ PlistValue plistValue(const plist::Dictionary& settings) {
     PlistDictionary out;
     out.reserve(settings.size());
     for (const auto& [key, value] : settings)
-        if (auto converted = convert(value)) out.appendUnchecked(CommentedString(key), std::move(*converted));
+        if (auto converted = convert(value))
+            out.appendUnchecked(CommentedString(key), std::move(*converted));
     return PlistValue(std::move(out));
 }
 
 PlistValue plistValue(const std::vector<std::string>& texts) {
     PlistValue::Array out;
     out.reserve(texts.size());
-    for (const std::string& text : texts) out.emplace_back(text);
+    for (const std::string& text : texts)
+        out.emplace_back(text);
     return PlistValue(std::move(out));
 }
 
 XCBuildConfiguration::XCBuildConfiguration(std::string configurationName, const PBXFileReference* base,
                                            plist::Dictionary settings)
     : PBXObject(ObjectKind::XCBuildConfiguration),
-      baseConfigurationReference(base ? base->reference() : nullptr),
-      buildSettings(std::move(settings)),
+      baseConfigurationReference(base ? base->reference() : nullptr), buildSettings(std::move(settings)),
       name(std::move(configurationName)) {}
 
 XCBuildConfiguration::XCBuildConfiguration(ObjectDecoder& decoder)
     : PBXObject(ObjectKind::XCBuildConfiguration, decoder),
       baseConfigurationReference(decoder.decodeReferenceIfPresent("baseConfigurationReference")),
-      buildSettings(decoder.decodeDictionary("buildSettings")),
-      name(decoder.decodeString("name")) {}
+      buildSettings(decoder.decodeDictionary("buildSettings")), name(decoder.decodeString("name")) {}
 
 PBXFileReference* XCBuildConfiguration::baseConfiguration() const {
     return baseConfigurationReference ? baseConfigurationReference->resolvedExactly<PBXFileReference>()
@@ -85,33 +91,40 @@ void XCBuildConfiguration::setBaseConfiguration(const PBXFileReference* file) {
 }
 
 void XCBuildConfiguration::append(const std::string& setting, const std::string& value) {
-    if (value.empty()) return;
+    if (value.empty())
+        return;
     plist::Value* current = buildSettings.find(setting);
     if (!current) {
         // An absent setting stands for "$(inherited)".
-        if (value == "$(inherited)") return;
+        if (value == "$(inherited)")
+            return;
         buildSettings.set(setting, plist::Value("$(inherited) " + value));
         return;
     }
     if (std::string* text = current->asString()) {
-        if (*text == value) return;
+        if (*text == value)
+            return;
         text->reserve(text->size() + 1 + value.size());
         *text += ' ';
         *text += value;
         return;
     }
     plist::Array* elements = current->asArray();
-    if (!elements) return;
+    if (!elements)
+        return;
     for (const plist::Value& element : *elements)
-        if (!element.isString()) return;
+        if (!element.isString())
+            return;
     // The value goes last, then every repeated text keeps only its first place.
     plist::Array appended;
     appended.reserve(elements->size() + 1);
     std::unordered_set<std::string_view> seen;
     seen.reserve(elements->size() + 1);
     for (const plist::Value& element : *elements)
-        if (seen.insert(*element.asString()).second) appended.push_back(element);
-    if (seen.insert(value).second) appended.emplace_back(value);
+        if (seen.insert(*element.asString()).second)
+            appended.push_back(element);
+    if (seen.insert(value).second)
+        appended.emplace_back(value);
     *elements = std::move(appended);
 }
 

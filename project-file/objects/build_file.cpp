@@ -31,7 +31,8 @@ std::string_view rawValue(BuildPhase phase) {
 
 std::optional<BuildPhase> buildPhaseFromRawValue(std::string_view raw) {
     for (std::size_t i = 0; i < kBuildPhaseRawValues.size(); ++i)
-        if (kBuildPhaseRawValues[i] == raw) return static_cast<BuildPhase>(i);
+        if (kBuildPhaseRawValues[i] == raw)
+            return static_cast<BuildPhase>(i);
     return std::nullopt;
 }
 
@@ -40,12 +41,9 @@ std::optional<BuildPhase> buildPhaseFromRawValue(std::string_view raw) {
 PBXBuildFile::PBXBuildFile(const PBXFileElement* file, const XCSwiftPackageProductDependency* product,
                            std::optional<plist::Dictionary> settingsValue, std::optional<std::string> filter,
                            std::optional<std::vector<std::string>> filters)
-    : PBXObject(ObjectKind::PBXBuildFile),
-      fileReference(file ? file->reference() : nullptr),
-      productReference(product ? product->reference() : nullptr),
-      settings(std::move(settingsValue)),
-      platformFilter(std::move(filter)),
-      platformFilters(std::move(filters)) {}
+    : PBXObject(ObjectKind::PBXBuildFile), fileReference(file ? file->reference() : nullptr),
+      productReference(product ? product->reference() : nullptr), settings(std::move(settingsValue)),
+      platformFilter(std::move(filter)), platformFilters(std::move(filters)) {}
 
 PBXBuildFile::PBXBuildFile(ObjectDecoder& decoder)
     : PBXObject(ObjectKind::PBXBuildFile, decoder),
@@ -73,16 +71,19 @@ void PBXBuildFile::setProduct(const XCSwiftPackageProductDependency* dependency)
 
 std::optional<std::string> PBXBuildFile::label() const {
     if (const PBXFileElement* element = file()) {
-        if (const auto& text = nameOrPath(*element)) return text;
+        if (const auto& text = nameOrPath(*element))
+            return text;
     }
-    if (const XCSwiftPackageProductDependency* dependency = product()) return dependency->productName;
+    if (const XCSwiftPackageProductDependency* dependency = product())
+        return dependency->productName;
     return std::nullopt;
 }
 
 bool fieldEqual(const std::weak_ptr<PBXBuildPhase>& a, const std::weak_ptr<PBXBuildPhase>& b) {
     auto left = a.lock();
     auto right = b.lock();
-    if (!left || !right) return !left && !right;
+    if (!left || !right)
+        return !left && !right;
     return left->isEqual(*right);
 }
 
@@ -95,7 +96,8 @@ PlistEntry PBXBuildPhaseFile::plistKeyAndValue(const std::string& reference) con
     dictionary.appendUnchecked("isa", PlistValue(PBXBuildFile::isa));
     if (file.fileReference) {
         std::optional<std::string> comment;
-        if (const PBXFileElement* element = file.file()) comment = nameOrPath(*element);
+        if (const PBXFileElement* element = file.file())
+            comment = nameOrPath(*element);
         dictionary.appendUnchecked("fileRef",
                                    CommentedString(file.fileReference->value(), std::move(comment)));
     }
@@ -103,8 +105,10 @@ PlistEntry PBXBuildPhaseFile::plistKeyAndValue(const std::string& reference) con
     if (const XCSwiftPackageProductDependency* dependency = file.product())
         dictionary.appendUnchecked("productRef",
                                    CommentedString(file.productReference->value(), dependency->productName));
-    if (file.settings) dictionary.appendUnchecked("settings", plistValue(*file.settings));
-    if (file.platformFilter) dictionary.appendUnchecked("platformFilter", PlistValue(*file.platformFilter));
+    if (file.settings)
+        dictionary.appendUnchecked("settings", plistValue(*file.settings));
+    if (file.platformFilter)
+        dictionary.appendUnchecked("platformFilter", PlistValue(*file.platformFilter));
     if (file.platformFilters)
         dictionary.appendUnchecked("platformFilters", plistValue(*file.platformFilters));
 

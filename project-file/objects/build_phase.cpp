@@ -1,9 +1,9 @@
 // Build phases: decoding, resolving and adding build files, names and the shared entry part.
 #include "project-file/objects/build_phase.h"
 
-#include "project-file/core/resolving.h"
 #include "project-file/core/decoding.h"
 #include "project-file/core/objects.h"
+#include "project-file/core/resolving.h"
 #include "project-file/objects/build_configuration.h"
 #include "project-file/objects/copy_files_build_phase.h"
 #include "project-file/objects/file_element.h"
@@ -19,14 +19,12 @@ PBXBuildPhase::PBXBuildPhase(ObjectKind kind, const std::vector<PBXBuildFile*>& 
                              std::optional<std::vector<std::string>> inputLists,
                              std::optional<std::vector<std::string>> outputLists, std::uint64_t mask,
                              bool deploymentOnly)
-    : PBXContainerItem(kind),
-      buildActionMask(mask),
-      fileReferences(detail::referencesOf(files)),
-      inputFileListPaths(std::move(inputLists)),
-      outputFileListPaths(std::move(outputLists)),
+    : PBXContainerItem(kind), buildActionMask(mask), fileReferences(detail::referencesOf(files)),
+      inputFileListPaths(std::move(inputLists)), outputFileListPaths(std::move(outputLists)),
       runOnlyForDeploymentPostprocessing(deploymentOnly) {
     for (PBXBuildFile* file : files)
-        if (file) file->buildPhase = link();
+        if (file)
+            file->buildPhase = link();
 }
 
 PBXBuildPhase::PBXBuildPhase(ObjectKind kind, ObjectDecoder& decoder)
@@ -39,13 +37,16 @@ PBXBuildPhase::PBXBuildPhase(ObjectKind kind, ObjectDecoder& decoder)
           decoder.decodeFlagIfPresent("runOnlyForDeploymentPostprocessing").value_or(false)) {}
 
 std::weak_ptr<PBXBuildPhase> PBXBuildPhase::link() {
-    if (auto owned = weak_from_this(); !owned.expired()) return owned;
-    if (!lifeToken_) lifeToken_ = std::make_shared<char>();
+    if (auto owned = weak_from_this(); !owned.expired())
+        return owned;
+    if (!lifeToken_)
+        lifeToken_ = std::make_shared<char>();
     return std::shared_ptr<PBXBuildPhase>(lifeToken_, this);
 }
 
 std::optional<std::vector<PBXBuildFile*>> PBXBuildPhase::files() const {
-    if (!fileReferences) return std::nullopt;
+    if (!fileReferences)
+        return std::nullopt;
     return detail::resolveAllExactly<PBXBuildFile>(*fileReferences);
 }
 
@@ -56,7 +57,8 @@ void PBXBuildPhase::setFiles(const std::optional<std::vector<PBXBuildFile*>>& fi
     }
     auto self = link();
     for (PBXBuildFile* file : *files)
-        if (file) file->buildPhase = self;
+        if (file)
+            file->buildPhase = self;
     fileReferences = detail::referencesOf(*files);
 }
 
@@ -68,11 +70,16 @@ BuildPhase PBXBuildPhase::buildPhase() const {
 
 std::optional<std::string> PBXBuildPhase::name() const {
     switch (kind()) {
-    case ObjectKind::PBXSourcesBuildPhase: return "Sources";
-    case ObjectKind::PBXFrameworksBuildPhase: return "Frameworks";
-    case ObjectKind::PBXResourcesBuildPhase: return "Resources";
-    case ObjectKind::PBXHeadersBuildPhase: return "Headers";
-    case ObjectKind::PBXRezBuildPhase: return "Rez";
+    case ObjectKind::PBXSourcesBuildPhase:
+        return "Sources";
+    case ObjectKind::PBXFrameworksBuildPhase:
+        return "Frameworks";
+    case ObjectKind::PBXResourcesBuildPhase:
+        return "Resources";
+    case ObjectKind::PBXHeadersBuildPhase:
+        return "Headers";
+    case ObjectKind::PBXRezBuildPhase:
+        return "Rez";
     case ObjectKind::PBXCopyFilesBuildPhase:
         return static_cast<const PBXCopyFilesBuildPhase&>(*this).name.value_or("CopyFiles");
     case ObjectKind::PBXShellScriptBuildPhase:
@@ -87,14 +94,16 @@ PBXBuildFile& PBXBuildPhase::add(const PBXFileElement& element) {
     auto current = files();
     if (current) {
         for (PBXBuildFile* file : *current)
-            if (file->fileReference && *file->fileReference == *element.reference()) return *file;
+            if (file->fileReference && *file->fileReference == *element.reference())
+                return *file;
     }
     auto store = detail::requireStore(*this);
     auto file = std::make_shared<PBXBuildFile>(&element);
     store->add(file);
     // A phase without a file list gets one: the new build file must be listed somewhere, or the
     // writer (which writes only listed build files) would silently drop it.
-    if (!current) current.emplace();
+    if (!current)
+        current.emplace();
     current->push_back(file.get());
     setFiles(current);
     return *file;
@@ -116,7 +125,8 @@ PlistDictionary PBXBuildPhase::plistDictionary() const {
         }
         dictionary.appendUnchecked("files", PlistValue(std::move(files)));
     }
-    if (inputFileListPaths) dictionary.appendUnchecked("inputFileListPaths", plistValue(*inputFileListPaths));
+    if (inputFileListPaths)
+        dictionary.appendUnchecked("inputFileListPaths", plistValue(*inputFileListPaths));
     if (outputFileListPaths)
         dictionary.appendUnchecked("outputFileListPaths", plistValue(*outputFileListPaths));
     dictionary.appendUnchecked("runOnlyForDeploymentPostprocessing",

@@ -13,16 +13,10 @@ PBXBuildRule::PBXBuildRule(std::string compiler, std::string type, bool editable
                            std::vector<std::string> outputs, std::optional<std::vector<std::string>> inputs,
                            std::optional<std::vector<std::string>> outputFlags,
                            std::optional<std::string> ruleScript, std::optional<bool> oncePerArchitecture)
-    : PBXObject(ObjectKind::PBXBuildRule),
-      compilerSpec(std::move(compiler)),
-      filePatterns(std::move(patterns)),
-      fileType(std::move(type)),
-      isEditable(editable),
-      name(std::move(ruleName)),
-      outputFiles(std::move(outputs)),
-      inputFiles(std::move(inputs)),
-      outputFilesCompilerFlags(std::move(outputFlags)),
-      script(std::move(ruleScript)),
+    : PBXObject(ObjectKind::PBXBuildRule), compilerSpec(std::move(compiler)),
+      filePatterns(std::move(patterns)), fileType(std::move(type)), isEditable(editable),
+      name(std::move(ruleName)), outputFiles(std::move(outputs)), inputFiles(std::move(inputs)),
+      outputFilesCompilerFlags(std::move(outputFlags)), script(std::move(ruleScript)),
       runOncePerArchitecture(oncePerArchitecture) {}
 
 PBXBuildRule::PBXBuildRule(ObjectDecoder& decoder)
@@ -43,15 +37,19 @@ PlistEntry PBXBuildRule::plistKeyAndValue(const std::string& reference) const {
     dictionary.reserve(11);
     dictionary.appendUnchecked("isa", PlistValue(isa));
     dictionary.appendUnchecked("compilerSpec", PlistValue(compilerSpec));
-    if (filePatterns) dictionary.appendUnchecked("filePatterns", PlistValue(*filePatterns));
+    if (filePatterns)
+        dictionary.appendUnchecked("filePatterns", PlistValue(*filePatterns));
     dictionary.appendUnchecked("fileType", PlistValue(fileType));
     dictionary.appendUnchecked("isEditable", PlistValue(isEditable ? "1" : "0"));
-    if (name) dictionary.appendUnchecked("name", PlistValue(*name));
+    if (name)
+        dictionary.appendUnchecked("name", PlistValue(*name));
     dictionary.appendUnchecked("outputFiles", plistValue(outputFiles));
-    if (inputFiles) dictionary.appendUnchecked("inputFiles", plistValue(*inputFiles));
+    if (inputFiles)
+        dictionary.appendUnchecked("inputFiles", plistValue(*inputFiles));
     if (outputFilesCompilerFlags)
         dictionary.appendUnchecked("outputFilesCompilerFlags", plistValue(*outputFilesCompilerFlags));
-    if (script) dictionary.appendUnchecked("script", PlistValue(*script));
+    if (script)
+        dictionary.appendUnchecked("script", PlistValue(*script));
     if (runOncePerArchitecture)
         dictionary.appendUnchecked("runOncePerArchitecture", PlistValue(*runOncePerArchitecture ? "1" : "0"));
     return {CommentedString(reference, std::string(isa)), PlistValue(std::move(dictionary))};

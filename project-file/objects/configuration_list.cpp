@@ -1,9 +1,9 @@
 // Configuration lists: decoding, resolving, default configurations, owner lookup and entry.
 #include "project-file/objects/configuration_list.h"
 
-#include "project-file/core/resolving.h"
 #include "project-file/core/decoding.h"
 #include "project-file/core/objects.h"
+#include "project-file/core/resolving.h"
 #include "project-file/objects/build_configuration.h"
 #include "project-file/project/project.h"
 #include "project-file/project/target.h"
@@ -22,8 +22,7 @@ XCConfigurationList::XCConfigurationList(const std::vector<XCBuildConfiguration*
                                          std::optional<std::string> defaultName, bool defaultVisible)
     : PBXObject(ObjectKind::XCConfigurationList),
       buildConfigurationReferences(detail::referencesOf(configurations)),
-      defaultConfigurationIsVisible(defaultVisible),
-      defaultConfigurationName(std::move(defaultName)) {}
+      defaultConfigurationIsVisible(defaultVisible), defaultConfigurationName(std::move(defaultName)) {}
 
 XCConfigurationList::XCConfigurationList(ObjectDecoder& decoder)
     : PBXObject(ObjectKind::XCConfigurationList, decoder),
@@ -42,7 +41,8 @@ void XCConfigurationList::setBuildConfigurations(const std::vector<XCBuildConfig
 
 XCBuildConfiguration* XCConfigurationList::configuration(std::string_view configurationName) const {
     for (XCBuildConfiguration* candidate : buildConfigurations())
-        if (candidate->name == configurationName) return candidate;
+        if (candidate->name == configurationName)
+            return candidate;
     return nullptr;
 }
 
@@ -51,7 +51,8 @@ std::vector<std::shared_ptr<XCBuildConfiguration>> XCConfigurationList::addDefau
     made.reserve(2);
     for (const char* configurationName : {"Debug", "Release"}) {
         made.push_back(std::make_shared<XCBuildConfiguration>(configurationName));
-        if (auto store = reference()->objects()) store->add(made.back());
+        if (auto store = reference()->objects())
+            store->add(made.back());
     }
     auto configurations = buildConfigurations();
     configurations.push_back(made[0].get());
@@ -69,15 +70,20 @@ PBXObject* XCConfigurationList::objectWithConfigurationList() const {
         PBXObject* found = nullptr;
         for (const auto& object : candidates) {
             const auto* owner = dynCast<PBXTarget>(object.get());
-            const ReferencePtr& list = owner ? owner->buildConfigurationListReference
-                                             : static_cast<const PBXProject&>(*object).buildConfigurationListReference;
-            if (isList(list, self) && (!found || object->uuid() < found->uuid())) found = object.get();
+            const ReferencePtr& list =
+                owner ? owner->buildConfigurationListReference
+                      : static_cast<const PBXProject&>(*object).buildConfigurationListReference;
+            if (isList(list, self) && (!found || object->uuid() < found->uuid()))
+                found = object.get();
         }
         return found;
     };
-    if (PBXObject* project = lowest(store->objects(ObjectKind::PBXProject))) return project;
-    for (ObjectKind kind : {ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget})
-        if (PBXObject* target = lowest(store->objects(kind))) return target;
+    if (PBXObject* project = lowest(store->objects(ObjectKind::PBXProject)))
+        return project;
+    for (ObjectKind kind :
+         {ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget})
+        if (PBXObject* target = lowest(store->objects(kind)))
+            return target;
     return nullptr;
 }
 

@@ -10,7 +10,8 @@ PBXContainerItem::PBXContainerItem(ObjectKind kind, ObjectDecoder& decoder)
 
 PlistDictionary PBXContainerItem::plistDictionary() const {
     PlistDictionary dictionary;
-    if (comments) dictionary.appendUnchecked("comments", PlistValue(*comments));
+    if (comments)
+        dictionary.appendUnchecked("comments", PlistValue(*comments));
     return dictionary;
 }
 

@@ -17,7 +17,9 @@ public:
     std::optional<std::string> comments;
 
     auto fields() const { return std::tie(comments); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXContainerItem, PBXObject>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXContainerItem, PBXObject>(*this, other);
+    }
 
     /// The dictionary every subclass's entry begins with: "comments" when present.
     PlistDictionary plistDictionary() const;

@@ -26,8 +26,10 @@ ReferencePtr portalReference(const PBXContainerItemProxy::ContainerPortal& porta
 std::optional<PBXContainerItemProxy::RemoteGlobalIDReference>
 storedForm(const std::optional<PBXContainerItemProxy::RemoteGlobalID>& remote) {
     using Stored = PBXContainerItemProxy::RemoteGlobalIDReference;
-    if (!remote) return std::nullopt;
-    if (const PBXObject* object = remote->asObject()) return Stored::reference(object->reference());
+    if (!remote)
+        return std::nullopt;
+    if (const PBXObject* object = remote->asObject())
+        return Stored::reference(object->reference());
     return Stored::string(*remote->asString());
 }
 } // namespace
@@ -36,7 +38,8 @@ storedForm(const std::optional<PBXContainerItemProxy::RemoteGlobalID>& remote) {
 
 std::optional<PBXContainerItemProxy::ProxyType>
 PBXContainerItemProxy::proxyTypeFromRawValue(std::uint64_t raw) {
-    if (raw >= 1 && raw <= 3) return static_cast<ProxyType>(raw);
+    if (raw >= 1 && raw <= 3)
+        return static_cast<ProxyType>(raw);
     return std::nullopt;
 }
 
@@ -74,8 +77,10 @@ PBXObject* PBXContainerItemProxy::RemoteGlobalID::asObject() const {
 
 bool operator==(const PBXContainerItemProxy::RemoteGlobalID& a,
                 const PBXContainerItemProxy::RemoteGlobalID& b) {
-    if (a.value_.index() != b.value_.index()) return false;
-    if (const std::string* text = a.asString()) return *text == *b.asString();
+    if (a.value_.index() != b.value_.index())
+        return false;
+    if (const std::string* text = a.asString())
+        return *text == *b.asString();
     return sameObject(a.asObject(), b.asObject());
 }
 
@@ -90,7 +95,8 @@ PBXContainerItemProxy::RemoteGlobalIDReference::string(std::string identifier) {
 }
 
 const std::string& PBXContainerItemProxy::RemoteGlobalIDReference::identifier() const {
-    if (const ReferencePtr* stored = asReference()) return (*stored)->value();
+    if (const ReferencePtr* stored = asReference())
+        return (*stored)->value();
     return *asString();
 }
 
@@ -104,17 +110,15 @@ bool operator==(const PBXContainerItemProxy::RemoteGlobalIDReference& a,
 PBXContainerItemProxy::PBXContainerItemProxy(const ContainerPortal& portal,
                                              const std::optional<RemoteGlobalID>& remote,
                                              std::optional<ProxyType> type, std::optional<std::string> info)
-    : PBXObject(ObjectKind::PBXContainerItemProxy),
-      containerPortalReference(portalReference(portal)),
-      proxyType(type),
-      remoteGlobalIDReference(storedForm(remote)),
-      remoteInfo(std::move(info)) {}
+    : PBXObject(ObjectKind::PBXContainerItemProxy), containerPortalReference(portalReference(portal)),
+      proxyType(type), remoteGlobalIDReference(storedForm(remote)), remoteInfo(std::move(info)) {}
 
 PBXContainerItemProxy::PBXContainerItemProxy(ObjectDecoder& decoder)
     : PBXObject(ObjectKind::PBXContainerItemProxy, decoder),
       containerPortalReference(decoder.decodeReference("containerPortal")) {
     // A kind that is no number, or no known number, leaves the kind absent without failing.
-    if (auto raw = decoder.decodeIntIfPresent("proxyType")) proxyType = proxyTypeFromRawValue(*raw);
+    if (auto raw = decoder.decodeIntIfPresent("proxyType"))
+        proxyType = proxyTypeFromRawValue(*raw);
     if (auto remote = decoder.decodeReferenceIfPresent("remoteGlobalIDString"))
         remoteGlobalIDReference = RemoteGlobalIDReference::reference(std::move(remote));
     remoteInfo = decoder.decodeStringIfPresent("remoteInfo");
@@ -134,7 +138,8 @@ void PBXContainerItemProxy::setContainerPortal(const ContainerPortal& portal) {
 }
 
 std::optional<PBXContainerItemProxy::RemoteGlobalID> PBXContainerItemProxy::remoteGlobalID() const {
-    if (!remoteGlobalIDReference) return std::nullopt;
+    if (!remoteGlobalIDReference)
+        return std::nullopt;
     if (const ReferencePtr* stored = remoteGlobalIDReference->asReference()) {
         if (PBXObject* object = (*stored)->resolvedObject<PBXObject>())
             return RemoteGlobalID::object(*object);
@@ -161,7 +166,8 @@ PlistEntry PBXContainerItemProxy::plistKeyAndValue(const std::string& reference)
                                    PlistValue(std::to_string(static_cast<std::uint64_t>(*proxyType))));
     if (remoteGlobalIDReference)
         dictionary.appendUnchecked("remoteGlobalIDString", PlistValue(remoteGlobalIDReference->identifier()));
-    if (remoteInfo) dictionary.appendUnchecked("remoteInfo", PlistValue(*remoteInfo));
+    if (remoteInfo)
+        dictionary.appendUnchecked("remoteInfo", PlistValue(*remoteInfo));
     return {CommentedString(reference, std::string(isa)), PlistValue(std::move(dictionary))};
 }
 

@@ -20,8 +20,10 @@ PBXCopyFilesBuildPhase::subFolderFromRawValue(std::uint64_t raw) {
     case 13:
     case 14:
     case 15:
-    case 16: return static_cast<SubFolder>(raw);
-    default: return std::nullopt;
+    case 16:
+        return static_cast<SubFolder>(raw);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -31,14 +33,11 @@ PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(std::optional<std::string> path,
                                                const std::vector<PBXBuildFile*>& files, bool deploymentOnly)
     : PBXBuildPhase(ObjectKind::PBXCopyFilesBuildPhase, files, std::nullopt, std::nullopt, mask,
                     deploymentOnly),
-      dstPath(std::move(path)),
-      dstSubfolderSpec(subfolder),
-      name(std::move(phaseName)) {}
+      dstPath(std::move(path)), dstSubfolderSpec(subfolder), name(std::move(phaseName)) {}
 
 PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(ObjectDecoder& decoder)
     : PBXBuildPhase(ObjectKind::PBXCopyFilesBuildPhase, decoder),
-      dstPath(decoder.decodeStringIfPresent("dstPath")),
-      name(decoder.decodeStringIfPresent("name")) {
+      dstPath(decoder.decodeStringIfPresent("dstPath")), name(decoder.decodeStringIfPresent("name")) {
     // A number that is no destination code leaves the destination absent rather than failing.
     if (auto code = decoder.decodeIntIfPresent("dstSubfolderSpec"))
         dstSubfolderSpec = subFolderFromRawValue(*code);
@@ -46,8 +45,10 @@ PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(ObjectDecoder& decoder)
 
 PlistEntry PBXCopyFilesBuildPhase::plistKeyAndValue(const std::string& reference) const {
     PlistDictionary dictionary = plistDictionary();
-    if (dstPath) dictionary.appendUnchecked("dstPath", PlistValue(*dstPath));
-    if (name) dictionary.appendUnchecked("name", PlistValue(*name));
+    if (dstPath)
+        dictionary.appendUnchecked("dstPath", PlistValue(*dstPath));
+    if (name)
+        dictionary.appendUnchecked("name", PlistValue(*name));
     if (dstSubfolderSpec)
         dictionary.appendUnchecked("dstSubfolderSpec",
                                    PlistValue(std::to_string(rawValue(*dstSubfolderSpec))));

@@ -16,14 +16,9 @@ PBXShellScriptBuildPhase::PBXShellScriptBuildPhase(
     bool showEnvironment, bool alwaysRun, std::optional<std::string> dependencies)
     : PBXBuildPhase(ObjectKind::PBXShellScriptBuildPhase, files, std::move(inputLists),
                     std::move(outputLists), mask, deploymentOnly),
-      name(std::move(phaseName)),
-      inputPaths(std::move(inputs)),
-      outputPaths(std::move(outputs)),
-      shellPath(std::move(shell)),
-      shellScript(std::move(script)),
-      showEnvVarsInLog(showEnvironment),
-      alwaysOutOfDate(alwaysRun),
-      dependencyFile(std::move(dependencies)) {}
+      name(std::move(phaseName)), inputPaths(std::move(inputs)), outputPaths(std::move(outputs)),
+      shellPath(std::move(shell)), shellScript(std::move(script)), showEnvVarsInLog(showEnvironment),
+      alwaysOutOfDate(alwaysRun), dependencyFile(std::move(dependencies)) {}
 
 PBXShellScriptBuildPhase::PBXShellScriptBuildPhase(ObjectDecoder& decoder)
     : PBXBuildPhase(ObjectKind::PBXShellScriptBuildPhase, decoder),
@@ -39,15 +34,21 @@ PBXShellScriptBuildPhase::PBXShellScriptBuildPhase(ObjectDecoder& decoder)
 PlistEntry PBXShellScriptBuildPhase::plistKeyAndValue(const std::string& reference) const {
     PlistDictionary dictionary = plistDictionary();
     dictionary.reserve(dictionary.size() + 9);
-    if (shellPath) dictionary.appendUnchecked("shellPath", PlistValue(*shellPath));
+    if (shellPath)
+        dictionary.appendUnchecked("shellPath", PlistValue(*shellPath));
     dictionary.appendUnchecked("inputPaths", plistValue(inputPaths));
-    if (name) dictionary.appendUnchecked("name", PlistValue(*name));
+    if (name)
+        dictionary.appendUnchecked("name", PlistValue(*name));
     dictionary.appendUnchecked("outputPaths", plistValue(outputPaths));
-    if (shellScript) dictionary.appendUnchecked("shellScript", PlistValue(*shellScript));
-    if (dependencyFile) dictionary.appendUnchecked("dependencyFile", PlistValue(*dependencyFile));
+    if (shellScript)
+        dictionary.appendUnchecked("shellScript", PlistValue(*shellScript));
+    if (dependencyFile)
+        dictionary.appendUnchecked("dependencyFile", PlistValue(*dependencyFile));
     // Both flags are written only when they differ from what a missing key reads as.
-    if (!showEnvVarsInLog) dictionary.appendUnchecked("showEnvVarsInLog", PlistValue("0"));
-    if (alwaysOutOfDate) dictionary.appendUnchecked("alwaysOutOfDate", PlistValue("1"));
+    if (!showEnvVarsInLog)
+        dictionary.appendUnchecked("showEnvVarsInLog", PlistValue("0"));
+    if (alwaysOutOfDate)
+        dictionary.appendUnchecked("alwaysOutOfDate", PlistValue("1"));
     return entry(reference, std::move(dictionary));
 }
 

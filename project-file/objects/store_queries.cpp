@@ -62,13 +62,16 @@ std::map<std::string, PBXBuildPhaseFile> PBXObjects::buildPhaseFileByBuildFile()
 
     std::map<std::string, PBXBuildPhaseFile> pairs;
     for (const auto& phase : phases) {
-        if (!phase->fileReferences) continue;
+        if (!phase->fileReferences)
+            continue;
         for (const ReferencePtr& reference : *phase->fileReferences) {
             PBXBuildFile* file = reference->resolvedExactly<PBXBuildFile>();
-            if (!file) continue;
+            if (!file)
+                continue;
             // A build file that no shared_ptr owns cannot be handed out in a pair.
             auto owned = file->weak_from_this().lock();
-            if (!owned) continue;
+            if (!owned)
+                continue;
             pairs.try_emplace(reference->value(), PBXBuildPhaseFile{std::move(owned), phase});
         }
     }

@@ -35,7 +35,9 @@ public:
     std::shared_ptr<PBXTargetDependency> addDependency(PBXTarget& target);
 
     auto fields() const { return std::tie(productInstallPath); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXNativeTarget, PBXTarget>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXNativeTarget, PBXTarget>(*this, other);
+    }
 
     using PBXTarget::plistKeyAndValue;
     /// Throws LoomfileWritingError::invalidType should the shared entry not be a dictionary.
@@ -48,14 +50,14 @@ public:
     static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXAggregateTarget);
     static constexpr std::string_view isa = "PBXAggregateTarget";
 
-    explicit PBXAggregateTarget(std::string name, const XCConfigurationList* buildConfigurationList = nullptr,
-                                const std::vector<PBXBuildPhase*>& buildPhases = {},
-                                const std::vector<PBXBuildRule*>& buildRules = {},
-                                const std::vector<PBXTargetDependency*>& dependencies = {},
-                                const std::vector<XCSwiftPackageProductDependency*>& packageProductDependencies = {},
-                                std::optional<std::string> productName = std::nullopt,
-                                const PBXFileReference* product = nullptr,
-                                std::optional<PBXProductType> productType = std::nullopt);
+    explicit PBXAggregateTarget(
+        std::string name, const XCConfigurationList* buildConfigurationList = nullptr,
+        const std::vector<PBXBuildPhase*>& buildPhases = {},
+        const std::vector<PBXBuildRule*>& buildRules = {},
+        const std::vector<PBXTargetDependency*>& dependencies = {},
+        const std::vector<XCSwiftPackageProductDependency*>& packageProductDependencies = {},
+        std::optional<std::string> productName = std::nullopt, const PBXFileReference* product = nullptr,
+        std::optional<PBXProductType> productType = std::nullopt);
     explicit PBXAggregateTarget(ObjectDecoder& decoder);
 
     /// As PBXNativeTarget::addDependency.
@@ -97,9 +99,12 @@ public:
     explicit PBXLegacyTarget(ObjectDecoder& decoder);
 
     auto fields() const {
-        return std::tie(buildToolPath, buildArgumentsString, passBuildSettingsInEnvironment, buildWorkingDirectory);
+        return std::tie(buildToolPath, buildArgumentsString, passBuildSettingsInEnvironment,
+                        buildWorkingDirectory);
     }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXLegacyTarget, PBXTarget>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXLegacyTarget, PBXTarget>(*this, other);
+    }
 
     using PBXTarget::plistKeyAndValue;
     /// Throws LoomfileWritingError::invalidType should the shared entry not be a dictionary.

@@ -45,7 +45,8 @@ constexpr std::array<ProductTypeInfo, kProductTypeCount> kProductTypes = {{
     {T::xcodeExtension, "com.apple.product-type.xcode-extension", "appex"},
     {T::instrumentsPackage, "com.apple.product-type.instruments-package", "instrpkg"},
     {T::intentsServiceExtension, "com.apple.product-type.app-extension.intents-service", "appex"},
-    {T::onDemandInstallCapableApplication, "com.apple.product-type.application.on-demand-install-capable", "app"},
+    {T::onDemandInstallCapableApplication, "com.apple.product-type.application.on-demand-install-capable",
+     "app"},
     {T::metalLibrary, "com.apple.product-type.metal-library", "metallib"},
     {T::driverExtension, "com.apple.product-type.driver-extension", "dext"},
     {T::systemExtension, "com.apple.product-type.system-extension", "systemextension"},
@@ -53,34 +54,44 @@ constexpr std::array<ProductTypeInfo, kProductTypeCount> kProductTypes = {{
 
 constexpr bool tableFollowsEnumeration() {
     for (std::size_t i = 0; i < kProductTypes.size(); ++i)
-        if (static_cast<std::size_t>(kProductTypes[i].type) != i) return false;
+        if (static_cast<std::size_t>(kProductTypes[i].type) != i)
+            return false;
     return static_cast<std::size_t>(T::systemExtension) + 1 == kProductTypeCount;
 }
 static_assert(tableFollowsEnumeration(), "the product-type table must follow the enumeration");
 
-const ProductTypeInfo& info(PBXProductType type) { return kProductTypes[static_cast<std::size_t>(type)]; }
+const ProductTypeInfo& info(PBXProductType type) {
+    return kProductTypes[static_cast<std::size_t>(type)];
+}
 
 } // namespace
 
 std::optional<PBXProductType> productTypeFromRawValue(std::string_view rawValue) {
     // 31 short comparisons; rarely called (once per target read), so no hash map is needed.
     for (const ProductTypeInfo& row : kProductTypes)
-        if (row.identifier == rawValue) return row.type;
+        if (row.identifier == rawValue)
+            return row.type;
     return std::nullopt;
 }
 
-std::string_view rawValue(PBXProductType type) { return info(type).identifier; }
+std::string_view rawValue(PBXProductType type) {
+    return info(type).identifier;
+}
 
 std::optional<std::string_view> fileExtension(PBXProductType type) {
     std::string_view extension = info(type).extension;
-    if (extension.empty()) return std::nullopt;
+    if (extension.empty())
+        return std::nullopt;
     return extension;
 }
 
-std::optional<PBXProductType> decodeProductTypeIfPresent(const coding::KeyedDecoder& decoder, std::string_view key) {
+std::optional<PBXProductType> decodeProductTypeIfPresent(const coding::KeyedDecoder& decoder,
+                                                         std::string_view key) {
     std::optional<std::string> text = decoder.decodeStringIfPresent(key);
-    if (!text) return std::nullopt;
-    if (auto type = productTypeFromRawValue(*text)) return type;
+    if (!text)
+        return std::nullopt;
+    if (auto type = productTypeFromRawValue(*text))
+        return type;
     decoder.throwDataCorrupted(key, "Cannot initialize PBXProductType from invalid String value " + *text);
 }
 

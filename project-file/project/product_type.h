@@ -57,6 +57,7 @@ std::optional<std::string_view> fileExtension(PBXProductType type);
 
 /// The product type under `key`: absent when the key is missing; a text naming no product type is
 /// data corrupted, a value that is not a text a type mismatch.
-std::optional<PBXProductType> decodeProductTypeIfPresent(const coding::KeyedDecoder& decoder, std::string_view key);
+std::optional<PBXProductType> decodeProductTypeIfPresent(const coding::KeyedDecoder& decoder,
+                                                         std::string_view key);
 
 } // namespace loomfile

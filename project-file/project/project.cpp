@@ -2,11 +2,11 @@
 #include "project-file/project/project.h"
 
 #include "project-file/core/decoding.h"
+#include "project-file/core/resolving.h"
 #include "project-file/objects/build_configuration.h"
 #include "project-file/objects/configuration_list.h"
 #include "project-file/objects/file_element.h"
 #include "project-file/objects/group.h"
-#include "project-file/core/resolving.h"
 #include "project-file/project/target.h"
 
 #include <algorithm>
@@ -29,24 +29,30 @@ std::int64_t parseSignedDecimal(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty()) return 0;
+    if (text.empty())
+        return 0;
     // Accumulate as a negative number so that the smallest value fits.
     std::int64_t value = 0;
     constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
     for (char c : text) {
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9')
+            return 0;
         const int digit = c - '0';
-        if (value < (min + digit) / 10) return 0;
+        if (value < (min + digit) / 10)
+            return 0;
         value = value * 10 - digit;
     }
-    if (negative) return value;
-    if (value == min) return 0;
+    if (negative)
+        return value;
+    if (value == min)
+        return 0;
     return -value;
 }
 
 std::vector<ProjectReference> decodeProjectReferences(const ObjectDecoder& d) {
     std::vector<ProjectReference> out;
-    if (!d.contains("projectReferences")) return out;
+    if (!d.contains("projectReferences"))
+        return out;
     coding::UnkeyedDecoder list = d.nestedUnkeyedContainer("projectReferences");
     out.reserve(list.count());
     while (!list.isAtEnd()) {
@@ -60,8 +66,10 @@ std::vector<ProjectReference> decodeProjectReferences(const ObjectDecoder& d) {
 }
 
 std::vector<std::string> decodeProjectRoots(const ObjectDecoder& d) {
-    if (auto roots = d.decodeStringArrayIfPresent("projectRoots")) return std::move(*roots);
-    if (auto root = d.decodeStringIfPresent("projectRoot")) return {std::move(*root)};
+    if (auto roots = d.decodeStringArrayIfPresent("projectRoots"))
+        return std::move(*roots);
+    if (auto root = d.decodeStringIfPresent("projectRoot"))
+        return {std::move(*root)};
     return {};
 }
 
@@ -76,22 +84,27 @@ bool holdsOnlyDictionaries(const plist::Dictionary& dictionary) {
 // ---- Equality of the special fields ----
 
 bool fieldEqual(const std::vector<ProjectReference>& a, const std::vector<ProjectReference>& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].size() != b[i].size()) return false;
+        if (a[i].size() != b[i].size())
+            return false;
         auto left = a[i].begin();
         for (auto right = b[i].begin(); right != b[i].end(); ++left, ++right)
-            if (left->first != right->first || !fieldEqual(left->second, right->second)) return false;
+            if (left->first != right->first || !fieldEqual(left->second, right->second))
+                return false;
     }
     return true;
 }
 
 bool fieldEqual(const TargetAttributeReferences& a, const TargetAttributeReferences& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     // Keys are unique on each side, so finding every left key on the right suffices.
     return std::all_of(a.begin(), a.end(), [&b](const auto& left) {
-        auto right = std::find_if(b.begin(), b.end(),
-                                  [&left](const auto& candidate) { return fieldEqual(candidate.first, left.first); });
+        auto right = std::find_if(b.begin(), b.end(), [&left](const auto& candidate) {
+            return fieldEqual(candidate.first, left.first);
+        });
         return right != b.end() && right->second == left.second;
     });
 }
@@ -107,46 +120,42 @@ PBXProject::PBXProject(std::string projectName, const XCConfigurationList& build
                        const std::vector<XCRemoteSwiftPackageReference*>& packages,
                        plist::Dictionary projectAttributes,
                        const std::vector<std::pair<PBXTarget*, plist::Dictionary>>& targetAttributes)
-    : PBXObject(ObjectKind::PBXProject),
-      name(std::move(projectName)),
+    : PBXObject(ObjectKind::PBXProject), name(std::move(projectName)),
       buildConfigurationListReference(buildConfigurationList.reference()),
       compatibilityVersion(std::move(projectCompatibilityVersion)),
-      developmentRegion(std::move(projectDevelopmentRegion)),
-      hasScannedForEncodings(scannedForEncodings),
-      knownRegions(std::move(regions)),
-      mainGroupReference(mainGroup.reference()),
-      productsGroupReference(referenceOf(productsGroup)),
-      projectDirPath(std::move(dirPath)),
-      projectRoots(std::move(roots)),
-      targetReferences(referencesOf(targets)),
-      attributes(std::move(projectAttributes)),
-      packageReferences(referencesOf(packages)) {
+      developmentRegion(std::move(projectDevelopmentRegion)), hasScannedForEncodings(scannedForEncodings),
+      knownRegions(std::move(regions)), mainGroupReference(mainGroup.reference()),
+      productsGroupReference(referenceOf(productsGroup)), projectDirPath(std::move(dirPath)),
+      projectRoots(std::move(roots)), targetReferences(referencesOf(targets)),
+      attributes(std::move(projectAttributes)), packageReferences(referencesOf(packages)) {
     setProjects(projects);
     setTargetAttributes(targetAttributes);
 }
 
 PBXProject::PBXProject(ObjectDecoder& d)
-    : PBXObject(ObjectKind::PBXProject, d),
-      name(d.decodeStringIfPresent("name").value_or(std::string())),
+    : PBXObject(ObjectKind::PBXProject, d), name(d.decodeStringIfPresent("name").value_or(std::string())),
       buildConfigurationListReference(d.decodeReference("buildConfigurationList")),
       compatibilityVersion(d.decodeStringIfPresent("compatibilityVersion")),
       developmentRegion(d.decodeStringIfPresent("developmentRegion")),
-      hasScannedForEncodings(parseSignedDecimal(d.decodeStringIfPresent("hasScannedForEncodings").value_or(""))),
+      hasScannedForEncodings(
+          parseSignedDecimal(d.decodeStringIfPresent("hasScannedForEncodings").value_or(""))),
       knownRegions(d.decodeStringArrayIfPresent("knownRegions").value_or(std::vector<std::string>{})),
       mainGroupReference(d.decodeReference("mainGroup")),
       productsGroupReference(d.decodeReferenceIfPresent("productRefGroup")),
       projectDirPath(d.decodeStringIfPresent("projectDirPath").value_or(std::string())),
-      projectReferences(decodeProjectReferences(d)),
-      projectRoots(decodeProjectRoots(d)),
+      projectReferences(decodeProjectReferences(d)), projectRoots(decodeProjectRoots(d)),
       targetReferences(d.decodeReferencesIfPresent("targets").value_or(std::vector<ReferencePtr>{})),
       attributes(d.decodeDictionaryIfPresent("attributes").value_or(plist::Dictionary{})),
-      packageReferences(d.decodeReferencesIfPresent("packageReferences").value_or(std::vector<ReferencePtr>{})) {
+      packageReferences(
+          d.decodeReferencesIfPresent("packageReferences").value_or(std::vector<ReferencePtr>{})) {
     // A well-formed "TargetAttributes" (a dictionary of dictionaries) is split out by target;
     // anything else stays among the attributes as read.
     const plist::Value* targetAttributesValue = attributes.find(kTargetAttributes);
-    if (!targetAttributesValue) return;
+    if (!targetAttributesValue)
+        return;
     const plist::Dictionary* byTarget = targetAttributesValue->asDictionary();
-    if (!byTarget || !holdsOnlyDictionaries(*byTarget)) return;
+    if (!byTarget || !holdsOnlyDictionaries(*byTarget))
+        return;
     targetAttributeReferences.reserve(byTarget->size());
     for (const auto& [identifier, value] : *byTarget)
         targetAttributeReferences.emplace_back(d.referenceFor(identifier), *value.asDictionary());
@@ -156,8 +165,9 @@ PBXProject::PBXProject(ObjectDecoder& d)
 // ---- Resolving views ----
 
 XCConfigurationList* PBXProject::buildConfigurationList() const {
-    return buildConfigurationListReference ? buildConfigurationListReference->resolvedExactly<XCConfigurationList>()
-                                           : nullptr;
+    return buildConfigurationListReference
+               ? buildConfigurationListReference->resolvedExactly<XCConfigurationList>()
+               : nullptr;
 }
 void PBXProject::setBuildConfigurationList(const XCConfigurationList& list) {
     buildConfigurationListReference = list.reference();
@@ -166,12 +176,16 @@ void PBXProject::setBuildConfigurationList(const XCConfigurationList& list) {
 PBXGroup* PBXProject::mainGroup() const {
     return mainGroupReference ? mainGroupReference->resolvedObject<PBXGroup>() : nullptr;
 }
-void PBXProject::setMainGroup(const PBXGroup& group) { mainGroupReference = group.reference(); }
+void PBXProject::setMainGroup(const PBXGroup& group) {
+    mainGroupReference = group.reference();
+}
 
 PBXGroup* PBXProject::productsGroup() const {
     return productsGroupReference ? productsGroupReference->resolvedObject<PBXGroup>() : nullptr;
 }
-void PBXProject::setProductsGroup(const PBXGroup* group) { productsGroupReference = referenceOf(group); }
+void PBXProject::setProductsGroup(const PBXGroup* group) {
+    productsGroupReference = referenceOf(group);
+}
 
 std::vector<std::map<std::string, PBXFileElement*>> PBXProject::projects() const {
     std::vector<std::map<std::string, PBXFileElement*>> out;
@@ -191,17 +205,23 @@ void PBXProject::setProjects(const std::vector<std::map<std::string, PBXFileElem
     for (const auto& elements : projects) {
         ProjectReference project;
         for (const auto& [key, element] : elements)
-            if (element) project.emplace(key, element->reference());
+            if (element)
+                project.emplace(key, element->reference());
         references.push_back(std::move(project));
     }
     projectReferences = std::move(references);
 }
 
-std::vector<PBXTarget*> PBXProject::targets() const { return resolveAll<PBXTarget>(targetReferences); }
-void PBXProject::setTargets(const std::vector<PBXTarget*>& targets) { targetReferences = referencesOf(targets); }
+std::vector<PBXTarget*> PBXProject::targets() const {
+    return resolveAll<PBXTarget>(targetReferences);
+}
+void PBXProject::setTargets(const std::vector<PBXTarget*>& targets) {
+    targetReferences = referencesOf(targets);
+}
 
 std::vector<XCRemoteSwiftPackageReference*> PBXProject::packages() const {
-    if (!packageReferences) return {};
+    if (!packageReferences)
+        return {};
     return resolveAll<XCRemoteSwiftPackageReference>(*packageReferences);
 }
 void PBXProject::setPackages(const std::vector<XCRemoteSwiftPackageReference*>& packages) {
@@ -212,14 +232,17 @@ std::vector<std::pair<PBXTarget*, plist::Dictionary>> PBXProject::targetAttribut
     std::vector<std::pair<PBXTarget*, plist::Dictionary>> out;
     out.reserve(targetAttributeReferences.size());
     for (const auto& [reference, targetAttributes] : targetAttributeReferences)
-        if (PBXTarget* target = reference->resolvedObject<PBXTarget>()) out.emplace_back(target, targetAttributes);
+        if (PBXTarget* target = reference->resolvedObject<PBXTarget>())
+            out.emplace_back(target, targetAttributes);
     return out;
 }
 
-void PBXProject::setTargetAttributes(const std::vector<std::pair<PBXTarget*, plist::Dictionary>>& targetAttributes) {
+void PBXProject::setTargetAttributes(
+    const std::vector<std::pair<PBXTarget*, plist::Dictionary>>& targetAttributes) {
     targetAttributeReferences.clear();
     for (const auto& [target, targetAttributesValue] : targetAttributes)
-        if (target) setTargetAttributes(targetAttributesValue, *target);
+        if (target)
+            setTargetAttributes(targetAttributesValue, *target);
 }
 
 // ---- Entry ----
@@ -234,19 +257,24 @@ PlistEntry PBXProject::plistKeyAndValue(const std::string& reference) const {
             "buildConfigurationList",
             PlistValue(CommentedString(buildConfigurationListReference->value(),
                                        "Build configuration list for PBXProject \"" + name + "\"")));
-    if (compatibilityVersion) dictionary.appendUnchecked("compatibilityVersion", PlistValue(*compatibilityVersion));
-    if (developmentRegion) dictionary.appendUnchecked("developmentRegion", PlistValue(*developmentRegion));
+    if (compatibilityVersion)
+        dictionary.appendUnchecked("compatibilityVersion", PlistValue(*compatibilityVersion));
+    if (developmentRegion)
+        dictionary.appendUnchecked("developmentRegion", PlistValue(*developmentRegion));
     dictionary.appendUnchecked("hasScannedForEncodings", PlistValue(std::to_string(hasScannedForEncodings)));
-    if (!knownRegions.empty()) dictionary.appendUnchecked("knownRegions", plistValue(knownRegions));
+    if (!knownRegions.empty())
+        dictionary.appendUnchecked("knownRegions", plistValue(knownRegions));
     if (mainGroupReference)
-        dictionary.appendUnchecked(
-            "mainGroup", PlistValue(CommentedString(mainGroupReference->value(), detail::nameOrPath(mainGroup()))));
+        dictionary.appendUnchecked("mainGroup", PlistValue(CommentedString(mainGroupReference->value(),
+                                                                           detail::nameOrPath(mainGroup()))));
     if (productsGroupReference)
-        dictionary.appendUnchecked("productRefGroup", PlistValue(CommentedString(productsGroupReference->value(),
-                                                                                 detail::nameOrPath(productsGroup()))));
+        dictionary.appendUnchecked("productRefGroup",
+                                   PlistValue(CommentedString(productsGroupReference->value(),
+                                                              detail::nameOrPath(productsGroup()))));
     dictionary.appendUnchecked("projectDirPath", PlistValue(projectDirPath));
     if (projectRoots.size() < 2)
-        dictionary.appendUnchecked("projectRoot", PlistValue(projectRoots.empty() ? std::string() : projectRoots.front()));
+        dictionary.appendUnchecked("projectRoot",
+                                   PlistValue(projectRoots.empty() ? std::string() : projectRoots.front()));
     else
         dictionary.appendUnchecked("projectRoots", plistValue(projectRoots));
 
@@ -256,14 +284,18 @@ PlistEntry PBXProject::plistKeyAndValue(const std::string& reference) const {
         for (const ProjectReference& project : projectReferences) {
             auto productGroup = project.find("ProductGroup");
             auto projectRef = project.find("ProjectRef");
-            if (productGroup == project.end() || projectRef == project.end()) continue;
+            if (productGroup == project.end() || projectRef == project.end())
+                continue;
             PlistDictionary element;
             const ReferencePtr& group = productGroup->second;
             const ReferencePtr& file = projectRef->second;
-            element.appendUnchecked("ProductGroup", PlistValue(CommentedString(
-                                                        group->value(), detail::nameOrPath(group->resolvedObject<PBXGroup>()))));
-            element.appendUnchecked("ProjectRef", PlistValue(CommentedString(
-                                                      file->value(), detail::nameOrPath(file->resolvedObject<PBXFileElement>()))));
+            element.appendUnchecked(
+                "ProductGroup", PlistValue(CommentedString(
+                                    group->value(), detail::nameOrPath(group->resolvedObject<PBXGroup>()))));
+            element.appendUnchecked(
+                "ProjectRef",
+                PlistValue(CommentedString(file->value(),
+                                           detail::nameOrPath(file->resolvedObject<PBXFileElement>()))));
             projectsArray.emplace_back(std::move(element));
         }
         dictionary.appendUnchecked("projectReferences", PlistValue(std::move(projectsArray)));
@@ -273,8 +305,8 @@ PlistEntry PBXProject::plistKeyAndValue(const std::string& reference) const {
     targetsArray.reserve(targetReferences.size());
     for (const ReferencePtr& target : targetReferences) {
         const PBXTarget* resolved = target->resolvedObject<PBXTarget>();
-        targetsArray.emplace_back(
-            CommentedString(target->value(), resolved ? std::optional<std::string>(resolved->name) : std::nullopt));
+        targetsArray.emplace_back(CommentedString(
+            target->value(), resolved ? std::optional<std::string>(resolved->name) : std::nullopt));
     }
     dictionary.appendUnchecked("targets", PlistValue(std::move(targetsArray)));
 
@@ -289,7 +321,8 @@ PlistEntry PBXProject::plistKeyAndValue(const std::string& reference) const {
 
     plist::Dictionary byTarget;
     byTarget.reserve(targetAttributeReferences.size());
-    for (const auto& [target, targetAttributes] : targetAttributeReferences) byTarget.set(target->value(), targetAttributes);
+    for (const auto& [target, targetAttributes] : targetAttributeReferences)
+        byTarget.set(target->value(), targetAttributes);
     plist::Dictionary allAttributes = attributes;
     allAttributes.set(std::string(kTargetAttributes), std::move(byTarget));
     dictionary.appendUnchecked("attributes", plistValue(allAttributes));

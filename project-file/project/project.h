@@ -59,13 +59,15 @@ public:
 
     /// A new project with a temporary identifier in no store; only the objects' references are
     /// kept, and a "TargetAttributes" key inside `attributes` is kept as it is.
-    PBXProject(std::string name, const XCConfigurationList& buildConfigurationList, std::string compatibilityVersion,
-               const PBXGroup& mainGroup, std::optional<std::string> developmentRegion = std::nullopt,
+    PBXProject(std::string name, const XCConfigurationList& buildConfigurationList,
+               std::string compatibilityVersion, const PBXGroup& mainGroup,
+               std::optional<std::string> developmentRegion = std::nullopt,
                std::int64_t hasScannedForEncodings = 0, std::vector<std::string> knownRegions = {},
                const PBXGroup* productsGroup = nullptr, std::string projectDirPath = {},
                const std::vector<std::map<std::string, PBXFileElement*>>& projects = {},
                std::vector<std::string> projectRoots = {}, const std::vector<PBXTarget*>& targets = {},
-               const std::vector<XCRemoteSwiftPackageReference*>& packages = {}, plist::Dictionary attributes = {},
+               const std::vector<XCRemoteSwiftPackageReference*>& packages = {},
+               plist::Dictionary attributes = {},
                const std::vector<std::pair<PBXTarget*, plist::Dictionary>>& targetAttributes = {});
     explicit PBXProject(ObjectDecoder& decoder);
 
@@ -112,16 +114,19 @@ public:
     /// in no store), PBXProjError::targetNotFound, ::multipleRemotePackages,
     /// ::frameworksBuildPhaseNotFound, and the frameworks phase lookup's resolution errors;
     /// what earlier steps made stays.
-    XCRemoteSwiftPackageReference* addSwiftPackage(const std::string& repositoryURL, const std::string& productName,
-                                                   const XCRemoteSwiftPackageReference::VersionRequirement& versionRequirement,
-                                                   const std::string& targetName);
+    XCRemoteSwiftPackageReference*
+    addSwiftPackage(const std::string& repositoryURL, const std::string& productName,
+                    const XCRemoteSwiftPackageReference::VersionRequirement& versionRequirement,
+                    const std::string& targetName);
     /// Adds a local package at a path relative to the project to the target named `targetName`,
     /// optionally with a folder reference in the main group. Returns the product dependency, owned
     /// by the project's store. Throws PBXProjError::pathIsAbsolute, PBXObjectError::orphaned,
     /// PBXProjError::targetNotFound, ::multipleLocalPackages, ::frameworksBuildPhaseNotFound and
     /// the frameworks phase lookup's resolution errors; what earlier steps made stays.
-    XCSwiftPackageProductDependency* addLocalSwiftPackage(const files::Path& path, const std::string& productName,
-                                                          const std::string& targetName, bool addFileReference);
+    XCSwiftPackageProductDependency* addLocalSwiftPackage(const files::Path& path,
+                                                          const std::string& productName,
+                                                          const std::string& targetName,
+                                                          bool addFileReference);
 
     auto fields() const {
         return std::tie(name, buildConfigurationListReference, compatibilityVersion, developmentRegion,
@@ -129,7 +134,9 @@ public:
                         projectDirPath, projectReferences, projectRoots, targetReferences, attributes,
                         targetAttributeReferences, packageReferences);
     }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXProject, PBXObject>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXProject, PBXObject>(*this, other);
+    }
 
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };

@@ -1,13 +1,12 @@
 // Editing a project: per-target attributes, and adding remote and local Swift packages to a target.
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
+#include "project-file/core/resolving.h"
 #include "project-file/objects/build_file.h"
 #include "project-file/objects/build_phase.h"
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/group.h"
 #include "project-file/project/project.h"
-
-#include "project-file/core/resolving.h"
 #include "project-file/project/target.h"
 
 #include <algorithm>
@@ -16,16 +15,17 @@ namespace loomfile {
 
 namespace {
 
-TargetAttributeReferences::iterator findAttributes(TargetAttributeReferences& entries, const PBXTarget& target) {
+TargetAttributeReferences::iterator findAttributes(TargetAttributeReferences& entries,
+                                                   const PBXTarget& target) {
     return std::find_if(entries.begin(), entries.end(),
                         [&target](const auto& entry) { return entry.first->value() == target.uuid(); });
 }
 
-
 /// The first of the project's targets with exactly that name; PBXProjError::targetNotFound when none.
 PBXTarget& requireTarget(const PBXProject& project, const std::string& targetName) {
     for (PBXTarget* target : project.targets())
-        if (target->name == targetName) return *target;
+        if (target->name == targetName)
+            return *target;
     throw PBXProjError::targetNotFound(targetName);
 }
 
@@ -37,11 +37,13 @@ void linkProductDependency(PBXObjects& store, PBXTarget& target, XCSwiftPackageP
     dependencies.push_back(&dependency);
     target.setPackageProductDependencies(dependencies);
 
-    auto buildFile = std::make_shared<PBXBuildFile>(nullptr, &dependency, std::nullopt, std::nullopt, std::nullopt);
+    auto buildFile =
+        std::make_shared<PBXBuildFile>(nullptr, &dependency, std::nullopt, std::nullopt, std::nullopt);
     store.add(buildFile);
 
     PBXFrameworksBuildPhase* phase = target.frameworksBuildPhase();
-    if (!phase) throw PBXProjError::frameworksBuildPhaseNotFound(targetName);
+    if (!phase)
+        throw PBXProjError::frameworksBuildPhaseNotFound(targetName);
     if (auto files = phase->files()) {
         files->push_back(buildFile.get());
         phase->setFiles(files);
@@ -62,23 +64,28 @@ void PBXProject::setTargetAttributes(plist::Dictionary targetAttributes, const P
 
 void PBXProject::removeTargetAttributes(const PBXTarget& target) {
     auto it = findAttributes(targetAttributeReferences, target);
-    if (it != targetAttributeReferences.end()) targetAttributeReferences.erase(it);
+    if (it != targetAttributeReferences.end())
+        targetAttributeReferences.erase(it);
 }
 
-void PBXProject::clearAllTargetAttributes() { targetAttributeReferences.clear(); }
+void PBXProject::clearAllTargetAttributes() {
+    targetAttributeReferences.clear();
+}
 
 std::optional<plist::Dictionary> PBXProject::attributesFor(const PBXTarget& target) const {
     auto it = std::find_if(targetAttributeReferences.begin(), targetAttributeReferences.end(),
                            [&target](const auto& entry) { return entry.first->value() == target.uuid(); });
-    if (it == targetAttributeReferences.end()) return std::nullopt;
+    if (it == targetAttributeReferences.end())
+        return std::nullopt;
     return it->second;
 }
 
 // ---- Swift packages ----
 
-XCRemoteSwiftPackageReference* PBXProject::addSwiftPackage(
-    const std::string& repositoryURL, const std::string& productName,
-    const XCRemoteSwiftPackageReference::VersionRequirement& versionRequirement, const std::string& targetName) {
+XCRemoteSwiftPackageReference*
+PBXProject::addSwiftPackage(const std::string& repositoryURL, const std::string& productName,
+                            const XCRemoteSwiftPackageReference::VersionRequirement& versionRequirement,
+                            const std::string& targetName) {
     // Holding the store keeps it alive for the whole operation, so it is looked up once.
     auto store = detail::requireStore(*this);
     PBXTarget& target = requireTarget(*this, targetName);
@@ -87,7 +94,8 @@ XCRemoteSwiftPackageReference* PBXProject::addSwiftPackage(
     XCRemoteSwiftPackageReference* package = nullptr;
     auto currentPackages = packages();
     for (XCRemoteSwiftPackageReference* candidate : currentPackages) {
-        if (!candidate->repositoryURL || *candidate->repositoryURL != repositoryURL) continue;
+        if (!candidate->repositoryURL || *candidate->repositoryURL != repositoryURL)
+            continue;
         if (!candidate->versionRequirement || !(*candidate->versionRequirement == versionRequirement))
             throw PBXProjError::multipleRemotePackages(productName);
         package = candidate;
@@ -124,7 +132,8 @@ XCSwiftPackageProductDependency* PBXProject::addLocalSwiftPackage(const files::P
                                                                   const std::string& productName,
                                                                   const std::string& targetName,
                                                                   bool addFileReference) {
-    if (path.isAbsolute()) throw PBXProjError::pathIsAbsolute(path);
+    if (path.isAbsolute())
+        throw PBXProjError::pathIsAbsolute(path);
     auto store = detail::requireStore(*this);
     PBXTarget& target = requireTarget(*this, targetName);
 
@@ -145,7 +154,8 @@ XCSwiftPackageProductDependency* PBXProject::addLocalSwiftPackage(const files::P
                 break;
             }
         }
-        if (!samePath) throw PBXProjError::multipleLocalPackages(productName);
+        if (!samePath)
+            throw PBXProjError::multipleLocalPackages(productName);
     } else {
         auto made = std::make_shared<XCSwiftPackageProductDependency>(productName, nullptr);
         store->add(made);
@@ -156,10 +166,12 @@ XCSwiftPackageProductDependency* PBXProject::addLocalSwiftPackage(const files::P
 
     if (addFileReference) {
         // A main group that does not resolve is reported before anything further is made.
-        if (!mainGroupReference) throw PBXObjectError::objectNotFound(std::string());
+        if (!mainGroupReference)
+            throw PBXObjectError::objectNotFound(std::string());
         PBXGroup& group = mainGroupReference->requireObject<PBXGroup>();
-        auto reference = std::make_shared<PBXFileReference>(PBXSourceTree::group, productName, std::nullopt,
-                                                            std::nullopt, std::string("folder"), path.string());
+        auto reference =
+            std::make_shared<PBXFileReference>(PBXSourceTree::group, productName, std::nullopt, std::nullopt,
+                                               std::string("folder"), path.string());
         store->add(reference);
         auto children = group.children();
         children.push_back(reference.get());

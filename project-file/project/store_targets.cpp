@@ -6,9 +6,11 @@ namespace loomfile {
 
 namespace {
 template <class T>
-void appendNamed(const PBXObjects& store, std::string_view name, std::vector<std::shared_ptr<PBXTarget>>& out) {
+void appendNamed(const PBXObjects& store, std::string_view name,
+                 std::vector<std::shared_ptr<PBXTarget>>& out) {
     for (auto& target : store.all<T>())
-        if (target->name == name) out.push_back(std::move(target));
+        if (target->name == name)
+            out.push_back(std::move(target));
 }
 } // namespace
 

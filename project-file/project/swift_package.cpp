@@ -10,7 +10,8 @@ using Requirement = XCRemoteSwiftPackageReference::VersionRequirement;
 
 std::string detail::packageComment(const XCRemoteSwiftPackageReference& package) {
     std::string comment = "XCRemoteSwiftPackageReference \"";
-    if (auto name = package.name()) comment.append(*name);
+    if (auto name = package.name())
+        comment.append(*name);
     comment.push_back('"');
     return comment;
 }
@@ -18,18 +19,24 @@ std::string detail::packageComment(const XCRemoteSwiftPackageReference& package)
 namespace {
 
 std::optional<Requirement> decodeRequirement(const ObjectDecoder& d) {
-    if (!d.contains("requirement")) return std::nullopt;
+    if (!d.contains("requirement"))
+        return std::nullopt;
     coding::KeyedDecoder requirement = d.nestedContainer("requirement");
     const std::string kind = requirement.decodeString("kind");
-    if (kind == "revision") return Requirement::revision(requirement.decodeString("revision"));
-    if (kind == "branch") return Requirement::branch(requirement.decodeString("branch"));
-    if (kind == "exactVersion") return Requirement::exact(requirement.decodeString("version"));
+    if (kind == "revision")
+        return Requirement::revision(requirement.decodeString("revision"));
+    if (kind == "branch")
+        return Requirement::branch(requirement.decodeString("branch"));
+    if (kind == "exactVersion")
+        return Requirement::exact(requirement.decodeString("version"));
     if (kind == "versionRange") {
         std::string from = requirement.decodeString("minimumVersion");
         return Requirement::range(std::move(from), requirement.decodeString("maximumVersion"));
     }
-    if (kind == "upToNextMinorVersion") return Requirement::upToNextMinorVersion(requirement.decodeString("minimumVersion"));
-    if (kind == "upToNextMajorVersion") return Requirement::upToNextMajorVersion(requirement.decodeString("minimumVersion"));
+    if (kind == "upToNextMinorVersion")
+        return Requirement::upToNextMinorVersion(requirement.decodeString("minimumVersion"));
+    if (kind == "upToNextMajorVersion")
+        return Requirement::upToNextMajorVersion(requirement.decodeString("minimumVersion"));
     requirement.throwDataCorrupted("kind", "XCRemoteSwiftPackageReference kind '" + kind + "' not supported");
 }
 
@@ -39,12 +46,18 @@ std::optional<Requirement> decodeRequirement(const ObjectDecoder& d) {
 
 std::string_view Requirement::kindText() const {
     switch (kind_) {
-    case Kind::upToNextMajorVersion: return "upToNextMajorVersion";
-    case Kind::upToNextMinorVersion: return "upToNextMinorVersion";
-    case Kind::range: return "versionRange";
-    case Kind::exact: return "exactVersion";
-    case Kind::branch: return "branch";
-    case Kind::revision: return "revision";
+    case Kind::upToNextMajorVersion:
+        return "upToNextMajorVersion";
+    case Kind::upToNextMinorVersion:
+        return "upToNextMinorVersion";
+    case Kind::range:
+        return "versionRange";
+    case Kind::exact:
+        return "exactVersion";
+    case Kind::branch:
+        return "branch";
+    case Kind::revision:
+        return "revision";
     }
     return {};
 }
@@ -54,36 +67,46 @@ PlistValue Requirement::plistValue() const {
     dictionary.appendUnchecked("kind", PlistValue(kindText()));
     switch (kind_) {
     case Kind::upToNextMajorVersion:
-    case Kind::upToNextMinorVersion: dictionary.appendUnchecked("minimumVersion", PlistValue(value_)); break;
+    case Kind::upToNextMinorVersion:
+        dictionary.appendUnchecked("minimumVersion", PlistValue(value_));
+        break;
     case Kind::range:
         dictionary.appendUnchecked("minimumVersion", PlistValue(value_));
         dictionary.appendUnchecked("maximumVersion", PlistValue(maximum_));
         break;
-    case Kind::exact: dictionary.appendUnchecked("version", PlistValue(value_)); break;
-    case Kind::branch: dictionary.appendUnchecked("branch", PlistValue(value_)); break;
-    case Kind::revision: dictionary.appendUnchecked("revision", PlistValue(value_)); break;
+    case Kind::exact:
+        dictionary.appendUnchecked("version", PlistValue(value_));
+        break;
+    case Kind::branch:
+        dictionary.appendUnchecked("branch", PlistValue(value_));
+        break;
+    case Kind::revision:
+        dictionary.appendUnchecked("revision", PlistValue(value_));
+        break;
     }
     return PlistValue(std::move(dictionary));
 }
 
 // ---- XCRemoteSwiftPackageReference ----
 
-XCRemoteSwiftPackageReference::XCRemoteSwiftPackageReference(std::string url, std::optional<Requirement> requirement)
-    : PBXContainerItem(ObjectKind::XCRemoteSwiftPackageReference),
-      repositoryURL(std::move(url)),
+XCRemoteSwiftPackageReference::XCRemoteSwiftPackageReference(std::string url,
+                                                             std::optional<Requirement> requirement)
+    : PBXContainerItem(ObjectKind::XCRemoteSwiftPackageReference), repositoryURL(std::move(url)),
       versionRequirement(std::move(requirement)) {}
 
 XCRemoteSwiftPackageReference::XCRemoteSwiftPackageReference(ObjectDecoder& d)
     : PBXContainerItem(ObjectKind::XCRemoteSwiftPackageReference, d),
-      repositoryURL(d.decodeStringIfPresent("repositoryURL")),
-      versionRequirement(decodeRequirement(d)) {}
+      repositoryURL(d.decodeStringIfPresent("repositoryURL")), versionRequirement(decodeRequirement(d)) {}
 
 std::optional<std::string> XCRemoteSwiftPackageReference::name() const {
-    if (!repositoryURL) return std::nullopt;
+    if (!repositoryURL)
+        return std::nullopt;
     std::string_view url = *repositoryURL;
     // The last piece between slashes that is not empty.
-    while (!url.empty() && url.back() == '/') url.remove_suffix(1);
-    if (url.empty()) return std::nullopt;
+    while (!url.empty() && url.back() == '/')
+        url.remove_suffix(1);
+    if (url.empty())
+        return std::nullopt;
     std::string_view piece = url.substr(url.find_last_of('/') + 1);
     // Only a trailing ".git" names the repository format; dots elsewhere belong to the name.
     constexpr std::string_view suffix = ".git";
@@ -95,8 +118,10 @@ std::optional<std::string> XCRemoteSwiftPackageReference::name() const {
 PlistEntry XCRemoteSwiftPackageReference::plistKeyAndValue(const std::string& reference) const {
     PlistDictionary dictionary = plistDictionary();
     dictionary.appendUnchecked("isa", PlistValue(isa));
-    if (repositoryURL) dictionary.appendUnchecked("repositoryURL", PlistValue(*repositoryURL));
-    if (versionRequirement) dictionary.appendUnchecked("requirement", versionRequirement->plistValue());
+    if (repositoryURL)
+        dictionary.appendUnchecked("repositoryURL", PlistValue(*repositoryURL));
+    if (versionRequirement)
+        dictionary.appendUnchecked("requirement", versionRequirement->plistValue());
     return {CommentedString(reference, detail::packageComment(*this)), PlistValue(std::move(dictionary))};
 }
 
@@ -104,14 +129,12 @@ PlistEntry XCRemoteSwiftPackageReference::plistKeyAndValue(const std::string& re
 
 XCSwiftPackageProductDependency::XCSwiftPackageProductDependency(std::string product,
                                                                  const XCRemoteSwiftPackageReference* package)
-    : PBXContainerItem(ObjectKind::XCSwiftPackageProductDependency),
-      productName(std::move(product)),
+    : PBXContainerItem(ObjectKind::XCSwiftPackageProductDependency), productName(std::move(product)),
       packageReference(detail::referenceOf(package)) {}
 
 XCSwiftPackageProductDependency::XCSwiftPackageProductDependency(ObjectDecoder& d)
     : PBXContainerItem(ObjectKind::XCSwiftPackageProductDependency, d),
-      productName(d.decodeString("productName")),
-      packageReference(d.decodeReferenceIfPresent("package")) {}
+      productName(d.decodeString("productName")), packageReference(d.decodeReferenceIfPresent("package")) {}
 
 XCRemoteSwiftPackageReference* XCSwiftPackageProductDependency::package() const {
     return packageReference ? packageReference->resolvedObject<XCRemoteSwiftPackageReference>() : nullptr;
@@ -125,7 +148,8 @@ PlistEntry XCSwiftPackageProductDependency::plistKeyAndValue(const std::string& 
     PlistDictionary dictionary = plistDictionary();
     dictionary.appendUnchecked("isa", PlistValue(isa));
     if (const XCRemoteSwiftPackageReference* resolved = package())
-        dictionary.appendUnchecked("package", PlistValue(CommentedString(resolved->uuid(), detail::packageComment(*resolved))));
+        dictionary.appendUnchecked(
+            "package", PlistValue(CommentedString(resolved->uuid(), detail::packageComment(*resolved))));
     dictionary.appendUnchecked("productName", PlistValue(productName));
     return {CommentedString(reference, productName), PlistValue(std::move(dictionary))};
 }

@@ -31,7 +31,9 @@ public:
             return {Kind::range, std::move(from), std::move(to)};
         }
         static VersionRequirement exact(std::string version) { return {Kind::exact, std::move(version), {}}; }
-        static VersionRequirement branch(std::string branchName) { return {Kind::branch, std::move(branchName), {}}; }
+        static VersionRequirement branch(std::string branchName) {
+            return {Kind::branch, std::move(branchName), {}};
+        }
         static VersionRequirement revision(std::string identifier) {
             return {Kind::revision, std::move(identifier), {}};
         }
@@ -62,8 +64,8 @@ public:
     std::optional<VersionRequirement> versionRequirement;
 
     /// A new package reference with a temporary identifier in no store.
-    explicit XCRemoteSwiftPackageReference(std::string repositoryURL,
-                                           std::optional<VersionRequirement> versionRequirement = std::nullopt);
+    explicit XCRemoteSwiftPackageReference(
+        std::string repositoryURL, std::optional<VersionRequirement> versionRequirement = std::nullopt);
     /// Throws DecodingError for a "requirement" that is not a dictionary, lacks a key of its kind,
     /// or names an unknown kind.
     explicit XCRemoteSwiftPackageReference(ObjectDecoder& decoder);

@@ -2,6 +2,7 @@
 #include "project-file/project/target.h"
 
 #include "project-file/core/decoding.h"
+#include "project-file/core/resolving.h"
 #include "project-file/objects/build_file.h"
 #include "project-file/objects/build_phase.h"
 #include "project-file/objects/build_rule.h"
@@ -10,7 +11,6 @@
 #include "project-file/objects/file_element.h"
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/shell_script_build_phase.h"
-#include "project-file/core/resolving.h"
 #include "project-file/project/swift_package.h"
 #include "project-file/project/target_dependency.h"
 
@@ -21,20 +21,18 @@ using detail::referencesOf;
 using detail::resolveAll;
 using detail::resolveAllExactly;
 
-PBXTarget::PBXTarget(ObjectKind kind, std::string targetName, const XCConfigurationList* buildConfigurationList,
-                     const std::vector<PBXBuildPhase*>& buildPhases, const std::vector<PBXBuildRule*>& buildRules,
+PBXTarget::PBXTarget(ObjectKind kind, std::string targetName,
+                     const XCConfigurationList* buildConfigurationList,
+                     const std::vector<PBXBuildPhase*>& buildPhases,
+                     const std::vector<PBXBuildRule*>& buildRules,
                      const std::vector<PBXTargetDependency*>& dependencies,
                      const std::vector<XCSwiftPackageProductDependency*>& packageProductDependencies,
                      std::optional<std::string> targetProductName, const PBXFileReference* product,
                      std::optional<PBXProductType> targetProductType)
-    : PBXContainerItem(kind),
-      buildConfigurationListReference(referenceOf(buildConfigurationList)),
-      buildPhaseReferences(referencesOf(buildPhases)),
-      buildRuleReferences(referencesOf(buildRules)),
-      dependencyReferences(referencesOf(dependencies)),
-      name(std::move(targetName)),
-      productName(std::move(targetProductName)),
-      productReference(referenceOf(product)),
+    : PBXContainerItem(kind), buildConfigurationListReference(referenceOf(buildConfigurationList)),
+      buildPhaseReferences(referencesOf(buildPhases)), buildRuleReferences(referencesOf(buildRules)),
+      dependencyReferences(referencesOf(dependencies)), name(std::move(targetName)),
+      productName(std::move(targetProductName)), productReference(referenceOf(product)),
       packageProductDependencyReferences(referencesOf(packageProductDependencies)),
       productType(targetProductType) {}
 
@@ -44,8 +42,7 @@ PBXTarget::PBXTarget(ObjectKind kind, ObjectDecoder& d)
       buildPhaseReferences(d.decodeReferencesIfPresent("buildPhases").value_or(std::vector<ReferencePtr>{})),
       buildRuleReferences(d.decodeReferencesIfPresent("buildRules").value_or(std::vector<ReferencePtr>{})),
       dependencyReferences(d.decodeReferencesIfPresent("dependencies").value_or(std::vector<ReferencePtr>{})),
-      name(d.decodeString("name")),
-      productName(d.decodeStringIfPresent("productName")),
+      name(d.decodeString("name")), productName(d.decodeStringIfPresent("productName")),
       productReference(d.decodeReferenceIfPresent("productReference")),
       packageProductDependencyReferences(
           d.decodeReferencesIfPresent("packageProductDependencies").value_or(std::vector<ReferencePtr>{})),
@@ -54,18 +51,27 @@ PBXTarget::PBXTarget(ObjectKind kind, ObjectDecoder& d)
 // ---- Resolving views ----
 
 XCConfigurationList* PBXTarget::buildConfigurationList() const {
-    return buildConfigurationListReference ? buildConfigurationListReference->resolvedExactly<XCConfigurationList>()
-                                           : nullptr;
+    return buildConfigurationListReference
+               ? buildConfigurationListReference->resolvedExactly<XCConfigurationList>()
+               : nullptr;
 }
 void PBXTarget::setBuildConfigurationList(const XCConfigurationList* list) {
     buildConfigurationListReference = referenceOf(list);
 }
 
-std::vector<PBXBuildPhase*> PBXTarget::buildPhases() const { return resolveAll<PBXBuildPhase>(buildPhaseReferences); }
-void PBXTarget::setBuildPhases(const std::vector<PBXBuildPhase*>& phases) { buildPhaseReferences = referencesOf(phases); }
+std::vector<PBXBuildPhase*> PBXTarget::buildPhases() const {
+    return resolveAll<PBXBuildPhase>(buildPhaseReferences);
+}
+void PBXTarget::setBuildPhases(const std::vector<PBXBuildPhase*>& phases) {
+    buildPhaseReferences = referencesOf(phases);
+}
 
-std::vector<PBXBuildRule*> PBXTarget::buildRules() const { return resolveAllExactly<PBXBuildRule>(buildRuleReferences); }
-void PBXTarget::setBuildRules(const std::vector<PBXBuildRule*>& rules) { buildRuleReferences = referencesOf(rules); }
+std::vector<PBXBuildRule*> PBXTarget::buildRules() const {
+    return resolveAllExactly<PBXBuildRule>(buildRuleReferences);
+}
+void PBXTarget::setBuildRules(const std::vector<PBXBuildRule*>& rules) {
+    buildRuleReferences = referencesOf(rules);
+}
 
 std::vector<PBXTargetDependency*> PBXTarget::dependencies() const {
     return resolveAllExactly<PBXTargetDependency>(dependencyReferences);
@@ -77,12 +83,15 @@ void PBXTarget::setDependencies(const std::vector<PBXTargetDependency*>& targetD
 PBXFileReference* PBXTarget::product() const {
     return productReference ? productReference->resolvedExactly<PBXFileReference>() : nullptr;
 }
-void PBXTarget::setProduct(const PBXFileReference* product) { productReference = referenceOf(product); }
+void PBXTarget::setProduct(const PBXFileReference* product) {
+    productReference = referenceOf(product);
+}
 
 std::vector<XCSwiftPackageProductDependency*> PBXTarget::packageProductDependencies() const {
     return resolveAll<XCSwiftPackageProductDependency>(packageProductDependencyReferences);
 }
-void PBXTarget::setPackageProductDependencies(const std::vector<XCSwiftPackageProductDependency*>& dependencies) {
+void PBXTarget::setPackageProductDependencies(
+    const std::vector<XCSwiftPackageProductDependency*>& dependencies) {
     packageProductDependencyReferences = referencesOf(dependencies);
 }
 
@@ -95,9 +104,11 @@ namespace {
 template <class T> T* firstPhaseOf(const std::vector<ReferencePtr>& references) {
     std::vector<PBXObject*> resolved;
     resolved.reserve(references.size());
-    for (const ReferencePtr& reference : references) resolved.push_back(&reference->requireObject<PBXObject>());
+    for (const ReferencePtr& reference : references)
+        resolved.push_back(&reference->requireObject<PBXObject>());
     for (PBXObject* object : resolved)
-        if (isExactly<T>(*object)) return static_cast<T*>(object);
+        if (isExactly<T>(*object))
+            return static_cast<T*>(object);
     return nullptr;
 }
 
@@ -118,18 +129,22 @@ PBXResourcesBuildPhase* PBXTarget::resourcesBuildPhase() const {
 std::vector<PBXFileElement*> PBXTarget::sourceFiles() const {
     std::vector<PBXFileElement*> out;
     const PBXSourcesBuildPhase* phase = sourcesBuildPhase();
-    if (!phase || !phase->fileReferences) return out;
+    if (!phase || !phase->fileReferences)
+        return out;
     std::vector<PBXBuildFile*> buildFiles;
     buildFiles.reserve(phase->fileReferences->size());
     for (const ReferencePtr& reference : *phase->fileReferences) {
         PBXObject& object = reference->requireObject<PBXObject>();
-        if (isExactly<PBXBuildFile>(object)) buildFiles.push_back(static_cast<PBXBuildFile*>(&object));
+        if (isExactly<PBXBuildFile>(object))
+            buildFiles.push_back(static_cast<PBXBuildFile*>(&object));
     }
     out.reserve(buildFiles.size());
     for (const PBXBuildFile* buildFile : buildFiles) {
-        if (!buildFile->fileReference) continue;
+        if (!buildFile->fileReference)
+            continue;
         PBXObject& file = buildFile->fileReference->requireObject<PBXObject>();
-        if (auto* element = dynCast<PBXFileElement>(&file)) out.push_back(element);
+        if (auto* element = dynCast<PBXFileElement>(&file))
+            out.push_back(element);
     }
     return out;
 }
@@ -137,9 +152,11 @@ std::vector<PBXFileElement*> PBXTarget::sourceFiles() const {
 std::vector<PBXCopyFilesBuildPhase*> PBXTarget::embedFrameworksBuildPhases() const {
     std::vector<PBXCopyFilesBuildPhase*> out;
     for (PBXBuildPhase* phase : buildPhases()) {
-        if (!isExactly<PBXCopyFilesBuildPhase>(*phase)) continue;
+        if (!isExactly<PBXCopyFilesBuildPhase>(*phase))
+            continue;
         auto* copyFiles = static_cast<PBXCopyFilesBuildPhase*>(phase);
-        if (copyFiles->dstSubfolderSpec == PBXCopyFilesBuildPhase::SubFolder::frameworks) out.push_back(copyFiles);
+        if (copyFiles->dstSubfolderSpec == PBXCopyFilesBuildPhase::SubFolder::frameworks)
+            out.push_back(copyFiles);
     }
     return out;
 }
@@ -147,14 +164,17 @@ std::vector<PBXCopyFilesBuildPhase*> PBXTarget::embedFrameworksBuildPhases() con
 std::vector<PBXShellScriptBuildPhase*> PBXTarget::runScriptBuildPhases() const {
     std::vector<PBXShellScriptBuildPhase*> out;
     for (PBXBuildPhase* phase : buildPhases())
-        if (isExactly<PBXShellScriptBuildPhase>(*phase)) out.push_back(static_cast<PBXShellScriptBuildPhase*>(phase));
+        if (isExactly<PBXShellScriptBuildPhase>(*phase))
+            out.push_back(static_cast<PBXShellScriptBuildPhase*>(phase));
     return out;
 }
 
 std::optional<std::string> PBXTarget::productNameWithExtension() const {
-    if (!productName || !productType) return std::nullopt;
+    if (!productName || !productType)
+        return std::nullopt;
     auto extension = fileExtension(*productType);
-    if (!extension) return std::nullopt;
+    if (!extension)
+        return std::nullopt;
     std::string out;
     out.reserve(productName->size() + 1 + extension->size());
     out.append(*productName).append(".").append(*extension);
@@ -171,8 +191,9 @@ PlistEntry PBXTarget::plistKeyAndValue(const std::string& reference, std::string
     if (buildConfigurationListReference) {
         std::string comment = "Build configuration list for ";
         comment.append(isaText).append(" \"").append(name).append("\"");
-        dictionary.appendUnchecked("buildConfigurationList",
-                                   PlistValue(CommentedString(buildConfigurationListReference->value(), comment)));
+        dictionary.appendUnchecked(
+            "buildConfigurationList",
+            PlistValue(CommentedString(buildConfigurationListReference->value(), comment)));
     }
 
     PlistValue::Array phases;
@@ -184,9 +205,9 @@ PlistEntry PBXTarget::plistKeyAndValue(const std::string& reference, std::string
     dictionary.appendUnchecked("buildPhases", PlistValue(std::move(phases)));
 
     // Aggregate targets never carry build rules; legacy targets only when they have some.
-    const bool writesBuildRules = kind() == ObjectKind::PBXAggregateTarget   ? false
-                                  : kind() == ObjectKind::PBXLegacyTarget ? !buildRuleReferences.empty()
-                                                                          : true;
+    const bool writesBuildRules = kind() == ObjectKind::PBXAggregateTarget ? false
+                                  : kind() == ObjectKind::PBXLegacyTarget  ? !buildRuleReferences.empty()
+                                                                           : true;
     if (writesBuildRules) {
         PlistValue::Array rules;
         rules.reserve(buildRuleReferences.size());
@@ -198,16 +219,19 @@ PlistEntry PBXTarget::plistKeyAndValue(const std::string& reference, std::string
     PlistValue::Array dependencyValues;
     dependencyValues.reserve(dependencyReferences.size());
     for (const ReferencePtr& dependency : dependencyReferences)
-        dependencyValues.emplace_back(CommentedString(dependency->value(), std::string("PBXTargetDependency")));
+        dependencyValues.emplace_back(
+            CommentedString(dependency->value(), std::string("PBXTargetDependency")));
     dictionary.appendUnchecked("dependencies", PlistValue(std::move(dependencyValues)));
 
     dictionary.appendUnchecked("name", PlistValue(name));
-    if (productName) dictionary.appendUnchecked("productName", PlistValue(*productName));
-    if (productType) dictionary.appendUnchecked("productType", PlistValue(rawValue(*productType)));
+    if (productName)
+        dictionary.appendUnchecked("productName", PlistValue(*productName));
+    if (productType)
+        dictionary.appendUnchecked("productType", PlistValue(rawValue(*productType)));
     if (productReference) {
         const PBXFileElement* file = productReference->resolvedObject<PBXFileElement>();
-        dictionary.appendUnchecked("productReference",
-                                   PlistValue(CommentedString(productReference->value(), detail::nameOrPath(file))));
+        dictionary.appendUnchecked("productReference", PlistValue(CommentedString(productReference->value(),
+                                                                                  detail::nameOrPath(file))));
     }
 
     auto packages = packageProductDependencies();

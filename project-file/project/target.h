@@ -81,10 +81,13 @@ public:
     using PBXObject::plistKeyAndValue;
 
     auto fields() const {
-        return std::tie(buildConfigurationListReference, buildPhaseReferences, buildRuleReferences, dependencyReferences,
-                        name, productName, productReference, packageProductDependencyReferences, productType);
+        return std::tie(buildConfigurationListReference, buildPhaseReferences, buildRuleReferences,
+                        dependencyReferences, name, productName, productReference,
+                        packageProductDependencyReferences, productType);
     }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXTarget, PBXContainerItem>(*this, other); }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXTarget, PBXContainerItem>(*this, other);
+    }
 
 protected:
     PBXTarget(ObjectKind kind, std::string name, const XCConfigurationList* buildConfigurationList,

@@ -30,7 +30,8 @@ public:
     explicit PBXTargetDependency(std::optional<std::string> name = std::nullopt,
                                  std::optional<std::string> platformFilter = std::nullopt,
                                  std::optional<std::vector<std::string>> platformFilters = std::nullopt,
-                                 const PBXTarget* target = nullptr, const PBXContainerItemProxy* targetProxy = nullptr,
+                                 const PBXTarget* target = nullptr,
+                                 const PBXContainerItemProxy* targetProxy = nullptr,
                                  const XCSwiftPackageProductDependency* product = nullptr);
     explicit PBXTargetDependency(ObjectDecoder& decoder);
 
@@ -46,8 +47,12 @@ public:
     void setProduct(const XCSwiftPackageProductDependency* product);
 
     /// platformFilters takes no part.
-    auto fields() const { return std::tie(name, targetReference, targetProxyReference, productReference, platformFilter); }
-    bool isEqual(const PBXObject& other) const override { return equalAs<PBXTargetDependency, PBXObject>(*this, other); }
+    auto fields() const {
+        return std::tie(name, targetReference, targetProxyReference, productReference, platformFilter);
+    }
+    bool isEqual(const PBXObject& other) const override {
+        return equalAs<PBXTargetDependency, PBXObject>(*this, other);
+    }
 
     PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };

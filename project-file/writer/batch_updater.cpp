@@ -16,23 +16,28 @@ namespace {
 
 files::Path fromComponents(const std::vector<std::string>& components, std::size_t begin, std::size_t end) {
     files::Path path;
-    for (std::size_t i = begin; i < end; ++i) path = path / components[i];
+    for (std::size_t i = begin; i < end; ++i)
+        path = path / components[i];
     return path;
 }
 
 // Objects of one class in identifier order, so that when two share a full path the cache keeps
 // the same one on every run.
-template <class T> std::vector<std::shared_ptr<T>> inIdentifierOrder(const PBXObjects& objects, ObjectKind kind) {
+template <class T>
+std::vector<std::shared_ptr<T>> inIdentifierOrder(const PBXObjects& objects, ObjectKind kind) {
     std::vector<std::shared_ptr<T>> all;
-    for (const ObjectPtr& object : objects.objects(kind)) all.push_back(std::static_pointer_cast<T>(object));
+    for (const ObjectPtr& object : objects.objects(kind))
+        all.push_back(std::static_pointer_cast<T>(object));
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->uuid() < b->uuid(); });
     return all;
 }
 
 void appendChildOnce(PBXGroup& group, const ReferencePtr& reference) {
-    const bool listed = std::any_of(group.childrenReferences.begin(), group.childrenReferences.end(),
-                                    [&](const ReferencePtr& child) { return child && child->value() == reference->value(); });
-    if (!listed) group.childrenReferences.push_back(reference);
+    const bool listed =
+        std::any_of(group.childrenReferences.begin(), group.childrenReferences.end(),
+                    [&](const ReferencePtr& child) { return child && child->value() == reference->value(); });
+    if (!listed)
+        group.childrenReferences.push_back(reference);
 }
 
 // The pieces of a component split at "/", empty pieces included.
@@ -41,8 +46,10 @@ std::vector<std::string> pieces(const std::string& component) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = component.find('/', start);
-        out.push_back(component.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos) return out;
+        out.push_back(
+            component.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            return out;
         start = slash + 1;
     }
 }
@@ -53,20 +60,24 @@ PBXBatchUpdater::PBXBatchUpdater(std::shared_ptr<PBXObjects> objects_, files::Pa
     : objects(std::move(objects_)), sourceRoot(std::move(sourceRoot_)) {}
 
 void PBXBatchUpdater::buildGroups() {
-    if (groups) return;
+    if (groups)
+        return;
     std::unordered_map<files::Path, std::shared_ptr<PBXGroup>> built;
     for (const auto& group : inIdentifierOrder<PBXGroup>(*objects, ObjectKind::PBXGroup)) {
         // Groups without a place on disk cannot be found by path; the first of a path stays.
-        if (auto path = group->fullPath(sourceRoot)) built.emplace(std::move(*path), group);
+        if (auto path = group->fullPath(sourceRoot))
+            built.emplace(std::move(*path), group);
     }
     groups = std::move(built);
 }
 
 void PBXBatchUpdater::buildReferences() {
-    if (references) return;
+    if (references)
+        return;
     std::unordered_map<files::Path, ReferencePtr> built;
     for (const auto& file : inIdentifierOrder<PBXFileReference>(*objects, ObjectKind::PBXFileReference)) {
-        if (auto path = file->fullPath(sourceRoot)) built.emplace(std::move(*path), file->reference());
+        if (auto path = file->fullPath(sourceRoot))
+            built.emplace(std::move(*path), file->reference());
     }
     references = std::move(built);
 }
@@ -78,7 +89,8 @@ PBXGroup& PBXBatchUpdater::createGroups(PBXGroup& group, const files::Path& path
     for (std::size_t i = first; i < components.size(); ++i) {
         key = key / components[i];
         auto store = current->reference()->objects();
-        if (!store) throw PBXObjectError::orphaned(std::string(current->isaName()), current->uuid());
+        if (!store)
+            throw PBXObjectError::orphaned(std::string(current->isaName()), current->uuid());
         std::vector<std::shared_ptr<PBXGroup>> made;
         for (const std::string& piece : pieces(components[i])) {
             PBXGroup::addGroupComponent(made, piece, *current, GroupAddingOptions{}, *store);
@@ -101,16 +113,20 @@ std::shared_ptr<PBXFileReference> PBXBatchUpdater::addFile(PBXProject& project, 
     for (std::size_t k = components.size(); k >= 1; --k) {
         const files::Path prefix = fromComponents(components, 0, k);
         auto found = groups->find(prefix);
-        if (found == groups->end()) continue;
+        if (found == groups->end())
+            continue;
         PBXGroup& group = createGroups(*found->second, prefix, components, k);
-        return addFile(group, prefix / fromComponents(components, k, components.size()), filePath, sourceTree);
+        return addFile(group, prefix / fromComponents(components, k, components.size()), filePath,
+                       sourceTree);
     }
 
     // No known group holds the folder: it goes below the main group.
-    if (!project.mainGroupReference) throw PBXObjectError::objectNotFound("");
+    if (!project.mainGroupReference)
+        throw PBXObjectError::objectNotFound("");
     PBXGroup& mainGroup = project.mainGroupReference->requireObject<PBXGroup>();
     const std::optional<files::Path> mainPath = mainGroup.fullPath(sourceRoot);
-    if (!mainPath) throw PBXProjError::invalidGroupPath(sourceRoot, mainGroup.path);
+    if (!mainPath)
+        throw PBXProjError::invalidGroupPath(sourceRoot, mainGroup.path);
     if (directory.isAbsolute()) {
         // An absolute folder's first component is "/", which would become a group named "/" with
         // pieces of empty names; place the folder by its path inside the main group's folder instead.
@@ -129,7 +145,8 @@ std::shared_ptr<PBXFileReference> PBXBatchUpdater::addFile(PBXProject& project, 
 std::shared_ptr<PBXFileReference> PBXBatchUpdater::addFile(PBXGroup& group, const std::string& fileName,
                                                            const PBXSourceTree& sourceTree) {
     const std::optional<files::Path> groupPath = group.fullPath(sourceRoot);
-    if (!groupPath) throw PBXProjError::invalidGroupPath(sourceRoot, group.path);
+    if (!groupPath)
+        throw PBXProjError::invalidGroupPath(sourceRoot, group.path);
     return addFile(group, *groupPath, *groupPath / fileName, sourceTree);
 }
 
@@ -146,21 +163,29 @@ std::shared_ptr<PBXFileReference> PBXBatchUpdater::addFile(PBXGroup& group, cons
 
     std::optional<std::string> path;
     switch (sourceTree.kind()) {
-    case PBXSourceTree::Case::absolute: path = filePath.string(); break;
-    case PBXSourceTree::Case::sourceRoot: path = filePath.relative(sourceRoot).string(); break;
-    case PBXSourceTree::Case::group: path = filePath.relative(directory).string(); break;
+    case PBXSourceTree::Case::absolute:
+        path = filePath.string();
+        break;
+    case PBXSourceTree::Case::sourceRoot:
+        path = filePath.relative(sourceRoot).string();
+        break;
+    case PBXSourceTree::Case::group:
+        path = filePath.relative(directory).string();
+        break;
     case PBXSourceTree::Case::none:
     case PBXSourceTree::Case::buildProductsDir:
     case PBXSourceTree::Case::sdkRoot:
     case PBXSourceTree::Case::developerDir:
-    case PBXSourceTree::Case::custom: break;
+    case PBXSourceTree::Case::custom:
+        break;
     }
     std::optional<std::string> fileType;
     if (const std::string extension = filePath.extension(); !extension.empty()) {
-        if (auto type = Xcode::filetype(extension)) fileType = std::string(*type);
+        if (auto type = Xcode::filetype(extension))
+            fileType = std::string(*type);
     }
-    auto file = std::make_shared<PBXFileReference>(sourceTree, filePath.lastComponent(), std::nullopt, fileType,
-                                                   fileType, std::move(path));
+    auto file = std::make_shared<PBXFileReference>(sourceTree, filePath.lastComponent(), std::nullopt,
+                                                   fileType, fileType, std::move(path));
     objects->add(file);
     file->parent = group.link();
     (*references)[filePath] = file->reference();

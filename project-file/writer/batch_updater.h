@@ -54,7 +54,7 @@ private:
     void buildReferences();
     /// Makes a group for each component below `group`, whose full path is `path`.
     PBXGroup& createGroups(PBXGroup& group, const files::Path& path,
-                                           const std::vector<std::string>& components, std::size_t first);
+                           const std::vector<std::string>& components, std::size_t first);
     std::shared_ptr<PBXFileReference> addFile(PBXGroup& group, const files::Path& directory,
                                               const files::Path& filePath, const PBXSourceTree& sourceTree);
 };

@@ -18,13 +18,15 @@ struct Setting {
 };
 
 void merge(plist::Dictionary& into, std::initializer_list<Setting> settings) {
-    for (const Setting& s : settings) into.set(std::string(s.key), plist::Value(std::string(s.value)));
+    for (const Setting& s : settings)
+        into.set(std::string(s.key), plist::Value(std::string(s.value)));
 }
 
 void mergeList(plist::Dictionary& into, std::string_view key, std::initializer_list<std::string_view> items) {
     plist::Array list;
     list.reserve(items.size());
-    for (std::string_view item : items) list.emplace_back(std::string(item));
+    for (std::string_view item : items)
+        list.emplace_back(std::string(item));
     into.set(std::string(key), plist::Value(std::move(list)));
 }
 
@@ -35,11 +37,19 @@ void runpaths(plist::Dictionary& into, std::initializer_list<std::string_view> i
 void mergePlatform(plist::Dictionary& s, Platform platform) {
     switch (platform) {
     case Platform::iOS:
-        merge(s, {{"SDKROOT", "iphoneos"}, {"CODE_SIGN_IDENTITY", "iPhone Developer"}, {"TARGETED_DEVICE_FAMILY", "1,2"}});
+        merge(s, {{"SDKROOT", "iphoneos"},
+                  {"CODE_SIGN_IDENTITY", "iPhone Developer"},
+                  {"TARGETED_DEVICE_FAMILY", "1,2"}});
         return;
-    case Platform::macOS: merge(s, {{"SDKROOT", "macosx"}, {"CODE_SIGN_IDENTITY", "-"}}); return;
-    case Platform::tvOS: merge(s, {{"SDKROOT", "appletvos"}, {"TARGETED_DEVICE_FAMILY", "3"}}); return;
-    case Platform::watchOS: merge(s, {{"SDKROOT", "watchos"}, {"TARGETED_DEVICE_FAMILY", "4"}}); return;
+    case Platform::macOS:
+        merge(s, {{"SDKROOT", "macosx"}, {"CODE_SIGN_IDENTITY", "-"}});
+        return;
+    case Platform::tvOS:
+        merge(s, {{"SDKROOT", "appletvos"}, {"TARGETED_DEVICE_FAMILY", "3"}});
+        return;
+    case Platform::watchOS:
+        merge(s, {{"SDKROOT", "watchos"}, {"TARGETED_DEVICE_FAMILY", "4"}});
+        return;
     }
 }
 
@@ -61,13 +71,16 @@ void mergeProduct(plist::Dictionary& s, Product product) {
     case Product::application:
         merge(s, {{"ASSETCATALOG_COMPILER_APPICON_NAME", "AppIcon"}, {"ENABLE_PREVIEWS", "YES"}});
         return;
-    case Product::bundle: merge(s, {{"WRAPPER_EXTENSION", "bundle"}, {"SKIP_INSTALL", "YES"}}); return;
+    case Product::bundle:
+        merge(s, {{"WRAPPER_EXTENSION", "bundle"}, {"SKIP_INSTALL", "YES"}});
+        return;
     case Product::staticLibrary:
     case Product::dynamicLibrary:
     case Product::appExtension:
     case Product::watchExtension:
     case Product::unitTests:
-    case Product::uiTests: return;
+    case Product::uiTests:
+        return;
     }
 }
 
@@ -104,7 +117,9 @@ void mergePlatformAndProduct(plist::Dictionary& s, Platform platform, Product pr
         return;
     case Product::application:
         switch (platform) {
-        case Platform::iOS: runpaths(s, {"$(inherited)", "@executable_path/Frameworks"}); return;
+        case Platform::iOS:
+            runpaths(s, {"$(inherited)", "@executable_path/Frameworks"});
+            return;
         case Platform::macOS:
             merge(s, {{"COMBINE_HIDPI_IMAGES", "YES"}});
             runpaths(s, {"$(inherited)", "@executable_path/../Frameworks"});
@@ -121,20 +136,23 @@ void mergePlatformAndProduct(plist::Dictionary& s, Platform platform, Product pr
         }
         return;
     case Product::bundle:
-        if (macOS) merge(s, {{"COMBINE_HIDPI_IMAGES", "YES"}, {"INSTALL_PATH", "$(LOCAL_LIBRARY_DIR)/Bundles"}});
+        if (macOS)
+            merge(s, {{"COMBINE_HIDPI_IMAGES", "YES"}, {"INSTALL_PATH", "$(LOCAL_LIBRARY_DIR)/Bundles"}});
         return;
     case Product::appExtension:
         if (iOSOrTV) {
             runpaths(s, {"$(inherited)", "@executable_path/Frameworks", "@executable_path/../../Frameworks"});
         } else if (macOS) {
-            runpaths(s, {"$(inherited)", "@executable_path/../Frameworks", "@executable_path/../../../../Frameworks"});
+            runpaths(s, {"$(inherited)", "@executable_path/../Frameworks",
+                         "@executable_path/../../../../Frameworks"});
         } else {
             runpaths(s, {"$(inherited)", "@executable_path/Frameworks", "@executable_path/../../Frameworks",
                          "@executable_path/../../../../Frameworks"});
         }
         return;
     case Product::watchExtension:
-        if (watchOS) runpaths(s, {"$(inherited)", "@executable_path/Frameworks", "@executable_path/../../Frameworks"});
+        if (watchOS)
+            runpaths(s, {"$(inherited)", "@executable_path/Frameworks", "@executable_path/../../Frameworks"});
         return;
     case Product::unitTests:
     case Product::uiTests:
@@ -149,7 +167,8 @@ void mergePlatformAndProduct(plist::Dictionary& s, Platform platform, Product pr
 
 void mergeSwift(plist::Dictionary& s, Variant variant) {
     switch (variant) {
-    case Variant::all: return;
+    case Variant::all:
+        return;
     case Variant::debug:
         merge(s, {{"SWIFT_OPTIMIZATION_LEVEL", "-Onone"},
                   {"SWIFT_ACTIVE_COMPILATION_CONDITIONS", "DEBUG"},
@@ -163,14 +182,20 @@ void mergeSwift(plist::Dictionary& s, Variant variant) {
 
 } // namespace
 
-plist::Dictionary BuildSettingsProvider::targetDefault(std::optional<Variant> variant, std::optional<Platform> platform,
-                                                       std::optional<Product> product, std::optional<bool> swift) {
+plist::Dictionary BuildSettingsProvider::targetDefault(std::optional<Variant> variant,
+                                                       std::optional<Platform> platform,
+                                                       std::optional<Product> product,
+                                                       std::optional<bool> swift) {
     plist::Dictionary settings;
-    if (platform) mergePlatform(settings, *platform);
-    if (product) mergeProduct(settings, *product);
-    if (platform && product) mergePlatformAndProduct(settings, *platform, *product);
+    if (platform)
+        mergePlatform(settings, *platform);
+    if (product)
+        mergeProduct(settings, *product);
+    if (platform && product)
+        mergePlatformAndProduct(settings, *platform, *product);
     const bool usesSwift = swift.value_or(false);
-    if (variant && usesSwift) mergeSwift(settings, *variant);
+    if (variant && usesSwift)
+        mergeSwift(settings, *variant);
     if (usesSwift && platform == Platform::watchOS && product == Product::application) {
         merge(settings, {{"ALWAYS_EMBED_SWIFT_STANDARD_LIBRARIES", "YES"}});
     }

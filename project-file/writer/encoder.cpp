@@ -9,13 +9,16 @@
 
 namespace loomfile {
 
-PBXProjEncoder::PBXProjEncoder(PBXOutputSettings outputSettings_, std::unique_ptr<ReferenceGenerating> referenceGenerator_,
-                               std::size_t threads_)
-    : outputSettings(outputSettings_), referenceGenerator(std::move(referenceGenerator_)), threads(threads_) {}
+PBXProjEncoder::PBXProjEncoder(PBXOutputSettings outputSettings_,
+                               std::unique_ptr<ReferenceGenerating> referenceGenerator_, std::size_t threads_)
+    : outputSettings(outputSettings_), referenceGenerator(std::move(referenceGenerator_)), threads(threads_) {
+}
 
 std::string PBXProjEncoder::encodeProject(PBXProj& proj) {
-    if (referenceGenerator) referenceGenerator->fixTemporaryReferences(proj);
-    if (!proj.rootObjectReference) throw PBXProjEncoderError::emptyProjectReference();
+    if (referenceGenerator)
+        referenceGenerator->fixTemporaryReferences(proj);
+    if (!proj.rootObjectReference)
+        throw PBXProjEncoderError::emptyProjectReference();
     const PBXObjects& objects = *proj.objects();
     sortDocument(objects, outputSettings);
 

@@ -45,17 +45,19 @@ void appendUpperHex(std::string& out, std::string_view bytes) {
 std::string ReferenceGenerator::acronym(std::string_view typeName) {
     std::string rest(typeName);
     for (std::string_view drop : {std::string_view("PBX"), std::string_view("XC")}) {
-        for (std::size_t at = rest.find(drop); at != std::string::npos; at = rest.find(drop, at)) rest.erase(at, drop.size());
+        for (std::size_t at = rest.find(drop); at != std::string::npos; at = rest.find(drop, at))
+            rest.erase(at, drop.size());
     }
     std::string letters;
     for (char ch : rest)
-        if (ch >= 'A' && ch <= 'Z') letters.push_back(ch);
+        if (ch >= 'A' && ch <= 'Z')
+            letters.push_back(ch);
     return letters;
 }
 
 std::string ReferenceGenerator::makeIdentifier(std::string_view acronym, std::string_view typeName,
-                                               const std::vector<std::string_view>& identifiers, std::uint64_t counter,
-                                               PBXReferenceFormat format) {
+                                               const std::vector<std::string_view>& identifiers,
+                                               std::uint64_t counter, PBXReferenceFormat format) {
     std::string joined(typeName);
     for (std::string_view identifier : identifiers) {
         joined.push_back('-');
@@ -90,7 +92,8 @@ std::string ReferenceGenerator::makeIdentifier(std::string_view acronym, std::st
 
 void ReferenceGenerator::fixReference(PBXObject& object, const Identifiers& identifiers) {
     const ReferencePtr& reference = object.reference();
-    if (!reference->temporary()) return;
+    if (!reference->temporary())
+        return;
     Identifiers withContext;
     const Identifiers* names = &identifiers;
     if (object.context) {
@@ -101,7 +104,8 @@ void ReferenceGenerator::fixReference(PBXObject& object, const Identifiers& iden
     const std::string_view typeName = object.isaName();
     const std::string shortName = acronym(typeName);
     for (std::uint64_t counter = 1;; ++counter) {
-        std::string candidate = makeIdentifier(shortName, typeName, *names, counter, outputSettings.projReferenceFormat);
+        std::string candidate =
+            makeIdentifier(shortName, typeName, *names, counter, outputSettings.projReferenceFormat);
         if (references.insert(candidate).second) {
             reference->fix(std::move(candidate));
             return;
@@ -117,21 +121,26 @@ public:
 
     /// Fixes the object with the names on the stack, and `extra` behind them when given.
     void fix(PBXObject& object, std::optional<std::string_view> extra = std::nullopt) {
-        if (!object.reference()->temporary()) return;
+        if (!object.reference()->temporary())
+            return;
         collect();
-        if (extra) path_.push_back(*extra);
+        if (extra)
+            path_.push_back(*extra);
         generator_.fixReference(object, path_);
-        if (extra) path_.pop_back();
+        if (extra)
+            path_.pop_back();
     }
 
     /// Pushes a name for the length of a scope; nothing when absent.
     class Scope {
     public:
         Scope(Walk& walk, std::optional<std::string_view> name) : walk_(walk), pushed_(name.has_value()) {
-            if (pushed_) walk_.path_.push_back(*name);
+            if (pushed_)
+                walk_.path_.push_back(*name);
         }
         ~Scope() {
-            if (pushed_) walk_.path_.pop_back();
+            if (pushed_)
+                walk_.path_.pop_back();
         }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -144,31 +153,39 @@ public:
     void group(PBXGroup& group) {
         // Children that loop back to a group already walked would never end; a group reached a
         // second time has nothing left to fix, since its first walk fixed it and its subtree.
-        if (!walked_.insert(&group).second) return;
+        if (!walked_.insert(&group).second)
+            return;
         Scope groupScope(*this, nameOrPath(group));
         fix(group);
         for (const ReferencePtr& childReference : group.childrenReferences) {
-            PBXFileElement* child = childReference ? childReference->resolvedObject<PBXFileElement>() : nullptr;
-            if (!child) continue;
+            PBXFileElement* child =
+                childReference ? childReference->resolvedObject<PBXFileElement>() : nullptr;
+            if (!child)
+                continue;
             if (auto* childGroup = dynCast<PBXGroup>(child)) {
                 this->group(*childGroup);
             } else if (isExactly<PBXFileReference>(*child)) {
                 fix(*child, nameOrPath(*child));
             } else if (isExactly<PBXReferenceProxy>(*child)) {
                 auto& proxy = static_cast<PBXReferenceProxy&>(*child);
-                Scope proxyScope(*this, proxy.path ? std::optional<std::string_view>(*proxy.path) : std::nullopt);
+                Scope proxyScope(*this,
+                                 proxy.path ? std::optional<std::string_view>(*proxy.path) : std::nullopt);
                 fix(proxy);
-                if (!proxy.remoteReference) continue;
+                if (!proxy.remoteReference)
+                    continue;
                 if (auto* item = proxy.remoteReference->resolvedExactly<PBXContainerItemProxy>()) {
-                    fix(*item, item->remoteInfo ? std::optional<std::string_view>(*item->remoteInfo) : std::nullopt);
+                    fix(*item,
+                        item->remoteInfo ? std::optional<std::string_view>(*item->remoteInfo) : std::nullopt);
                 }
             }
         }
     }
 
     void configurationList(const ReferencePtr& listReference) {
-        auto* configurations = listReference ? listReference->resolvedExactly<XCConfigurationList>() : nullptr;
-        if (!configurations) return;
+        auto* configurations =
+            listReference ? listReference->resolvedExactly<XCConfigurationList>() : nullptr;
+        if (!configurations)
+            return;
         fix(*configurations);
         for (XCBuildConfiguration* configuration : configurations->buildConfigurations()) {
             fix(*configuration, configuration->name);
@@ -182,18 +199,23 @@ public:
 
         for (const ReferencePtr& phaseReference : target.buildPhaseReferences) {
             auto* phase = phaseReference ? phaseReference->resolvedObject<PBXBuildPhase>() : nullptr;
-            if (!phase) continue;
+            if (!phase)
+                continue;
             // The phase's label: its fixed name, or a copy-files or shell-script phase's own name.
             const std::string label = phase->PBXBuildPhase::name().value_or(std::string());
             Scope phaseScope(*this, label);
             fix(*phase);
-            if (!phase->fileReferences) continue;
+            if (!phase->fileReferences)
+                continue;
             for (const ReferencePtr& fileReference : *phase->fileReferences) {
-                if (!fileReference || !fileReference->temporary()) continue;
+                if (!fileReference || !fileReference->temporary())
+                    continue;
                 auto* buildFile = fileReference->resolvedExactly<PBXBuildFile>();
-                if (!buildFile) continue;
-                const PBXObject* file =
-                    buildFile->fileReference ? buildFile->fileReference->resolvedObject<PBXObject>() : nullptr;
+                if (!buildFile)
+                    continue;
+                const PBXObject* file = buildFile->fileReference
+                                            ? buildFile->fileReference->resolvedObject<PBXObject>()
+                                            : nullptr;
                 if (file) {
                     const std::string fileIdentifier = file->uuid();
                     fix(*buildFile, fileIdentifier);
@@ -205,12 +227,15 @@ public:
 
         for (const ReferencePtr& ruleReference : target.buildRuleReferences) {
             auto* rule = ruleReference ? ruleReference->resolvedExactly<PBXBuildRule>() : nullptr;
-            if (rule) fix(*rule, rule->name ? std::optional<std::string_view>(*rule->name) : std::nullopt);
+            if (rule)
+                fix(*rule, rule->name ? std::optional<std::string_view>(*rule->name) : std::nullopt);
         }
 
         for (const ReferencePtr& dependencyReference : target.dependencyReferences) {
-            auto* dependency = dependencyReference ? dependencyReference->resolvedExactly<PBXTargetDependency>() : nullptr;
-            if (!dependency) continue;
+            auto* dependency =
+                dependencyReference ? dependencyReference->resolvedExactly<PBXTargetDependency>() : nullptr;
+            if (!dependency)
+                continue;
             const ReferencePtr& proxyReference = dependency->targetProxyReference;
             if (proxyReference && proxyReference->temporary()) {
                 auto* proxy = proxyReference->resolvedExactly<PBXContainerItemProxy>();
@@ -221,11 +246,14 @@ public:
             }
             if (dependency->reference()->temporary()) {
                 // Read after the proxy's fix, so a proxy fixed just now contributes its final identifier.
-                const std::string targetIdentifier = dependency->targetReference ? dependency->targetReference->value() : "";
+                const std::string targetIdentifier =
+                    dependency->targetReference ? dependency->targetReference->value() : "";
                 const std::string proxyIdentifier = proxyReference ? proxyReference->value() : "";
-                Scope targetName(*this, dependency->targetReference ? std::optional<std::string_view>(targetIdentifier)
-                                                                     : std::nullopt);
-                Scope proxyName(*this, proxyReference ? std::optional<std::string_view>(proxyIdentifier) : std::nullopt);
+                Scope targetName(*this, dependency->targetReference
+                                            ? std::optional<std::string_view>(targetIdentifier)
+                                            : std::nullopt);
+                Scope proxyName(*this, proxyReference ? std::optional<std::string_view>(proxyIdentifier)
+                                                      : std::nullopt);
                 fix(*dependency);
             }
         }
@@ -233,20 +261,24 @@ public:
 
 private:
     static std::optional<std::string_view> nameOrPath(const PBXFileElement& element) {
-        if (element.name) return *element.name;
-        if (element.path) return *element.path;
+        if (element.name)
+            return *element.name;
+        if (element.path)
+            return *element.path;
         return std::nullopt;
     }
 
     // The identifiers in use are gathered before the first identifier is made; a run that finds
     // nothing to fix (every read document) never needs them.
     void collect() {
-        if (collected_) return;
+        if (collected_)
+            return;
         collected_ = true;
         std::unordered_set<std::string> inUse;
         inUse.reserve(proj_.objects()->size());
         proj_.objects()->forEach([&inUse](PBXObject& object) {
-            if (!object.reference()->temporary()) inUse.insert(object.uuid());
+            if (!object.reference()->temporary())
+                inUse.insert(object.uuid());
         });
         generator_.references = std::move(inUse);
     }
@@ -259,7 +291,8 @@ private:
 };
 
 void ReferenceGenerator::fixTemporaryReferences(PBXProj& proj) {
-    if (!proj.rootObjectReference) return;
+    if (!proj.rootObjectReference)
+        return;
     PBXProject& project = proj.rootObjectReference->requireObject<PBXProject>();
 
     Walk walk(*this, proj);
@@ -268,43 +301,52 @@ void ReferenceGenerator::fixTemporaryReferences(PBXProj& proj) {
     // Project pass: the project, its packages, each target's product dependencies and the target.
     walk.fix(project);
     for (XCRemoteSwiftPackageReference* package : project.packages()) {
-        walk.fix(*package, package->repositoryURL ? std::string_view(*package->repositoryURL) : std::string_view());
+        walk.fix(*package,
+                 package->repositoryURL ? std::string_view(*package->repositoryURL) : std::string_view());
     }
     const std::vector<PBXTarget*> targets = project.targets();
     for (PBXTarget* target : targets) {
         Walk::Scope targetScope(walk, std::string_view(target->name));
         for (const ReferencePtr& dependencyReference : target->packageProductDependencyReferences) {
-            auto* dependency =
-                dependencyReference ? dependencyReference->resolvedObject<XCSwiftPackageProductDependency>() : nullptr;
-            if (dependency) walk.fix(*dependency, dependency->productName);
+            auto* dependency = dependencyReference
+                                   ? dependencyReference->resolvedObject<XCSwiftPackageProductDependency>()
+                                   : nullptr;
+            if (dependency)
+                walk.fix(*dependency, dependency->productName);
         }
         walk.fix(*target);
     }
 
     // A project made in memory may lack a main group that resolves; its walk is then skipped.
     if (project.mainGroupReference) {
-        if (auto* mainGroup = project.mainGroupReference->resolvedObject<PBXGroup>()) walk.group(*mainGroup);
+        if (auto* mainGroup = project.mainGroupReference->resolvedObject<PBXGroup>())
+            walk.group(*mainGroup);
     }
     if (project.productsGroupReference) {
-        if (auto* products = project.productsGroupReference->resolvedObject<PBXGroup>()) walk.group(*products);
+        if (auto* products = project.productsGroupReference->resolvedObject<PBXGroup>())
+            walk.group(*products);
     }
 
     for (const ProjectReference& entry : project.projectReferences) {
-        if (entry.empty()) continue;
+        if (entry.empty())
+            continue;
         auto projectRef = entry.find("ProjectRef");
         auto productGroup = entry.find("ProductGroup");
-        if (projectRef == entry.end() || productGroup == entry.end() || !projectRef->second || !productGroup->second)
+        if (projectRef == entry.end() || productGroup == entry.end() || !projectRef->second ||
+            !productGroup->second)
             continue;
         auto* file = projectRef->second->resolvedExactly<PBXFileReference>();
         auto* group = productGroup->second->resolvedObject<PBXGroup>();
-        if (!file || !group) continue;
+        if (!file || !group)
+            continue;
         const std::string* fileName = file->name ? &*file->name : file->path ? &*file->path : nullptr;
         walk.fix(*file, fileName ? std::optional<std::string_view>(*fileName) : std::nullopt);
         Walk::Scope fileScope(walk, fileName ? std::string_view(*fileName) : std::string_view());
         walk.group(*group);
     }
 
-    for (PBXTarget* target : targets) walk.target(*target);
+    for (PBXTarget* target : targets)
+        walk.target(*target);
 
     walk.configurationList(project.buildConfigurationListReference);
 }

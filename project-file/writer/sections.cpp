@@ -62,8 +62,8 @@ constexpr std::array<Section, kObjectKindCount> kSections = {{
 
 /// One object in output order.
 struct Item {
-    const PBXObject* object = nullptr;         ///< every source but build files
-    const PBXBuildPhaseFile* pair = nullptr;   ///< build files
+    const PBXObject* object = nullptr;       ///< every source but build files
+    const PBXBuildPhaseFile* pair = nullptr; ///< build files
     std::uint8_t section = 0;
     bool opensSection = false;
     bool closesSection = false;
@@ -75,7 +75,8 @@ PlistEntry entryOf(const Item& item) {
 }
 
 void markSection(std::vector<Item>& items, std::size_t begin) {
-    if (items.size() == begin) return;
+    if (items.size() == begin)
+        return;
     items[begin].opensSection = true;
     items.back().closesSection = true;
 }
@@ -100,25 +101,31 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
             std::vector<const PBXBuildPhaseFile*> ordered;
             ordered.reserve(pairs.size());
             // The map is ordered by identifier already.
-            for (const auto& [identifier, pair] : pairs) ordered.push_back(&pair);
+            for (const auto& [identifier, pair] : pairs)
+                ordered.push_back(&pair);
             if (fileListOrder == PBXFileOrder::byFilename) {
                 const BuildFileSectionOrder order{fileListOrder};
-                mergeSort(ordered, [&order](const PBXBuildPhaseFile* a, const PBXBuildPhaseFile* b) { return order(*a, *b); });
+                mergeSort(ordered, [&order](const PBXBuildPhaseFile* a, const PBXBuildPhaseFile* b) {
+                    return order(*a, *b);
+                });
             }
-            for (const PBXBuildPhaseFile* pair : ordered) items.push_back({pair->buildFile.get(), pair, sectionIndex});
+            for (const PBXBuildPhaseFile* pair : ordered)
+                items.push_back({pair->buildFile.get(), pair, sectionIndex});
         } else {
             std::vector<ObjectPtr>& snapshot = snapshots.emplace_back(objects.objects(section.kind));
             if (section.kind == K::PBXFileReference && fileListOrder == PBXFileOrder::byFilename) {
                 const FileReferenceSectionOrder order{fileListOrder};
                 mergeSort(snapshot, [&order](const ObjectPtr& a, const ObjectPtr& b) {
-                    return order(static_cast<const PBXFileElement&>(*a), static_cast<const PBXFileElement&>(*b));
+                    return order(static_cast<const PBXFileElement&>(*a),
+                                 static_cast<const PBXFileElement&>(*b));
                 });
             } else {
                 // Identifiers are unique within a class, so this is a strict order.
                 std::sort(snapshot.begin(), snapshot.end(),
                           [](const ObjectPtr& a, const ObjectPtr& b) { return a->uuid() < b->uuid(); });
             }
-            for (const ObjectPtr& object : snapshot) items.push_back({object.get(), nullptr, sectionIndex});
+            for (const ObjectPtr& object : snapshot)
+                items.push_back({object.get(), nullptr, sectionIndex});
         }
         markSection(items, begin);
     }
@@ -128,7 +135,8 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
         const Item& item = items[i];
         const ObjectKind kind = kSections[item.section].kind;
         const std::string_view name = isaName(kind);
-        if (item.opensSection) appendSectionBegin(text, name);
+        if (item.opensSection)
+            appendSectionBegin(text, name);
         try {
             const PlistEntry entry = entryOf(item);
             appendObjectEntry(text, entry.key, entry.value, !item.object->writtenOnOneLine());
@@ -136,7 +144,8 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
             error = std::current_exception();
             return false;
         }
-        if (item.closesSection) appendSectionEnd(text, name);
+        if (item.closesSection)
+            appendSectionEnd(text, name);
         return true;
     };
 
@@ -165,17 +174,20 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
             std::string& text = texts[chunk];
             text.reserve((end - begin) * 256);
             for (std::size_t i = begin; i < end; ++i)
-                if (!render(text, i, errors[chunk])) return;
+                if (!render(text, i, errors[chunk]))
+                    return;
         },
         threads);
 
     std::size_t total = 0;
     for (std::size_t c = 0; c < chunks; ++c) {
-        if (errors[c]) std::rethrow_exception(errors[c]);
+        if (errors[c])
+            std::rethrow_exception(errors[c]);
         total += texts[c].size();
     }
     out.reserve(out.size() + total + 128);
-    for (const std::string& text : texts) out.append(text);
+    for (const std::string& text : texts)
+        out.append(text);
 }
 
 } // namespace loomfile

@@ -16,60 +16,80 @@ namespace {
 
 // The text a file element is ordered by: its name, else its path; null when it has neither.
 const std::string* sortKey(const PBXFileElement& element) {
-    if (element.name) return &*element.name;
-    if (element.path) return &*element.path;
+    if (element.name)
+        return &*element.name;
+    if (element.path)
+        return &*element.path;
     return nullptr;
 }
 
 // PBXGroup has subclasses, so the exact class is a kind test.
-bool isPlainGroup(const PBXFileElement& element) { return element.kind() == ObjectKind::PBXGroup; }
+bool isPlainGroup(const PBXFileElement& element) {
+    return element.kind() == ObjectKind::PBXGroup;
+}
 
 } // namespace
 
-bool referenceOrder(const PBXObject& a, const PBXObject& b) { return a.uuid() < b.uuid(); }
+bool referenceOrder(const PBXObject& a, const PBXObject& b) {
+    return a.uuid() < b.uuid();
+}
 
 bool fileElementOrder(const PBXFileElement& a, const PBXFileElement& b) {
     const std::string* keyA = sortKey(a);
-    if (!keyA) return referenceOrder(a, b);
+    if (!keyA)
+        return referenceOrder(a, b);
     const std::string* keyB = sortKey(b);
-    if (!keyB) return referenceOrder(a, b);
-    if (*keyA == *keyB) return referenceOrder(a, b);
+    if (!keyB)
+        return referenceOrder(a, b);
+    if (*keyA == *keyB)
+        return referenceOrder(a, b);
     return *keyA < *keyB;
 }
 
 bool buildFileOrder(const PBXBuildFile& a, const PBXBuildFile& b) {
-    const PBXFileElement* fileA = a.fileReference ? a.fileReference->resolvedObject<PBXFileElement>() : nullptr;
-    const PBXFileElement* fileB = b.fileReference ? b.fileReference->resolvedObject<PBXFileElement>() : nullptr;
-    if (fileA && fileB) return fileElementOrder(*fileA, *fileB);
+    const PBXFileElement* fileA =
+        a.fileReference ? a.fileReference->resolvedObject<PBXFileElement>() : nullptr;
+    const PBXFileElement* fileB =
+        b.fileReference ? b.fileReference->resolvedObject<PBXFileElement>() : nullptr;
+    if (fileA && fileB)
+        return fileElementOrder(*fileA, *fileB);
     return referenceOrder(a, b);
 }
 
 bool groupsFirstOrder(const PBXFileElement& a, const PBXFileElement& b) {
     const bool groupA = isPlainGroup(a);
     const bool groupB = isPlainGroup(b);
-    if (groupA != groupB) return groupA;
+    if (groupA != groupB)
+        return groupA;
     return fileElementOrder(a, b);
 }
 
 bool BuildFileSectionOrder::operator()(const PBXBuildPhaseFile& a, const PBXBuildPhaseFile& b) const {
-    if (order == PBXFileOrder::byFilename) return buildFileOrder(*a.buildFile, *b.buildFile);
+    if (order == PBXFileOrder::byFilename)
+        return buildFileOrder(*a.buildFile, *b.buildFile);
     return referenceOrder(*a.buildFile, *b.buildFile);
 }
 
 bool FileReferenceSectionOrder::operator()(const PBXFileElement& a, const PBXFileElement& b) const {
-    if (order == PBXFileOrder::byFilename) return fileElementOrder(a, b);
+    if (order == PBXFileOrder::byFilename)
+        return fileElementOrder(a, b);
     return referenceOrder(a, b);
 }
 
 void sortGroupChildren(const std::vector<std::shared_ptr<PBXGroup>>& groups, PBXNavigatorFileOrder order) {
-    if (order == PBXNavigatorFileOrder::unsorted) return;
+    if (order == PBXNavigatorFileOrder::unsorted)
+        return;
     const bool groupsFirst = order == PBXNavigatorFileOrder::byFilenameGroupsFirst;
     for (const auto& group : groups) {
         std::vector<PBXFileElement*> children = group->children();
         if (groupsFirst) {
-            mergeSort(children, [](const PBXFileElement* a, const PBXFileElement* b) { return groupsFirstOrder(*a, *b); });
+            mergeSort(children, [](const PBXFileElement* a, const PBXFileElement* b) {
+                return groupsFirstOrder(*a, *b);
+            });
         } else {
-            mergeSort(children, [](const PBXFileElement* a, const PBXFileElement* b) { return fileElementOrder(*a, *b); });
+            mergeSort(children, [](const PBXFileElement* a, const PBXFileElement* b) {
+                return fileElementOrder(*a, *b);
+            });
         }
         group->setChildren(children);
     }
@@ -78,8 +98,10 @@ void sortGroupChildren(const std::vector<std::shared_ptr<PBXGroup>>& groups, PBX
 void sortBuildPhaseFiles(const std::vector<std::shared_ptr<PBXBuildPhase>>& phases) {
     for (const auto& phase : phases) {
         auto files = phase->files();
-        if (!files) continue;
-        mergeSort(*files, [](const PBXBuildFile* a, const PBXBuildFile* b) { return buildFileOrder(*a, *b); });
+        if (!files)
+            continue;
+        mergeSort(*files,
+                  [](const PBXBuildFile* a, const PBXBuildFile* b) { return buildFileOrder(*a, *b); });
         phase->setFiles(files);
     }
 }
@@ -96,10 +118,12 @@ void sortDocument(const PBXObjects& objects, const PBXOutputSettings& settings) 
         sortBuildPhaseFiles(asPhases(objects.all<PBXResourcesBuildPhase>()));
         sortBuildPhaseFiles(asPhases(objects.all<PBXSourcesBuildPhase>()));
     }
-    if (settings.projNavigatorFileOrder == PBXNavigatorFileOrder::unsorted) return;
+    if (settings.projNavigatorFileOrder == PBXNavigatorFileOrder::unsorted)
+        return;
     // Plain groups only: variant and version groups keep their children's order.
     std::vector<std::shared_ptr<PBXGroup>> groups;
-    for (const ObjectPtr& group : objects.objects(ObjectKind::PBXGroup)) groups.push_back(std::static_pointer_cast<PBXGroup>(group));
+    for (const ObjectPtr& group : objects.objects(ObjectKind::PBXGroup))
+        groups.push_back(std::static_pointer_cast<PBXGroup>(group));
     sortGroupChildren(groups, settings.projNavigatorFileOrder);
 }
 

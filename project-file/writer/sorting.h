@@ -23,8 +23,7 @@ struct PBXBuildPhaseFile;
 /// A stable merge sort that asks only `before(a, b)`. Unlike std::sort and std::stable_sort it
 /// needs no strict weak order: for any answers it ends and leaves a permutation of the input, so
 /// the name orders, whose fallbacks to identifiers can form cycles, are safe to use with it.
-template <class T, class Before>
-void mergeSort(std::vector<T>& items, Before before);
+template <class T, class Before> void mergeSort(std::vector<T>& items, Before before);
 
 /// a before b when a's identifier sorts before b's (byte order).
 bool referenceOrder(const PBXObject& a, const PBXObject& b);
@@ -66,8 +65,7 @@ void sortDocument(const PBXObjects& objects, const PBXOutputSettings& settings);
 // ---- implementation of the template ----
 
 namespace detail {
-template <class T, class Before>
-void mergeSortRange(T* items, T* buffer, std::size_t count, Before& before) {
+template <class T, class Before> void mergeSortRange(T* items, T* buffer, std::size_t count, Before& before) {
     constexpr std::size_t kInsertion = 12;
     if (count <= kInsertion) {
         // Insertion: an element moves left only past elements it is strictly before, so equal
@@ -87,8 +85,10 @@ void mergeSortRange(T* items, T* buffer, std::size_t count, Before& before) {
     mergeSortRange(items, buffer, half, before);
     mergeSortRange(items + half, buffer, count - half, before);
     // Already in order at the seam: nothing to merge.
-    if (!before(items[half], items[half - 1])) return;
-    for (std::size_t i = 0; i < half; ++i) buffer[i] = std::move(items[i]);
+    if (!before(items[half], items[half - 1]))
+        return;
+    for (std::size_t i = 0; i < half; ++i)
+        buffer[i] = std::move(items[i]);
     std::size_t left = 0, right = half, out = 0;
     while (left < half && right < count) {
         // The right element goes first only when it is strictly before the left one (stability).
@@ -98,13 +98,14 @@ void mergeSortRange(T* items, T* buffer, std::size_t count, Before& before) {
             items[out++] = std::move(buffer[left++]);
         }
     }
-    while (left < half) items[out++] = std::move(buffer[left++]);
+    while (left < half)
+        items[out++] = std::move(buffer[left++]);
 }
 } // namespace detail
 
-template <class T, class Before>
-void mergeSort(std::vector<T>& items, Before before) {
-    if (items.size() < 2) return;
+template <class T, class Before> void mergeSort(std::vector<T>& items, Before before) {
+    if (items.size() < 2)
+        return;
     std::vector<T> buffer(items.size() / 2 + 1);
     detail::mergeSortRange(items.data(), buffer.data(), items.size(), before);
 }

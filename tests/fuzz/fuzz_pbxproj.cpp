@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     try {
-        loomfile::PBXProjEncoder encoder(loomfile::PBXOutputSettings(),
-                                         std::make_unique<loomfile::ReferenceGenerator>(loomfile::PBXOutputSettings()), 1);
+        loomfile::PBXProjEncoder encoder(
+            loomfile::PBXOutputSettings(),
+            std::make_unique<loomfile::ReferenceGenerator>(loomfile::PBXOutputSettings()), 1);
         (void)encoder.encodeProject(*document);
     } catch (const loomfile::Error&) {
     }

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const plist::Value value = plist::parseText(std::string_view(reinterpret_cast<const char*>(data), size));
+        const plist::Value value =
+            plist::parseText(std::string_view(reinterpret_cast<const char*>(data), size));
         (void)value;
     } catch (const plist::ParseError&) {
     }

@@ -1,9 +1,8 @@
 // Tests of the keyed and unkeyed decoders: strict scalars, numbers, and the exact error texts.
 #include "platform/coding/decoder.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Tests of the concurrent walk: coverage, error slot, stop flag, order on one thread, nesting.
 #include "platform/concurrency/walk.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -14,8 +13,10 @@ namespace {
 TEST(ConcurrentWalk, CallsEveryIndexOnce) {
     for (const std::size_t threads : {0u, 1u, 3u}) {
         std::vector<std::atomic<int>> hits(10000);
-        concurrency::concurrentWalk(hits.size(), [&](std::size_t i) { hits[i].fetch_add(1); }, threads);
-        for (std::size_t i = 0; i < hits.size(); ++i) ASSERT_EQ(hits[i].load(), 1) << i << " threads " << threads;
+        concurrency::concurrentWalk(
+            hits.size(), [&](std::size_t i) { hits[i].fetch_add(1); }, threads);
+        for (std::size_t i = 0; i < hits.size(); ++i)
+            ASSERT_EQ(hits[i].load(), 1) << i << " threads " << threads;
     }
     concurrency::concurrentWalk(0, [](std::size_t) { FAIL(); });
 }
@@ -31,7 +32,8 @@ TEST(ConcurrentWalk, SingleThreadRunsInOrderOnCaller) {
         },
         1);
     ASSERT_EQ(order.size(), 100u);
-    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(order[i], i);
 }
 
 TEST(ConcurrentWalk, RethrowsAStoredErrorAfterAllStartedBodiesFinish) {
@@ -42,7 +44,8 @@ TEST(ConcurrentWalk, RethrowsAStoredErrorAfterAllStartedBodiesFinish) {
             running.fetch_add(1);
             std::this_thread::sleep_for(std::chrono::microseconds(50));
             running.fetch_sub(1);
-            if (i == 10) throw std::runtime_error("item 10 failed");
+            if (i == 10)
+                throw std::runtime_error("item 10 failed");
         });
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
@@ -66,7 +69,8 @@ TEST(ConcurrentWalk, StopFlagKeepsNewItemsFromStarting) {
                      10,
                      [&](std::size_t i) {
                          ++calls;
-                         if (i == 3) throw std::runtime_error("stop");
+                         if (i == 3)
+                             throw std::runtime_error("stop");
                      },
                      1),
                  std::runtime_error);
@@ -87,8 +91,10 @@ TEST(ConcurrentWalk, WalksFromSeveralThreadsAtOnce) {
     std::atomic<std::size_t> total{0};
     std::vector<std::thread> callers;
     for (int t = 0; t < 4; ++t)
-        callers.emplace_back([&] { concurrency::concurrentWalk(5000, [&](std::size_t) { total.fetch_add(1); }); });
-    for (auto& c : callers) c.join();
+        callers.emplace_back(
+            [&] { concurrency::concurrentWalk(5000, [&](std::size_t) { total.fetch_add(1); }); });
+    for (auto& c : callers)
+        c.join();
     EXPECT_EQ(total.load(), 20000u);
 }
 

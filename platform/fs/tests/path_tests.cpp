@@ -2,7 +2,6 @@
 #include "platform/fs/path.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,20 +19,23 @@ protected:
         root_.mkpath();
     }
     void TearDown() override {
-        if (root_.exists()) root_.remove();
+        if (root_.exists())
+            root_.remove();
     }
     Path root_;
 };
 
 std::vector<std::string> texts(const std::vector<Path>& paths) {
     std::vector<std::string> out;
-    for (const Path& p : paths) out.push_back(p.string());
+    for (const Path& p : paths)
+        out.push_back(p.string());
     return out;
 }
 
 TEST(Path, TextOperations) {
     const Path p("/Users/me/App.xcodeproj/project.pbxproj");
-    EXPECT_EQ(p.components(), (std::vector<std::string>{"/", "Users", "me", "App.xcodeproj", "project.pbxproj"}));
+    EXPECT_EQ(p.components(),
+              (std::vector<std::string>{"/", "Users", "me", "App.xcodeproj", "project.pbxproj"}));
     EXPECT_EQ(p.lastComponent(), "project.pbxproj");
     EXPECT_EQ(p.lastComponentWithoutExtension(), "project");
     EXPECT_EQ(p.extension(), "pbxproj");
@@ -129,7 +131,8 @@ TEST_F(TempDir, GlobMatchesInOrderAndMarksFolders) {
 TEST_F(TempDir, GlobTreatsTheFolderLiterally) {
     // Folders whose names are patterns must match only themselves, never their look-alike siblings.
     const std::pair<const char*, const char*> folders[] = {
-        {"a[1]", "a1"}, {"b{c,d}", "bc"}, {"q?", "qx"}, {"s*", "sx"}, {"~t", "t"}, {"back\\slash", "backslash"},
+        {"a[1]", "a1"}, {"b{c,d}", "bc"}, {"q?", "qx"},
+        {"s*", "sx"},   {"~t", "t"},      {"back\\slash", "backslash"},
     };
     for (const auto& [literal, lookAlike] : folders) {
         SCOPED_TRACE(literal);

@@ -1,9 +1,8 @@
 // Tests of the binary reader over hand-built files: every object kind, and every bounds check.
 #include "platform/plist/reader.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,8 @@ using plist::Value;
 
 std::string bigEndian(std::uint64_t v, std::size_t width) {
     std::string out(width, '\0');
-    for (std::size_t i = 0; i < width; ++i) out[width - 1 - i] = static_cast<char>(v >> (8 * i));
+    for (std::size_t i = 0; i < width; ++i)
+        out[width - 1 - i] = static_cast<char>(v >> (8 * i));
     return out;
 }
 
@@ -36,7 +36,8 @@ struct Builder {
         }
         const std::size_t table = out.size();
         const std::size_t offsetSize = table < 256 ? 1 : 2;
-        for (std::size_t off : offsets) out += bigEndian(off, offsetSize);
+        for (std::size_t off : offsets)
+            out += bigEndian(off, offsetSize);
         out += std::string(6, '\0');
         out += static_cast<char>(offsetSize);
         out += static_cast<char>(1); // object references of one byte
@@ -56,15 +57,17 @@ std::string refs(std::uint8_t marker, const std::vector<std::size_t>& r) {
     const std::size_t count = marker == 0xD0 ? r.size() / 2 : r.size();
     std::string out = count < 15 ? std::string(1, static_cast<char>(marker | count))
                                  : std::string(1, static_cast<char>(marker | 0x0F)) + integer(count, 0);
-    for (std::size_t x : r) out += static_cast<char>(x);
+    for (std::size_t x : r)
+        out += static_cast<char>(x);
     return out;
 }
 
 TEST(PlistBinaryReader, ReadsEveryObjectKind) {
     Builder b;
-    const std::size_t keys[] = {b.add(ascii("i8")),  b.add(ascii("i16")), b.add(ascii("i32")), b.add(ascii("i64")),
-                                b.add(ascii("neg")), b.add(ascii("u128")), b.add(ascii("r")),  b.add(ascii("f")),
-                                b.add(ascii("t")),   b.add(ascii("no")),  b.add(ascii("d")),   b.add(ascii("data")),
+    const std::size_t keys[] = {b.add(ascii("i8")),  b.add(ascii("i16")), b.add(ascii("i32")),
+                                b.add(ascii("i64")), b.add(ascii("neg")), b.add(ascii("u128")),
+                                b.add(ascii("r")),   b.add(ascii("f")),   b.add(ascii("t")),
+                                b.add(ascii("no")),  b.add(ascii("d")),   b.add(ascii("data")),
                                 b.add(ascii("u16")), b.add(ascii("a"))};
     double real = 2.5;
     std::uint64_t realBits;
@@ -162,11 +165,11 @@ TEST(PlistBinaryReader, RejectsMalformedFiles) {
     const std::pair<std::string, const char*> cases[] = {
         {"bplist00", "Binary property list is too short at offset 8"},
         {good.substr(0, good.size() - 1), "Invalid trailer at offset 19"},
-        {withTrailerByte(good, 6, 0), "Invalid trailer at offset 20"},     // offsets of no bytes
-        {withTrailerByte(good, 7, 9), "Invalid trailer at offset 20"},     // references of nine bytes
-        {withTrailerByte(good, 23, 5), "Invalid trailer at offset 22"},    // top object 5 of 2
-        {withTrailerByte(good, 15, 100), "Invalid trailer at offset 22"},  // 100 objects
-        {withTrailerByte(good, 31, 120), "Invalid trailer at offset 38"},  // table past the trailer
+        {withTrailerByte(good, 6, 0), "Invalid trailer at offset 20"},    // offsets of no bytes
+        {withTrailerByte(good, 7, 9), "Invalid trailer at offset 20"},    // references of nine bytes
+        {withTrailerByte(good, 23, 5), "Invalid trailer at offset 22"},   // top object 5 of 2
+        {withTrailerByte(good, 15, 100), "Invalid trailer at offset 22"}, // 100 objects
+        {withTrailerByte(good, 31, 120), "Invalid trailer at offset 38"}, // table past the trailer
         {badOffset, "Object offset out of range at offset 12"},
         {cycle.build(0), "Object contains itself at offset 8"},
         {outOfRange.build(0), "Object reference out of range at offset 9"},
@@ -194,12 +197,14 @@ TEST(PlistBinaryReader, LimitsExpansionOfSharedContainers) {
     // Each array holds the one before it twice: 40 levels would expand to 2^40 values.
     Builder b;
     b.add(ascii("x"));
-    for (std::size_t i = 1; i <= 40; ++i) b.add(refs(0xA0, {i - 1, i - 1}));
+    for (std::size_t i = 1; i <= 40; ++i)
+        b.add(refs(0xA0, {i - 1, i - 1}));
     try {
         plist::parseBinary(b.build(40));
         FAIL() << "no error";
     } catch (const plist::ParseError& e) {
-        EXPECT_NE(std::string(e.what()).find("Shared objects expand beyond the size limit"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("Shared objects expand beyond the size limit"),
+                  std::string::npos);
     }
     // Moderate sharing, as writers do for repeated strings, is fine.
     Builder shared;
@@ -219,8 +224,10 @@ TEST(PlistBinaryReader, BoundsNesting) {
         out += i == 0 ? std::string(1, '\xA0') : "\xA1" + bigEndian(i - 1, 2);
     }
     const std::size_t table = out.size();
-    for (std::size_t off : offsets) out += bigEndian(off, 2);
-    out += std::string(6, '\0') + "\x02\x02" + bigEndian(count, 8) + bigEndian(count - 1, 8) + bigEndian(table, 8);
+    for (std::size_t off : offsets)
+        out += bigEndian(off, 2);
+    out += std::string(6, '\0') + "\x02\x02" + bigEndian(count, 8) + bigEndian(count - 1, 8) +
+           bigEndian(table, 8);
     try {
         plist::parseBinary(out);
         FAIL() << "no error";

@@ -1,9 +1,8 @@
 // Reads every real project file and property list of the shared corpus.
 #include "platform/plist/reader.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,10 +14,12 @@ fs::path corpusDir() {
 
 TEST(PlistCorpus, ReadsEveryProjectFile) {
     const fs::path dir = corpusDir() / "pbxproj";
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "no corpus at " << dir;
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        if (!entry.is_regular_file()) continue;
+        if (!entry.is_regular_file())
+            continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         const std::string bytes = plist::readFile(entry.path());
@@ -36,10 +37,12 @@ TEST(PlistCorpus, ReadsEveryProjectFile) {
 
 TEST(PlistCorpus, ReadsEveryPropertyListFile) {
     const fs::path dir = corpusDir();
-    if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    if (!fs::is_directory(dir))
+        GTEST_SKIP() << "no corpus at " << dir;
     std::size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".plist") continue;
+        if (!entry.is_regular_file() || entry.path().extension() != ".plist")
+            continue;
         SCOPED_TRACE(entry.path().string());
         ++files;
         EXPECT_NO_THROW(plist::parse(plist::readFile(entry.path())));

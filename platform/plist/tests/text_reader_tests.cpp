@@ -2,7 +2,6 @@
 #include "platform/plist/reader.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -23,10 +22,13 @@ TEST(PlistTextReader, ReadsEachSyntaxFeature) {
         {"header and dictionary", "// !$*UTF8*$!\n{\n\ta = b;\n}\n", Dictionary{{"a", "b"}}},
         {"comments between all tokens", "{ /* c */ a /* c */ = /* c */ b /* c */ ; // line\n } // end",
          Dictionary{{"a", "b"}}},
-        {"unquoted characters", "{ path = ../Foo/Bar-1.2_x$y:z+w; }", Dictionary{{"path", "../Foo/Bar-1.2_x$y:z+w"}}},
-        {"scalars are strings", "{ n = 42; f = 1.5; b = YES; }", Dictionary{{"n", "42"}, {"f", "1.5"}, {"b", "YES"}}},
+        {"unquoted characters", "{ path = ../Foo/Bar-1.2_x$y:z+w; }",
+         Dictionary{{"path", "../Foo/Bar-1.2_x$y:z+w"}}},
+        {"scalars are strings", "{ n = 42; f = 1.5; b = YES; }",
+         Dictionary{{"n", "42"}, {"f", "1.5"}, {"b", "YES"}}},
         {"simple escapes", R"("a\nb\tc\r\\\"\a\b\f\v")", Value("a\nb\tc\r\\\"\a\b\f\v")},
-        {"single quotes", R"({ a = 'say "hi"'; b = 'it\'s'; })", Dictionary{{"a", "say \"hi\""}, {"b", "it's"}}},
+        {"single quotes", R"({ a = 'say "hi"'; b = 'it\'s'; })",
+         Dictionary{{"a", "say \"hi\""}, {"b", "it's"}}},
         {"unicode escape", R"("caf\U00e9 \U41")", Value("caf\xC3\xA9 A")},
         {"surrogate pair", R"("\Ud83d\Ude00")", Value("\xF0\x9F\x98\x80")},
         {"octal escapes", R"("\101\12\341")", Value("A\n\xC3\x86")},
@@ -36,8 +38,12 @@ TEST(PlistTextReader, ReadsEachSyntaxFeature) {
          Array{"a", "b", Array{"c"}, Dictionary{{"d", "e"}}, Array{}}},
         {"array without trailing comma", "(a,b)", Array{"a", "b"}},
         {"later duplicate key wins", "{ a = 1; b = 2; a = 3; }", Dictionary{{"a", "3"}, {"b", "2"}}},
-        {"UTF-8 in strings and comments", "{ name = \"Gr\xC3\xB6\xC3\x9F" "e\"; /* \xC3\xBC" "ber */ }",
-         Dictionary{{"name", "Gr\xC3\xB6\xC3\x9F" "e"}}},
+        {"UTF-8 in strings and comments",
+         "{ name = \"Gr\xC3\xB6\xC3\x9F"
+         "e\"; /* \xC3\xBC"
+         "ber */ }",
+         Dictionary{{"name", "Gr\xC3\xB6\xC3\x9F"
+                             "e"}}},
         {"string root", "\"abc\"", Value("abc")},
         {"empty quoted string", "{ a = \"\"; }", Dictionary{{"a", ""}}},
         {"byte-order mark", "\xEF\xBB\xBF{}", Dictionary{}},
@@ -126,7 +132,8 @@ TEST(PlistTextReader, BoundsNesting) {
     const std::size_t limit = plist::kMaxNestingDepth;
     EXPECT_NO_THROW(plist::parseText(std::string(limit, '(') + std::string(limit, ')')));
     std::string nested = "x";
-    for (std::size_t i = 0; i < limit; ++i) nested = "{a=" + nested + ";}";
+    for (std::size_t i = 0; i < limit; ++i)
+        nested = "{a=" + nested + ";}";
     EXPECT_NO_THROW(plist::parseText(nested));
     try {
         plist::parseText(std::string(limit + 1, '(') + std::string(limit + 1, ')'));
@@ -146,10 +153,13 @@ std::string largeProject(std::size_t entries, bool trap = false) {
     for (std::size_t i = 0; i < entries; ++i) {
         const std::string id = "ID" + std::to_string(i);
         if (i % 2 == 0) {
-            text += "\t\t" + id + " /* a.swift */ = {isa = PBXBuildFile; fileRef = R" + std::to_string(i) + "; };\n";
+            text += "\t\t" + id + " /* a.swift */ = {isa = PBXBuildFile; fileRef = R" + std::to_string(i) +
+                    "; };\n";
         } else {
-            text += "\t\t" + id + " = {\n\t\t\tisa = PBXGroup;\n\t\t\tchildren = (\n\t\t\t\tA /* a */,\n\t\t\t);\n"
-                    "\t\t\tname = \"G \\\"" + std::to_string(i) + (trap ? "\n\t\tK = {" : "") + "\\\"\";\n\t\t};\n";
+            text += "\t\t" + id +
+                    " = {\n\t\t\tisa = PBXGroup;\n\t\t\tchildren = (\n\t\t\t\tA /* a */,\n\t\t\t);\n"
+                    "\t\t\tname = \"G \\\"" +
+                    std::to_string(i) + (trap ? "\n\t\tK = {" : "") + "\\\"\";\n\t\t};\n";
         }
     }
     return text + "\t};\n\trootObject = ID0;\n}\n";
@@ -176,7 +186,8 @@ TEST(PlistTextReader, ParsesObjectsOnSeveralThreadsAsOnOne) {
     };
     const Case cases[] = {
         {"well formed", base},
-        {"duplicate identifiers across runs", base.substr(0, middle) + "\t\tID0 = {isa = X; };\n" + base.substr(middle)},
+        {"duplicate identifiers across runs",
+         base.substr(0, middle) + "\t\tID0 = {isa = X; };\n" + base.substr(middle)},
         {"entry-like lines inside strings", largeProject(20000, true)},
         {"missing semicolon", base.substr(0, middle) + "\t\tB = {isa = X; }\n" + base.substr(middle)},
         {"unterminated comment", base.substr(0, middle) + "/* open" + base.substr(middle)},

@@ -7,7 +7,8 @@ namespace {
 
 std::vector<std::string> keysOf(const plist::Dictionary& d) {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : d) keys.push_back(key);
+    for (const auto& [key, value] : d)
+        keys.push_back(key);
     return keys;
 }
 
@@ -29,7 +30,8 @@ TEST(PlistDictionary, RemoveDuplicateKeysKeepsFirstPlaceAndLastValue) {
     // Both the small (linear) and the large (hashed) ways.
     for (const std::size_t size : {4u, 40u, 400u}) {
         plist::Dictionary d;
-        for (std::size_t i = 0; i < size; ++i) d.appendUnchecked("k" + std::to_string(i), static_cast<int>(i));
+        for (std::size_t i = 0; i < size; ++i)
+            d.appendUnchecked("k" + std::to_string(i), static_cast<int>(i));
         d.appendUnchecked("k1", "late");
         d.appendUnchecked("k0", "later");
         d.appendUnchecked("k1", "last");
@@ -52,8 +54,10 @@ TEST(PlistDictionary, EqualityIgnoresOrder) {
     b.set("x", 2);
     EXPECT_NE(a, b);
     plist::Dictionary big1, big2;
-    for (int i = 0; i < 50; ++i) big1.set("k" + std::to_string(i), i);
-    for (int i = 49; i >= 0; --i) big2.set("k" + std::to_string(i), i);
+    for (int i = 0; i < 50; ++i)
+        big1.set("k" + std::to_string(i), i);
+    for (int i = 49; i >= 0; --i)
+        big2.set("k" + std::to_string(i), i);
     EXPECT_EQ(big1, big2);
 }
 

@@ -2,7 +2,6 @@
 #include "platform/plist/reader.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -80,8 +79,10 @@ TEST(PlistXMLReader, RejectsBadInputWithLine) {
     const std::pair<std::string, const char*> cases[] = {
         {"<plist>\n<dict>\n<key>a</key>\n<string>x</dict>\n</plist>",
          "Malformed XML Start-end tags mismatch at line 4, column 12"},
-        {"<plist>\n<dict>\n\t<key>a</key>\n</dict></plist>", "Missing value for key \"a\" at line 3, column 3"},
-        {"<plist>\n<dict><string>a</string></dict></plist>", "Expected <key> in dictionary at line 2, column 8"},
+        {"<plist>\n<dict>\n\t<key>a</key>\n</dict></plist>",
+         "Missing value for key \"a\" at line 3, column 3"},
+        {"<plist>\n<dict><string>a</string></dict></plist>",
+         "Expected <key> in dictionary at line 2, column 8"},
         {"<plist>\n  <foo/></plist>", "Unknown element <foo> at line 2, column 4"},
         {"<plist><integer>12x</integer></plist>", "Invalid integer \"12x\" at line 1, column 9"},
         {"<plist><integer>-9223372036854775809</integer></plist>",
@@ -92,8 +93,10 @@ TEST(PlistXMLReader, RejectsBadInputWithLine) {
         {"<plist><date>2001-01-01</date></plist>", "Invalid date \"2001-01-01\" at line 1, column 9"},
         {"<plist><data>A$</data></plist>", "Invalid base64 data at line 1, column 9"},
         {"<plist></plist>", "The plist element must hold exactly one value at line 1, column 2"},
-        {"<plist><true/><true/></plist>", "The plist element must hold exactly one value at line 1, column 16"},
-        {"<plist><string>a<b/></string></plist>", "Unexpected content in element <string> at line 1, column 18"},
+        {"<plist><true/><true/></plist>",
+         "The plist element must hold exactly one value at line 1, column 16"},
+        {"<plist><string>a<b/></string></plist>",
+         "Unexpected content in element <string> at line 1, column 18"},
     };
     for (const auto& [xml, message] : cases) {
         SCOPED_TRACE(xml);
@@ -109,8 +112,10 @@ TEST(PlistXMLReader, RejectsBadInputWithLine) {
 TEST(PlistXMLReader, BoundsNesting) {
     auto nested = [](std::size_t depth) {
         std::string s = "<plist>";
-        for (std::size_t i = 0; i < depth; ++i) s += "<array>";
-        for (std::size_t i = 0; i < depth; ++i) s += "</array>";
+        for (std::size_t i = 0; i < depth; ++i)
+            s += "<array>";
+        for (std::size_t i = 0; i < depth; ++i)
+            s += "</array>";
         return s + "</plist>";
     };
     EXPECT_NO_THROW(plist::parseXML(nested(plist::kMaxNestingDepth)));

@@ -2,7 +2,6 @@
 #include "platform/uuid/uuid.h"
 
 #include <gtest/gtest.h>
-
 #include <mutex>
 #include <regex>
 #include <set>
@@ -26,12 +25,14 @@ TEST(UUID, IsUniqueAcrossThreads) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             std::vector<std::string> mine;
-            for (int i = 0; i < 2000; ++i) mine.push_back(uuid::uuidString());
+            for (int i = 0; i < 2000; ++i)
+                mine.push_back(uuid::uuidString());
             std::lock_guard lock(mutex);
             seen.insert(mine.begin(), mine.end());
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(seen.size(), 16000u);
 }
 
@@ -41,7 +42,8 @@ TEST(RandomAlphanumeric, DrawsFromTheWholeAlphabet) {
     ASSERT_EQ(text.size(), 20000u);
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::set<char> used(text.begin(), text.end());
-    for (char c : used) EXPECT_NE(alphabet.find(c), std::string::npos) << c;
+    for (char c : used)
+        EXPECT_NE(alphabet.find(c), std::string::npos) << c;
     EXPECT_EQ(used.size(), alphabet.size()); // 20000 draws miss a character with probability ~1e-139
 }
 

@@ -2,7 +2,6 @@
 #include "project-file/core/constants.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 TEST(XcodeFiletype, MapsExtensionsExactlyAsWritten) {
@@ -40,5 +39,6 @@ TEST(XcodeFiletype, MapsExtensionsExactlyAsWritten) {
         {"scriptSuite", "text.plist.scriptSuite"},
         {"xcassets", "folder.assetcatalog"},
     };
-    for (const Case& c : cases) EXPECT_EQ(loomfile::Xcode::filetype(c.extension), c.expected) << c.extension;
+    for (const Case& c : cases)
+        EXPECT_EQ(loomfile::Xcode::filetype(c.extension), c.expected) << c.extension;
 }

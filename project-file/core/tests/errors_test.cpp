@@ -1,9 +1,8 @@
 // Tests of the package's error messages and of the equality of the project and encoder errors.
 #include "project-file/core/errors.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -32,11 +31,13 @@ TEST(PackageErrors, DescribeEveryCaseWithItsPayload) {
          "Workspace not found at /tmp/App.xcodeproj"},
         {std::make_shared<LoomfileEditingError>(LoomfileEditingError::unexistingFile("a/b.swift")),
          "The file at path a/b.swift doesn't exist"},
-        {std::make_shared<LoomfileWritingError>(LoomfileWritingError::invalidType("PBXGroup", "PBXFileReference")),
+        {std::make_shared<LoomfileWritingError>(
+             LoomfileWritingError::invalidType("PBXGroup", "PBXFileReference")),
          "Invalid type for object PBXGroup that expects a PBXFileReference"},
         {std::make_shared<XCBreakpointListError>(XCBreakpointListError::notFound(path)),
          "Breakpoints_v2.xcbkptlist couldn't be found at path /tmp/App.xcodeproj"},
-        {std::make_shared<XCBreakpointListError>(XCBreakpointListError::missing("scope")), "Property scope missing"},
+        {std::make_shared<XCBreakpointListError>(XCBreakpointListError::missing("scope")),
+         "Property scope missing"},
         {std::make_shared<XCConfigError>(XCConfigError::notFound("Base.xcconfig")),
          ".xcconfig file not found at Base.xcconfig"},
         {std::make_shared<PBXProjError>(PBXProjError::notFound(path)),
@@ -45,7 +46,8 @@ TEST(PackageErrors, DescribeEveryCaseWithItsPayload) {
          "Cannot calculate full path for file element \"Group/file.m\" in source root: \"/src\""},
         {std::make_shared<PBXProjError>(PBXProjError::invalidGroupPath("/src", std::nullopt)),
          "Cannot calculate full path for file element \"\" in source root: \"/src\""},
-        {std::make_shared<PBXProjError>(PBXProjError::targetNotFound("App")), "Could not find target with App"},
+        {std::make_shared<PBXProjError>(PBXProjError::targetNotFound("App")),
+         "Could not find target with App"},
         {std::make_shared<PBXProjError>(PBXProjError::frameworksBuildPhaseNotFound("App")),
          "Could not find frameworks build phase for target App"},
         {std::make_shared<PBXProjError>(PBXProjError::sourcesBuildPhaseNotFound("App")),
@@ -85,10 +87,12 @@ TEST(PackageErrors, ProjectErrorsAreEqualByCaseAndPayload) {
     EXPECT_NE(PBXProjError::targetNotFound("App"), PBXProjError::sourcesBuildPhaseNotFound("App"));
     EXPECT_NE(PBXProjError::multipleLocalPackages("Kit"), PBXProjError::multipleLocalPackages("Other"));
 
-    EXPECT_EQ(PBXProjError::invalidGroupPath("/src", std::nullopt), PBXProjError::invalidGroupPath("/src", std::nullopt));
+    EXPECT_EQ(PBXProjError::invalidGroupPath("/src", std::nullopt),
+              PBXProjError::invalidGroupPath("/src", std::nullopt));
     EXPECT_EQ(PBXProjError::invalidGroupPath("/src", std::string("g")),
               PBXProjError::invalidGroupPath("/src", std::string("g")));
-    EXPECT_NE(PBXProjError::invalidGroupPath("/src", std::nullopt), PBXProjError::invalidGroupPath("/src", std::string()))
+    EXPECT_NE(PBXProjError::invalidGroupPath("/src", std::nullopt),
+              PBXProjError::invalidGroupPath("/src", std::string()))
         << "an absent element path is not an empty one";
     EXPECT_NE(PBXProjError::invalidGroupPath("/src", std::string("g")),
               PBXProjError::invalidGroupPath("/other", std::string("g")));

@@ -4,7 +4,6 @@
 #include "project-file/core/objects.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace loomfile;
@@ -32,7 +31,9 @@ struct AnyFileElement : PBXObject {
     static constexpr KindRange kKinds = kinds::fileElements;
 };
 
-std::shared_ptr<Fake> make(ObjectKind kind, std::string value = {}) { return std::make_shared<Fake>(kind, value); }
+std::shared_ptr<Fake> make(ObjectKind kind, std::string value = {}) {
+    return std::make_shared<Fake>(kind, value);
+}
 
 } // namespace
 
@@ -42,14 +43,16 @@ TEST(ObjectKinds, NamesAndLookup) {
     EXPECT_EQ(kObjectKindCount, 24u);
     for (std::size_t i = 0; i < kObjectKindCount; ++i)
         EXPECT_EQ(objectKind(kObjectKindNames[i]), static_cast<ObjectKind>(i));
-    for (const char* unknown : {"PBXFileElement", "PBXObject", "PBXTarget", "pbxgroup", "PBXFileSystemSynchronizedRootGroup", ""})
+    for (const char* unknown :
+         {"PBXFileElement", "PBXObject", "PBXTarget", "pbxgroup", "PBXFileSystemSynchronizedRootGroup", ""})
         EXPECT_FALSE(objectKind(unknown)) << unknown;
 }
 
 TEST(ObjectKinds, OnlyBuildFilesAndFileReferencesAreWrittenOnOneLine) {
     for (std::size_t i = 0; i < kObjectKindCount; ++i) {
         const auto kind = static_cast<ObjectKind>(i);
-        EXPECT_EQ(make(kind)->writtenOnOneLine(), kind == ObjectKind::PBXBuildFile || kind == ObjectKind::PBXFileReference)
+        EXPECT_EQ(make(kind)->writtenOnOneLine(),
+                  kind == ObjectKind::PBXBuildFile || kind == ObjectKind::PBXFileReference)
             << isaName(kind);
     }
 }
@@ -187,8 +190,8 @@ TEST(ObjectStore, AddReplacesWithinAClassOnly) {
 }
 
 TEST(ObjectStore, VariantAndVersionGroupsHaveTheirOwnDictionaries) {
-    auto store = PBXObjects::make({make(ObjectKind::PBXGroup), make(ObjectKind::PBXVariantGroup),
-                                   make(ObjectKind::XCVersionGroup)});
+    auto store = PBXObjects::make(
+        {make(ObjectKind::PBXGroup), make(ObjectKind::PBXVariantGroup), make(ObjectKind::XCVersionGroup)});
     EXPECT_EQ(store->count(ObjectKind::PBXGroup), 1u);
     EXPECT_EQ(store->count(ObjectKind::PBXVariantGroup), 1u);
     EXPECT_EQ(store->count(ObjectKind::XCVersionGroup), 1u);
@@ -196,7 +199,8 @@ TEST(ObjectStore, VariantAndVersionGroupsHaveTheirOwnDictionaries) {
 
 TEST(ObjectStore, ForEachVisitsEveryObjectOnceWhileTheBodyDeletes) {
     std::vector<ObjectPtr> objects;
-    for (std::size_t i = 0; i < kObjectKindCount; ++i) objects.push_back(make(static_cast<ObjectKind>(i)));
+    for (std::size_t i = 0; i < kObjectKindCount; ++i)
+        objects.push_back(make(static_cast<ObjectKind>(i)));
     auto store = PBXObjects::make(objects);
     std::set<PBXObject*> seen;
     store->forEach([&](PBXObject& object) {
@@ -227,7 +231,8 @@ TEST(ObjectStore, InvalidateUUIDsGivesEveryObjectAFreshTemporaryIdentifier) {
         EXPECT_EQ(store->get(object->uuid()), object);
     }
     EXPECT_EQ(after.size(), 50u);
-    for (const auto& id : before) EXPECT_EQ(store->get(id), nullptr);
+    for (const auto& id : before)
+        EXPECT_EQ(store->get(id), nullptr);
 }
 
 TEST(ObjectStore, EqualityComparesObjectsUnderTheSameIdentifiers) {
@@ -279,7 +284,8 @@ TEST_F(DecodingFixture, IntIfPresentReadsDecimalTextBooleansAndNumbers) {
 }
 
 TEST_F(DecodingFixture, FlagsAreZeroOrOne) {
-    dictionary = plist::Dictionary{{"a", plist::Value("1")}, {"b", plist::Value("0")}, {"c", plist::Value("2")}};
+    dictionary =
+        plist::Dictionary{{"a", plist::Value("1")}, {"b", plist::Value("0")}, {"c", plist::Value("2")}};
     EXPECT_EQ(decoder().decodeFlagIfPresent("a"), true);
     EXPECT_EQ(decoder().decodeFlagIfPresent("b"), false);
     EXPECT_EQ(decoder().decodeFlagIfPresent("missing"), std::nullopt);
@@ -293,20 +299,25 @@ TEST_F(DecodingFixture, FlagsAreZeroOrOne) {
 }
 
 TEST_F(DecodingFixture, UntypedValuesFollowTheirContainer) {
-    plist::Dictionary nested{{"n", plist::Value(2.0)}, {"r", plist::Value(2.5)}, {"t", plist::Value(true)},
-                             {"list", plist::Value(plist::Array{plist::Value(3), plist::Value(true), plist::Value("x")})},
-                             {"when", plist::Value(plist::Date{1})}};
+    plist::Dictionary nested{
+        {"n", plist::Value(2.0)},
+        {"r", plist::Value(2.5)},
+        {"t", plist::Value(true)},
+        {"list", plist::Value(plist::Array{plist::Value(3), plist::Value(true), plist::Value("x")})},
+        {"when", plist::Value(plist::Date{1})}};
     dictionary = plist::Dictionary{{"settings", plist::Value(nested)}};
     auto result = decoder().decodeDictionary("settings");
     EXPECT_EQ(*result.find("n"), plist::Value(2));
     EXPECT_EQ(*result.find("r"), plist::Value(2.5));
     EXPECT_EQ(*result.find("t"), plist::Value(true));
-    EXPECT_EQ(*result.find("list"), plist::Value(plist::Array{plist::Value(3.0), plist::Value(true), plist::Value("x")}));
+    EXPECT_EQ(*result.find("list"),
+              plist::Value(plist::Array{plist::Value(3.0), plist::Value(true), plist::Value("x")}));
     EXPECT_FALSE(result.contains("when"));
 
     // A list element that no kind takes fails the list instead of being retried forever.
-    dictionary = plist::Dictionary{{"settings", plist::Value(plist::Dictionary{
-                                                    {"l", plist::Value(plist::Array{plist::Value(plist::Data{1})})}})}};
+    dictionary = plist::Dictionary{
+        {"settings",
+         plist::Value(plist::Dictionary{{"l", plist::Value(plist::Array{plist::Value(plist::Data{1})})}})}};
     EXPECT_THROW(decoder().decodeDictionary("settings"), coding::DecodingError);
 
     dictionary = plist::Dictionary{{"settings", plist::Value("text")}};

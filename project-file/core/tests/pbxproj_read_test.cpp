@@ -7,10 +7,9 @@
 #include "project-file/project/product_type.h"
 #include "project-file/project/project.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 
@@ -20,21 +19,25 @@ namespace fs = std::filesystem;
 namespace {
 
 /// A minimal project file: a project, its main group with the given children, and more objects.
-std::string projectText(const std::string& versions, const std::string& children, const std::string& more = "") {
+std::string projectText(const std::string& versions, const std::string& children,
+                        const std::string& more = "") {
     return "// !$*UTF8*$!\n{\n" + versions +
            "classes = {};\n"
            "objects = {\n"
            "  P1 = {isa = PBXProject; buildConfigurationList = L1; compatibilityVersion = \"Xcode 3.2\"; "
-           "mainGroup = G1; targets = (); hasScannedForEncodings = 0; projectDirPath = \"\"; projectRoot = \"\"; "
+           "mainGroup = G1; targets = (); hasScannedForEncodings = 0; projectDirPath = \"\"; projectRoot = "
+           "\"\"; "
            "developmentRegion = en; knownRegions = (en); attributes = {}; };\n"
-           "  L1 = {isa = XCConfigurationList; buildConfigurations = (); defaultConfigurationIsVisible = 0; };\n"
+           "  L1 = {isa = XCConfigurationList; buildConfigurations = (); defaultConfigurationIsVisible = 0; "
+           "};\n"
            "  G1 = {isa = PBXGroup; children = (" +
            children + "); sourceTree = \"<group>\"; };\n" + more +
            "};\n"
            "rootObject = P1;\n}\n";
 }
 
-std::unique_ptr<PBXProj> read(const std::string& text, const std::string& path = "", std::size_t threads = 0) {
+std::unique_ptr<PBXProj> read(const std::string& text, const std::string& path = "",
+                              std::size_t threads = 0) {
     return PBXProj::fromBytes(text, Path(path), ReadOptions{threads});
 }
 
@@ -66,7 +69,8 @@ TEST(PBXProjRead, VersionsDefaultWhenMissingOrNotDecimal) {
 }
 
 TEST(PBXProjRead, ResolvesTheRootAndAssignsParents) {
-    auto document = read(projectText("", "F1", "  F1 = {isa = PBXFileReference; path = a.swift; sourceTree = \"<group>\"; };\n"));
+    auto document = read(projectText(
+        "", "F1", "  F1 = {isa = PBXFileReference; path = a.swift; sourceTree = \"<group>\"; };\n"));
     ASSERT_NE(document->rootObject(), nullptr);
     EXPECT_EQ(document->rootObject()->uuid(), "P1");
     // The document's root reference is the instance every object's pointer to the project shares.
@@ -82,17 +86,23 @@ TEST(PBXProjRead, FailuresCarryTheirErrors) {
     struct Case {
         std::string name, text, message;
     } cases[] = {
-        {"unknown isa", projectText("", "", "  X1 = {isa = PBXFileElement; };\n"), "The element PBXFileElement is not supported."},
+        {"unknown isa", projectText("", "", "  X1 = {isa = PBXFileElement; };\n"),
+         "The element PBXFileElement is not supported."},
         {"missing isa", projectText("", "", "  X1 = {name = a; };\n"), "Isa property is missing."},
-        {"object not a dictionary", projectText("", "", "  X1 = text;\n"), "PBXObject with reference \"P1\" not found."},
+        {"object not a dictionary", projectText("", "", "  X1 = text;\n"),
+         "PBXObject with reference \"P1\" not found."},
         {"root missing", "{ objects = {}; rootObject = P9; }", "PBXObject with reference \"P9\" not found."},
         {"main group dangling",
-         "{ objects = { P1 = {isa = PBXProject; buildConfigurationList = L1; compatibilityVersion = a; mainGroup = G9; "
-         "targets = (); hasScannedForEncodings = 0; projectDirPath = \"\"; projectRoot = \"\"; attributes = {}; }; "
-         "L1 = {isa = XCConfigurationList; buildConfigurations = (); defaultConfigurationIsVisible = 0; }; }; rootObject = P1; }",
+         "{ objects = { P1 = {isa = PBXProject; buildConfigurationList = L1; compatibilityVersion = a; "
+         "mainGroup = G9; "
+         "targets = (); hasScannedForEncodings = 0; projectDirPath = \"\"; projectRoot = \"\"; attributes = "
+         "{}; }; "
+         "L1 = {isa = XCConfigurationList; buildConfigurations = (); defaultConfigurationIsVisible = 0; }; "
+         "}; rootObject = P1; }",
          "PBXObject with reference \"G9\" not found."},
     };
-    for (const auto& c : cases) EXPECT_EQ(errorOf([&] { read(c.text); }), c.message) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { read(c.text); }), c.message) << c.name;
 
     EXPECT_NE(errorOf([] { read("{ objects = {}; }"); }).find("rootObject"), std::string::npos);
     EXPECT_THROW(read("( a, b )"), coding::DecodingError);
@@ -100,7 +110,8 @@ TEST(PBXProjRead, FailuresCarryTheirErrors) {
 }
 
 TEST(PBXProjRead, DanglingChildIsLeftOutAndResolvesToReleased) {
-    auto document = read(projectText("", "F1, NOPE", "  F1 = {isa = PBXFileReference; path = a; sourceTree = \"<group>\"; };\n"));
+    auto document = read(projectText(
+        "", "F1, NOPE", "  F1 = {isa = PBXFileReference; path = a; sourceTree = \"<group>\"; };\n"));
     auto* group = document->rootGroup();
     ASSERT_EQ(group->childrenReferences.size(), 2u);
     EXPECT_EQ(group->children().size(), 1u);
@@ -117,21 +128,26 @@ TEST(PBXProjRead, ProjectNameComesFromTheBundleFolder) {
 }
 
 TEST(PBXProjRead, OwnReferenceKeyOfAnObjectDoesNotWin) {
-    auto document = read(projectText("", "F1", "  F1 = {isa = PBXFileReference; reference = ZZ; path = a; sourceTree = \"<group>\"; };\n"));
+    auto document = read(projectText(
+        "", "F1",
+        "  F1 = {isa = PBXFileReference; reference = ZZ; path = a; sourceTree = \"<group>\"; };\n"));
     EXPECT_EQ(document->fileReferences().at(0)->uuid(), "F1");
 }
 
 // ---- The corpus ----
 
 namespace {
-fs::path corpus() { return fs::path(ORVANTA_CORPUS_DIR) / "pbxproj"; }
+fs::path corpus() {
+    return fs::path(ORVANTA_CORPUS_DIR) / "pbxproj";
+}
 
 /// The isa values of a project file that no class of ours takes.
 std::set<std::string> unknownClasses(const plist::Dictionary& objects) {
     std::set<std::string> unknown;
     for (const auto& [id, object] : objects) {
         if (const auto* dictionary = object.asDictionary())
-            if (const auto* isa = dictionary->find("isa"); isa && isa->isString() && !objectKind(*isa->asString()))
+            if (const auto* isa = dictionary->find("isa");
+                isa && isa->isString() && !objectKind(*isa->asString()))
                 unknown.insert(*isa->asString());
     }
     return unknown;
@@ -150,19 +166,24 @@ std::set<std::string> unknownProductTypes(const plist::Dictionary& objects) {
 }
 
 /// Every identifier-shaped text inside an object that names an entry of "objects".
-void collectReferences(const plist::Value& value, const plist::Dictionary& objects, std::vector<std::string>& out) {
+void collectReferences(const plist::Value& value, const plist::Dictionary& objects,
+                       std::vector<std::string>& out) {
     if (const auto* text = value.asString()) {
-        if (text->size() == 24 && objects.contains(*text)) out.push_back(*text);
+        if (text->size() == 24 && objects.contains(*text))
+            out.push_back(*text);
     } else if (const auto* array = value.asArray()) {
-        for (const auto& element : *array) collectReferences(element, objects, out);
+        for (const auto& element : *array)
+            collectReferences(element, objects, out);
     } else if (const auto* dictionary = value.asDictionary()) {
-        for (const auto& [key, element] : *dictionary) collectReferences(element, objects, out);
+        for (const auto& [key, element] : *dictionary)
+            collectReferences(element, objects, out);
     }
 }
 } // namespace
 
 TEST(PBXProjCorpus, EveryFileReadsOrNamesWhatItCannotHold) {
-    if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus at " << corpus();
+    if (!fs::exists(corpus()))
+        GTEST_SKIP() << "no corpus at " << corpus();
     int read = 0, unknown = 0;
     for (const auto& entry : fs::directory_iterator(corpus())) {
         const std::string name = entry.path().filename().string();
@@ -181,7 +202,8 @@ TEST(PBXProjCorpus, EveryFileReadsOrNamesWhatItCannotHold) {
             for (const auto& [id, object] : objects) {
                 std::vector<std::string> targets;
                 collectReferences(object, objects, targets);
-                for (const auto& target : targets) EXPECT_NE(document->objects()->get(target), nullptr) << target;
+                for (const auto& target : targets)
+                    EXPECT_NE(document->objects()->get(target), nullptr) << target;
             }
             ++read;
             std::cout << "  " << name << ": read, " << objects.size() << " objects\n";
@@ -209,7 +231,8 @@ TEST(PBXProjCorpus, EveryFileReadsOrNamesWhatItCannotHold) {
 
 TEST(PBXProjCorpus, ParallelReadEqualsOneThreadRead) {
     const auto file = corpus() / "apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj";
-    if (!fs::exists(file)) GTEST_SKIP() << "no corpus file " << file;
+    if (!fs::exists(file))
+        GTEST_SKIP() << "no corpus file " << file;
     const std::string bytes = plist::readFile(file);
     auto serial = PBXProj::fromBytes(bytes, Path(file.string()), ReadOptions{1});
     auto parallel = PBXProj::fromBytes(bytes, Path(file.string()), ReadOptions{0});

@@ -1,9 +1,8 @@
 // Tests of commented strings (spelling, equality, hashing) and project-file values.
 #include "project-file/core/plist_value.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <unordered_set>
 
 using loomfile::CommentedString;
@@ -94,7 +93,8 @@ TEST(PlistValue, EqualityFollowsKindAndPayload) {
     EXPECT_EQ(dictionary, reordered) << "dictionaries are unordered";
     EXPECT_NE(dictionary, PlistValue(PlistDictionary{{"a", "1"}, {"b", Array{"y", "x"}}}))
         << "arrays are ordered";
-    EXPECT_NE(dictionary, PlistValue(PlistDictionary{{CommentedString("a", "c"), "1"}, {"b", Array{"x", "y"}}}))
+    EXPECT_NE(dictionary,
+              PlistValue(PlistDictionary{{CommentedString("a", "c"), "1"}, {"b", Array{"x", "y"}}}))
         << "key comments count";
     EXPECT_NE(dictionary, PlistValue(PlistDictionary{{"a", "1"}}));
     EXPECT_NE(PlistValue(Array{"a"}), PlistValue(Array{"a", "a"}));

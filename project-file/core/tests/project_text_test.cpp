@@ -22,9 +22,10 @@ TEST(ProjectText, WritesAWholeDocumentInTheIDELayout) {
     std::string out;
     loomfile::appendHeader(out, 1, 46);
     loomfile::appendSectionBegin(out, "PBXBuildFile");
-    loomfile::appendObjectEntry(out, CommentedString("ID1", "main.m in Sources"),
-                                PlistDictionary{{"fileRef", CommentedString("ID2", "main.m")}, {"isa", "PBXBuildFile"}},
-                                /*multiline=*/false);
+    loomfile::appendObjectEntry(
+        out, CommentedString("ID1", "main.m in Sources"),
+        PlistDictionary{{"fileRef", CommentedString("ID2", "main.m")}, {"isa", "PBXBuildFile"}},
+        /*multiline=*/false);
     loomfile::appendSectionEnd(out, "PBXBuildFile");
     loomfile::appendSectionBegin(out, "PBXGroup");
     loomfile::appendObjectEntry(out, "ID3",
@@ -35,35 +36,36 @@ TEST(ProjectText, WritesAWholeDocumentInTheIDELayout) {
     loomfile::appendSectionEnd(out, "PBXGroup");
     loomfile::appendFooter(out, "ID6");
 
-    EXPECT_EQ(out,
-              "// !$*UTF8*$!\n"
-              "{\n"
-              "\tarchiveVersion = 1;\n"
-              "\tclasses = {\n"
-              "\t};\n"
-              "\tobjectVersion = 46;\n"
-              "\tobjects = {\n"
-              "\n"
-              "/* Begin PBXBuildFile section */\n"
-              "\t\tID1 /* main.m in Sources */ = {isa = PBXBuildFile; fileRef = ID2 /* main.m */; };\n"
-              "/* End PBXBuildFile section */\n"
-              "\n"
-              "/* Begin PBXGroup section */\n"
-              "\t\tID3 = {\n"
-              "\t\t\tisa = PBXGroup;\n"
-              "\t\t\tchildren = (\n"
-              "\t\t\t\tID2 /* main.m */,\n"
-              "\t\t\t);\n"
-              "\t\t\tsourceTree = \"<group>\";\n"
-              "\t\t};\n"
-              "/* End PBXGroup section */\n"
-              "\t};\n"
-              "\trootObject = ID6 /* Project object */;\n"
-              "}\n");
+    EXPECT_EQ(out, "// !$*UTF8*$!\n"
+                   "{\n"
+                   "\tarchiveVersion = 1;\n"
+                   "\tclasses = {\n"
+                   "\t};\n"
+                   "\tobjectVersion = 46;\n"
+                   "\tobjects = {\n"
+                   "\n"
+                   "/* Begin PBXBuildFile section */\n"
+                   "\t\tID1 /* main.m in Sources */ = {isa = PBXBuildFile; fileRef = ID2 /* main.m */; };\n"
+                   "/* End PBXBuildFile section */\n"
+                   "\n"
+                   "/* Begin PBXGroup section */\n"
+                   "\t\tID3 = {\n"
+                   "\t\t\tisa = PBXGroup;\n"
+                   "\t\t\tchildren = (\n"
+                   "\t\t\t\tID2 /* main.m */,\n"
+                   "\t\t\t);\n"
+                   "\t\t\tsourceTree = \"<group>\";\n"
+                   "\t\t};\n"
+                   "/* End PBXGroup section */\n"
+                   "\t};\n"
+                   "\trootObject = ID6 /* Project object */;\n"
+                   "}\n");
 }
 
 TEST(ProjectText, MultiLineEmptyContainersCloseOnTheFieldsIndentation) {
-    EXPECT_EQ(entry("P1", PlistDictionary{{"isa", "PBXSourcesBuildPhase"}, {"files", Array{}}, {"settings", PlistDictionary{}}},
+    EXPECT_EQ(entry("P1",
+                    PlistDictionary{
+                        {"isa", "PBXSourcesBuildPhase"}, {"files", Array{}}, {"settings", PlistDictionary{}}},
                     true),
               "\t\tP1 = {\n"
               "\t\t\tisa = PBXSourcesBuildPhase;\n"
@@ -90,9 +92,10 @@ TEST(ProjectText, OneLineContainersEndEveryElementWithCommaAndSpace) {
 
 TEST(ProjectText, IsaSortsFirstAndOtherKeysInCodePointOrder) {
     PlistDictionary value;
-    for (const char* key : {"zeta", "_under", "Alpha", "isa", "alpha", "Zulu", "9lives", "isaac"}) value.set(key, "v");
-    EXPECT_EQ(entry("K", value, false),
-              "\t\tK = {isa = v; 9lives = v; Alpha = v; Zulu = v; _under = v; alpha = v; isaac = v; zeta = v; };\n");
+    for (const char* key : {"zeta", "_under", "Alpha", "isa", "alpha", "Zulu", "9lives", "isaac"})
+        value.set(key, "v");
+    EXPECT_EQ(entry("K", value, false), "\t\tK = {isa = v; 9lives = v; Alpha = v; Zulu = v; _under = v; "
+                                        "alpha = v; isaac = v; zeta = v; };\n");
 }
 
 TEST(ProjectText, KeysWithEqualTextAreAllWritten) {
@@ -125,7 +128,8 @@ TEST(ProjectText, ScalarsUseValidStringAndCommentsStayUnescaped) {
 
 TEST(ProjectText, DictionariesAndArraysNestInsideArraysInBothForms) {
     const PlistValue references = Array{
-        PlistDictionary{{"ProjectRef", CommentedString("R1", "Other.xcodeproj")}, {"ProductGroup", CommentedString("G1", "Products")}},
+        PlistDictionary{{"ProjectRef", CommentedString("R1", "Other.xcodeproj")},
+                        {"ProductGroup", CommentedString("G1", "Products")}},
         Array{"x"},
     };
     EXPECT_EQ(entry("P", PlistDictionary{{"isa", "PBXProject"}, {"projectReferences", references}}, true),
@@ -149,8 +153,10 @@ TEST(ProjectText, DictionariesAndArraysNestInsideArraysInBothForms) {
 TEST(ProjectText, LargeDictionariesSortLikeSmallOnes) {
     PlistDictionary settings;
     std::string expected = "\t\tS = {isa = XCBuildConfiguration; ";
-    for (int i = 99; i >= 0; --i) settings.set("KEY_" + std::string(i < 10 ? "0" : "") + std::to_string(i), "v");
-    for (int i = 0; i < 100; ++i) expected += "KEY_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " = v; ";
+    for (int i = 99; i >= 0; --i)
+        settings.set("KEY_" + std::string(i < 10 ? "0" : "") + std::to_string(i), "v");
+    for (int i = 0; i < 100; ++i)
+        expected += "KEY_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " = v; ";
     settings.set("isa", "XCBuildConfiguration");
     expected += "};\n";
     EXPECT_EQ(entry("S", settings, false), expected);
@@ -161,7 +167,6 @@ TEST(ProjectText, SectionsAndFooterQuoteIdentifiersThatNeedIt) {
     loomfile::appendSectionBegin(out, "XCVersionGroup");
     loomfile::appendSectionEnd(out, "XCVersionGroup");
     loomfile::appendFooter(out, "TEMP_1-2");
-    EXPECT_EQ(out,
-              "\n/* Begin XCVersionGroup section */\n/* End XCVersionGroup section */\n"
-              "\t};\n\trootObject = \"TEMP_1-2\" /* Project object */;\n}\n");
+    EXPECT_EQ(out, "\n/* Begin XCVersionGroup section */\n/* End XCVersionGroup section */\n"
+                   "\t};\n\trootObject = \"TEMP_1-2\" /* Project object */;\n}\n");
 }

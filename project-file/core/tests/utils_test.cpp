@@ -1,10 +1,9 @@
 // Tests of the shared helpers: quoting, de-duplication, property-list loading and MD5 text.
 #include "project-file/core/utils.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 TEST(Utils, BooleanWords) {
@@ -21,14 +20,16 @@ TEST(Utils, QuotingAddsQuotesWithoutEscaping) {
         const char* text;
         bool expected;
     };
-    const Case cases[] = {{"", false}, {"\"", true}, {"\"\"", true}, {"\"a\"", true},
+    const Case cases[] = {{"", false},    {"\"", true},   {"\"\"", true}, {"\"a\"", true},
                           {"\"a", false}, {"a\"", false}, {"a", false}};
-    for (const Case& c : cases) EXPECT_EQ(loomfile::isQuoted(c.text), c.expected) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(loomfile::isQuoted(c.text), c.expected) << c.text;
 }
 
 TEST(Utils, UniquedKeepsFirstOccurrences) {
     EXPECT_EQ(loomfile::uniqued(std::vector<int>{3, 1, 3, 2, 1}), (std::vector<int>{3, 1, 2}));
-    EXPECT_EQ(loomfile::uniqued(std::vector<std::string>{"b", "a", "b", "b"}), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(loomfile::uniqued(std::vector<std::string>{"b", "a", "b", "b"}),
+              (std::vector<std::string>{"b", "a"}));
     EXPECT_TRUE(loomfile::uniqued(std::vector<int>{}).empty());
 }
 
@@ -44,7 +45,8 @@ TEST(Utils, Md5GivesLowerCaseHexDigests) {
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
-    for (const Case& c : cases) EXPECT_EQ(loomfile::md5(c.text), c.digest) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(loomfile::md5(c.text), c.digest) << c.text;
 }
 
 class LoadPlist : public ::testing::Test {
@@ -65,10 +67,10 @@ protected:
 };
 
 TEST_F(LoadPlist, ReadsDictionariesInAnyFormat) {
-    const auto xml = loomfile::loadPlist(write("a.plist",
-                                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                              "<plist version=\"1.0\"><dict><key>name</key><string>App</string>"
-                                              "<key>count</key><integer>2</integer></dict></plist>\n"));
+    const auto xml = loomfile::loadPlist(
+        write("a.plist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<plist version=\"1.0\"><dict><key>name</key><string>App</string>"
+                         "<key>count</key><integer>2</integer></dict></plist>\n"));
     ASSERT_TRUE(xml.has_value());
     EXPECT_EQ(*xml, (plist::Dictionary{{"name", "App"}, {"count", 2}}));
 

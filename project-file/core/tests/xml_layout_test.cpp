@@ -1,11 +1,10 @@
 // Tests of the IDE's XML layout: declaration, indentation, attribute order, escaping, corpus files.
 #include "project-file/core/xml_layout.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -42,21 +41,20 @@ TEST(XcodeLayoutXML, WritesDeclarationIndentationAndClosingTags) {
     group.append_child("Empty");
     root.append_child("FileRef");
 
-    EXPECT_EQ(loomfile::xcodeLayoutXML(document),
-              std::string(kDeclaration) +
-                  "<Workspace\n"
-                  "   version = \"1.0\">\n"
-                  "   <Group\n"
-                  "      location = \"container:\">\n"
-                  "      <FileRef\n"
-                  "         location = \"group:A.xcodeproj\">\n"
-                  "      </FileRef>\n"
-                  "      <Empty>\n"
-                  "      </Empty>\n"
-                  "   </Group>\n"
-                  "   <FileRef>\n"
-                  "   </FileRef>\n"
-                  "</Workspace>\n");
+    EXPECT_EQ(loomfile::xcodeLayoutXML(document), std::string(kDeclaration) +
+                                                      "<Workspace\n"
+                                                      "   version = \"1.0\">\n"
+                                                      "   <Group\n"
+                                                      "      location = \"container:\">\n"
+                                                      "      <FileRef\n"
+                                                      "         location = \"group:A.xcodeproj\">\n"
+                                                      "      </FileRef>\n"
+                                                      "      <Empty>\n"
+                                                      "      </Empty>\n"
+                                                      "   </Group>\n"
+                                                      "   <FileRef>\n"
+                                                      "   </FileRef>\n"
+                                                      "</Workspace>\n");
 }
 
 TEST(XcodeLayoutXML, DeclarationComesFromTheDocumentOrDefaults) {
@@ -77,8 +75,10 @@ TEST(XcodeLayoutXML, DeclarationComesFromTheDocumentOrDefaults) {
         pugi::xml_document document;
         if (c.declaration) {
             pugi::xml_node declaration = document.append_child(pugi::node_declaration);
-            if (c.version) declaration.append_attribute("version") = c.version;
-            if (c.encoding) declaration.append_attribute("encoding") = c.encoding;
+            if (c.version)
+                declaration.append_attribute("version") = c.version;
+            if (c.encoding)
+                declaration.append_attribute("encoding") = c.encoding;
             declaration.append_attribute("standalone") = "yes";
         }
         document.append_child("R");
@@ -93,8 +93,8 @@ TEST(XcodeLayoutXML, OrdersKnownAttributesByTableThenTheRestByName) {
         root.append_attribute(name) = "v";
     }
     pugi::xml_node reference = root.append_child("BuildableReference");
-    for (const char* name : {"a", "ReferencedContainer", "BlueprintName", "BuildableName", "BlueprintIdentifier",
-                             "BuildableIdentifier"}) {
+    for (const char* name : {"a", "ReferencedContainer", "BlueprintName", "BuildableName",
+                             "BlueprintIdentifier", "BuildableIdentifier"}) {
         reference.append_attribute(name) = name;
     }
     pugi::xml_node variable = root.append_child("EnvironmentVariable");
@@ -102,36 +102,36 @@ TEST(XcodeLayoutXML, OrdersKnownAttributesByTableThenTheRestByName) {
     variable.append_attribute("value") = "1";
     variable.append_attribute("key") = "K";
     pugi::xml_node unknown = root.append_child("Unknown");
-    for (const char* name : {"key", "b", "B", "a"}) unknown.append_attribute(name) = "x";
+    for (const char* name : {"key", "b", "B", "a"})
+        unknown.append_attribute(name) = "x";
 
-    EXPECT_EQ(loomfile::xcodeLayoutXML(document),
-              std::string(kDeclaration) +
-                  "<Scheme\n"
-                  "   LastUpgradeVersion = \"v\"\n"
-                  "   wasCreatedForAppExtension = \"v\"\n"
-                  "   version = \"v\"\n"
-                  "   Zeta = \"v\"\n"
-                  "   zeta = \"v\">\n"
-                  "   <BuildableReference\n"
-                  "      BuildableIdentifier = \"BuildableIdentifier\"\n"
-                  "      BlueprintIdentifier = \"BlueprintIdentifier\"\n"
-                  "      BuildableName = \"BuildableName\"\n"
-                  "      BlueprintName = \"BlueprintName\"\n"
-                  "      ReferencedContainer = \"ReferencedContainer\"\n"
-                  "      a = \"a\">\n"
-                  "   </BuildableReference>\n"
-                  "   <EnvironmentVariable\n"
-                  "      key = \"K\"\n"
-                  "      value = \"1\"\n"
-                  "      isEnabled = \"YES\">\n"
-                  "   </EnvironmentVariable>\n"
-                  "   <Unknown\n"
-                  "      B = \"x\"\n"
-                  "      a = \"x\"\n"
-                  "      b = \"x\"\n"
-                  "      key = \"x\">\n"
-                  "   </Unknown>\n"
-                  "</Scheme>\n");
+    EXPECT_EQ(loomfile::xcodeLayoutXML(document), std::string(kDeclaration) +
+                                                      "<Scheme\n"
+                                                      "   LastUpgradeVersion = \"v\"\n"
+                                                      "   wasCreatedForAppExtension = \"v\"\n"
+                                                      "   version = \"v\"\n"
+                                                      "   Zeta = \"v\"\n"
+                                                      "   zeta = \"v\">\n"
+                                                      "   <BuildableReference\n"
+                                                      "      BuildableIdentifier = \"BuildableIdentifier\"\n"
+                                                      "      BlueprintIdentifier = \"BlueprintIdentifier\"\n"
+                                                      "      BuildableName = \"BuildableName\"\n"
+                                                      "      BlueprintName = \"BlueprintName\"\n"
+                                                      "      ReferencedContainer = \"ReferencedContainer\"\n"
+                                                      "      a = \"a\">\n"
+                                                      "   </BuildableReference>\n"
+                                                      "   <EnvironmentVariable\n"
+                                                      "      key = \"K\"\n"
+                                                      "      value = \"1\"\n"
+                                                      "      isEnabled = \"YES\">\n"
+                                                      "   </EnvironmentVariable>\n"
+                                                      "   <Unknown\n"
+                                                      "      B = \"x\"\n"
+                                                      "      a = \"x\"\n"
+                                                      "      b = \"x\"\n"
+                                                      "      key = \"x\">\n"
+                                                      "   </Unknown>\n"
+                                                      "</Scheme>\n");
 }
 
 TEST(XcodeLayoutXML, EscapesAttributeValuesOnceAndSurvivesARead) {
@@ -140,11 +140,12 @@ TEST(XcodeLayoutXML, EscapesAttributeValuesOnceAndSurvivesARead) {
     pugi::xml_node root = document.append_child("ActionContent");
     root.append_attribute("scriptText") = value.c_str();
     const std::string text = loomfile::xcodeLayoutXML(document);
-    EXPECT_EQ(text, std::string(kDeclaration) +
-                        "<ActionContent\n"
-                        "   scriptText = \"a&amp;b &lt;c&gt; &apos;d&apos; &quot;e&quot;&#10;line&#9;tab&#13;&#10;"
-                        "end &amp;amp;\">\n"
-                        "</ActionContent>\n");
+    EXPECT_EQ(text,
+              std::string(kDeclaration) +
+                  "<ActionContent\n"
+                  "   scriptText = \"a&amp;b &lt;c&gt; &apos;d&apos; &quot;e&quot;&#10;line&#9;tab&#13;&#10;"
+                  "end &amp;amp;\">\n"
+                  "</ActionContent>\n");
 
     pugi::xml_document reread;
     ASSERT_TRUE(reread.load_string(text.c_str()));
@@ -157,13 +158,12 @@ TEST(XcodeLayoutXML, WritesATextValueOnALineOfItsOwn) {
     pugi::xml_node note = root.append_child("Note");
     note.append_attribute("kind") = "k";
     note.append_child(pugi::node_pcdata).set_value("x < y\n");
-    EXPECT_EQ(loomfile::xcodeLayoutXML(document), std::string(kDeclaration) +
-                                                      "<Root>\n"
-                                                      "   <Note\n"
-                                                      "      kind = \"k\">\n"
-                                                      "      x &lt; y&#10;\n"
-                                                      "   </Note>\n"
-                                                      "</Root>\n");
+    EXPECT_EQ(loomfile::xcodeLayoutXML(document), std::string(kDeclaration) + "<Root>\n"
+                                                                              "   <Note\n"
+                                                                              "      kind = \"k\">\n"
+                                                                              "      x &lt; y&#10;\n"
+                                                                              "   </Note>\n"
+                                                                              "</Root>\n");
 }
 
 TEST(XcodeLayoutXML, RejectsADocumentWithoutRootElement) {
@@ -185,13 +185,16 @@ TEST(XcodeLayoutXML, RejectsADocumentWithoutRootElement) {
 // only partly fixes, a written file must read back to the same elements and attributes.
 TEST(XcodeLayoutXML, CorpusFilesRoundTrip) {
     const std::filesystem::path corpus = ORVANTA_CORPUS_DIR;
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "corpus folder not present: " << corpus;
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "corpus folder not present: " << corpus;
 
     std::size_t checked = 0;
     for (const char* folder : {"workspaces", "schemes", "breakpoints"}) {
-        if (!std::filesystem::is_directory(corpus / folder)) continue;
+        if (!std::filesystem::is_directory(corpus / folder))
+            continue;
         for (const auto& file : std::filesystem::recursive_directory_iterator(corpus / folder)) {
-            if (!file.is_regular_file()) continue;
+            if (!file.is_regular_file())
+                continue;
             const std::string original = readFile(file.path());
             pugi::xml_document document;
             ASSERT_TRUE(document.load_buffer(original.data(), original.size(),
@@ -213,12 +216,15 @@ TEST(XcodeLayoutXML, CorpusFilesRoundTrip) {
                 struct Walker : pugi::xml_tree_walker {
                     std::string* out;
                     bool for_each(pugi::xml_node& node) override {
-                        if (node.type() != pugi::node_element) return true;
+                        if (node.type() != pugi::node_element)
+                            return true;
                         std::vector<std::string> attributes;
-                        for (const auto& a : node.attributes()) attributes.push_back(std::string(a.name()) + "=" + a.value());
+                        for (const auto& a : node.attributes())
+                            attributes.push_back(std::string(a.name()) + "=" + a.value());
                         std::sort(attributes.begin(), attributes.end());
                         *out += std::to_string(depth()) + node.name();
-                        for (const auto& a : attributes) *out += "|" + a;
+                        for (const auto& a : attributes)
+                            *out += "|" + a;
                         *out += "\n";
                         return true;
                     }

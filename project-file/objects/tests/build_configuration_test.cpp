@@ -136,7 +136,8 @@ TEST(XCBuildConfiguration, AppendAddsToTextsAndListsAndLeavesOtherKindsAlone) {
     };
     for (const Case& c : cases) {
         XCBuildConfiguration configuration("Debug");
-        if (c.before) configuration.buildSettings.set("S", *c.before);
+        if (c.before)
+            configuration.buildSettings.set("S", *c.before);
         configuration.append("S", c.value);
         const plist::Value* after = configuration.buildSettings.find("S");
         ASSERT_EQ(after != nullptr, c.after.has_value()) << c.name;
@@ -274,5 +275,6 @@ TEST(XCConfigurationList, EqualityComparesReferencesFlagAndName) {
     })");
     auto a = set.get<PBXObject>("A");
     EXPECT_TRUE(*a == *set.get<PBXObject>("B"));
-    for (const char* other : {"C", "E", "F"}) EXPECT_FALSE(*a == *set.get<PBXObject>(other)) << other;
+    for (const char* other : {"C", "E", "F"})
+        EXPECT_FALSE(*a == *set.get<PBXObject>(other)) << other;
 }

@@ -108,7 +108,8 @@ TEST(PBXBuildFile, EntryCommentsNameTheFileAndItsPhase) {
         EXPECT_EQ(text(field(entry, "isa")), "PBXBuildFile");
         const PlistValue* fileRef = nullptr;
         for (const auto& [key, value] : *entry.value.asDictionary())
-            if (key.string == "fileRef") fileRef = &value;
+            if (key.string == "fileRef")
+                fileRef = &value;
         ASSERT_EQ(fileRef != nullptr, c.hasFileRef);
         if (fileRef) {
             EXPECT_EQ(fileRef->asString()->comment, c.fileRefComment);
@@ -122,7 +123,8 @@ TEST(PBXBuildFile, EntryWritesProductsOnlyWhenTheyResolveAndKeepsTheOtherKeys) {
 
     PlistEntry gone = pairs.at("BF_GONE").plistKeyAndValue("BF_GONE");
     EXPECT_EQ(*field(gone, "fileRef"), PlistValue("NOWHERE"));
-    for (const auto& [key, value] : *gone.value.asDictionary()) EXPECT_NE(key.string, "productRef");
+    for (const auto& [key, value] : *gone.value.asDictionary())
+        EXPECT_NE(key.string, "productRef");
 
     PlistEntry net = pairs.at("BF_NET").plistKeyAndValue("BF_NET");
     EXPECT_EQ(*net.value.asDictionary()->find(CommentedString("productRef")),

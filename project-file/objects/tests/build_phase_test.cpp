@@ -362,7 +362,8 @@ TEST(PBXObjectsBuildPhases, MergesTheSevenClassesAndKeepsTheFirstOfAnIdentifier)
 
     auto phases = set.store()->buildPhases();
     std::vector<std::string> seen;
-    for (const auto& phase : phases) seen.push_back(std::string(phase->isaName()) + ":" + phase->uuid());
+    for (const auto& phase : phases)
+        seen.push_back(std::string(phase->isaName()) + ":" + phase->uuid());
     EXPECT_EQ(seen, (std::vector<std::string>{"PBXCopyFilesBuildPhase:S", "PBXHeadersBuildPhase:H",
                                               "PBXRezBuildPhase:REZ"}));
 }

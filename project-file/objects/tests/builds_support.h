@@ -59,7 +59,8 @@ private:
     static ObjectPtr make(ObjectKind kind, ObjectDecoder& decoder) {
         switch (kind) {
 #define LOOMFILE_MAKE(name)                                                                                  \
-    case ObjectKind::name: return std::make_shared<name>(decoder);
+    case ObjectKind::name:                                                                                   \
+        return std::make_shared<name>(decoder);
             LOOMFILE_OBJECT_CLASSES(LOOMFILE_MAKE)
 #undef LOOMFILE_MAKE
         }

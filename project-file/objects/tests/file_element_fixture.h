@@ -31,7 +31,7 @@ inline std::unique_ptr<PBXProj> readProject(std::string_view mainGroupBody, std:
 }
 
 /// The object of class T stored under `identifier`; fails the test when there is none.
-template <class T> T &objectOf(const PBXProj &project, std::string_view identifier) {
+template <class T> T& objectOf(const PBXProj& project, std::string_view identifier) {
     auto object = dynCast<T>(project.objects()->get(identifier));
     if (!object)
         throw std::runtime_error("no " + std::string(T::isa) + " under " + std::string(identifier));
@@ -40,7 +40,7 @@ template <class T> T &objectOf(const PBXProj &project, std::string_view identifi
 
 /// Decodes one object dictionary, written as a text property list, under `identifier`.
 template <class T>
-std::shared_ptr<T> decodeObject(ProjectDecodingContext &context, std::string_view identifier,
+std::shared_ptr<T> decodeObject(ProjectDecodingContext& context, std::string_view identifier,
                                 std::string_view text) {
     const plist::Value value = plist::parseText(text);
     auto reference = context.objectReferenceRepository().getOrCreate(identifier, context.objects());
@@ -49,23 +49,23 @@ std::shared_ptr<T> decodeObject(ProjectDecodingContext &context, std::string_vie
 }
 
 /// The value under a key of an entry's dictionary (key without comment), or null.
-inline const PlistValue *entryValue(const PlistEntry &entry, std::string_view key) {
-    const auto *dictionary = entry.value.asDictionary();
+inline const PlistValue* entryValue(const PlistEntry& entry, std::string_view key) {
+    const auto* dictionary = entry.value.asDictionary();
     return dictionary ? dictionary->find(CommentedString(key)) : nullptr;
 }
 
 /// The text of a string value under a key, or "<absent>".
-inline std::string entryText(const PlistEntry &entry, std::string_view key) {
-    const PlistValue *value = entryValue(entry, key);
+inline std::string entryText(const PlistEntry& entry, std::string_view key) {
+    const PlistValue* value = entryValue(entry, key);
     if (!value)
         return "<absent>";
     return value->asString() ? value->asString()->string : "<not a string>";
 }
 
 /// The keys of an entry's dictionary, sorted.
-inline std::vector<std::string> entryKeys(const PlistEntry &entry) {
+inline std::vector<std::string> entryKeys(const PlistEntry& entry) {
     std::vector<std::string> keys;
-    for (const auto &[key, value] : *entry.value.asDictionary())
+    for (const auto& [key, value] : *entry.value.asDictionary())
         keys.push_back(key.string);
     std::sort(keys.begin(), keys.end());
     return keys;

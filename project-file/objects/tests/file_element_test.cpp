@@ -18,7 +18,7 @@ namespace {
 template <class Error, class Body> std::string messageOf(Body body) {
     try {
         body();
-    } catch (const Error &e) {
+    } catch (const Error& e) {
         return e.what();
     }
     return "<no error>";
@@ -35,7 +35,7 @@ std::shared_ptr<PBXFileReference> fileWithPath(std::string path) {
 
 TEST(PBXSourceTree, ReadsWrittenFormsExactlyAndWritesThemBack) {
     struct Case {
-        const char *text;
+        const char* text;
         PBXSourceTree::Case expected;
     };
     const Case cases[] = {
@@ -50,7 +50,7 @@ TEST(PBXSourceTree, ReadsWrittenFormsExactlyAndWritesThemBack) {
         {"sdkroot", PBXSourceTree::Case::custom},
         {"MY_ROOT", PBXSourceTree::Case::custom},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const PBXSourceTree tree(c.text);
         EXPECT_EQ(tree.kind(), c.expected) << c.text;
         EXPECT_EQ(tree.description(), c.text);
@@ -70,28 +70,28 @@ TEST(PBXSourceTree, CustomSpellingAFixedAnchorIsNotThatAnchor) {
 
 TEST(PBXFileElement, DecodesZeroOneFlagsAndRejectsOtherNumbers) {
     struct Case {
-        const char *value;
+        const char* value;
         std::optional<bool> expected;
     };
     const Case cases[] = {{"1", true}, {"0", false}, {"+1", true}};
-    for (const char *key : {"includeInIndex", "usesTabs", "wrapsLines"}) {
-        for (const Case &c : cases) {
+    for (const char* key : {"includeInIndex", "usesTabs", "wrapsLines"}) {
+        for (const Case& c : cases) {
             ProjectDecodingContext context(PBXObjects::make());
             auto file = decodeObject<PBXFileReference>(
                 context, "F", std::string("{isa = PBXFileReference; ") + key + " = " + c.value + ";}");
-            const auto &field = std::string(key) == "includeInIndex" ? file->includeInIndex
+            const auto& field = std::string(key) == "includeInIndex" ? file->includeInIndex
                                 : std::string(key) == "usesTabs"     ? file->usesTabs
                                                                      : file->wrapsLines;
             EXPECT_EQ(field, c.expected) << key << " = " << c.value;
             EXPECT_EQ(entryText(file->plistKeyAndValue("F"), key), *c.expected ? "1" : "0");
         }
-        for (const char *bad : {"2", "7"}) {
+        for (const char* bad : {"2", "7"}) {
             ProjectDecodingContext context(PBXObjects::make());
             try {
                 decodeObject<PBXFileReference>(
                     context, "F", std::string("{isa = PBXFileReference; ") + key + " = " + bad + ";}");
                 ADD_FAILURE() << key << " = " << bad;
-            } catch (const coding::DecodingError &e) {
+            } catch (const coding::DecodingError& e) {
                 EXPECT_EQ(e.kind(), coding::DecodingError::Kind::dataCorrupted);
                 EXPECT_EQ(e.debugDescription(),
                           "Expected to decode Bool but found a number that is not 0 or 1");
@@ -140,7 +140,7 @@ TEST(PBXFileElement, ReadingAssignsParentsToReachableElements) {
         "V = {isa = PBXFileReference; name = Base; path = Base.lproj/Main.storyboard; sourceTree = "
         "\"<group>\";};"
         "LONE = {isa = PBXFileReference; path = lone.txt; sourceTree = \"<group>\";};");
-    const auto &main = objectOf<PBXGroup>(*project, "MAIN");
+    const auto& main = objectOf<PBXGroup>(*project, "MAIN");
     EXPECT_TRUE(main.parent.expired());
     EXPECT_EQ(objectOf<PBXGroup>(*project, "SRC").parent.lock().get(), &main);
     EXPECT_EQ(objectOf<PBXFileReference>(*project, "A").parent.lock().get(),
@@ -153,7 +153,7 @@ TEST(PBXFileElement, ReadingAssignsParentsToReachableElements) {
 TEST(PBXFileElement, NewGroupParentsItsChildrenUntilItIsGone) {
     auto file = fileWithPath("a.c");
     {
-        auto group = std::make_shared<PBXGroup>(std::vector<PBXFileElement *>{file.get()});
+        auto group = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{file.get()});
         EXPECT_EQ(file->parent.lock().get(), group.get());
         // Once owned by a shared_ptr, links are ordinary weak links.
         auto other = fileWithPath("b.c");
@@ -171,10 +171,10 @@ TEST(PBXFileElement, ChildrenInACycleGetParentsOnceAndTheWalkEnds) {
                                "P = {isa = PBXGroup; children = (Q); path = p; sourceTree = \"<group>\";};"
                                "Q = {isa = PBXGroup; children = (P, S); path = q; sourceTree = \"<group>\";};"
                                "S = {isa = PBXGroup; children = (S); path = s; sourceTree = \"<group>\";};");
-    auto &main = objectOf<PBXGroup>(*project, "MAIN");
-    auto &p = objectOf<PBXGroup>(*project, "P");
-    auto &q = objectOf<PBXGroup>(*project, "Q");
-    auto &s = objectOf<PBXGroup>(*project, "S");
+    auto& main = objectOf<PBXGroup>(*project, "MAIN");
+    auto& p = objectOf<PBXGroup>(*project, "P");
+    auto& q = objectOf<PBXGroup>(*project, "Q");
+    auto& s = objectOf<PBXGroup>(*project, "S");
     EXPECT_EQ(p.parent.lock().get(), &main);
     EXPECT_EQ(q.parent.lock().get(), &p);
     EXPECT_EQ(s.parent.lock().get(), &q); // not its own parent
@@ -215,7 +215,7 @@ TEST(PBXFileElement, FullPathFollowsEachSourceTree) {
         "CUSTOM = {isa = PBXFileReference; path = c; sourceTree = MY_ROOT;};"
         "NOTREE = {isa = PBXFileReference; path = t;};");
     struct Case {
-        const char *identifier;
+        const char* identifier;
         std::optional<std::string> expected;
     };
     const Case cases[] = {
@@ -237,8 +237,8 @@ TEST(PBXFileElement, FullPathFollowsEachSourceTree) {
         {"CUSTOM", std::nullopt},
         {"NOTREE", std::nullopt},
     };
-    for (const Case &c : cases) {
-        const auto &element = *dynCast<PBXFileElement>(project->objects()->get(c.identifier));
+    for (const Case& c : cases) {
+        const auto& element = *dynCast<PBXFileElement>(project->objects()->get(c.identifier));
         EXPECT_EQ(element.fullPath("/root"), c.expected) << c.identifier;
         EXPECT_EQ(element.fullPath(files::Path("/root")),
                   c.expected ? std::optional<files::Path>(*c.expected) : std::nullopt)
@@ -251,8 +251,8 @@ TEST(PBXFileElement, FullPathFindsGroupsThroughTheStoreWithoutParents) {
         readProject("children = (SRC); path = App; sourceTree = \"<group>\";",
                     "SRC = {isa = PBXGroup; children = (A); path = Sources; sourceTree = \"<group>\";};"
                     "A = {isa = PBXFileReference; path = A.swift; sourceTree = \"<group>\";};");
-    project->forEach([](PBXObject &object) {
-        if (auto *element = dynCast<PBXFileElement>(&object))
+    project->forEach([](PBXObject& object) {
+        if (auto* element = dynCast<PBXFileElement>(&object))
             element->parent.reset();
     });
     EXPECT_EQ(objectOf<PBXGroup>(*project, "MAIN").fullPath("/root"), "/root/App");
@@ -263,7 +263,7 @@ TEST(PBXFileElement, ParentWithoutFullPathFallsBackToSourceRootOnlyThroughParent
     auto project = readProject("children = (CUST); sourceTree = \"<group>\";",
                                "CUST = {isa = PBXGroup; children = (E); path = x; sourceTree = MY_ROOT;};"
                                "E = {isa = PBXFileReference; path = e.txt; sourceTree = \"<group>\";};");
-    auto &e = objectOf<PBXFileReference>(*project, "E");
+    auto& e = objectOf<PBXFileReference>(*project, "E");
     EXPECT_EQ(e.fullPath("/root"), "/root/e.txt");
     e.parent.reset();
     EXPECT_EQ(e.fullPath("/root"), std::nullopt);
@@ -292,10 +292,10 @@ TEST(PBXFileElement, VariantGroupTakesThePathOfItsBaseChild) {
         "The PBXObjects instance has been released before saving.");
 
     // Made in code, inside a store that lives on.
-    auto folder = std::make_shared<PBXGroup>(std::vector<PBXFileElement *>{}, PBXSourceTree::sourceRoot,
+    auto folder = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::sourceRoot,
                                              std::nullopt, "Res");
     auto variant =
-        std::make_shared<PBXVariantGroup>(std::vector<PBXFileElement *>{}, PBXSourceTree::group, "V");
+        std::make_shared<PBXVariantGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group, "V");
     auto store = PBXObjects::make({folder, variant});
     variant->childrenReferences.push_back(std::make_shared<PBXObjectReference>("MISSING", store));
     variant->parent = folder->link();
@@ -363,8 +363,8 @@ TEST(PBXFileElement, EqualityComparesFieldsAndTheParentLink) {
     EXPECT_FALSE(*a == *b);
     b->name.reset();
 
-    auto groupA = std::make_shared<PBXGroup>(std::vector<PBXFileElement *>{}, PBXSourceTree::group, "G");
-    auto groupB = std::make_shared<PBXGroup>(std::vector<PBXFileElement *>{}, PBXSourceTree::group, "G");
+    auto groupA = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group, "G");
+    auto groupB = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group, "G");
     a->parent = groupA->link();
     EXPECT_FALSE(*a == *b);
     EXPECT_FALSE(*b == *a);
@@ -381,9 +381,9 @@ TEST(PBXFileElement, EqualityComparesFieldsAndTheParentLink) {
 }
 
 TEST(PBXFileElement, GroupAcceptsVariantGroupButNotTheOtherWayRound) {
-    auto group = std::make_shared<PBXGroup>(std::vector<PBXFileElement *>{}, PBXSourceTree::group, "L");
+    auto group = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group, "L");
     auto variant =
-        std::make_shared<PBXVariantGroup>(std::vector<PBXFileElement *>{}, PBXSourceTree::group, "L");
+        std::make_shared<PBXVariantGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group, "L");
     EXPECT_TRUE(*group == *variant);
     EXPECT_FALSE(*variant == *group);
     auto proxy =
@@ -398,15 +398,15 @@ TEST(PBXFileElement, CorpusElementsWithParentsAllHaveComputableFullPaths) {
     if (!std::filesystem::exists(folder))
         GTEST_SKIP() << "corpus not found at " << folder;
     std::size_t computed = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::unique_ptr<PBXProj> project;
         try {
             project = std::make_unique<PBXProj>(files::Path(entry.path()));
-        } catch (const std::exception &) {
+        } catch (const std::exception&) {
             continue; // classes or product types the package does not know
         }
-        project->forEach([&](PBXObject &object) {
-            auto *element = dynCast<PBXFileElement>(&object);
+        project->forEach([&](PBXObject& object) {
+            auto* element = dynCast<PBXFileElement>(&object);
             if (!element || element->parent.expired())
                 return;
             EXPECT_NO_THROW(element->fullPath("/root")) << entry.path().filename() << " " << element->uuid();

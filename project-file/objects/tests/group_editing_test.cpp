@@ -18,7 +18,7 @@ namespace {
 template <class Error, class Body> std::string messageOf(Body body) {
     try {
         body();
-    } catch (const Error &e) {
+    } catch (const Error& e) {
         return e.what();
     }
     return "<no error>";
@@ -27,12 +27,12 @@ template <class Error, class Body> std::string messageOf(Body body) {
 /// A project whose folder (the source root) is a fresh temporary folder holding Sources/a.swift,
 /// Sources/b.c, Sources/c.c and Sources/Makefile.
 class GroupEditing : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         root_ = std::filesystem::temp_directory_path() /
                 ("group-editing-" + std::to_string(std::random_device()()));
         std::filesystem::create_directories(root_ / "Sources");
-        for (const char *name : {"a.swift", "b.c", "c.c", "Makefile"})
+        for (const char* name : {"a.swift", "b.c", "c.c", "Makefile"})
             std::ofstream(root_ / "Sources" / name) << "x";
         project_ = readProject(
             "children = (SRC, OTHER, DGROUP); sourceTree = \"<group>\";",
@@ -47,8 +47,8 @@ class GroupEditing : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(root_); }
 
     files::Path root() const { return files::Path(root_); }
-    files::Path source(const char *name) const { return files::Path(root_ / "Sources" / name); }
-    PBXGroup &group(const char *identifier) { return objectOf<PBXGroup>(*project_, identifier); }
+    files::Path source(const char* name) const { return files::Path(root_ / "Sources" / name); }
+    PBXGroup& group(const char* identifier) { return objectOf<PBXGroup>(*project_, identifier); }
 
     std::filesystem::path root_;
     std::unique_ptr<PBXProj> project_;
@@ -59,12 +59,12 @@ class GroupEditing : public ::testing::Test {
 // ---- Groups ----
 
 TEST_F(GroupEditing, AddsAChainOfGroupsEachTheLastChildOfTheOneBefore) {
-    auto &main = group("MAIN");
+    auto& main = group("MAIN");
     const auto before = project_->objects()->size();
     const auto groups = main.addGroup("A/B/C");
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(project_->objects()->size(), before + 3);
-    const PBXGroup *container = &main;
+    const PBXGroup* container = &main;
     for (std::size_t i = 0; i < 3; ++i) {
         const std::string expected(1, static_cast<char>('A' + i));
         EXPECT_EQ(groups[i]->name, expected);
@@ -81,14 +81,14 @@ TEST_F(GroupEditing, AddsAChainOfGroupsEachTheLastChildOfTheOneBefore) {
 TEST_F(GroupEditing, WithoutFolderGroupsHaveNoPath) {
     const auto groups = group("MAIN").addGroup("A/B", GroupAddingOptions::withoutFolder);
     ASSERT_EQ(groups.size(), 2u);
-    for (const auto &made : groups)
+    for (const auto& made : groups)
         EXPECT_FALSE(made->path);
     EXPECT_EQ(groups[1]->name, "B");
     EXPECT_EQ(groups[1]->fullPath(root()), root());
 }
 
 TEST_F(GroupEditing, EmptyPiecesMakeGroupsWithEmptyNamesAndExistingGroupsAreNotReused) {
-    auto &main = group("MAIN");
+    auto& main = group("MAIN");
     const auto groups = main.addGroup("Sources//x");
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[1]->name, "");
@@ -98,7 +98,7 @@ TEST_F(GroupEditing, EmptyPiecesMakeGroupsWithEmptyNamesAndExistingGroupsAreNotR
 }
 
 TEST_F(GroupEditing, AddsVariantGroupsWithoutPaths) {
-    auto &main = group("MAIN");
+    auto& main = group("MAIN");
     const auto one = main.addVariantGroup("Main.storyboard");
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0]->name, "Main.storyboard");
@@ -129,7 +129,7 @@ TEST_F(GroupEditing, GroupInNoStoreIsOrphanedForEveryAddition) {
 // ---- Files ----
 
 TEST_F(GroupEditing, NewFileGetsNameTypesAndAPathRelativeToTheGroup) {
-    auto &sources = group("SRC");
+    auto& sources = group("SRC");
     auto file = sources.addFile(source("a.swift"), PBXSourceTree::group, root(), false);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->name, "a.swift");
@@ -163,7 +163,7 @@ TEST_F(GroupEditing, NewFilePathDependsOnTheSourceTree) {
         {PBXSourceTree::none, std::nullopt},
         {PBXSourceTree::custom("MY_ROOT"), std::nullopt},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         auto made = group("SRC").addFile(file, c.tree, root(), false);
         EXPECT_EQ(made->path, c.expected) << c.tree.description();
         EXPECT_EQ(made->sourceTree, c.tree);
@@ -177,8 +177,8 @@ TEST_F(GroupEditing, NewFilePathDependsOnTheSourceTree) {
 }
 
 TEST_F(GroupEditing, OverrideReusesTheProjectsReferenceForTheSameFile) {
-    auto &sources = group("SRC");
-    auto &existing = objectOf<PBXFileReference>(*project_, "EXISTB");
+    auto& sources = group("SRC");
+    auto& existing = objectOf<PBXFileReference>(*project_, "EXISTB");
     const auto count = project_->objects()->size();
     auto file = sources.addFile(source("b.c"), PBXSourceTree::group, root());
     EXPECT_EQ(file.get(), &existing);
@@ -191,7 +191,7 @@ TEST_F(GroupEditing, OverrideReusesTheProjectsReferenceForTheSameFile) {
 }
 
 TEST_F(GroupEditing, OverrideReturnsAReferenceTheGroupListsUnchanged) {
-    auto &sources = group("SRC");
+    auto& sources = group("SRC");
     const auto children = sources.childrenReferences.size();
     auto file = sources.addFile(source("c.c"), PBXSourceTree::group, root());
     EXPECT_EQ(file.get(), &objectOf<PBXFileReference>(*project_, "EXISTC"));
@@ -214,7 +214,7 @@ TEST_F(GroupEditing, WithoutOverrideASecondReferenceIsMade) {
 }
 
 TEST_F(GroupEditing, MissingFileFailsOnlyWhenPresenceIsValidated) {
-    auto &sources = group("SRC");
+    auto& sources = group("SRC");
     const auto children = sources.childrenReferences.size();
     const auto count = project_->objects()->size();
     const files::Path missing = source("missing.m");

@@ -12,12 +12,12 @@ using namespace loomfile::testing;
 namespace {
 
 /// The children of a group's entry as (identifier, comment) pairs.
-std::vector<std::pair<std::string, std::optional<std::string>>> writtenChildren(const PlistEntry &entry) {
+std::vector<std::pair<std::string, std::optional<std::string>>> writtenChildren(const PlistEntry& entry) {
     std::vector<std::pair<std::string, std::optional<std::string>>> out;
-    const PlistValue *children = entryValue(entry, "children");
+    const PlistValue* children = entryValue(entry, "children");
     if (!children || !children->asArray())
         return out;
-    for (const PlistValue &child : *children->asArray())
+    for (const PlistValue& child : *children->asArray())
         out.emplace_back(child.asString()->string, child.asString()->comment);
     return out;
 }
@@ -38,7 +38,7 @@ TEST(PBXGroup, WithoutChildrenDecodesEmptyAndWritesAnEmptyList) {
 }
 
 TEST(PBXGroup, RejectsChildrenThatAreNotIdentifierTexts) {
-    for (const char *children : {"children = X;", "children = (A, (B));", "children = ({a = b;});"}) {
+    for (const char* children : {"children = X;", "children = (A, (B));", "children = ({a = b;});"}) {
         ProjectDecodingContext context(PBXObjects::make());
         EXPECT_THROW(decodeObject<PBXGroup>(context, "G", std::string("{isa = PBXGroup; ") + children + "}"),
                      coding::DecodingError)
@@ -52,7 +52,7 @@ TEST(PBXGroup, UnresolvableChildIsSkippedByLookupsButKeptInTheEntry) {
         "NAMED = {isa = PBXFileReference; name = Named; path = n.c; sourceTree = \"<group>\";};"
         "PATHED = {isa = PBXFileReference; path = p.c; sourceTree = \"<group>\";};"
         "BARE = {isa = PBXFileReference; sourceTree = \"<group>\";};");
-    const auto &main = objectOf<PBXGroup>(*project, "MAIN");
+    const auto& main = objectOf<PBXGroup>(*project, "MAIN");
     EXPECT_EQ(main.childrenReferences.size(), 4u);
     const auto children = main.children();
     ASSERT_EQ(children.size(), 3u);
@@ -84,7 +84,7 @@ TEST(PBXGroup, LookupsByNameFollowTheirClassRules) {
         "SUBCLASSFILE = {isa = PBXReferenceProxy; name = Lib.a; sourceTree = BUILT_PRODUCTS_DIR;};"
         "G1 = {isa = PBXGroup; children = (); name = Same; sourceTree = \"<group>\";};"
         "G2 = {isa = PBXGroup; children = (); name = Same; sourceTree = \"<group>\";};");
-    const auto &main = objectOf<PBXGroup>(*project, "MAIN");
+    const auto& main = objectOf<PBXGroup>(*project, "MAIN");
     EXPECT_EQ(main.group("Main.storyboard"), &objectOf<PBXVariantGroup>(*project, "VARIANT"));
     EXPECT_EQ(main.group("Model"), &objectOf<XCVersionGroup>(*project, "VERSION"));
     EXPECT_EQ(main.group("Model.xcdatamodeld"), nullptr); // the path is not consulted
@@ -98,7 +98,7 @@ TEST(PBXGroup, LookupsByNameFollowTheirClassRules) {
 TEST(PBXGroup, SettingChildrenReplacesReferencesButLeavesParents) {
     auto a = std::make_shared<PBXFileReference>();
     auto b = std::make_shared<PBXFileReference>();
-    auto group = std::make_shared<PBXGroup>(std::vector<PBXFileElement *>{a.get()});
+    auto group = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{a.get()});
     group->setChildren({b.get(), a.get()});
     ASSERT_EQ(group->childrenReferences.size(), 2u);
     EXPECT_EQ(group->childrenReferences[0], b->reference());
@@ -137,7 +137,7 @@ TEST(XCVersionGroup, EntryCommentsNameTheBundleAndTheCurrentVersion) {
         "\"<group>\";};"
         "DANGLING = {isa = XCVersionGroup; children = (); currentVersion = GONE; path = \"/\"; sourceTree = "
         "\"<group>\";};");
-    const auto &vg = objectOf<XCVersionGroup>(*project, "VG");
+    const auto& vg = objectOf<XCVersionGroup>(*project, "VG");
     EXPECT_EQ(vg.currentVersion(), &objectOf<PBXFileReference>(*project, "M2"));
     PlistEntry entry = vg.plistKeyAndValue("VG");
     EXPECT_EQ(entry.key, CommentedString("VG", "Model.xcdatamodeld"));
@@ -152,7 +152,7 @@ TEST(XCVersionGroup, EntryCommentsNameTheBundleAndTheCurrentVersion) {
     EXPECT_EQ(*entryValue(entry, "currentVersion")->asString(), CommentedString("M1", "Model.xcdatamodel"));
     EXPECT_EQ(entryValue(entry, "versionGroupType"), nullptr);
 
-    const auto &dangling = objectOf<XCVersionGroup>(*project, "DANGLING");
+    const auto& dangling = objectOf<XCVersionGroup>(*project, "DANGLING");
     EXPECT_EQ(dangling.currentVersion(), nullptr);
     entry = dangling.plistKeyAndValue("DANGLING");
     EXPECT_EQ(entry.key, CommentedString("DANGLING"));
@@ -164,7 +164,7 @@ TEST(XCVersionGroup, CurrentVersionMustBeAFileReferenceExactly) {
         "children = (VG, OTHER); sourceTree = \"<group>\";",
         "VG = {isa = XCVersionGroup; children = (); currentVersion = OTHER; sourceTree = \"<group>\";};"
         "OTHER = {isa = PBXGroup; children = (); sourceTree = \"<group>\";};");
-    auto &vg = objectOf<XCVersionGroup>(*project, "VG");
+    auto& vg = objectOf<XCVersionGroup>(*project, "VG");
     EXPECT_EQ(vg.currentVersion(), nullptr);
     auto model = std::make_shared<PBXFileReference>();
     vg.setCurrentVersion(model.get());

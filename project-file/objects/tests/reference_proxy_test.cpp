@@ -31,7 +31,7 @@ std::unique_ptr<PBXProj> proxyProject() {
 
 TEST(PBXReferenceProxy, ReadsAndWritesItsKeysWithThePathAsKeyComment) {
     auto project = proxyProject();
-    const auto &proxy = objectOf<PBXReferenceProxy>(*project, "FULL");
+    const auto& proxy = objectOf<PBXReferenceProxy>(*project, "FULL");
     EXPECT_EQ(proxy.fileType, "archive.ar");
     EXPECT_EQ(proxy.remote(), &objectOf<PBXContainerItemProxy>(*project, "RP"));
     EXPECT_EQ(proxy.parent.lock().get(), &objectOf<PBXGroup>(*project, "MAIN"));
@@ -55,8 +55,8 @@ TEST(PBXReferenceProxy, WithoutPathOrFileTypeWritesNeither) {
 
 TEST(PBXReferenceProxy, RemoteThatDoesNotResolveToAProxyIsAbsentButStillWritten) {
     auto project = proxyProject();
-    for (const char *identifier : {"DANGLING", "WRONG"}) {
-        const auto &proxy = objectOf<PBXReferenceProxy>(*project, identifier);
+    for (const char* identifier : {"DANGLING", "WRONG"}) {
+        const auto& proxy = objectOf<PBXReferenceProxy>(*project, identifier);
         EXPECT_EQ(proxy.remote(), nullptr) << identifier;
         const PlistEntry entry = proxy.plistKeyAndValue(identifier);
         EXPECT_EQ(*entryValue(entry, "remoteRef")->asString(),
@@ -65,7 +65,7 @@ TEST(PBXReferenceProxy, RemoteThatDoesNotResolveToAProxyIsAbsentButStillWritten)
 }
 
 TEST(PBXReferenceProxy, RejectsValuesOfTheWrongType) {
-    for (const char *body : {"remoteRef = (A);", "fileType = {a = b;};", "path = (x);"}) {
+    for (const char* body : {"remoteRef = (A);", "fileType = {a = b;};", "path = (x);"}) {
         ProjectDecodingContext context(PBXObjects::make());
         EXPECT_THROW(decodeObject<PBXReferenceProxy>(context, "P",
                                                      std::string("{isa = PBXReferenceProxy; ") + body + "}"),
@@ -76,7 +76,7 @@ TEST(PBXReferenceProxy, RejectsValuesOfTheWrongType) {
 
 TEST(PBXReferenceProxy, NewProxyKeepsTheGivenFieldsAndComparesThem) {
     auto project = proxyProject();
-    const auto &remote = objectOf<PBXContainerItemProxy>(*project, "RP");
+    const auto& remote = objectOf<PBXContainerItemProxy>(*project, "RP");
     PBXReferenceProxy a("archive.ar", "libCore.a", std::nullopt, &remote, PBXSourceTree::buildProductsDir);
     EXPECT_TRUE(a.reference()->temporary());
     EXPECT_EQ(a.remoteReference, remote.reference());

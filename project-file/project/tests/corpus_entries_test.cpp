@@ -7,9 +7,8 @@
 #include "project-file/project/swift_package.h"
 #include "project-file/project/target_dependency.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 
 using namespace loomfile;
@@ -20,9 +19,11 @@ namespace {
 std::vector<fs::path> corpusProjects() {
     std::vector<fs::path> out;
     const fs::path root(ORVANTA_CORPUS_DIR);
-    if (!fs::exists(root)) return out;
+    if (!fs::exists(root))
+        return out;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && entry.path().extension() == ".pbxproj") out.push_back(entry.path());
+        if (entry.is_regular_file() && entry.path().extension() == ".pbxproj")
+            out.push_back(entry.path());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -32,7 +33,8 @@ std::string fileEntry(const std::string& text, const std::string& identifier) {
     const std::string start = "\n\t\t" + identifier + " ";
     for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
         std::size_t lineEnd = text.find('\n', at + 1);
-        if (text.compare(lineEnd - 3, 3, "= {") != 0) continue; // a mention inside a list
+        if (text.compare(lineEnd - 3, 3, "= {") != 0)
+            continue; // a mention inside a list
         std::size_t end = text.find("\n\t\t};\n", at);
         return text.substr(at + 1, end + 6 - (at + 1));
     }
@@ -47,7 +49,8 @@ std::string withoutKnownDifferences(std::string entry) {
     static const std::regex packageName("XCRemoteSwiftPackageReference \"[^\"]*\"");
     static const std::regex emptyPackageProducts("\t+packageProductDependencies = \\(\n\t+\\);\n");
     static const std::regex emptyTargetAttributes("\t+TargetAttributes = \\{\n\t+\\};\n");
-    static const std::regex unknownProjectKeys("\t+(minimizedProjectReferenceProxies|preferredProjectObjectVersion) = [^;]*;\n");
+    static const std::regex unknownProjectKeys(
+        "\t+(minimizedProjectReferenceProxies|preferredProjectObjectVersion) = [^;]*;\n");
     entry = std::regex_replace(entry, packageName, "XCRemoteSwiftPackageReference \"\"");
     entry = std::regex_replace(entry, emptyPackageProducts, "");
     entry = std::regex_replace(entry, emptyTargetAttributes, "");
@@ -58,7 +61,8 @@ std::string withoutKnownDifferences(std::string entry) {
 
 TEST(CorpusEntries, ProjectTargetAndPackageEntriesMatchTheFiles) {
     auto paths = corpusProjects();
-    if (paths.empty()) GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
+    if (paths.empty())
+        GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
     std::size_t checked = 0;
     for (const auto& path : paths) {
         const std::string text = plist::readFile(path);
@@ -68,12 +72,14 @@ TEST(CorpusEntries, ProjectTargetAndPackageEntriesMatchTheFiles) {
         } catch (const std::exception&) {
             continue; // files the reader refuses are the reading tests' concern
         }
-        for (ObjectKind kind : {ObjectKind::PBXProject, ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget,
-                                ObjectKind::PBXLegacyTarget, ObjectKind::PBXTargetDependency,
-                                ObjectKind::XCRemoteSwiftPackageReference, ObjectKind::XCSwiftPackageProductDependency}) {
+        for (ObjectKind kind :
+             {ObjectKind::PBXProject, ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget,
+              ObjectKind::PBXLegacyTarget, ObjectKind::PBXTargetDependency,
+              ObjectKind::XCRemoteSwiftPackageReference, ObjectKind::XCSwiftPackageProductDependency}) {
             for (const auto& object : proj->objects()->objects(kind)) {
                 const std::string original = fileEntry(text, object->uuid());
-                if (original.empty()) continue;
+                if (original.empty())
+                    continue;
                 // Outside a project bundle the reader cannot name the project; take the file's name.
                 if (auto* project = dynCast<PBXProject>(object.get())) {
                     const std::string marker = "Build configuration list for PBXProject \"";

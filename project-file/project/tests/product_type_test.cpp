@@ -4,7 +4,6 @@
 #include "project-file/project/tests/project_test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace loomfile;
@@ -53,20 +52,22 @@ TEST(PBXProductType, IdentifiersAndExtensions) {
 }
 
 TEST(PBXProductType, OnlyWholeExactIdentifiersMatch) {
-    for (std::string_view text : {"com.apple.product-type.Application", "com.apple.product-type.application ",
-                                  "com.apple.product-type.application.watchapp3", "com.apple.product-type",
-                                  " ", "application"})
+    for (std::string_view text :
+         {"com.apple.product-type.Application", "com.apple.product-type.application ",
+          "com.apple.product-type.application.watchapp3", "com.apple.product-type", " ", "application"})
         EXPECT_EQ(productTypeFromRawValue(text), std::nullopt) << text;
 }
 
 TEST(PBXProductType, UnknownIdentifierFailsTheTargetsDecoding) {
     Decoded d;
-    EXPECT_EQ(errorOf([&] {
-                  d.decode<PBXNativeTarget>(
-                      "T1", "{isa = PBXNativeTarget; name = App; productType = \"com.apple.product-type.Application\";}");
-              }),
-              "dataCorrupted at objects.T1.productType: Cannot initialize PBXProductType from invalid String value "
-              "com.apple.product-type.Application");
+    EXPECT_EQ(
+        errorOf([&] {
+            d.decode<PBXNativeTarget>(
+                "T1",
+                "{isa = PBXNativeTarget; name = App; productType = \"com.apple.product-type.Application\";}");
+        }),
+        "dataCorrupted at objects.T1.productType: Cannot initialize PBXProductType from invalid String value "
+        "com.apple.product-type.Application");
     EXPECT_EQ(errorOf([&] {
                   d.decode<PBXNativeTarget>("T2", "{isa = PBXNativeTarget; name = App; productType = (a);}");
               }).rfind("typeMismatch at objects.T2.productType: Expected to decode String", 0),

@@ -33,13 +33,16 @@ struct Project {
     std::shared_ptr<PBXFrameworksBuildPhase> frameworks, frameworksWithoutList;
 
     Project() {
-        project = d.decode<PBXProject>("P1", "{isa = PBXProject; buildConfigurationList = L1; compatibilityVersion = x; "
-                                             "mainGroup = G1; targets = (T1, T2, T3, T4);}");
+        project = d.decode<PBXProject>(
+            "P1", "{isa = PBXProject; buildConfigurationList = L1; compatibilityVersion = x; "
+                  "mainGroup = G1; targets = (T1, T2, T3, T4);}");
         mainGroup = d.decode<PBXGroup>("G1", "{isa = PBXGroup; children = (X1);}");
         app = d.decode<PBXNativeTarget>("T1", "{isa = PBXNativeTarget; name = App; buildPhases = (S1, F1);}");
         bare = d.decode<PBXNativeTarget>("T2", "{isa = PBXNativeTarget; name = Bare; buildPhases = (S1);}");
-        noList = d.decode<PBXNativeTarget>("T3", "{isa = PBXNativeTarget; name = NoList; buildPhases = (F2);}");
-        broken = d.decode<PBXNativeTarget>("T4", "{isa = PBXNativeTarget; name = Broken; buildPhases = (F1, Z9);}");
+        noList =
+            d.decode<PBXNativeTarget>("T3", "{isa = PBXNativeTarget; name = NoList; buildPhases = (F2);}");
+        broken = d.decode<PBXNativeTarget>("T4",
+                                           "{isa = PBXNativeTarget; name = Broken; buildPhases = (F1, Z9);}");
         d.decode<PBXSourcesBuildPhase>("S1", "{isa = PBXSourcesBuildPhase; files = ();}");
         frameworks = d.decode<PBXFrameworksBuildPhase>("F1", "{isa = PBXFrameworksBuildPhase; files = ();}");
         frameworksWithoutList = d.decode<PBXFrameworksBuildPhase>("F2", "{isa = PBXFrameworksBuildPhase;}");
@@ -65,7 +68,8 @@ TEST(PBXProjectTargetAttributes, SetReadRemoveAndClear) {
     p.project->removeTargetAttributes(*p.app);
     p.project->removeTargetAttributes(*p.app);
     EXPECT_EQ(p.project->attributesFor(*p.app), std::nullopt);
-    EXPECT_NE(entryText(*p.project).find("attributes = {TargetAttributes = {T2 = {B = 2; }; }; };"), std::string::npos);
+    EXPECT_NE(entryText(*p.project).find("attributes = {TargetAttributes = {T2 = {B = 2; }; }; };"),
+              std::string::npos);
     p.project->clearAllTargetAttributes();
     EXPECT_EQ(p.project->attributesFor(*p.bare), std::nullopt);
     EXPECT_NE(entryText(*p.project).find("attributes = {TargetAttributes = {}; };"), std::string::npos);
@@ -73,7 +77,8 @@ TEST(PBXProjectTargetAttributes, SetReadRemoveAndClear) {
 
 TEST(PBXProjectSwiftPackages, AddsPackageDependencyAndBuildFile) {
     Project p;
-    auto* package = p.project->addSwiftPackage(kURL, "Alamofire", Requirement::upToNextMajorVersion("5.0.0"), "App");
+    auto* package =
+        p.project->addSwiftPackage(kURL, "Alamofire", Requirement::upToNextMajorVersion("5.0.0"), "App");
     ASSERT_NE(package, nullptr);
     EXPECT_EQ(package->repositoryURL, kURL);
     EXPECT_TRUE(*package->versionRequirement == Requirement::upToNextMajorVersion("5.0.0"));
@@ -92,7 +97,8 @@ TEST(PBXProjectSwiftPackages, AddsPackageDependencyAndBuildFile) {
     EXPECT_EQ((*files)[0]->product(), dependencies[0]);
     EXPECT_EQ((*files)[0]->fileReference, nullptr);
     EXPECT_EQ((*files)[0]->buildPhase.lock().get(), p.frameworks.get());
-    EXPECT_NE(entryText(*p.app).find("packageProductDependencies = (" + quotedId(dependencies[0]->uuid()) + " /* Alamofire */, );"),
+    EXPECT_NE(entryText(*p.app).find("packageProductDependencies = (" + quotedId(dependencies[0]->uuid()) +
+                                     " /* Alamofire */, );"),
               std::string::npos);
 }
 
@@ -119,16 +125,19 @@ TEST(PBXProjectSwiftPackages, AddingTheSamePackageAgainReusesPackageAndDependenc
 TEST(PBXProjectSwiftPackages, ConflictingRequirementsChangeNothing) {
     Project p;
     p.project->addSwiftPackage(kURL, "Alamofire", Requirement::branch("main"), "App");
-    p.d.decode<XCRemoteSwiftPackageReference>("R2", "{isa = XCRemoteSwiftPackageReference; repositoryURL = other;}");
+    p.d.decode<XCRemoteSwiftPackageReference>(
+        "R2", "{isa = XCRemoteSwiftPackageReference; repositoryURL = other;}");
     p.project->packageReferences->push_back(p.d.store->get("R2")->reference());
     const std::size_t size = p.d.store->size();
     const auto packages = p.project->packageReferences;
     const auto dependencies = p.app->packageProductDependencyReferences;
 
-    EXPECT_EQ(errorOf([&] { p.project->addSwiftPackage(kURL, "Alamofire", Requirement::branch("dev"), "App"); }),
-              "Can not resolve dependency Alamofire - conflicting version requirements");
-    EXPECT_EQ(errorOf([&] { p.project->addSwiftPackage("other", "Other", Requirement::exact("1.0.0"), "App"); }),
-              "Can not resolve dependency Other - conflicting version requirements");
+    EXPECT_EQ(
+        errorOf([&] { p.project->addSwiftPackage(kURL, "Alamofire", Requirement::branch("dev"), "App"); }),
+        "Can not resolve dependency Alamofire - conflicting version requirements");
+    EXPECT_EQ(
+        errorOf([&] { p.project->addSwiftPackage("other", "Other", Requirement::exact("1.0.0"), "App"); }),
+        "Can not resolve dependency Other - conflicting version requirements");
     EXPECT_EQ(p.d.store->size(), size);
     EXPECT_TRUE(fieldEqual(*p.project->packageReferences, *packages));
     EXPECT_TRUE(fieldEqual(p.app->packageProductDependencyReferences, dependencies));
@@ -137,8 +146,9 @@ TEST(PBXProjectSwiftPackages, ConflictingRequirementsChangeNothing) {
 TEST(PBXProjectSwiftPackages, UnknownTargetCreatesNothing) {
     Project p;
     const std::size_t size = p.d.store->size();
-    EXPECT_EQ(errorOf([&] { p.project->addSwiftPackage(kURL, "Alamofire", Requirement::exact("1.0.0"), "app"); }),
-              "Could not find target with app");
+    EXPECT_EQ(
+        errorOf([&] { p.project->addSwiftPackage(kURL, "Alamofire", Requirement::exact("1.0.0"), "app"); }),
+        "Could not find target with app");
     EXPECT_EQ(errorOf([&] { p.project->addLocalSwiftPackage(files::Path("Kit"), "Kit", "Nope", true); }),
               "Could not find target with Nope");
     EXPECT_EQ(p.d.store->size(), size);
@@ -147,14 +157,17 @@ TEST(PBXProjectSwiftPackages, UnknownTargetCreatesNothing) {
 
 TEST(PBXProjectSwiftPackages, MissingFrameworksPhaseKeepsWhatWasMade) {
     Project p;
-    EXPECT_EQ(errorOf([&] { p.project->addSwiftPackage(kURL, "Alamofire", Requirement::exact("1.0.0"), "Bare"); }),
-              "Could not find frameworks build phase for target Bare");
+    EXPECT_EQ(
+        errorOf([&] { p.project->addSwiftPackage(kURL, "Alamofire", Requirement::exact("1.0.0"), "Bare"); }),
+        "Could not find frameworks build phase for target Bare");
     EXPECT_EQ(p.project->packages().size(), 1u);
     EXPECT_EQ(p.count(ObjectKind::XCRemoteSwiftPackageReference), 1u);
     EXPECT_EQ(p.bare->packageProductDependencies().size(), 1u);
     EXPECT_EQ(p.count(ObjectKind::PBXBuildFile), 1u);
 
-    EXPECT_EQ(errorOf([&] { p.project->addSwiftPackage(kURL, "Alamofire", Requirement::exact("1.0.0"), "Broken"); }),
+    EXPECT_EQ(errorOf([&] {
+                  p.project->addSwiftPackage(kURL, "Alamofire", Requirement::exact("1.0.0"), "Broken");
+              }),
               "PBXObject with reference \"Z9\" not found.");
     EXPECT_EQ(p.frameworks->fileReferences->size(), 0u);
 }
@@ -170,10 +183,12 @@ TEST(PBXProjectSwiftPackages, ProjectOutsideAStoreIsOrphaned) {
     XCConfigurationList list;
     PBXGroup group;
     PBXProject project("Demo", list, "Xcode 14.0", group);
-    const std::string message =
-        "Trying to use object PBXProject with reference '" + project.uuid() + "' before being added to any project";
-    EXPECT_EQ(errorOf([&] { project.addSwiftPackage(kURL, "A", Requirement::exact("1.0.0"), "App"); }), message);
-    EXPECT_EQ(errorOf([&] { project.addLocalSwiftPackage(files::Path("Kit"), "Kit", "App", false); }), message);
+    const std::string message = "Trying to use object PBXProject with reference '" + project.uuid() +
+                                "' before being added to any project";
+    EXPECT_EQ(errorOf([&] { project.addSwiftPackage(kURL, "A", Requirement::exact("1.0.0"), "App"); }),
+              message);
+    EXPECT_EQ(errorOf([&] { project.addLocalSwiftPackage(files::Path("Kit"), "Kit", "App", false); }),
+              message);
 }
 
 TEST(PBXProjectLocalPackages, AbsolutePathIsRefused) {
@@ -190,7 +205,8 @@ TEST(PBXProjectLocalPackages, AddsDependencyBuildFileAndFolderReference) {
     ASSERT_NE(dependency, nullptr);
     EXPECT_EQ(dependency->productName, "Kit");
     EXPECT_EQ(dependency->packageReference, nullptr);
-    EXPECT_EQ(p.app->packageProductDependencies(), (std::vector<XCSwiftPackageProductDependency*>{dependency}));
+    EXPECT_EQ(p.app->packageProductDependencies(),
+              (std::vector<XCSwiftPackageProductDependency*>{dependency}));
     ASSERT_EQ(p.frameworks->fileReferences->size(), 1u);
     EXPECT_EQ((*p.frameworks->files())[0]->product(), dependency);
 
@@ -199,8 +215,9 @@ TEST(PBXProjectLocalPackages, AddsDependencyBuildFileAndFolderReference) {
     ASSERT_EQ(children.size(), 1u);
     ASSERT_TRUE(isExactly<PBXFileReference>(*children[0]));
     const auto& folder = static_cast<const PBXFileReference&>(*children[0]);
-    EXPECT_EQ(entryText(folder), quotedId(folder.uuid()) + " /* Kit */ = {isa = PBXFileReference; lastKnownFileType = folder; "
-                                                 "name = Kit; path = Packages/Kit; sourceTree = \"<group>\"; };");
+    EXPECT_EQ(entryText(folder), quotedId(folder.uuid()) +
+                                     " /* Kit */ = {isa = PBXFileReference; lastKnownFileType = folder; "
+                                     "name = Kit; path = Packages/Kit; sourceTree = \"<group>\"; };");
     EXPECT_EQ(p.mainGroup->childrenReferences.size(), 1u);
 }
 
@@ -218,15 +235,18 @@ TEST(PBXProjectLocalPackages, SecondAdditionNeedsTheSameFolder) {
     {
         Project p;
         p.project->addLocalSwiftPackage(files::Path("Packages/Kit"), "Kit", "App", false);
-        EXPECT_EQ(errorOf([&] { p.project->addLocalSwiftPackage(files::Path("Packages/Kit"), "Kit", "App", true); }),
+        EXPECT_EQ(errorOf([&] {
+                      p.project->addLocalSwiftPackage(files::Path("Packages/Kit"), "Kit", "App", true);
+                  }),
                   "Found multiple top-level packages named Kit");
     }
     {
         Project p;
         p.project->addLocalSwiftPackage(files::Path("Packages/Kit"), "Kit", "App", true);
         const std::size_t size = p.d.store->size();
-        EXPECT_EQ(errorOf([&] { p.project->addLocalSwiftPackage(files::Path("Other/Kit"), "Kit", "App", true); }),
-                  "Found multiple top-level packages named Kit");
+        EXPECT_EQ(
+            errorOf([&] { p.project->addLocalSwiftPackage(files::Path("Other/Kit"), "Kit", "App", true); }),
+            "Found multiple top-level packages named Kit");
         EXPECT_EQ(p.d.store->size(), size);
     }
 }

@@ -27,18 +27,24 @@ std::shared_ptr<PBXProject> decodeProject(Decoded& d, const std::string& keys) {
 std::string keyText(const PBXProject& project, const std::string& key) {
     std::string entry = entryText(project);
     std::size_t start = entry.find("; " + key + " = ");
-    if (start == std::string::npos) return "";
+    if (start == std::string::npos)
+        return "";
     start += 2;
     // Values nest brackets; the key's text ends at the ";" that closes it at depth zero.
     int depth = 0;
     bool quoted = false;
     for (std::size_t i = start; i < entry.size(); ++i) {
         char c = entry[i];
-        if (c == '"' && entry[i - 1] != '\\') quoted = !quoted;
-        if (quoted) continue;
-        if (c == '{' || c == '(') ++depth;
-        if (c == '}' || c == ')') --depth;
-        if (c == ';' && depth == 0) return entry.substr(start, i - start + 1);
+        if (c == '"' && entry[i - 1] != '\\')
+            quoted = !quoted;
+        if (quoted)
+            continue;
+        if (c == '{' || c == '(')
+            ++depth;
+        if (c == '}' || c == ')')
+            --depth;
+        if (c == ';' && depth == 0)
+            return entry.substr(start, i - start + 1);
     }
     return "";
 }
@@ -70,10 +76,12 @@ TEST(PBXProject, DecodesWithRequiredKeysOnly) {
 
 TEST(PBXProject, NewerFilesWithoutCompatibilityVersionReadAndWriteWithoutIt) {
     Decoded d;
-    auto project = d.decode<PBXProject>("P1", "{isa = PBXProject; buildConfigurationList = L1; mainGroup = G1;}");
+    auto project =
+        d.decode<PBXProject>("P1", "{isa = PBXProject; buildConfigurationList = L1; mainGroup = G1;}");
     EXPECT_EQ(project->compatibilityVersion, std::nullopt);
     EXPECT_EQ(keyText(*project, "compatibilityVersion"), "");
-    EXPECT_EQ(keyText(*decodeProject(d, ""), "compatibilityVersion"), "compatibilityVersion = \"Xcode 3.2\";");
+    EXPECT_EQ(keyText(*decodeProject(d, ""), "compatibilityVersion"),
+              "compatibilityVersion = \"Xcode 3.2\";");
 }
 
 TEST(PBXProject, DecodingErrors) {
@@ -85,15 +93,17 @@ TEST(PBXProject, DecodingErrors) {
          "keyNotFound at objects.P1: No value associated with key \"buildConfigurationList\"."},
         {"{isa = PBXProject; buildConfigurationList = L1; compatibilityVersion = x;}",
          "keyNotFound at objects.P1: No value associated with key \"mainGroup\"."},
-        {"{" + kRequired + " attributes = abc;}",
-         "typeMismatch at objects.P1.attributes: Expected to decode Dictionary<String, Any> but found a string instead."},
+        {"{" + kRequired + " attributes = abc;}", "typeMismatch at objects.P1.attributes: Expected to decode "
+                                                  "Dictionary<String, Any> but found a string instead."},
         {"{" + kRequired + " mainGroup = {a = b;};}",
          "typeMismatch at objects.P1.mainGroup: Expected to decode String but found a dictionary instead."},
         {"{" + kRequired + " projectReferences = (abc);}",
-         "typeMismatch at objects.P1.projectReferences.Index 0: Expected to decode Dictionary<String, Any> but found "
+         "typeMismatch at objects.P1.projectReferences.Index 0: Expected to decode Dictionary<String, Any> "
+         "but found "
          "a string instead."},
         {"{" + kRequired + " projectReferences = ({ProjectRef = (F1);});}",
-         "typeMismatch at objects.P1.projectReferences.Index 0.ProjectRef: Expected to decode String but found an "
+         "typeMismatch at objects.P1.projectReferences.Index 0.ProjectRef: Expected to decode String but "
+         "found an "
          "array instead."},
     };
     for (const auto& c : cases) {
@@ -107,17 +117,26 @@ TEST(PBXProject, HasScannedForEncodingsIsASignedDecimalText) {
         const char* text;
         std::int64_t value;
     } cases[] = {
-        {"1", 1},    {"0", 0},       {"\"+4\"", 4}, {"\"-3\"", -3}, {"abc", 0}, {"\"\"", 0}, {"1a", 0},
-        {"\"-\"", 0}, {"99999999999999999999", 0}, {"9223372036854775807", 9223372036854775807},
-        {"\"-9223372036854775808\"", std::numeric_limits<std::int64_t>::min()}, {"9223372036854775808", 0},
+        {"1", 1},
+        {"0", 0},
+        {"\"+4\"", 4},
+        {"\"-3\"", -3},
+        {"abc", 0},
+        {"\"\"", 0},
+        {"1a", 0},
+        {"\"-\"", 0},
+        {"99999999999999999999", 0},
+        {"9223372036854775807", 9223372036854775807},
+        {"\"-9223372036854775808\"", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", 0},
     };
     for (const auto& c : cases) {
         Decoded d;
         auto project = decodeProject(d, std::string("hasScannedForEncodings = ") + c.text + ";");
         EXPECT_EQ(project->hasScannedForEncodings, c.value) << c.text;
         EXPECT_EQ(keyText(*project, "hasScannedForEncodings"),
-                  "hasScannedForEncodings = " + (c.value < 0 ? "\"" + std::to_string(c.value) + "\""
-                                                             : std::to_string(c.value)) + ";");
+                  "hasScannedForEncodings = " +
+                      (c.value < 0 ? "\"" + std::to_string(c.value) + "\"" : std::to_string(c.value)) + ";");
     }
 }
 
@@ -138,7 +157,8 @@ TEST(PBXProject, ProjectRootsAreWrittenAsOneRootOrAList) {
         auto project = decodeProject(d, c.keys);
         EXPECT_EQ(project->projectRoots, c.roots) << c.keys;
         EXPECT_EQ(keyText(*project, c.rootKey), c.rootText) << c.keys;
-        EXPECT_EQ(keyText(*project, c.rootKey == "projectRoot" ? "projectRoots" : "projectRoot"), "") << c.keys;
+        EXPECT_EQ(keyText(*project, c.rootKey == "projectRoot" ? "projectRoots" : "projectRoot"), "")
+            << c.keys;
     }
 }
 
@@ -154,9 +174,10 @@ TEST(PBXProject, TargetAttributesAreSplitOutByTarget) {
     auto resolved = project->targetAttributes();
     ASSERT_EQ(resolved.size(), 1u);
     EXPECT_EQ(resolved[0].first, target.get());
-    EXPECT_EQ(keyText(*project, "attributes"),
-              "attributes = {LastUpgradeCheck = 1240; TargetAttributes = {T1 = {CreatedOnToolsVersion = 12.4; }; "
-              "T9 = {DevelopmentTeam = ABC; }; }; };");
+    EXPECT_EQ(
+        keyText(*project, "attributes"),
+        "attributes = {LastUpgradeCheck = 1240; TargetAttributes = {T1 = {CreatedOnToolsVersion = 12.4; }; "
+        "T9 = {DevelopmentTeam = ABC; }; }; };");
 }
 
 TEST(PBXProject, MalformedTargetAttributesStayAmongTheAttributes) {
@@ -172,9 +193,10 @@ TEST(PBXProject, MalformedTargetAttributesStayAmongTheAttributes) {
 TEST(PBXProject, EntryCommentsComeFromResolvedObjects) {
     Decoded d;
     auto project = decodeProject(
-        d, "name = Demo; productRefGroup = G2; developmentRegion = en; knownRegions = (en, Base, \"zh-Hans\"); "
-           "targets = (T1, T9); packageReferences = (R1, R9); projectDirPath = sub; "
-           "projectReferences = ({ProductGroup = G2; ProjectRef = F1;}, {ProductGroup = G2;});");
+        d,
+        "name = Demo; productRefGroup = G2; developmentRegion = en; knownRegions = (en, Base, \"zh-Hans\"); "
+        "targets = (T1, T9); packageReferences = (R1, R9); projectDirPath = sub; "
+        "projectReferences = ({ProductGroup = G2; ProjectRef = F1;}, {ProductGroup = G2;});");
     d.decode<PBXGroup>("G1", "{isa = PBXGroup; path = Sources; children = ();}");
     d.decode<PBXGroup>("G2", "{isa = PBXGroup; name = Products; children = ();}");
     d.decode<PBXFileReference>("F1", "{isa = PBXFileReference; path = Other.xcodeproj;}");
@@ -186,7 +208,8 @@ TEST(PBXProject, EntryCommentsComeFromResolvedObjects) {
               "buildConfigurationList = L1 /* Build configuration list for PBXProject \"Demo\" */; "
               "compatibilityVersion = \"Xcode 3.2\"; developmentRegion = en; hasScannedForEncodings = 0; "
               "knownRegions = (en, Base, \"zh-Hans\", ); mainGroup = G1 /* Sources */; "
-              "packageReferences = (R1 /* XCRemoteSwiftPackageReference \"Kit\" */, ); productRefGroup = G2 /* Products */; "
+              "packageReferences = (R1 /* XCRemoteSwiftPackageReference \"Kit\" */, ); productRefGroup = G2 "
+              "/* Products */; "
               "projectDirPath = sub; projectReferences = ({ProductGroup = G2 /* Products */; "
               "ProjectRef = F1 /* Other.xcodeproj */; }, ); projectRoot = \"\"; "
               "targets = (T1 /* App */, T9, ); };");
@@ -218,10 +241,10 @@ TEST(PBXProject, ProjectsViewFailsOnAnUnresolvableValue) {
 
 TEST(PBXProject, SettersChangeTheEntry) {
     Decoded d;
-    auto project = decodeProject(
-        d, "productRefGroup = G2; packageReferences = (R1); targets = (T1); "
-           "attributes = {TargetAttributes = {T1 = {A = 1;}; T9 = {B = 2;};};};");
-    d.decode<XCRemoteSwiftPackageReference>("R1", "{isa = XCRemoteSwiftPackageReference; repositoryURL = x;}");
+    auto project = decodeProject(d, "productRefGroup = G2; packageReferences = (R1); targets = (T1); "
+                                    "attributes = {TargetAttributes = {T1 = {A = 1;}; T9 = {B = 2;};};};");
+    d.decode<XCRemoteSwiftPackageReference>("R1",
+                                            "{isa = XCRemoteSwiftPackageReference; repositoryURL = x;}");
     auto target = d.decode<PBXNativeTarget>("T1", "{isa = PBXNativeTarget; name = App;}");
     auto other = d.decode<PBXNativeTarget>("T2", "{isa = PBXNativeTarget; name = Other;}");
 
@@ -248,7 +271,8 @@ TEST(PBXProject, NewProjectKeepsTheObjectsReferences) {
     PBXFileReference other(std::nullopt, std::string("Other.xcodeproj"));
     PBXProject project("Demo", list, "Xcode 14.0", mainGroup, std::string("en"), 1, {"en"}, &products, "",
                        {{{"ProductGroup", &products}, {"ProjectRef", &other}}}, {""}, {&target}, {&package},
-                       plist::Dictionary{{"TargetAttributes", "kept"}}, {{&target, plist::Dictionary{{"A", "1"}}}});
+                       plist::Dictionary{{"TargetAttributes", "kept"}},
+                       {{&target, plist::Dictionary{{"A", "1"}}}});
     EXPECT_EQ(project.uuid().rfind("TEMP_", 0), 0u);
     EXPECT_EQ(project.buildConfigurationListReference->value(), list.uuid());
     EXPECT_EQ(project.mainGroupReference->value(), mainGroup.uuid());

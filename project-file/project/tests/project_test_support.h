@@ -43,13 +43,17 @@ inline std::string entryText(const PBXObject& object) {
     PlistEntry entry = object.plistKeyAndValue(object.uuid());
     std::string out;
     appendObjectEntry(out, entry.key, entry.value, false);
-    while (!out.empty() && (out.front() == '\t')) out.erase(out.begin());
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    while (!out.empty() && (out.front() == '\t'))
+        out.erase(out.begin());
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
     return out;
 }
 
 /// A temporary identifier as a project file spells it: quoted, since it holds "-".
-inline std::string quotedId(const std::string& identifier) { return "\"" + identifier + "\""; }
+inline std::string quotedId(const std::string& identifier) {
+    return "\"" + identifier + "\"";
+}
 
 /// The message of what `f` throws, or "no error".
 template <class F> std::string errorOf(F&& f) {

@@ -20,7 +20,8 @@ TEST(XCRemoteSwiftPackageReference, RequirementsDecodeAndAreWrittenBack) {
          "{kind = upToNextMajorVersion; minimumVersion = 1.0.0; }"},
         {"{kind = upToNextMinorVersion; minimumVersion = 2.1.0;}", Requirement::upToNextMinorVersion("2.1.0"),
          "{kind = upToNextMinorVersion; minimumVersion = 2.1.0; }"},
-        {"{kind = versionRange; minimumVersion = 1.0.0; maximumVersion = 2.0.0;}", Requirement::range("1.0.0", "2.0.0"),
+        {"{kind = versionRange; minimumVersion = 1.0.0; maximumVersion = 2.0.0;}",
+         Requirement::range("1.0.0", "2.0.0"),
          "{kind = versionRange; maximumVersion = 2.0.0; minimumVersion = 1.0.0; }"},
         {"{kind = exactVersion; version = 5.4.2;}", Requirement::exact("5.4.2"),
          "{kind = exactVersion; version = 5.4.2; }"},
@@ -32,12 +33,14 @@ TEST(XCRemoteSwiftPackageReference, RequirementsDecodeAndAreWrittenBack) {
         Decoded d;
         auto package = d.decode<XCRemoteSwiftPackageReference>(
             "R1", "{isa = XCRemoteSwiftPackageReference; repositoryURL = \"https://github.com/o/Kit.git\"; "
-                  "requirement = " + c.requirement + ";}");
+                  "requirement = " +
+                      c.requirement + ";}");
         ASSERT_TRUE(package->versionRequirement.has_value()) << c.requirement;
         EXPECT_TRUE(*package->versionRequirement == c.expected) << c.requirement;
         EXPECT_EQ(entryText(*package),
                   "R1 /* XCRemoteSwiftPackageReference \"Kit\" */ = {isa = XCRemoteSwiftPackageReference; "
-                  "repositoryURL = \"https://github.com/o/Kit.git\"; requirement = " + c.written + "; };");
+                  "repositoryURL = \"https://github.com/o/Kit.git\"; requirement = " +
+                      c.written + "; };");
     }
 }
 
@@ -55,20 +58,25 @@ TEST(XCRemoteSwiftPackageReference, RequirementDecodingErrors) {
     } cases[] = {
         {"{kind = versionRange; minimumVersion = 1.0.0;}",
          "keyNotFound at objects.R1.requirement: No value associated with key \"maximumVersion\"."},
-        {"{minimumVersion = 1.0.0;}", "keyNotFound at objects.R1.requirement: No value associated with key \"kind\"."},
-        {"{kind = branch;}", "keyNotFound at objects.R1.requirement: No value associated with key \"branch\"."},
+        {"{minimumVersion = 1.0.0;}",
+         "keyNotFound at objects.R1.requirement: No value associated with key \"kind\"."},
+        {"{kind = branch;}",
+         "keyNotFound at objects.R1.requirement: No value associated with key \"branch\"."},
         {"{kind = UpToNextMajorVersion; minimumVersion = 1.0.0;}",
-         "dataCorrupted at objects.R1.requirement.kind: XCRemoteSwiftPackageReference kind 'UpToNextMajorVersion' "
+         "dataCorrupted at objects.R1.requirement.kind: XCRemoteSwiftPackageReference kind "
+         "'UpToNextMajorVersion' "
          "not supported"},
-        {"{kind = latest;}",
-         "dataCorrupted at objects.R1.requirement.kind: XCRemoteSwiftPackageReference kind 'latest' not supported"},
-        {"main", "typeMismatch at objects.R1.requirement: Expected to decode Dictionary<String, Any> but found a string instead."},
+        {"{kind = latest;}", "dataCorrupted at objects.R1.requirement.kind: XCRemoteSwiftPackageReference "
+                             "kind 'latest' not supported"},
+        {"main", "typeMismatch at objects.R1.requirement: Expected to decode Dictionary<String, Any> but "
+                 "found a string instead."},
     };
     for (const auto& c : cases) {
         Decoded d;
         EXPECT_EQ(errorOf([&] {
                       d.decode<XCRemoteSwiftPackageReference>(
-                          "R1", "{isa = XCRemoteSwiftPackageReference; requirement = " + c.requirement + ";}");
+                          "R1",
+                          "{isa = XCRemoteSwiftPackageReference; requirement = " + c.requirement + ";}");
                   }),
                   c.message);
     }
@@ -90,17 +98,19 @@ TEST(XCRemoteSwiftPackageReference, NameIsTheLastPieceWithoutATrailingGit) {
         {"", std::nullopt},
         {"///", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(XCRemoteSwiftPackageReference(c.url).name(), c.name) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(XCRemoteSwiftPackageReference(c.url).name(), c.name) << c.url;
 }
 
 TEST(XCRemoteSwiftPackageReference, WithoutURLOrRequirement) {
     Decoded d;
-    auto package = d.decode<XCRemoteSwiftPackageReference>("R1", "{isa = XCRemoteSwiftPackageReference; comments = c;}");
+    auto package =
+        d.decode<XCRemoteSwiftPackageReference>("R1", "{isa = XCRemoteSwiftPackageReference; comments = c;}");
     EXPECT_EQ(package->repositoryURL, std::nullopt);
     EXPECT_EQ(package->versionRequirement, std::nullopt);
     EXPECT_EQ(package->name(), std::nullopt);
-    EXPECT_EQ(entryText(*package),
-              "R1 /* XCRemoteSwiftPackageReference \"\" */ = {isa = XCRemoteSwiftPackageReference; comments = c; };");
+    EXPECT_EQ(entryText(*package), "R1 /* XCRemoteSwiftPackageReference \"\" */ = {isa = "
+                                   "XCRemoteSwiftPackageReference; comments = c; };");
 }
 
 TEST(XCRemoteSwiftPackageReference, Equality) {
@@ -129,7 +139,8 @@ TEST(XCSwiftPackageProductDependency, DecodesAndWritesItsPackage) {
                                                   "repositoryURL = \"https://github.com/owner/Name.git\";}");
 
     EXPECT_EQ(local->packageReference, nullptr);
-    EXPECT_EQ(entryText(*local), "D1 /* Local */ = {isa = XCSwiftPackageProductDependency; productName = Local; };");
+    EXPECT_EQ(entryText(*local),
+              "D1 /* Local */ = {isa = XCSwiftPackageProductDependency; productName = Local; };");
 
     ASSERT_NE(missing->packageReference, nullptr);
     EXPECT_EQ(missing->package(), nullptr);
@@ -138,19 +149,23 @@ TEST(XCSwiftPackageProductDependency, DecodesAndWritesItsPackage) {
 
     ASSERT_NE(remote->package(), nullptr);
     EXPECT_EQ(remote->package()->uuid(), "R1");
-    EXPECT_EQ(entryText(*remote), "D3 /* Networking */ = {isa = XCSwiftPackageProductDependency; "
-                                  "package = R1 /* XCRemoteSwiftPackageReference \"Name\" */; productName = Networking; };");
+    EXPECT_EQ(entryText(*remote),
+              "D3 /* Networking */ = {isa = XCSwiftPackageProductDependency; "
+              "package = R1 /* XCRemoteSwiftPackageReference \"Name\" */; productName = Networking; };");
 }
 
 TEST(XCSwiftPackageProductDependency, DecodingErrorsAndEquality) {
     Decoded d;
-    EXPECT_EQ(errorOf([&] { d.decode<XCSwiftPackageProductDependency>("D1", "{isa = XCSwiftPackageProductDependency;}"); }),
-              "keyNotFound at objects.D1: No value associated with key \"productName\".");
     EXPECT_EQ(errorOf([&] {
-                  d.decode<XCSwiftPackageProductDependency>(
-                      "D1", "{isa = XCSwiftPackageProductDependency; productName = (a);}");
+                  d.decode<XCSwiftPackageProductDependency>("D1", "{isa = XCSwiftPackageProductDependency;}");
               }),
-              "typeMismatch at objects.D1.productName: Expected to decode String but found an array instead.");
+              "keyNotFound at objects.D1: No value associated with key \"productName\".");
+    EXPECT_EQ(
+        errorOf([&] {
+            d.decode<XCSwiftPackageProductDependency>(
+                "D1", "{isa = XCSwiftPackageProductDependency; productName = (a);}");
+        }),
+        "typeMismatch at objects.D1.productName: Expected to decode String but found an array instead.");
 
     auto a = d.decode<XCSwiftPackageProductDependency>("A", "{isa = XCSwiftPackageProductDependency; "
                                                             "productName = P; package = R1;}");
@@ -158,7 +173,8 @@ TEST(XCSwiftPackageProductDependency, DecodingErrorsAndEquality) {
                                                             "productName = P; package = R1;}");
     auto c = d.decode<XCSwiftPackageProductDependency>("C", "{isa = XCSwiftPackageProductDependency; "
                                                             "productName = P; package = R2;}");
-    auto e = d.decode<XCSwiftPackageProductDependency>("E", "{isa = XCSwiftPackageProductDependency; productName = P;}");
+    auto e = d.decode<XCSwiftPackageProductDependency>(
+        "E", "{isa = XCSwiftPackageProductDependency; productName = P;}");
     EXPECT_TRUE(*a == *b);
     EXPECT_FALSE(*a == *c);
     EXPECT_FALSE(*a == *e);

@@ -19,18 +19,21 @@ TEST(PBXTargetDependency, EntriesWriteOnlyWhatIsSet) {
         std::string entry;
     } cases[] = {
         {"", "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; };"},
-        {"targetProxy = X1;",
-         "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; targetProxy = X1 /* PBXContainerItemProxy */; };"},
+        {"targetProxy = X1;", "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; targetProxy = X1 "
+                              "/* PBXContainerItemProxy */; };"},
         {"target = T9;", "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; target = T9; };"},
         {"target = T1; name = App; platformFilter = ios;",
          "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; name = App; platformFilter = ios; "
          "target = T1 /* App */; };"},
-        {"platformFilters = ();", "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; platformFilters = (); };"},
+        {"platformFilters = ();",
+         "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; platformFilters = (); };"},
         {"platformFilters = (ios, maccatalyst);",
-         "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; platformFilters = (ios, maccatalyst, ); };"},
+         "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; platformFilters = (ios, maccatalyst, ); "
+         "};"},
         {"productRef = PD1;",
          "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; productRef = PD1 /* Networking */; };"},
-        {"productRef = PD9;", "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; productRef = PD9; };"},
+        {"productRef = PD9;",
+         "D1 /* PBXTargetDependency */ = {isa = PBXTargetDependency; productRef = PD9; };"},
     };
     for (const auto& c : cases) {
         Decoded d;
@@ -49,7 +52,8 @@ TEST(PBXTargetDependency, ViewsResolveByClass) {
     auto other = d.decode<PBXTargetDependency>(
         "D2", "{isa = PBXTargetDependency; target = F1; targetProxy = F1; productRef = T9;}");
     auto target = d.decode<PBXAggregateTarget>("T1", "{isa = PBXAggregateTarget; name = All;}");
-    auto proxy = d.decode<PBXContainerItemProxy>("X1", "{isa = PBXContainerItemProxy; containerPortal = P1;}");
+    auto proxy =
+        d.decode<PBXContainerItemProxy>("X1", "{isa = PBXContainerItemProxy; containerPortal = P1;}");
     auto product = d.decode<XCSwiftPackageProductDependency>("PD1", "{isa = XCSwiftPackageProductDependency; "
                                                                     "productName = N;}");
     d.decode<PBXFileReference>("F1", "{isa = PBXFileReference; path = a;}");
@@ -69,11 +73,15 @@ TEST(PBXTargetDependency, ViewsResolveByClass) {
 
 TEST(PBXTargetDependency, DecodingErrorsAndEquality) {
     Decoded d;
-    EXPECT_EQ(errorOf([&] { d.decode<PBXTargetDependency>("D1", "{isa = PBXTargetDependency; platformFilters = ios;}"); }),
+    EXPECT_EQ(errorOf([&] {
+                  d.decode<PBXTargetDependency>("D1", "{isa = PBXTargetDependency; platformFilters = ios;}");
+              }),
               "typeMismatch at objects.D1.platformFilters: Expected to decode Array<Any> but found a string "
               "instead.");
-    auto a = d.decode<PBXTargetDependency>("A", "{isa = PBXTargetDependency; target = T1; platformFilters = (ios);}");
-    auto b = d.decode<PBXTargetDependency>("B", "{isa = PBXTargetDependency; target = T1; platformFilters = (macos);}");
+    auto a = d.decode<PBXTargetDependency>(
+        "A", "{isa = PBXTargetDependency; target = T1; platformFilters = (ios);}");
+    auto b = d.decode<PBXTargetDependency>(
+        "B", "{isa = PBXTargetDependency; target = T1; platformFilters = (macos);}");
     auto c = d.decode<PBXTargetDependency>("C", "{isa = PBXTargetDependency; target = T2;}");
     EXPECT_TRUE(*a == *b);
     EXPECT_FALSE(*a == *c);

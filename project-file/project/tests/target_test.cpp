@@ -27,7 +27,8 @@ namespace {
 
 std::vector<std::string> uuids(const auto& objects) {
     std::vector<std::string> out;
-    for (const auto* object : objects) out.push_back(object->uuid());
+    for (const auto* object : objects)
+        out.push_back(object->uuid());
     return out;
 }
 
@@ -46,8 +47,8 @@ TEST(PBXTarget, DecodesWithNameOnly) {
     EXPECT_EQ(target->productReference, nullptr);
     EXPECT_EQ(target->productType, std::nullopt);
     EXPECT_EQ(target->productInstallPath, std::nullopt);
-    EXPECT_EQ(entryText(*target),
-              "T1 /* App */ = {isa = PBXNativeTarget; buildPhases = (); buildRules = (); dependencies = (); name = App; };");
+    EXPECT_EQ(entryText(*target), "T1 /* App */ = {isa = PBXNativeTarget; buildPhases = (); buildRules = (); "
+                                  "dependencies = (); name = App; };");
 }
 
 TEST(PBXTarget, DecodingErrors) {
@@ -59,9 +60,11 @@ TEST(PBXTarget, DecodingErrors) {
         {"{isa = PBXNativeTarget; name = (App);}",
          "typeMismatch at objects.T1.name: Expected to decode String but found an array instead."},
         {"{isa = PBXNativeTarget; name = App; buildPhases = P1;}",
-         "typeMismatch at objects.T1.buildPhases: Expected to decode Array<String> but found a string instead."},
+         "typeMismatch at objects.T1.buildPhases: Expected to decode Array<String> but found a string "
+         "instead."},
         {"{isa = PBXNativeTarget; name = App; productReference = (F1);}",
-         "typeMismatch at objects.T1.productReference: Expected to decode String but found an array instead."},
+         "typeMismatch at objects.T1.productReference: Expected to decode String but found an array "
+         "instead."},
     };
     for (const auto& c : cases) {
         Decoded d;
@@ -72,27 +75,32 @@ TEST(PBXTarget, DecodingErrors) {
 TEST(PBXTarget, NativeEntryWritesEveryKeyWithItsComment) {
     Decoded d;
     auto target = d.decode<PBXNativeTarget>(
-        "T1", "{isa = PBXNativeTarget; buildConfigurationList = L1; buildPhases = (S1, X9, C1, C2, R1); "
-              "buildRules = (BR1); dependencies = (D1); name = App; productName = App; productReference = F1; "
-              "productType = \"com.apple.product-type.application\"; packageProductDependencies = (PD1, PD9); "
-              "productInstallPath = \"$(HOME)/Applications\"; comments = hello;}");
+        "T1",
+        "{isa = PBXNativeTarget; buildConfigurationList = L1; buildPhases = (S1, X9, C1, C2, R1); "
+        "buildRules = (BR1); dependencies = (D1); name = App; productName = App; productReference = F1; "
+        "productType = \"com.apple.product-type.application\"; packageProductDependencies = (PD1, PD9); "
+        "productInstallPath = \"$(HOME)/Applications\"; comments = hello;}");
     d.decode<XCConfigurationList>("L1", "{isa = XCConfigurationList; buildConfigurations = ();}");
     d.decode<PBXSourcesBuildPhase>("S1", "{isa = PBXSourcesBuildPhase; files = ();}");
     d.decode<PBXCopyFilesBuildPhase>("C1", "{isa = PBXCopyFilesBuildPhase; name = \"Embed Frameworks\";}");
     d.decode<PBXCopyFilesBuildPhase>("C2", "{isa = PBXCopyFilesBuildPhase;}");
     d.decode<PBXResourcesBuildPhase>("R1", "{isa = PBXResourcesBuildPhase; files = ();}");
-    d.decode<PBXFileReference>("F1", "{isa = PBXFileReference; path = App.app; sourceTree = BUILT_PRODUCTS_DIR;}");
-    d.decode<XCSwiftPackageProductDependency>("PD1", "{isa = XCSwiftPackageProductDependency; productName = Net;}");
+    d.decode<PBXFileReference>("F1",
+                               "{isa = PBXFileReference; path = App.app; sourceTree = BUILT_PRODUCTS_DIR;}");
+    d.decode<XCSwiftPackageProductDependency>("PD1",
+                                              "{isa = XCSwiftPackageProductDependency; productName = Net;}");
 
-    EXPECT_EQ(entryText(*target),
-              "T1 /* App */ = {isa = PBXNativeTarget; "
-              "buildConfigurationList = L1 /* Build configuration list for PBXNativeTarget \"App\" */; "
-              "buildPhases = (S1 /* Sources */, X9, C1 /* Embed Frameworks */, C2 /* CopyFiles */, R1 /* Resources */, ); "
-              "buildRules = (BR1 /* PBXBuildRule */, ); comments = hello; "
-              "dependencies = (D1 /* PBXTargetDependency */, ); name = App; "
-              "packageProductDependencies = (PD1 /* Net */, ); productInstallPath = \"$(HOME)/Applications\"; "
-              "productName = App; productReference = F1 /* App.app */; "
-              "productType = \"com.apple.product-type.application\"; };");
+    EXPECT_EQ(
+        entryText(*target),
+        "T1 /* App */ = {isa = PBXNativeTarget; "
+        "buildConfigurationList = L1 /* Build configuration list for PBXNativeTarget \"App\" */; "
+        "buildPhases = (S1 /* Sources */, X9, C1 /* Embed Frameworks */, C2 /* CopyFiles */, R1 /* Resources "
+        "*/, ); "
+        "buildRules = (BR1 /* PBXBuildRule */, ); comments = hello; "
+        "dependencies = (D1 /* PBXTargetDependency */, ); name = App; "
+        "packageProductDependencies = (PD1 /* Net */, ); productInstallPath = \"$(HOME)/Applications\"; "
+        "productName = App; productReference = F1 /* App.app */; "
+        "productType = \"com.apple.product-type.application\"; };");
     EXPECT_EQ(uuids(target->buildPhases()), (std::vector<std::string>{"S1", "C1", "C2", "R1"}));
     EXPECT_EQ(uuids(target->packageProductDependencies()), (std::vector<std::string>{"PD1"}));
     ASSERT_NE(target->product(), nullptr);
@@ -113,8 +121,10 @@ TEST(PBXTarget, BuildRulesAreWrittenByTheTargetsClass) {
     Decoded d;
     auto native = d.decode<PBXNativeTarget>("N1", "{isa = PBXNativeTarget; name = N;}");
     auto legacyWithout = d.decode<PBXLegacyTarget>("L1", "{isa = PBXLegacyTarget; name = L;}");
-    auto legacyWith = d.decode<PBXLegacyTarget>("L2", "{isa = PBXLegacyTarget; name = L; buildRules = (BR1);}");
-    auto aggregate = d.decode<PBXAggregateTarget>("A1", "{isa = PBXAggregateTarget; name = A; buildRules = (BR1);}");
+    auto legacyWith =
+        d.decode<PBXLegacyTarget>("L2", "{isa = PBXLegacyTarget; name = L; buildRules = (BR1);}");
+    auto aggregate =
+        d.decode<PBXAggregateTarget>("A1", "{isa = PBXAggregateTarget; name = A; buildRules = (BR1);}");
     EXPECT_NE(entryText(*native).find("buildRules = ();"), std::string::npos);
     EXPECT_EQ(entryText(*legacyWithout).find("buildRules"), std::string::npos);
     EXPECT_NE(entryText(*legacyWith).find("buildRules = (BR1 /* PBXBuildRule */, );"), std::string::npos);
@@ -125,8 +135,8 @@ TEST(PBXTarget, BuildRulesAreWrittenByTheTargetsClass) {
 
 TEST(PBXTarget, UnresolvedPackageProductsAreNotWritten) {
     Decoded d;
-    auto target =
-        d.decode<PBXNativeTarget>("T1", "{isa = PBXNativeTarget; name = App; packageProductDependencies = (PD9);}");
+    auto target = d.decode<PBXNativeTarget>(
+        "T1", "{isa = PBXNativeTarget; name = App; packageProductDependencies = (PD9);}");
     EXPECT_EQ(target->packageProductDependencyReferences.size(), 1u);
     EXPECT_EQ(entryText(*target).find("packageProductDependencies"), std::string::npos);
 }
@@ -148,8 +158,10 @@ TEST(PBXTarget, ViewsLeaveOutObjectsOfOtherClasses) {
 
 TEST(PBXTarget, PhaseQueriesResolveEveryPhaseFirst) {
     Decoded d;
-    auto broken = d.decode<PBXNativeTarget>("T1", "{isa = PBXNativeTarget; name = A; buildPhases = (R1, X9, R2);}");
-    auto twice = d.decode<PBXNativeTarget>("T2", "{isa = PBXNativeTarget; name = B; buildPhases = (S1, R1, R2, F1);}");
+    auto broken =
+        d.decode<PBXNativeTarget>("T1", "{isa = PBXNativeTarget; name = A; buildPhases = (R1, X9, R2);}");
+    auto twice =
+        d.decode<PBXNativeTarget>("T2", "{isa = PBXNativeTarget; name = B; buildPhases = (S1, R1, R2, F1);}");
     auto none = d.decode<PBXNativeTarget>("T3", "{isa = PBXNativeTarget; name = C; buildPhases = (G1);}");
     d.decode<PBXResourcesBuildPhase>("R1", "{isa = PBXResourcesBuildPhase;}");
     d.decode<PBXResourcesBuildPhase>("R2", "{isa = PBXResourcesBuildPhase;}");
@@ -200,7 +212,8 @@ TEST(PBXTarget, SourceFilesAreTheFileElementsOfTheSourcesPhase) {
     d.decode<PBXSourcesBuildPhase>("S2", "{isa = PBXSourcesBuildPhase; files = (B1, B9);}");
     EXPECT_EQ(errorOf([&] { missing->sourceFiles(); }), "PBXObject with reference \"B9\" not found.");
 
-    auto withoutList = d.decode<PBXNativeTarget>("T3", "{isa = PBXNativeTarget; name = C; buildPhases = (S3);}");
+    auto withoutList =
+        d.decode<PBXNativeTarget>("T3", "{isa = PBXNativeTarget; name = C; buildPhases = (S3);}");
     d.decode<PBXSourcesBuildPhase>("S3", "{isa = PBXSourcesBuildPhase;}");
     EXPECT_TRUE(withoutList->sourceFiles().empty());
 }
@@ -212,7 +225,8 @@ TEST(PBXTarget, EmbedFrameworksAndRunScriptPhases) {
     d.decode<PBXCopyFilesBuildPhase>("C1", "{isa = PBXCopyFilesBuildPhase; dstSubfolderSpec = 10;}");
     d.decode<PBXCopyFilesBuildPhase>("C2", "{isa = PBXCopyFilesBuildPhase; dstSubfolderSpec = 7;}");
     d.decode<PBXCopyFilesBuildPhase>("C3", "{isa = PBXCopyFilesBuildPhase;}");
-    d.decode<PBXCopyFilesBuildPhase>("C4", "{isa = PBXCopyFilesBuildPhase; dstSubfolderSpec = 10; name = Embed;}");
+    d.decode<PBXCopyFilesBuildPhase>("C4",
+                                     "{isa = PBXCopyFilesBuildPhase; dstSubfolderSpec = 10; name = Embed;}");
     d.decode<PBXShellScriptBuildPhase>("SH1", "{isa = PBXShellScriptBuildPhase; shellScript = x;}");
     d.decode<PBXShellScriptBuildPhase>("SH2", "{isa = PBXShellScriptBuildPhase; shellScript = y;}");
     d.decode<PBXSourcesBuildPhase>("S1", "{isa = PBXSourcesBuildPhase;}");
@@ -245,7 +259,8 @@ TEST(PBXTarget, Equality) {
     auto a = d.decode<PBXNativeTarget>("A", "{isa = PBXNativeTarget; name = App; productInstallPath = x;}");
     auto b = d.decode<PBXNativeTarget>("B", "{isa = PBXNativeTarget; name = App; productInstallPath = x;}");
     auto c = d.decode<PBXNativeTarget>("C", "{isa = PBXNativeTarget; name = App; productInstallPath = y;}");
-    auto e = d.decode<PBXNativeTarget>("E", "{isa = PBXNativeTarget; name = App; productInstallPath = x; comments = z;}");
+    auto e = d.decode<PBXNativeTarget>(
+        "E", "{isa = PBXNativeTarget; name = App; productInstallPath = x; comments = z;}");
     auto f = d.decode<PBXNativeTarget>("F", "{isa = PBXNativeTarget; name = App; productInstallPath = x; "
                                             "buildPhases = (P2, P1);}");
     auto g = d.decode<PBXNativeTarget>("G", "{isa = PBXNativeTarget; name = App; productInstallPath = x; "
@@ -270,7 +285,8 @@ TEST(PBXLegacyTarget, PassBuildSettingsInEnvironmentIsAFlag) {
     for (const auto& c : cases) {
         Decoded d;
         std::string text = "{isa = PBXLegacyTarget; name = L;";
-        if (c.value) text += std::string(" passBuildSettingsInEnvironment = ") + c.value + ";";
+        if (c.value)
+            text += std::string(" passBuildSettingsInEnvironment = ") + c.value + ";";
         auto target = d.decode<PBXLegacyTarget>("T1", text + "}");
         EXPECT_EQ(target->passBuildSettingsInEnvironment, c.expected) << text;
         EXPECT_NE(entryText(*target).find(std::string("passBuildSettingsInEnvironment = ") + c.written + ";"),
@@ -278,40 +294,46 @@ TEST(PBXLegacyTarget, PassBuildSettingsInEnvironmentIsAFlag) {
     }
     for (const char* value : {"2", "3"}) {
         Decoded d;
-        EXPECT_EQ(errorOf([&] {
-                      d.decode<PBXLegacyTarget>(
-                          "T1", std::string("{isa = PBXLegacyTarget; name = L; passBuildSettingsInEnvironment = ") +
-                                    value + ";}");
-                  }),
-                  "dataCorrupted at objects.T1.passBuildSettingsInEnvironment: Expected to decode Bool but found a "
-                  "number that is not 0 or 1");
+        EXPECT_EQ(
+            errorOf([&] {
+                d.decode<PBXLegacyTarget>(
+                    "T1", std::string("{isa = PBXLegacyTarget; name = L; passBuildSettingsInEnvironment = ") +
+                              value + ";}");
+            }),
+            "dataCorrupted at objects.T1.passBuildSettingsInEnvironment: Expected to decode Bool but found a "
+            "number that is not 0 or 1");
     }
 }
 
 TEST(PBXLegacyTarget, EntryWritesItsToolKeysWhenSet) {
     Decoded d;
     auto full = d.decode<PBXLegacyTarget>(
-        "T1", "{isa = PBXLegacyTarget; name = Make; buildToolPath = /usr/bin/make; "
-              "buildArgumentsString = \"$(ACTION)\"; buildWorkingDirectory = src; buildConfigurationList = L1;}");
-    EXPECT_EQ(entryText(*full),
-              "T1 /* Make */ = {isa = PBXLegacyTarget; buildArgumentsString = \"$(ACTION)\"; "
-              "buildConfigurationList = L1 /* Build configuration list for PBXLegacyTarget \"Make\" */; "
-              "buildPhases = (); buildToolPath = /usr/bin/make; buildWorkingDirectory = src; dependencies = (); "
-              "name = Make; passBuildSettingsInEnvironment = 0; };");
+        "T1",
+        "{isa = PBXLegacyTarget; name = Make; buildToolPath = /usr/bin/make; "
+        "buildArgumentsString = \"$(ACTION)\"; buildWorkingDirectory = src; buildConfigurationList = L1;}");
+    EXPECT_EQ(
+        entryText(*full),
+        "T1 /* Make */ = {isa = PBXLegacyTarget; buildArgumentsString = \"$(ACTION)\"; "
+        "buildConfigurationList = L1 /* Build configuration list for PBXLegacyTarget \"Make\" */; "
+        "buildPhases = (); buildToolPath = /usr/bin/make; buildWorkingDirectory = src; dependencies = (); "
+        "name = Make; passBuildSettingsInEnvironment = 0; };");
     PBXLegacyTarget made("Make");
-    EXPECT_EQ(entryText(made), quotedId(made.uuid()) +
-                                   " /* Make */ = {isa = PBXLegacyTarget; buildPhases = (); dependencies = (); "
-                                   "name = Make; passBuildSettingsInEnvironment = 0; };");
+    EXPECT_EQ(entryText(made),
+              quotedId(made.uuid()) +
+                  " /* Make */ = {isa = PBXLegacyTarget; buildPhases = (); dependencies = (); "
+                  "name = Make; passBuildSettingsInEnvironment = 0; };");
 }
 
 TEST(PBXNativeTarget, NewTargetHasNoPackageProducts) {
-    PBXNativeTarget target("App", nullptr, {}, {}, {}, std::nullopt, "App", nullptr, PBXProductType::application);
+    PBXNativeTarget target("App", nullptr, {}, {}, {}, std::nullopt, "App", nullptr,
+                           PBXProductType::application);
     EXPECT_TRUE(target.packageProductDependencyReferences.empty());
     EXPECT_EQ(target.uuid().rfind("TEMP_", 0), 0u);
-    EXPECT_EQ(entryText(target), quotedId(target.uuid()) +
-                                     " /* App */ = {isa = PBXNativeTarget; buildPhases = (); buildRules = (); "
-                                     "dependencies = (); name = App; productName = App; "
-                                     "productType = \"com.apple.product-type.application\"; };");
+    EXPECT_EQ(entryText(target),
+              quotedId(target.uuid()) +
+                  " /* App */ = {isa = PBXNativeTarget; buildPhases = (); buildRules = (); "
+                  "dependencies = (); name = App; productName = App; "
+                  "productType = \"com.apple.product-type.application\"; };");
 }
 
 TEST(PBXNativeTarget, AddDependencyNeedsTheTargetsStore) {
@@ -335,7 +357,8 @@ TEST(PBXNativeTarget, AddDependencyMakesProxyAndDependencyInTheTargetsStore) {
     Decoded d;
     auto project = d.decode<PBXProject>(
         "P1", "{isa = PBXProject; buildConfigurationList = L1; compatibilityVersion = x; mainGroup = G1;}");
-    auto app = d.decode<PBXNativeTarget>("T1", "{isa = PBXNativeTarget; name = App; dependencies = (D9, D1);}");
+    auto app =
+        d.decode<PBXNativeTarget>("T1", "{isa = PBXNativeTarget; name = App; dependencies = (D9, D1);}");
     auto lib = d.decode<PBXNativeTarget>("T2", "{isa = PBXNativeTarget; name = Lib;}");
     auto tool = d.decode<PBXAggregateTarget>("T3", "{isa = PBXAggregateTarget; name = All;}");
     d.decode<PBXTargetDependency>("D1", "{isa = PBXTargetDependency; target = T2;}");
@@ -372,7 +395,8 @@ TEST(PBXObjectsTargets, FindsTargetsByExactNameNativeFirst) {
     d.decode<PBXNativeTarget>("N1", "{isa = PBXNativeTarget; name = App;}");
     d.decode<PBXNativeTarget>("N2", "{isa = PBXNativeTarget; name = app;}");
     std::vector<std::string> found;
-    for (const auto& target : d.store->targets("App")) found.push_back(target->uuid());
+    for (const auto& target : d.store->targets("App"))
+        found.push_back(target->uuid());
     EXPECT_EQ(found, (std::vector<std::string>{"N1", "L1", "A1"}));
     EXPECT_TRUE(d.store->targets("Nothing").empty());
     EXPECT_EQ(d.store->targets("app").size(), 1u);

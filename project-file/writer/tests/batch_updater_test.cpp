@@ -9,9 +9,8 @@
 #include "project-file/writer/batch_updater.h"
 #include "project-file/writer/encoder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,10 +37,13 @@ struct Fixture {
     PBXBatchUpdater updater{document->objects(), files::Path("/src")};
     PBXProject& project = *document->rootObject();
 
-    PBXGroup& group(std::string_view id) { return *document->objects()->get(id)->reference()->resolvedObject<PBXGroup>(); }
+    PBXGroup& group(std::string_view id) {
+        return *document->objects()->get(id)->reference()->resolvedObject<PBXGroup>();
+    }
     std::vector<std::string> childNames(PBXGroup& g) {
         std::vector<std::string> out;
-        for (PBXFileElement* child : g.children()) out.push_back(child->name.value_or(child->path.value_or("?")));
+        for (PBXFileElement* child : g.children())
+            out.push_back(child->name.value_or(child->path.value_or("?")));
         return out;
     }
     std::size_t count(ObjectKind kind) { return document->objects()->count(kind); }
@@ -49,8 +51,10 @@ struct Fixture {
 
 TEST(BatchUpdater, FilesOfOneNewFolderShareOneNewGroup) {
     Fixture f;
-    auto one = f.updater.addFile(f.project, files::Path("/src/Sources/Feature/One.swift"), PBXSourceTree::group);
-    auto two = f.updater.addFile(f.project, files::Path("/src/Sources/Feature/Two.swift"), PBXSourceTree::group);
+    auto one =
+        f.updater.addFile(f.project, files::Path("/src/Sources/Feature/One.swift"), PBXSourceTree::group);
+    auto two =
+        f.updater.addFile(f.project, files::Path("/src/Sources/Feature/Two.swift"), PBXSourceTree::group);
     EXPECT_EQ(f.count(ObjectKind::PBXGroup), 4u);
     EXPECT_EQ(f.childNames(f.group("G2")), (std::vector<std::string>{"App.swift", "Feature"}));
     auto* feature = f.group("G2").group("Feature");
@@ -114,18 +118,20 @@ TEST(BatchUpdater, PathAndTypesFollowSourceTreeAndExtension) {
 TEST(BatchUpdater, ErrorsOfFullPathsPassAndCreateNothing) {
     Fixture f;
     // A group that no group lists and that is not the main group has no full path.
-    auto orphan = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group, std::nullopt,
-                                             std::string("Orphan"));
+    auto orphan = std::make_shared<PBXGroup>(std::vector<PBXFileElement*>{}, PBXSourceTree::group,
+                                             std::nullopt, std::string("Orphan"));
     f.document->add(orphan);
     try {
         f.updater.addFile(*orphan, "x.swift", PBXSourceTree::group);
         FAIL() << "expected PBXProjError";
     } catch (const PBXProjError& error) {
-        EXPECT_STREQ(error.what(), "Cannot calculate full path for file element \"Orphan\" in source root: \"/src\"");
+        EXPECT_STREQ(error.what(),
+                     "Cannot calculate full path for file element \"Orphan\" in source root: \"/src\"");
     }
     EXPECT_EQ(f.count(ObjectKind::PBXFileReference), 1u);
     // The same error stops the group cache from being built.
-    EXPECT_THROW(f.updater.addFile(f.project, files::Path("/src/Sources/y.swift"), PBXSourceTree::group), PBXProjError);
+    EXPECT_THROW(f.updater.addFile(f.project, files::Path("/src/Sources/y.swift"), PBXSourceTree::group),
+                 PBXProjError);
     EXPECT_EQ(f.count(ObjectKind::PBXFileReference), 1u);
 }
 
@@ -146,11 +152,13 @@ TEST(ProjectDocument, BatchUpdateHandsAnUpdaterToTheClosureAndPassesItsErrors) {
     Fixture f;
     std::shared_ptr<PBXFileReference> added;
     f.document->batchUpdate(files::Path("/src"), [&](PBXBatchUpdater& updater) {
-        added = updater.addFile(*f.document->rootObject(), files::Path("/src/Sources/New.swift"), PBXSourceTree::group);
+        added = updater.addFile(*f.document->rootObject(), files::Path("/src/Sources/New.swift"),
+                                PBXSourceTree::group);
     });
     ASSERT_TRUE(added);
     EXPECT_EQ(f.childNames(f.group("G2")), (std::vector<std::string>{"App.swift", "New.swift"}));
-    EXPECT_THROW(f.document->batchUpdate(files::Path("/src"), [](PBXBatchUpdater&) { throw PBXProjError::targetNotFound("T"); }),
+    EXPECT_THROW(f.document->batchUpdate(files::Path("/src"),
+                                         [](PBXBatchUpdater&) { throw PBXProjError::targetNotFound("T"); }),
                  PBXProjError);
 }
 
@@ -175,7 +183,8 @@ TEST_F(WriteTest, WritesTheEncodedTextReplacingAnExistingFile) {
     const files::Path path((dir_ / "project.pbxproj").string());
     path.write(std::string_view("old"));
     PBXOutputSettings settings;
-    const std::string expected = PBXProjEncoder(settings, std::make_unique<ReferenceGenerator>(settings)).encodeProject(*f.document);
+    const std::string expected =
+        PBXProjEncoder(settings, std::make_unique<ReferenceGenerator>(settings)).encodeProject(*f.document);
     for (bool override : {false, true}) {
         f.document->write(path, override);
         EXPECT_EQ(path.read(), expected);

@@ -2,7 +2,6 @@
 #include "project-file/writer/build_settings_provider.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -19,7 +18,8 @@ std::string text(const plist::Dictionary& settings, std::string_view key) {
 std::vector<std::string> list(const plist::Dictionary& settings, std::string_view key) {
     std::vector<std::string> out;
     if (const plist::Value* value = settings.find(key); value && value->isArray())
-        for (const plist::Value& item : *value->asArray()) out.push_back(*item.asString());
+        for (const plist::Value& item : *value->asArray())
+            out.push_back(*item.asString());
     return out;
 }
 
@@ -33,8 +33,9 @@ TEST(BuildSettingsProvider, IOSFrameworkTakesProductValuesOverPlatformValues) {
     EXPECT_EQ(text(s, "SDKROOT"), "iphoneos");
     EXPECT_EQ(text(s, "TARGETED_DEVICE_FAMILY"), "1,2");
     EXPECT_EQ(text(s, "VERSIONING_SYSTEM"), "apple-generic");
-    EXPECT_EQ(list(s, "LD_RUNPATH_SEARCH_PATHS"),
-              (std::vector<std::string>{"$(inherited)", "@executable_path/Frameworks", "@loader_path/Frameworks"}));
+    EXPECT_EQ(
+        list(s, "LD_RUNPATH_SEARCH_PATHS"),
+        (std::vector<std::string>{"$(inherited)", "@executable_path/Frameworks", "@loader_path/Frameworks"}));
     EXPECT_EQ(s.size(), 3u + 11u - 1u + 1u);
 }
 
@@ -85,29 +86,49 @@ TEST(BuildSettingsProvider, PlatformAndProductCombinations) {
         const char* value;
     };
     const Case cases[] = {
-        {P::Platform::tvOS, P::Product::application, {"$(inherited)", "@executable_path/Frameworks"},
-         "ASSETCATALOG_COMPILER_APPICON_NAME", "App Icon & Top Shelf Image"},
-        {P::Platform::watchOS, P::Product::framework,
-         {"$(inherited)", "@executable_path/Frameworks", "@loader_path/Frameworks"}, "APPLICATION_EXTENSION_API_ONLY", "YES"},
-        {P::Platform::macOS, P::Product::framework,
-         {"$(inherited)", "@executable_path/../Frameworks", "@loader_path/../Frameworks"}, "FRAMEWORK_VERSION", "A"},
+        {P::Platform::tvOS,
+         P::Product::application,
+         {"$(inherited)", "@executable_path/Frameworks"},
+         "ASSETCATALOG_COMPILER_APPICON_NAME",
+         "App Icon & Top Shelf Image"},
+        {P::Platform::watchOS,
+         P::Product::framework,
+         {"$(inherited)", "@executable_path/Frameworks", "@loader_path/Frameworks"},
+         "APPLICATION_EXTENSION_API_ONLY",
+         "YES"},
+        {P::Platform::macOS,
+         P::Product::framework,
+         {"$(inherited)", "@executable_path/../Frameworks", "@loader_path/../Frameworks"},
+         "FRAMEWORK_VERSION",
+         "A"},
         {P::Platform::iOS, P::Product::staticLibrary, {}, "OTHER_LDFLAGS", "-ObjC"},
         {P::Platform::macOS, P::Product::staticLibrary, {}, "EXECUTABLE_PREFIX", "lib"},
         {P::Platform::macOS, P::Product::dynamicLibrary, {}, "DYLIB_CURRENT_VERSION", "1"},
         {P::Platform::iOS, P::Product::dynamicLibrary, {}, "EXECUTABLE_PREFIX", "<absent>"},
         {P::Platform::macOS, P::Product::bundle, {}, "INSTALL_PATH", "$(LOCAL_LIBRARY_DIR)/Bundles"},
         {P::Platform::iOS, P::Product::bundle, {}, "WRAPPER_EXTENSION", "bundle"},
-        {P::Platform::macOS, P::Product::appExtension,
-         {"$(inherited)", "@executable_path/../Frameworks", "@executable_path/../../../../Frameworks"}, "SDKROOT", "macosx"},
-        {P::Platform::watchOS, P::Product::appExtension,
+        {P::Platform::macOS,
+         P::Product::appExtension,
+         {"$(inherited)", "@executable_path/../Frameworks", "@executable_path/../../../../Frameworks"},
+         "SDKROOT",
+         "macosx"},
+        {P::Platform::watchOS,
+         P::Product::appExtension,
          {"$(inherited)", "@executable_path/Frameworks", "@executable_path/../../Frameworks",
           "@executable_path/../../../../Frameworks"},
-         "SDKROOT", "watchos"},
-        {P::Platform::watchOS, P::Product::watchExtension,
-         {"$(inherited)", "@executable_path/Frameworks", "@executable_path/../../Frameworks"}, "SDKROOT", "watchos"},
+         "SDKROOT",
+         "watchos"},
+        {P::Platform::watchOS,
+         P::Product::watchExtension,
+         {"$(inherited)", "@executable_path/Frameworks", "@executable_path/../../Frameworks"},
+         "SDKROOT",
+         "watchos"},
         {P::Platform::iOS, P::Product::watchExtension, {}, "SDKROOT", "iphoneos"},
-        {P::Platform::tvOS, P::Product::uiTests,
-         {"$(inherited)", "@executable_path/Frameworks", "@loader_path/Frameworks"}, "TARGETED_DEVICE_FAMILY", "3"},
+        {P::Platform::tvOS,
+         P::Product::uiTests,
+         {"$(inherited)", "@executable_path/Frameworks", "@loader_path/Frameworks"},
+         "TARGETED_DEVICE_FAMILY",
+         "3"},
         {P::Platform::watchOS, P::Product::unitTests, {}, "TARGETED_DEVICE_FAMILY", "4"},
     };
     for (const Case& c : cases) {
@@ -120,7 +141,8 @@ TEST(BuildSettingsProvider, PlatformAndProductCombinations) {
 
 TEST(BuildSettingsProvider, ProductWithoutPlatformGetsOnlyProductTable) {
     auto s = P::targetDefault(P::Variant::debug, std::nullopt, P::Product::bundle, true);
-    EXPECT_EQ(s, (plist::Dictionary{{"WRAPPER_EXTENSION", "bundle"}, {"SKIP_INSTALL", "YES"},
+    EXPECT_EQ(s, (plist::Dictionary{{"WRAPPER_EXTENSION", "bundle"},
+                                    {"SKIP_INSTALL", "YES"},
                                     {"SWIFT_OPTIMIZATION_LEVEL", "-Onone"},
                                     {"SWIFT_ACTIVE_COMPILATION_CONDITIONS", "DEBUG"},
                                     {"SWIFT_COMPILATION_MODE", "singlefile"}}));
@@ -135,12 +157,15 @@ TEST(BuildSettingsProvider, ProjectDefaultsAreOneTableEach) {
 
     auto debug = P::projectDefault(P::Variant::debug);
     EXPECT_EQ(debug.size(), 7u);
-    EXPECT_EQ(list(debug, "GCC_PREPROCESSOR_DEFINITIONS"), (std::vector<std::string>{"DEBUG=1", "$(inherited)"}));
+    EXPECT_EQ(list(debug, "GCC_PREPROCESSOR_DEFINITIONS"),
+              (std::vector<std::string>{"DEBUG=1", "$(inherited)"}));
     EXPECT_EQ(text(debug, "ALWAYS_SEARCH_USER_PATHS"), "<absent>");
 
     EXPECT_EQ(P::projectDefault(P::Variant::release),
-              (plist::Dictionary{{"DEBUG_INFORMATION_FORMAT", "dwarf-with-dsym"}, {"ENABLE_NS_ASSERTIONS", "NO"},
-                                 {"MTL_ENABLE_DEBUG_INFO", "NO"}, {"VALIDATE_PRODUCT", "YES"}}));
+              (plist::Dictionary{{"DEBUG_INFORMATION_FORMAT", "dwarf-with-dsym"},
+                                 {"ENABLE_NS_ASSERTIONS", "NO"},
+                                 {"MTL_ENABLE_DEBUG_INFO", "NO"},
+                                 {"VALIDATE_PRODUCT", "YES"}}));
 }
 
 } // namespace

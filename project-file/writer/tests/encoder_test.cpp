@@ -12,7 +12,6 @@
 #include "project-file/writer/reference_generator.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -267,15 +266,16 @@ TEST(ProjectEncoder, EmptyStoreWritesOnlyTheFrame) {
 }
 
 TEST(ProjectEncoder, DocumentWithoutRootFailsAndStaysUnchanged) {
-    auto file = std::make_shared<PBXFileReference>(PBXSourceTree::group, std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt, std::string("main.swift"));
+    auto file = std::make_shared<PBXFileReference>(PBXSourceTree::group, std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt, std::string("main.swift"));
     PBXProj document(nullptr, 46, 1, {}, {file});
     const std::string before = file->uuid();
     try {
         encode(document);
         FAIL() << "expected PBXProjEncoderError";
     } catch (const PBXProjEncoderError& error) {
-        EXPECT_STREQ(error.what(), "PBXProj should contain a reference to the root object that represents the project");
+        EXPECT_STREQ(error.what(),
+                     "PBXProj should contain a reference to the root object that represents the project");
     }
     EXPECT_EQ(file->uuid(), before);
     EXPECT_TRUE(file->reference()->temporary());

@@ -9,7 +9,6 @@
 #include "project-file/writer/reference_generator.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,9 +32,10 @@ L2 = { isa = XCConfigurationList; buildConfigurations = ( ); };
 // The identifiers below were computed with md5sum, e.g.
 //   printf '%s' 'FR_PBXFileReference-Demo-Sources-main.swift_1' | md5sum
 //   -> 9dd0759e2c936215b18ac03627a299d0
-constexpr const char* kMainSwiftXcode = "9DD0759E2C936215B18AC036";             // counter 1
-constexpr const char* kMainSwiftXcodeSecond = "1D87A2CC2AE5981861B8CC20";       // counter 2
-constexpr const char* kMainSwiftPrefixed = "FR_C5B29175A964DADE268E19D6A273A1C5"; // MD5 of PBXFileReference-Demo-Sources-main.swift
+constexpr const char* kMainSwiftXcode = "9DD0759E2C936215B18AC036";       // counter 1
+constexpr const char* kMainSwiftXcodeSecond = "1D87A2CC2AE5981861B8CC20"; // counter 2
+constexpr const char* kMainSwiftPrefixed =
+    "FR_C5B29175A964DADE268E19D6A273A1C5"; // MD5 of PBXFileReference-Demo-Sources-main.swift
 
 struct Fixture {
     std::unique_ptr<PBXProj> document =
@@ -43,10 +43,11 @@ struct Fixture {
     PBXGroup& sources = *document->objects()->get("G2")->reference()->resolvedObject<PBXGroup>();
 
     std::shared_ptr<PBXFileReference> addFile(std::string path, PBXGroup* group) {
-        auto file = std::make_shared<PBXFileReference>(PBXSourceTree::group, std::nullopt, std::nullopt, std::nullopt,
-                                                       std::nullopt, std::move(path));
+        auto file = std::make_shared<PBXFileReference>(PBXSourceTree::group, std::nullopt, std::nullopt,
+                                                       std::nullopt, std::nullopt, std::move(path));
         document->add(file);
-        if (group) group->childrenReferences.push_back(file->reference());
+        if (group)
+            group->childrenReferences.push_back(file->reference());
         return file;
     }
     void run(PBXReferenceFormat format = PBXReferenceFormat::xcode) {
@@ -153,17 +154,23 @@ TEST(ReferenceGenerator, IdentifierForms) {
         std::string_view type;
         std::string_view acronym;
     };
-    const Case cases[] = {{"PBXProject", "P"},           {"PBXFileReference", "FR"},
-                          {"XCVersionGroup", "VG"},      {"PBXRezBuildPhase", "RBP"},
-                          {"XCRemoteSwiftPackageReference", "RSPR"}, {"XCSwiftPackageProductDependency", "SPPD"},
-                          {"PBXContainerItemProxy", "CIP"},          {"XCBuildConfiguration", "BC"}};
-    for (const Case& c : cases) EXPECT_EQ(ReferenceGenerator::acronym(c.type), c.acronym) << c.type;
+    const Case cases[] = {{"PBXProject", "P"},
+                          {"PBXFileReference", "FR"},
+                          {"XCVersionGroup", "VG"},
+                          {"PBXRezBuildPhase", "RBP"},
+                          {"XCRemoteSwiftPackageReference", "RSPR"},
+                          {"XCSwiftPackageProductDependency", "SPPD"},
+                          {"PBXContainerItemProxy", "CIP"},
+                          {"XCBuildConfiguration", "BC"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ReferenceGenerator::acronym(c.type), c.acronym) << c.type;
 
-    const std::string xcode = ReferenceGenerator::makeIdentifier("BF", "PBXBuildFile", {"Demo"}, 7, PBXReferenceFormat::xcode);
+    const std::string xcode =
+        ReferenceGenerator::makeIdentifier("BF", "PBXBuildFile", {"Demo"}, 7, PBXReferenceFormat::xcode);
     EXPECT_EQ(xcode.size(), 24u);
     EXPECT_EQ(xcode.find_first_not_of("0123456789ABCDEF"), std::string::npos);
-    const std::string prefixed =
-        ReferenceGenerator::makeIdentifier("BF", "PBXBuildFile", {"Demo"}, 1, PBXReferenceFormat::withPrefixAndSuffix);
+    const std::string prefixed = ReferenceGenerator::makeIdentifier("BF", "PBXBuildFile", {"Demo"}, 1,
+                                                                    PBXReferenceFormat::withPrefixAndSuffix);
     EXPECT_EQ(prefixed.size(), 35u);
     EXPECT_EQ(prefixed.rfind("BF_", 0), 0u);
 }

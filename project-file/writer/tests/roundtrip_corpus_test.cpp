@@ -12,10 +12,9 @@
 #include "project-file/writer/encoder.h"
 #include "project-file/writer/reference_generator.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -63,11 +62,13 @@ public:
         ProjectText out;
         const std::string_view objectsLine = "\tobjects = {\n";
         const std::size_t objects = s_.find(objectsLine);
-        if (objects == std::string_view::npos) fail("no objects dictionary");
+        if (objects == std::string_view::npos)
+            fail("no objects dictionary");
         pos_ = objects + objectsLine.size();
         out.prologue = std::string(s_.substr(0, pos_));
         for (;;) {
-            if (s_.substr(pos_, 1) == "\n") ++pos_;
+            if (s_.substr(pos_, 1) == "\n")
+                ++pos_;
             if (starts("/* Begin ")) {
                 const std::size_t end = s_.find(" section */\n", pos_);
                 Section section;
@@ -81,7 +82,8 @@ public:
                     expect('=');
                     entry.value = value();
                     expect(';');
-                    if (s_.substr(pos_, 1) != "\n") fail("entry does not end its line");
+                    if (s_.substr(pos_, 1) != "\n")
+                        fail("entry does not end its line");
                     ++pos_;
                     section.entries.push_back(std::move(entry));
                 }
@@ -101,17 +103,20 @@ private:
     }
     bool starts(std::string_view prefix) const { return s_.substr(pos_, prefix.size()) == prefix; }
     void skipSpace() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n')) ++pos_;
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n'))
+            ++pos_;
     }
     void expect(char c) {
         skipSpace();
-        if (pos_ >= s_.size() || s_[pos_] != c) fail(std::string("expected ") + c);
+        if (pos_ >= s_.size() || s_[pos_] != c)
+            fail(std::string("expected ") + c);
         ++pos_;
     }
 
     Node value() {
         skipSpace();
-        if (pos_ >= s_.size()) fail("unexpected end");
+        if (pos_ >= s_.size())
+            fail("unexpected end");
         if (s_[pos_] == '{') {
             ++pos_;
             Node node;
@@ -155,17 +160,19 @@ private:
                     node.text.push_back(s_[pos_++]);
                 }
             }
-            if (pos_ >= s_.size()) fail("unterminated text");
+            if (pos_ >= s_.size())
+                fail("unterminated text");
             ++pos_;
         } else {
             while (pos_ < s_.size()) {
                 const char c = s_[pos_];
-                if (c == ' ' || c == '\t' || c == '\n' || c == '{' || c == '}' || c == '(' || c == ')' || c == ';' ||
-                    c == ',' || c == '=' || c == '"' || starts("/*"))
+                if (c == ' ' || c == '\t' || c == '\n' || c == '{' || c == '}' || c == '(' || c == ')' ||
+                    c == ';' || c == ',' || c == '=' || c == '"' || starts("/*"))
                     break;
                 ++pos_;
             }
-            if (pos_ == start) fail("expected a text");
+            if (pos_ == start)
+                fail("expected a text");
             node.text = std::string(s_.substr(start, pos_ - start));
         }
         node.raw = std::string(s_.substr(start, pos_ - start));
@@ -173,7 +180,8 @@ private:
         skipSpace();
         if (starts("/* ")) {
             const std::size_t end = s_.find(" */", pos_ + 3);
-            if (end == std::string_view::npos) fail("unterminated comment");
+            if (end == std::string_view::npos)
+                fail("unterminated comment");
             node.comment = std::string(s_.substr(pos_ + 3, end - pos_ - 3));
             pos_ = end + 3;
         } else {
@@ -190,31 +198,50 @@ private:
 
 /// The package name by its URL: the last non-empty "/" piece with every ".git" removed.
 std::string packageName(std::string url) {
-    while (!url.empty() && url.back() == '/') url.pop_back();
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
     std::string last = url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
-    for (std::size_t at = last.find(".git"); at != std::string::npos; at = last.find(".git")) last.erase(at, 4);
+    for (std::size_t at = last.find(".git"); at != std::string::npos; at = last.find(".git"))
+        last.erase(at, 4);
     return last;
 }
 
 const Node* find(const Node& dictionary, std::string_view key) {
     for (const auto& [k, v] : dictionary.entries)
-        if (k.text == key) return &v;
+        if (k.text == key)
+            return &v;
     return nullptr;
 }
 
-bool isEmptyArray(const Node& node) { return node.kind == Node::Kind::array && node.elements.empty(); }
-bool isEmptyDictionary(const Node& node) { return node.kind == Node::Kind::dictionary && node.entries.empty(); }
+bool isEmptyArray(const Node& node) {
+    return node.kind == Node::Kind::array && node.elements.empty();
+}
+bool isEmptyDictionary(const Node& node) {
+    return node.kind == Node::Kind::dictionary && node.entries.empty();
+}
 
 bool isFileElement(std::string_view isa) {
-    return isa == "PBXFileReference" || isa == "PBXGroup" || isa == "PBXVariantGroup" || isa == "XCVersionGroup" ||
-           isa == "PBXReferenceProxy";
+    return isa == "PBXFileReference" || isa == "PBXGroup" || isa == "PBXVariantGroup" ||
+           isa == "XCVersionGroup" || isa == "PBXReferenceProxy";
 }
 /// The keys a project object reads and writes; others are dropped.
 bool projectKeeps(std::string_view key) {
-    static const std::set<std::string_view> kept = {
-        "isa", "name", "buildConfigurationList", "compatibilityVersion", "developmentRegion", "hasScannedForEncodings",
-        "knownRegions", "mainGroup", "productRefGroup", "projectDirPath", "projectReferences", "projectRoot",
-        "projectRoots", "targets", "attributes", "packageReferences"};
+    static const std::set<std::string_view> kept = {"isa",
+                                                    "name",
+                                                    "buildConfigurationList",
+                                                    "compatibilityVersion",
+                                                    "developmentRegion",
+                                                    "hasScannedForEncodings",
+                                                    "knownRegions",
+                                                    "mainGroup",
+                                                    "productRefGroup",
+                                                    "projectDirPath",
+                                                    "projectReferences",
+                                                    "projectRoot",
+                                                    "projectRoots",
+                                                    "targets",
+                                                    "attributes",
+                                                    "packageReferences"};
     return kept.count(key) > 0;
 }
 bool isTarget(std::string_view isa) {
@@ -223,18 +250,20 @@ bool isTarget(std::string_view isa) {
 
 class Comparison {
 public:
-    std::map<std::string, int> explained;   ///< reason → count
-    std::vector<std::string> unexplained;   ///< one line per difference
+    std::map<std::string, int> explained; ///< reason → count
+    std::vector<std::string> unexplained; ///< one line per difference
     /// Package identifier → the comment its entry must carry by the package-name rule.
     std::map<std::string, std::string> packageComments;
 
     void note(const std::string& reason) { ++explained[reason]; }
     void fail(const std::string& where, const std::string& what) {
-        if (unexplained.size() < 20) unexplained.push_back(where + ": " + what);
+        if (unexplained.size() < 20)
+            unexplained.push_back(where + ": " + what);
     }
 
     void entry(const std::string& id, const Entry& original, const Entry& written) {
-        const Node* isaNode = written.value.kind == Node::Kind::dictionary ? find(written.value, "isa") : nullptr;
+        const Node* isaNode =
+            written.value.kind == Node::Kind::dictionary ? find(written.value, "isa") : nullptr;
         const std::string isa = isaNode ? isaNode->text : std::string();
         const std::string where = id + " (" + isa + ")";
         if (original.key.comment != written.key.comment) {
@@ -242,7 +271,8 @@ public:
             if (isa == "PBXReferenceProxy" && path && written.key.comment == path->text) {
                 note("reference proxy key commented with its path");
             } else if (!packageComment(id, original.key, written.key)) {
-                fail(where, "key comment " + show(original.key.comment) + " written " + show(written.key.comment));
+                fail(where,
+                     "key comment " + show(original.key.comment) + " written " + show(written.key.comment));
             }
         }
         value(where, isa, "", original.value, written.value);
@@ -253,40 +283,50 @@ private:
 
     bool packageComment(const std::string& id, const Node& original, const Node& written) {
         auto expected = packageComments.find(id);
-        if (expected == packageComments.end() || written.comment != expected->second) return false;
+        if (expected == packageComments.end() || written.comment != expected->second)
+            return false;
         (void)original;
         note("package named by its URL");
         return true;
     }
 
-    void value(const std::string& where, const std::string& isa, const std::string& path, const Node& original,
-               const Node& written) {
-        if (original.kind != written.kind) return fail(where, path + " changes kind");
+    void value(const std::string& where, const std::string& isa, const std::string& path,
+               const Node& original, const Node& written) {
+        if (original.kind != written.kind)
+            return fail(where, path + " changes kind");
         switch (original.kind) {
-        case Node::Kind::scalar: return scalar(where, path, original, written);
+        case Node::Kind::scalar:
+            return scalar(where, path, original, written);
         case Node::Kind::array:
-            if (original.elements.size() != written.elements.size()) return fail(where, path + " changes length");
+            if (original.elements.size() != written.elements.size())
+                return fail(where, path + " changes length");
             for (std::size_t i = 0; i < original.elements.size(); ++i)
-                value(where, isa, path + "[" + std::to_string(i) + "]", original.elements[i], written.elements[i]);
+                value(where, isa, path + "[" + std::to_string(i) + "]", original.elements[i],
+                      written.elements[i]);
             return;
-        case Node::Kind::dictionary: return dictionary(where, isa, path, original, written);
+        case Node::Kind::dictionary:
+            return dictionary(where, isa, path, original, written);
         }
     }
 
-    void scalar(const std::string& where, const std::string& path, const Node& original, const Node& written) {
+    void scalar(const std::string& where, const std::string& path, const Node& original,
+                const Node& written) {
         if (original.comment != written.comment && !packageComment(written.text, original, written)) {
             fail(where, path + " comment " + show(original.comment) + " written " + show(written.comment));
         }
-        if (original.raw == written.raw) return;
-        if ((original.text == "true" && written.raw == "YES") || (original.text == "false" && written.raw == "NO")) {
+        if (original.raw == written.raw)
+            return;
+        if ((original.text == "true" && written.raw == "YES") ||
+            (original.text == "false" && written.raw == "NO")) {
             return note("true/false written YES/NO");
         }
-        if (original.text == written.text) return note("text re-escaped by the quoting rule");
+        if (original.text == written.text)
+            return note("text re-escaped by the quoting rule");
         fail(where, path + " value " + original.raw + " written " + written.raw);
     }
 
-    void dictionary(const std::string& where, const std::string& isa, const std::string& path, const Node& original,
-                    const Node& written) {
+    void dictionary(const std::string& where, const std::string& isa, const std::string& path,
+                    const Node& original, const Node& written) {
         const bool top = path.empty();
         for (const auto& [key, item] : original.entries) {
             const std::string keyPath = path.empty() ? key.text : path + "." + key.text;
@@ -299,22 +339,25 @@ private:
                 note("file elements do not write comments");
             } else if (top && isa == "PBXProject" && !projectKeeps(key.text)) {
                 note("key the project does not keep: " + key.text);
-            } else if (top && isTarget(isa) && key.text == "packageProductDependencies" && isEmptyArray(item)) {
+            } else if (top && isTarget(isa) && key.text == "packageProductDependencies" &&
+                       isEmptyArray(item)) {
                 note("empty packageProductDependencies not written");
             } else {
                 fail(where, "key " + keyPath + " not written");
             }
         }
         for (const auto& [key, item] : written.entries) {
-            if (find(original, key.text)) continue;
+            if (find(original, key.text))
+                continue;
             const std::string keyPath = path.empty() ? key.text : path + "." + key.text;
-            if (top && isa == "PBXShellScriptBuildPhase" && (key.text == "inputPaths" || key.text == "outputPaths") &&
-                isEmptyArray(item)) {
+            if (top && isa == "PBXShellScriptBuildPhase" &&
+                (key.text == "inputPaths" || key.text == "outputPaths") && isEmptyArray(item)) {
                 note("shell script paths always written");
             } else if (top && (isa == "PBXGroup" || isa == "PBXVariantGroup" || isa == "XCVersionGroup") &&
                        key.text == "children" && isEmptyArray(item)) {
                 note("group children always written");
-            } else if (isa == "PBXProject" && keyPath == "attributes.TargetAttributes" && isEmptyDictionary(item)) {
+            } else if (isa == "PBXProject" && keyPath == "attributes.TargetAttributes" &&
+                       isEmptyDictionary(item)) {
                 note("TargetAttributes always written");
             } else {
                 fail(where, "key " + keyPath + " added");
@@ -323,10 +366,13 @@ private:
         // Keys both have must come in the same order (the writer's; Xcode's is the same).
         std::vector<std::string> originalOrder, writtenOrder;
         for (const auto& [key, item] : original.entries)
-            if (find(written, key.text)) originalOrder.push_back(key.raw);
+            if (find(written, key.text))
+                originalOrder.push_back(key.raw);
         for (const auto& [key, item] : written.entries)
-            if (find(original, key.text)) writtenOrder.push_back(key.raw);
-        if (originalOrder != writtenOrder) fail(where, "key order of " + (path.empty() ? "the entry" : path) + " differs");
+            if (find(original, key.text))
+                writtenOrder.push_back(key.raw);
+        if (originalOrder != writtenOrder)
+            fail(where, "key order of " + (path.empty() ? "the entry" : path) + " differs");
     }
 };
 
@@ -337,7 +383,8 @@ struct FileResult {
 
 bool isSorted(const Section& section) {
     for (std::size_t i = 1; i < section.entries.size(); ++i)
-        if (!(section.entries[i - 1].key.text < section.entries[i].key.text)) return false;
+        if (!(section.entries[i - 1].key.text < section.entries[i].key.text))
+            return false;
     return true;
 }
 
@@ -350,8 +397,8 @@ FileResult compare(const std::string& originalText, const std::string& writtenTe
     Comparison comparison;
     for (const auto& package : document.objects()->objects(ObjectKind::XCRemoteSwiftPackageReference)) {
         const auto& p = static_cast<const XCRemoteSwiftPackageReference&>(*package);
-        comparison.packageComments[p.uuid()] =
-            "XCRemoteSwiftPackageReference \"" + (p.repositoryURL ? packageName(*p.repositoryURL) : "") + "\"";
+        comparison.packageComments[p.uuid()] = "XCRemoteSwiftPackageReference \"" +
+                                               (p.repositoryURL ? packageName(*p.repositoryURL) : "") + "\"";
     }
     const ProjectText original = TextParser(originalText).parse();
     const ProjectText written = TextParser(writtenText).parse();
@@ -363,16 +410,19 @@ FileResult compare(const std::string& originalText, const std::string& writtenTe
             comparison.fail("header", "differs");
         }
     }
-    if (original.epilogue != written.epilogue) comparison.fail("footer", "differs");
+    if (original.epilogue != written.epilogue)
+        comparison.fail("footer", "differs");
 
     // Entries by identifier, with their section.
     std::map<std::string, std::pair<std::string, const Entry*>> writtenEntries;
     for (const Section& section : written.sections)
-        for (const Entry& entry : section.entries) writtenEntries[entry.key.text] = {section.name, &entry};
+        for (const Entry& entry : section.entries)
+            writtenEntries[entry.key.text] = {section.name, &entry};
     const auto listed = document.objects()->buildPhaseFileByBuildFile();
 
     for (const Section& section : original.sections) {
-        if (!isSorted(section)) comparison.note("objects not in identifier order: last writer not Xcode");
+        if (!isSorted(section))
+            comparison.note("objects not in identifier order: last writer not Xcode");
         for (const Entry& entry : section.entries) {
             auto found = writtenEntries.find(entry.key.text);
             if (found == writtenEntries.end()) {
@@ -384,13 +434,15 @@ FileResult compare(const std::string& originalText, const std::string& writtenTe
                 continue;
             }
             if (found->second.first != section.name) {
-                comparison.fail(entry.key.text, "written in section " + found->second.first + ", not " + section.name);
+                comparison.fail(entry.key.text,
+                                "written in section " + found->second.first + ", not " + section.name);
             }
             comparison.entry(entry.key.text, entry, *found->second.second);
             writtenEntries.erase(found);
         }
     }
-    for (const auto& [id, where] : writtenEntries) comparison.fail(id, "written but not in the file");
+    for (const auto& [id, where] : writtenEntries)
+        comparison.fail(id, "written but not in the file");
 
     result.unexplained = comparison.unexplained;
     if (result.unexplained.empty()) {
@@ -408,9 +460,11 @@ FileResult compare(const std::string& originalText, const std::string& writtenTe
 std::vector<std::filesystem::path> corpusFiles() {
     std::vector<std::filesystem::path> files;
     const std::filesystem::path dir = std::filesystem::path(ORVANTA_CORPUS_DIR) / "pbxproj";
-    if (!std::filesystem::is_directory(dir)) return files;
+    if (!std::filesystem::is_directory(dir))
+        return files;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -421,10 +475,12 @@ std::vector<std::filesystem::path> corpusFiles() {
 std::optional<std::string> xcodeProjectName(const std::string& text) {
     const std::string_view marker = "Build configuration list for PBXProject \"";
     const std::size_t at = text.find(marker);
-    if (at == std::string::npos) return std::nullopt;
+    if (at == std::string::npos)
+        return std::nullopt;
     const std::size_t start = at + marker.size();
     const std::size_t end = text.find("\" */", start);
-    if (end == std::string::npos) return std::nullopt;
+    if (end == std::string::npos)
+        return std::nullopt;
     return text.substr(start, end - start);
 }
 
@@ -437,7 +493,8 @@ ReadResult readCorpusFile(const std::string& bytes, const std::filesystem::path&
     ReadResult result;
     try {
         result.document = PBXProj::fromBytes(bytes, files::Path(file.string()));
-        if (auto name = xcodeProjectName(bytes)) result.document->rootObject()->name = *name;
+        if (auto name = xcodeProjectName(bytes))
+            result.document->rootObject()->name = *name;
     } catch (const PBXObjectError& error) {
         result.skipped = error.kind() == PBXObjectError::Case::unknownElement
                              ? std::string("skipped, unknown object class: ") + error.what()
@@ -456,7 +513,8 @@ std::string write(PBXProj& document, std::size_t threads = 0) {
 
 TEST(WriterCorpus, EveryReadableFileComesBackAsWrittenOrDiffersOnlyAsIntended) {
     const auto corpus = corpusFiles();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
+    if (corpus.empty())
+        GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
     std::size_t written = 0, identical = 0;
     for (const auto& file : corpus) {
         SCOPED_TRACE(file.filename().string());
@@ -477,7 +535,8 @@ TEST(WriterCorpus, EveryReadableFileComesBackAsWrittenOrDiffersOnlyAsIntended) {
         }
         identical += result.verdict == "identical";
         std::cout << file.filename().string() << ": " << result.verdict << "\n";
-        for (const std::string& line : result.unexplained) ADD_FAILURE() << line;
+        for (const std::string& line : result.unexplained)
+            ADD_FAILURE() << line;
     }
     std::cout << written << " files written, " << identical << " identical\n";
     EXPECT_GT(written, 0u);
@@ -485,11 +544,13 @@ TEST(WriterCorpus, EveryReadableFileComesBackAsWrittenOrDiffersOnlyAsIntended) {
 
 TEST(WriterCorpus, WritingAWrittenFileAgainGivesTheSameText) {
     const auto corpus = corpusFiles();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
+    if (corpus.empty())
+        GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
     for (const auto& file : corpus) {
         SCOPED_TRACE(file.filename().string());
         ReadResult read = readCorpusFile(plist::readFile(file), file);
-        if (!read.document) continue;
+        if (!read.document)
+            continue;
         const std::string first = write(*read.document);
         auto again = PBXProj::fromBytes(first, files::Path(file.string()));
         again->rootObject()->name = read.document->rootObject()->name;
@@ -501,7 +562,8 @@ TEST(WriterCorpus, TextDoesNotDependOnTheNumberOfThreads) {
     // The largest corpus file that reads (iTerm2's holds object classes the package does not know).
     const std::filesystem::path file = std::filesystem::path(ORVANTA_CORPUS_DIR) / "pbxproj" /
                                        "apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus file missing: " << file;
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "corpus file missing: " << file;
     ReadResult read = readCorpusFile(plist::readFile(file), file);
     ASSERT_TRUE(read.document) << read.skipped;
     const std::string one = write(*read.document, 1);

@@ -7,9 +7,8 @@
 #include "project-file/writer/encoder.h"
 #include "project-file/writer/sorting.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,7 +22,8 @@ namespace {
 TEST(MergeSort, IsStableAndAgreesWithStableSortOnStrictOrders) {
     std::mt19937 random(7);
     std::vector<std::pair<int, int>> items;
-    for (int i = 0; i < 1000; ++i) items.emplace_back(static_cast<int>(random() % 50), i);
+    for (int i = 0; i < 1000; ++i)
+        items.emplace_back(static_cast<int>(random() % 50), i);
     auto expected = items;
     auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(expected.begin(), expected.end(), byKey);
@@ -34,7 +34,8 @@ TEST(MergeSort, IsStableAndAgreesWithStableSortOnStrictOrders) {
 TEST(MergeSort, EndsWithAPermutationForOrdersWithCycles) {
     // Rock, paper, scissors: every element is before another; std::sort's behaviour is undefined here.
     std::vector<int> items;
-    for (int i = 0; i < 5000; ++i) items.push_back(i % 3);
+    for (int i = 0; i < 5000; ++i)
+        items.push_back(i % 3);
     auto beats = [](int a, int b) { return (a + 1) % 3 == b; };
     mergeSort(items, beats);
     EXPECT_EQ(std::count(items.begin(), items.end(), 0), 1667);
@@ -80,7 +81,8 @@ std::unique_ptr<PBXProj> read() {
 
 std::vector<std::string> ids(const std::vector<ReferencePtr>& references) {
     std::vector<std::string> out;
-    for (const auto& reference : references) out.push_back(reference->value());
+    for (const auto& reference : references)
+        out.push_back(reference->value());
     return out;
 }
 
@@ -93,7 +95,8 @@ std::string write(PBXProj& document, PBXOutputSettings settings) {
     return encoder.encodeProject(document);
 }
 
-PBXOutputSettings settings(PBXFileOrder files, PBXNavigatorFileOrder navigator, PBXBuildPhaseFileOrder phases) {
+PBXOutputSettings settings(PBXFileOrder files, PBXNavigatorFileOrder navigator,
+                           PBXBuildPhaseFileOrder phases) {
     PBXOutputSettings s;
     s.projFileListOrder = files;
     s.projNavigatorFileOrder = navigator;
@@ -104,43 +107,49 @@ PBXOutputSettings settings(PBXFileOrder files, PBXNavigatorFileOrder navigator, 
 TEST(Sorting, DefaultSettingsChangeNothing) {
     auto document = read();
     write(*document, PBXOutputSettings());
-    EXPECT_EQ(ids(object<PBXGroup>(*document, "G2").childrenReferences),
-              (std::vector<std::string>{"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "V1", "G4", "DANGLING"}));
+    EXPECT_EQ(
+        ids(object<PBXGroup>(*document, "G2").childrenReferences),
+        (std::vector<std::string>{"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "V1", "G4", "DANGLING"}));
     EXPECT_EQ(ids(*object<PBXBuildPhase>(*document, "S1").fileReferences),
               (std::vector<std::string>{"B1", "B2", "NOTABUILDFILE"}));
 }
 
 TEST(Sorting, ChildrenByFilenameDropUnresolvableOnes) {
     auto document = read();
-    write(*document, settings(PBXFileOrder::byUUID, PBXNavigatorFileOrder::byFilename, PBXBuildPhaseFileOrder::unsorted));
+    write(*document, settings(PBXFileOrder::byUUID, PBXNavigatorFileOrder::byFilename,
+                              PBXBuildPhaseFileOrder::unsorted));
     // Upper case before lower case, digits as characters, name before path, equal names by
     // identifier; the variant group sorts among the files by its name.
     EXPECT_EQ(ids(object<PBXGroup>(*document, "G2").childrenReferences),
               (std::vector<std::string>{"F2", "F7", "F8", "V1", "G4", "F6", "F3", "F1", "F5", "F4"}));
     // A child without name or path is placed by identifier.
-    EXPECT_EQ(ids(object<PBXGroup>(*document, "G3").childrenReferences), (std::vector<std::string>{"F0", "F9"}));
+    EXPECT_EQ(ids(object<PBXGroup>(*document, "G3").childrenReferences),
+              (std::vector<std::string>{"F0", "F9"}));
 }
 
 TEST(Sorting, GroupsFirstPutsOnlyPlainGroupsFirst) {
     auto document = read();
-    write(*document,
-          settings(PBXFileOrder::byUUID, PBXNavigatorFileOrder::byFilenameGroupsFirst, PBXBuildPhaseFileOrder::unsorted));
+    write(*document, settings(PBXFileOrder::byUUID, PBXNavigatorFileOrder::byFilenameGroupsFirst,
+                              PBXBuildPhaseFileOrder::unsorted));
     EXPECT_EQ(ids(object<PBXGroup>(*document, "G2").childrenReferences),
               (std::vector<std::string>{"G4", "F2", "F7", "F8", "V1", "F6", "F3", "F1", "F5", "F4"}));
 }
 
 TEST(Sorting, BuildPhaseFilesByFilename) {
     auto document = read();
-    write(*document, settings(PBXFileOrder::byUUID, PBXNavigatorFileOrder::unsorted, PBXBuildPhaseFileOrder::byFilename));
+    write(*document, settings(PBXFileOrder::byUUID, PBXNavigatorFileOrder::unsorted,
+                              PBXBuildPhaseFileOrder::byFilename));
     auto& sources = object<PBXBuildPhase>(*document, "S1");
     EXPECT_EQ(ids(*sources.fileReferences), (std::vector<std::string>{"B2", "B1"}));
     EXPECT_EQ(object<PBXBuildFile>(*document, "B2").buildPhase.lock().get(), &sources);
     // Package products have no file: by the build files' identifiers.
-    EXPECT_EQ(ids(*object<PBXBuildPhase>(*document, "S2").fileReferences), (std::vector<std::string>{"B3", "B4"}));
+    EXPECT_EQ(ids(*object<PBXBuildPhase>(*document, "S2").fileReferences),
+              (std::vector<std::string>{"B3", "B4"}));
     EXPECT_FALSE(object<PBXBuildPhase>(*document, "S3").fileReferences.has_value());
     EXPECT_TRUE(object<PBXBuildPhase>(*document, "S4").fileReferences->empty());
     // Shell-script phases keep their order.
-    EXPECT_EQ(ids(*object<PBXBuildPhase>(*document, "S5").fileReferences), (std::vector<std::string>{"B2", "B1"}));
+    EXPECT_EQ(ids(*object<PBXBuildPhase>(*document, "S5").fileReferences),
+              (std::vector<std::string>{"B2", "B1"}));
 }
 
 std::vector<std::string> sectionIds(const std::string& text, std::string_view section) {
@@ -160,7 +169,8 @@ std::vector<std::string> sectionIds(const std::string& text, std::string_view se
 TEST(Sorting, SectionsOfFilesByFilenameOrByIdentifier) {
     auto document = read();
     const std::string byName =
-        write(*document, settings(PBXFileOrder::byFilename, PBXNavigatorFileOrder::unsorted, PBXBuildPhaseFileOrder::unsorted));
+        write(*document, settings(PBXFileOrder::byFilename, PBXNavigatorFileOrder::unsorted,
+                                  PBXBuildPhaseFileOrder::unsorted));
     EXPECT_EQ(sectionIds(byName, "PBXFileReference"),
               (std::vector<std::string>{"F2", "F7", "F8", "F6", "F3", "F1", "F5", "F4", "F0", "F9"}));
     EXPECT_EQ(sectionIds(byName, "PBXBuildFile"), (std::vector<std::string>{"B2", "B1", "B3", "B4"}));
