@@ -138,7 +138,7 @@ PlistEntry XCBuildConfiguration::plistKeyAndValue(const std::string& reference) 
         // Any file element names the base here, although `baseConfiguration` takes file references only.
         std::optional<std::string> comment;
         if (const auto* element = baseConfigurationReference->resolvedObject<PBXFileElement>())
-            comment = element->name ? element->name : element->path;
+            comment = element->nameOrPath();
         dictionary.appendUnchecked("baseConfigurationReference",
                                    CommentedString(baseConfigurationReference->value(), std::move(comment)));
     }

@@ -18,11 +18,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kBuildPhaseRawValues = {
     "Sources", "Frameworks", "Resources", "CopyFiles", "Run Script", "Headers", "Rez",
 };
-
-/// The comment a file element gives where it is named: its name, else its path.
-const std::optional<std::string>& nameOrPath(const PBXFileElement& element) {
-    return element.name ? element.name : element.path;
-}
 } // namespace
 
 std::string_view rawValue(BuildPhase phase) {
@@ -71,7 +66,7 @@ void PBXBuildFile::setProduct(const XCSwiftPackageProductDependency* dependency)
 
 std::optional<std::string> PBXBuildFile::label() const {
     if (const PBXFileElement* element = file()) {
-        if (const auto& text = nameOrPath(*element))
+        if (const auto& text = element->nameOrPath())
             return text;
     }
     if (const XCSwiftPackageProductDependency* dependency = product())
@@ -97,7 +92,7 @@ PlistEntry PBXBuildPhaseFile::plistKeyAndValue(const std::string& reference) con
     if (file.fileReference) {
         std::optional<std::string> comment;
         if (const PBXFileElement* element = file.file())
-            comment = nameOrPath(*element);
+            comment = element->nameOrPath();
         dictionary.appendUnchecked("fileRef",
                                    CommentedString(file.fileReference->value(), std::move(comment)));
     }

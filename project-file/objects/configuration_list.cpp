@@ -87,18 +87,18 @@ PBXObject* XCConfigurationList::objectWithConfigurationList() const {
     return nullptr;
 }
 
+std::string XCConfigurationList::comment(std::string_view ownerIsa, std::string_view ownerName) {
+    std::string text = "Build configuration list for ";
+    text.append(ownerIsa).append(" \"").append(ownerName).append("\"");
+    return text;
+}
+
 PlistEntry XCConfigurationList::plistKeyAndValue(const std::string& reference) const {
-    std::optional<std::string> comment;
+    std::optional<std::string> keyComment;
     if (const PBXObject* owner = objectWithConfigurationList()) {
-        std::string text = "Build configuration list for ";
-        text += owner->isaName();
-        text += " \"";
-        if (const auto* project = dynCast<PBXProject>(owner))
-            text += project->name;
-        else
-            text += static_cast<const PBXTarget&>(*owner).name;
-        text += '"';
-        comment = std::move(text);
+        const auto* project = dynCast<PBXProject>(owner);
+        keyComment =
+            comment(owner->isaName(), project ? project->name : static_cast<const PBXTarget&>(*owner).name);
     }
 
     PlistDictionary dictionary;
@@ -117,7 +117,7 @@ PlistEntry XCConfigurationList::plistKeyAndValue(const std::string& reference) c
                                PlistValue(defaultConfigurationIsVisible ? "1" : "0"));
     if (defaultConfigurationName)
         dictionary.appendUnchecked("defaultConfigurationName", PlistValue(*defaultConfigurationName));
-    return {CommentedString(reference, std::move(comment)), PlistValue(std::move(dictionary))};
+    return {CommentedString(reference, std::move(keyComment)), PlistValue(std::move(dictionary))};
 }
 
 } // namespace loomfile

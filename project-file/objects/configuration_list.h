@@ -46,6 +46,9 @@ public:
     /// whose configuration list this is, or null. Throws PBXObjectError::orphaned outside a store.
     PBXObject* objectWithConfigurationList() const;
 
+    /// How a list is named in comments: `Build configuration list for <owner's isa> "<owner's name>"`.
+    static std::string comment(std::string_view ownerIsa, std::string_view ownerName);
+
     auto fields() const {
         return std::tie(buildConfigurationReferences, defaultConfigurationIsVisible,
                         defaultConfigurationName);

@@ -83,6 +83,9 @@ public:
     std::optional<PBXSourceTree> sourceTree;
     std::optional<std::string> path;
     std::optional<std::string> name;
+
+    /// What the element is called where others name it: its name, else its path, else nothing.
+    const std::optional<std::string>& nameOrPath() const { return name ? name : path; }
     std::optional<bool> includeInIndex;
     std::optional<bool> usesTabs;
     std::optional<std::uint64_t> indentWidth;

@@ -253,10 +253,9 @@ PlistEntry PBXProject::plistKeyAndValue(const std::string& reference) const {
     dictionary.appendUnchecked("isa", PlistValue(isa));
     // Both references are required; a caller that cleared one gets an entry without the key.
     if (buildConfigurationListReference)
-        dictionary.appendUnchecked(
-            "buildConfigurationList",
-            PlistValue(CommentedString(buildConfigurationListReference->value(),
-                                       "Build configuration list for PBXProject \"" + name + "\"")));
+        dictionary.appendUnchecked("buildConfigurationList",
+                                   PlistValue(CommentedString(buildConfigurationListReference->value(),
+                                                              XCConfigurationList::comment(isa, name))));
     if (compatibilityVersion)
         dictionary.appendUnchecked("compatibilityVersion", PlistValue(*compatibilityVersion));
     if (developmentRegion)

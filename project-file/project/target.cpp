@@ -189,11 +189,9 @@ PlistEntry PBXTarget::plistKeyAndValue(const std::string& reference, std::string
     dictionary.appendUnchecked("isa", PlistValue(isaText));
 
     if (buildConfigurationListReference) {
-        std::string comment = "Build configuration list for ";
-        comment.append(isaText).append(" \"").append(name).append("\"");
-        dictionary.appendUnchecked(
-            "buildConfigurationList",
-            PlistValue(CommentedString(buildConfigurationListReference->value(), comment)));
+        dictionary.appendUnchecked("buildConfigurationList",
+                                   PlistValue(CommentedString(buildConfigurationListReference->value(),
+                                                              XCConfigurationList::comment(isaText, name))));
     }
 
     PlistValue::Array phases;

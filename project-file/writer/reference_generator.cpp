@@ -261,11 +261,8 @@ public:
 
 private:
     static std::optional<std::string_view> nameOrPath(const PBXFileElement& element) {
-        if (element.name)
-            return *element.name;
-        if (element.path)
-            return *element.path;
-        return std::nullopt;
+        const auto& text = element.nameOrPath();
+        return text ? std::optional<std::string_view>(*text) : std::nullopt;
     }
 
     // The identifiers in use are gathered before the first identifier is made; a run that finds
@@ -339,7 +336,7 @@ void ReferenceGenerator::fixTemporaryReferences(PBXProj& proj) {
         auto* group = productGroup->second->resolvedObject<PBXGroup>();
         if (!file || !group)
             continue;
-        const std::string* fileName = file->name ? &*file->name : file->path ? &*file->path : nullptr;
+        const std::string* fileName = file->nameOrPath() ? &*file->nameOrPath() : nullptr;
         walk.fix(*file, fileName ? std::optional<std::string_view>(*fileName) : std::nullopt);
         Walk::Scope fileScope(walk, fileName ? std::string_view(*fileName) : std::string_view());
         walk.group(*group);

@@ -16,11 +16,8 @@ namespace {
 
 // The text a file element is ordered by: its name, else its path; null when it has neither.
 const std::string* sortKey(const PBXFileElement& element) {
-    if (element.name)
-        return &*element.name;
-    if (element.path)
-        return &*element.path;
-    return nullptr;
+    const auto& text = element.nameOrPath();
+    return text ? &*text : nullptr;
 }
 
 // PBXGroup has subclasses, so the exact class is a kind test.
