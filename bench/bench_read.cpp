@@ -36,32 +36,32 @@ void readBench(benchmark::State& state, const std::string& bytes) {
 }
 
 // The largest real file, iTerm2's, holds a class the package does not know, so WebKit's leads.
-// Argument: decoding threads (1: one thread; 0: all cores).
+// Argument: threads (1: one thread; 0: chosen by size; 8: parse and decode on eight threads).
 void BM_ReadWebKit(benchmark::State& state) {
     static const std::string bytes =
         corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
     readBench(state, bytes);
 }
-BENCHMARK(BM_ReadWebKit)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadWebKit)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadPocketCasts(benchmark::State& state) {
     static const std::string bytes =
         corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
     readBench(state, bytes);
 }
-BENCHMARK(BM_ReadPocketCasts)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPocketCasts)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadDuckDuckGo(benchmark::State& state) {
     static const std::string bytes = corpusFile("duckduckgo__iOS__DuckDuckGo-iOS.xcodeproj__project.pbxproj");
     readBench(state, bytes);
 }
-BENCHMARK(BM_ReadDuckDuckGo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadDuckDuckGo)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadGenerated100k(benchmark::State& state) {
     static const std::string bytes = bench::generatedProject(100000);
     readBench(state, bytes);
 }
-BENCHMARK(BM_ReadGenerated100k)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadGenerated100k)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

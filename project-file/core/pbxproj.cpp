@@ -180,6 +180,13 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
     }
 
     const std::size_t count = rawObjects->size();
+    // Decoding is mostly allocation, and the allocator serialises threads that allocate and free
+    // across each other's arenas: measured here, decoding on several threads only breaks even
+    // around 100,000 objects and loses below. So the automatic choice decodes large files
+    // concurrently and the rest on this thread; an explicit thread count is always honoured.
+    constexpr std::size_t kConcurrentDecodeMinimum = 100000;
+    const std::size_t decodeThreads =
+        options.threads == 0 && count < kConcurrentDecodeMinimum ? 1 : options.threads;
     constexpr std::size_t kChunk = 512;
     const std::size_t chunks = (count + kChunk - 1) / kChunk;
     std::vector<std::vector<ObjectPtr>> decoded(chunks);
@@ -194,7 +201,7 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
                 out.push_back(parseObject(identifier, object, parserContext));
             }
         },
-        options.threads);
+        decodeThreads);
 
     // The raw values are done with. Freeing them is a good part of a read, so it is shared out
     // too; freeing them while decoding instead made threads wait on the allocator's locks.
@@ -204,7 +211,7 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
             for (std::size_t i = begin; i < end; ++i)
                 (entries + static_cast<std::ptrdiff_t>(i))->second = plist::Value();
         },
-        options.threads);
+        decodeThreads);
 
     std::array<std::size_t, kObjectKindCount> perKind{};
     for (const auto& chunk : decoded)

@@ -54,7 +54,8 @@ public:
 
 /// Options of one read.
 struct ReadOptions {
-    /// Threads that decode objects: 0 for all cores, 1 for the calling thread alone.
+    /// Threads that parse and decode: 0 to choose by size (large files on all cores), 1 for the
+    /// calling thread alone, N for at most N threads.
     std::size_t threads = 0;
 };
 
