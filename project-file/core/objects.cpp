@@ -1,6 +1,7 @@
 // The object store: 24 dictionaries by class, searched and walked in fixed orders.
 #include "project-file/core/objects.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,34 +76,28 @@ std::shared_ptr<PBXObjects> PBXObjects::make(const std::vector<ObjectPtr>& objec
     return store;
 }
 
+void PBXObjects::file(const ObjectPtr& object, const std::shared_ptr<PBXObjects>& self) {
+    const ReferencePtr& reference = object->reference();
+    reference->setObjects(self);
+    // One hash per object: a read files thousands, and a repeated identifier is rare.
+    auto [it, inserted] = dictionaries_[index(object->kind())].emplace(Key{reference}, object);
+    if (!inserted)
+        it->second = object; // the key instance already there stays
+}
+
 void PBXObjects::add(const ObjectPtr& object) {
     if (!object)
         return;
     std::lock_guard guard(lock_);
-    const ReferencePtr& reference = object->reference();
-    reference->setObjects(shared_from_this());
-    auto& dictionary = dictionaries_[index(object->kind())];
-    auto it = dictionary.find(std::string_view(reference->value()));
-    if (it != dictionary.end()) {
-        it->second = object; // the key instance already there stays
-        return;
-    }
-    dictionary.emplace(Key{reference}, object);
+    file(object, shared_from_this());
 }
 
 void PBXObjects::addAll(const std::vector<ObjectPtr>& objects) {
     std::lock_guard guard(lock_);
     const std::shared_ptr<PBXObjects> self = shared_from_this();
-    for (const ObjectPtr& object : objects) {
-        if (!object)
-            continue;
-        const ReferencePtr& reference = object->reference();
-        reference->setObjects(self);
-        // One hash per object: a read files thousands, and a repeated identifier is rare.
-        auto [it, inserted] = dictionaries_[index(object->kind())].emplace(Key{reference}, object);
-        if (!inserted)
-            it->second = object; // the key instance already there stays
-    }
+    for (const ObjectPtr& object : objects)
+        if (object)
+            file(object, self);
 }
 
 ObjectPtr PBXObjects::remove(const PBXObjectReference& reference) {
@@ -147,6 +142,14 @@ std::vector<ObjectPtr> PBXObjects::objects(ObjectKind kind) const {
     out.reserve(dictionary.size());
     for (const auto& [key, object] : dictionary)
         out.push_back(object);
+    return out;
+}
+
+std::vector<ObjectPtr> PBXObjects::objectsByIdentifier(ObjectKind kind) const {
+    auto out = objects(kind);
+    // Identifiers are unique within a class, so this is a strict order.
+    std::sort(out.begin(), out.end(),
+              [](const ObjectPtr& a, const ObjectPtr& b) { return a->uuid() < b->uuid(); });
     return out;
 }
 

@@ -49,6 +49,8 @@ public:
 
     /// A snapshot of one class's dictionary (exact class), in no fixed order.
     std::vector<ObjectPtr> objects(ObjectKind kind) const;
+    /// The same snapshot by ascending identifier, for callers whose output must not depend on hash order.
+    std::vector<ObjectPtr> objectsByIdentifier(ObjectKind kind) const;
     template <class T> std::vector<std::shared_ptr<T>> all() const {
         // A concrete class, possibly with subclasses (PBXGroup): its own dictionary holds it exactly.
         static_assert(isaName(T::kKinds.first) == T::isa, "a store keeps concrete classes only");
@@ -85,6 +87,8 @@ public:
 
 private:
     PBXObjects() = default;
+    /// Files one object; the lock is held and `self` is this store.
+    void file(const ObjectPtr& object, const std::shared_ptr<PBXObjects>& self);
     // Keys are the stored objects' own references, hashed and compared by their identifier
     // text, so a lookup by text needs no key of its own and filing an object copies no string.
     // A reference that is re-keyed is always taken out and put back (see PBXObjectReference::fix).

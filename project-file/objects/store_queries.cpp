@@ -25,21 +25,13 @@ constexpr std::array<ObjectKind, 7> kPhaseSectionOrder = {
     K::PBXResourcesBuildPhase, K::PBXRezBuildPhase,        K::PBXShellScriptBuildPhase,
     K::PBXSourcesBuildPhase,
 };
-
-/// The phases of one class, by ascending identifier, so that every run gives the same order.
-std::vector<ObjectPtr> sortedPhases(const PBXObjects& store, ObjectKind kind) {
-    auto phases = store.objects(kind);
-    std::sort(phases.begin(), phases.end(),
-              [](const ObjectPtr& a, const ObjectPtr& b) { return a->uuid() < b->uuid(); });
-    return phases;
-}
 } // namespace
 
 std::vector<std::shared_ptr<PBXBuildPhase>> PBXObjects::buildPhases() const {
     std::vector<std::shared_ptr<PBXBuildPhase>> phases;
     std::unordered_set<std::string_view> identifiers;
     for (ObjectKind kind : kPhaseMergeOrder) {
-        for (const ObjectPtr& object : sortedPhases(*this, kind)) {
+        for (const ObjectPtr& object : objectsByIdentifier(kind)) {
             if (identifiers.insert(object->uuid()).second)
                 phases.push_back(std::static_pointer_cast<PBXBuildPhase>(object));
         }

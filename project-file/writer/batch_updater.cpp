@@ -4,6 +4,7 @@
 #include "project-file/core/constants.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
+#include "project-file/core/resolving.h"
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/group.h"
 #include "project-file/project/project.h"
@@ -19,17 +20,6 @@ files::Path fromComponents(const std::vector<std::string>& components, std::size
     for (std::size_t i = begin; i < end; ++i)
         path = path / components[i];
     return path;
-}
-
-// Objects of one class in identifier order, so that when two share a full path the cache keeps
-// the same one on every run.
-template <class T>
-std::vector<std::shared_ptr<T>> inIdentifierOrder(const PBXObjects& objects, ObjectKind kind) {
-    std::vector<std::shared_ptr<T>> all;
-    for (const ObjectPtr& object : objects.objects(kind))
-        all.push_back(std::static_pointer_cast<T>(object));
-    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a->uuid() < b->uuid(); });
-    return all;
 }
 
 void appendChildOnce(PBXGroup& group, const ReferencePtr& reference) {
@@ -63,7 +53,9 @@ void PBXBatchUpdater::buildGroups() {
     if (groups)
         return;
     std::unordered_map<files::Path, std::shared_ptr<PBXGroup>> built;
-    for (const auto& group : inIdentifierOrder<PBXGroup>(*objects, ObjectKind::PBXGroup)) {
+    // In identifier order, so that when two share a full path the cache keeps the same one on every run.
+    for (const ObjectPtr& object : objects->objectsByIdentifier(ObjectKind::PBXGroup)) {
+        const auto group = std::static_pointer_cast<PBXGroup>(object);
         // Groups without a place on disk cannot be found by path; the first of a path stays.
         if (auto path = group->fullPath(sourceRoot))
             built.emplace(std::move(*path), group);
@@ -75,7 +67,8 @@ void PBXBatchUpdater::buildReferences() {
     if (references)
         return;
     std::unordered_map<files::Path, ReferencePtr> built;
-    for (const auto& file : inIdentifierOrder<PBXFileReference>(*objects, ObjectKind::PBXFileReference)) {
+    for (const ObjectPtr& object : objects->objectsByIdentifier(ObjectKind::PBXFileReference)) {
+        const auto file = std::static_pointer_cast<PBXFileReference>(object);
         if (auto path = file->fullPath(sourceRoot))
             built.emplace(std::move(*path), file->reference());
     }
@@ -88,9 +81,7 @@ PBXGroup& PBXBatchUpdater::createGroups(PBXGroup& group, const files::Path& path
     files::Path key = path;
     for (std::size_t i = first; i < components.size(); ++i) {
         key = key / components[i];
-        auto store = current->reference()->objects();
-        if (!store)
-            throw PBXObjectError::orphaned(std::string(current->isaName()), current->uuid());
+        auto store = detail::requireStore(*current);
         std::vector<std::shared_ptr<PBXGroup>> made;
         for (const std::string& piece : pieces(components[i])) {
             PBXGroup::addGroupComponent(made, piece, *current, GroupAddingOptions{}, *store);

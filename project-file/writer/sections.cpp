@@ -112,17 +112,16 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
             for (const PBXBuildPhaseFile* pair : ordered)
                 items.push_back({pair->buildFile.get(), pair, sectionIndex});
         } else {
-            std::vector<ObjectPtr>& snapshot = snapshots.emplace_back(objects.objects(section.kind));
-            if (section.kind == K::PBXFileReference && fileListOrder == PBXFileOrder::byFilename) {
+            const bool byFilename =
+                section.kind == K::PBXFileReference && fileListOrder == PBXFileOrder::byFilename;
+            std::vector<ObjectPtr>& snapshot = snapshots.emplace_back(
+                byFilename ? objects.objects(section.kind) : objects.objectsByIdentifier(section.kind));
+            if (byFilename) {
                 const FileReferenceSectionOrder order{fileListOrder};
                 mergeSort(snapshot, [&order](const ObjectPtr& a, const ObjectPtr& b) {
                     return order(static_cast<const PBXFileElement&>(*a),
                                  static_cast<const PBXFileElement&>(*b));
                 });
-            } else {
-                // Identifiers are unique within a class, so this is a strict order.
-                std::sort(snapshot.begin(), snapshot.end(),
-                          [](const ObjectPtr& a, const ObjectPtr& b) { return a->uuid() < b->uuid(); });
             }
             for (const ObjectPtr& object : snapshot)
                 items.push_back({object.get(), nullptr, sectionIndex});
