@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string corpusFile(const char* name) {
-    auto path = std::filesystem::path(ORVANTA_CORPUS_DIR) / "pbxproj" / name;
-    return std::filesystem::exists(path) ? plist::readFile(path) : std::string();
-}
-
 void readBench(benchmark::State& state, const std::string& bytes) {
     if (bytes.empty()) {
         state.SkipWithError("input not found");
@@ -39,20 +34,21 @@ void readBench(benchmark::State& state, const std::string& bytes) {
 // Argument: threads (1: one thread; 0: chosen by size; 8: parse and decode on eight threads).
 void BM_ReadWebKit(benchmark::State& state) {
     static const std::string bytes =
-        corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
+        bench::corpusFile("apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj");
     readBench(state, bytes);
 }
 BENCHMARK(BM_ReadWebKit)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadPocketCasts(benchmark::State& state) {
     static const std::string bytes =
-        corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
+        bench::corpusFile("Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj");
     readBench(state, bytes);
 }
 BENCHMARK(BM_ReadPocketCasts)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadDuckDuckGo(benchmark::State& state) {
-    static const std::string bytes = corpusFile("duckduckgo__iOS__DuckDuckGo-iOS.xcodeproj__project.pbxproj");
+    static const std::string bytes =
+        bench::corpusFile("duckduckgo__iOS__DuckDuckGo-iOS.xcodeproj__project.pbxproj");
     readBench(state, bytes);
 }
 BENCHMARK(BM_ReadDuckDuckGo)->Arg(1)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 // Benchmarks the project-file writer on the largest corpus files, on one thread and on all cores.
-#include "platform/plist/reader.h"
+#include "generated_project.h"
+
 #include "project-file/core/pbxproj.h"
 #include "project-file/writer/encoder.h"
 #include "project-file/writer/reference_generator.h"
@@ -19,14 +20,14 @@ const char* const kFiles[] = {
 };
 
 void BM_Write(benchmark::State& state, const char* name, std::size_t threads) {
-    const std::filesystem::path path = std::filesystem::path(ORVANTA_CORPUS_DIR) / "pbxproj" / name;
-    if (!std::filesystem::exists(path)) {
+    const std::string bytesRead = bench::corpusFile(name);
+    if (bytesRead.empty()) {
         state.SkipWithError("corpus file not found");
         return;
     }
     std::unique_ptr<loomfile::PBXProj> document;
     try {
-        document = loomfile::PBXProj::fromBytes(plist::readFile(path), files::Path(path.string()));
+        document = loomfile::PBXProj::fromBytes(bytesRead);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;

@@ -1,7 +1,10 @@
 // Generates a large project file section by section, identifiers ascending within each section.
 #include "generated_project.h"
 
+#include "platform/plist/reader.h"
+
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -154,6 +157,12 @@ std::string generatedProject(std::size_t objects) {
 
     out += "\t};\n\trootObject = " + id(kProject, 0) + " /* Project object */;\n}\n";
     return out;
+}
+
+std::string corpusFile(const char* name) {
+    const auto path = std::filesystem::path(ORVANTA_CORPUS_DIR) / "pbxproj" / name;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) ? plist::readFile(path) : std::string();
 }
 
 } // namespace bench

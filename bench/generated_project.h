@@ -1,4 +1,4 @@
-// A large, valid project file in Xcode's own layout, generated for benchmarks and tests.
+// Inputs of the benchmarks: real project files of the corpus and a large generated one.
 #pragma once
 
 #include <cstddef>
@@ -10,5 +10,8 @@ namespace bench {
 /// for every source file, the files spread over groups of 50, configuration lists and
 /// configurations. Written exactly as Xcode lays files out, so it reads and writes back unchanged.
 std::string generatedProject(std::size_t objects);
+
+/// The bytes of a project file of the corpus (by its file name there), or empty when it is absent.
+std::string corpusFile(const char* name);
 
 } // namespace bench
