@@ -76,6 +76,9 @@ private:
 /// Errors and no match give an empty list; matches that are not valid UTF-8 are left out.
 std::vector<Path> glob(const Path& directory, std::string_view pattern);
 
+/// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUTF8(std::string_view bytes);
+
 } // namespace files
 
 template <> struct std::hash<files::Path> {
