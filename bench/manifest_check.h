@@ -1,4 +1,5 @@
-// The checking tool's kind "manifest": reads Package.swift manifests and prints what the index takes from each.
+// The checking tool's kind "manifest": reads Package.swift manifests and prints what the index takes from
+// each.
 #pragma once
 
 #include <string>

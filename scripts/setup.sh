@@ -2,8 +2,11 @@
 # Installs what the build and the tests need on a fresh Debian machine.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
-          libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev nlohmann-json3-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev nlohmann-json3-dev
+          libtree-sitter-dev)
 missing=()
+# npm fetches the Swift grammar; a machine that has node's own npm needs no Debian one.
+command -v npm >/dev/null || packages+=(npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
@@ -12,3 +15,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
+bash "$(dirname "$0")/fetch-grammar.sh"

@@ -22,7 +22,7 @@ Date dateOf(const statx_timestamp& t) {
 
 // The found item with its dates, or none when it is gone by now.
 std::optional<File> foundItem(int folder, const char* name, std::string path, std::string_view contentType) {
-    struct statx st{};
+    struct statx st {};
     if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BTIME | STATX_MTIME | STATX_ATIME,
                 &st) != 0)
         return std::nullopt;
@@ -40,7 +40,9 @@ std::optional<File> foundItem(int folder, const char* name, std::string path, st
     return file;
 }
 
-bool isHidden(std::string_view name) { return !name.empty() && name.front() == '.'; }
+bool isHidden(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
 
 // Names that are not UTF-8 have no place in the index's texts; their items and everything under
 // them are passed over. Most names are ASCII and need no closer look.

@@ -1,4 +1,5 @@
-// The manifest reader's three syntax visitors: the Package call, the values of labelled first arguments, a string value.
+// The manifest reader's three syntax visitors: the Package call, the values of labelled first arguments, a
+// string value.
 #pragma once
 
 #include "platform/swiftsyntax/swift_syntax.h"

@@ -21,7 +21,8 @@ std::optional<Syntax> labelled(const Syntax& list, std::string_view label) {
     return std::nullopt;
 }
 
-std::vector<std::string> argumentValues(const Syntax& list, std::string_view container, std::string argument) {
+std::vector<std::string> argumentValues(const Syntax& list, std::string_view container,
+                                        std::string argument) {
     const auto element = labelled(list, container);
     if (!element)
         return {};

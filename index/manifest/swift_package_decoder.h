@@ -1,4 +1,5 @@
-// The package manifest reader: name, dependency URLs and target names of a Package.swift, read off its syntax tree.
+// The package manifest reader: name, dependency URLs and target names of a Package.swift, read off its syntax
+// tree.
 #pragma once
 
 #include "platform/fs/path.h"

@@ -27,17 +27,16 @@ namespace {
 // (openat resolves one name, where a whole path would be looked up again component by component).
 // Closed when the last subfolder task that needs it is gone.
 struct OpenFolder {
-    OpenFolder(DIR* d, std::atomic<std::size_t>& count) : dir(d), openCount(count) {
+    OpenFolder(int fd, std::atomic<std::size_t>& count) : descriptor(fd), openCount(count) {
         openCount.fetch_add(1, std::memory_order_relaxed);
     }
     ~OpenFolder() {
-        ::closedir(dir);
+        ::close(descriptor);
         openCount.fetch_sub(1, std::memory_order_relaxed);
     }
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
-    int descriptor() const { return ::dirfd(dir); }
-    DIR* dir;
+    int descriptor;
     std::atomic<std::size_t>& openCount;
 };
 
@@ -126,11 +125,12 @@ private:
 
     void work(std::size_t w) {
         std::vector<Task> found;
+        std::vector<char> buffer(32 * 1024);
         for (;;) {
             Task task;
             if (take(w, task)) {
                 if (!stop_.load(std::memory_order_relaxed))
-                    readFolder(std::move(task), w, found);
+                    readFolder(std::move(task), w, found, buffer);
                 finish();
                 continue;
             }
@@ -186,11 +186,11 @@ private:
         idle_.notify_all();
     }
 
-    void readFolder(Task task, std::size_t w, std::vector<Task>& found) {
+    void readFolder(Task task, std::size_t w, std::vector<Task>& found, std::vector<char>& buffer) {
         const bool isRoot = task.openedDescriptor >= 0;
         int fd = task.openedDescriptor;
         if (!isRoot) {
-            fd = task.parent ? openFolder(task.parent->descriptor(), task.path.c_str() + task.nameOffset)
+            fd = task.parent ? openFolder(task.parent->descriptor, task.path.c_str() + task.nameOffset)
                              : openFolder(AT_FDCWD, task.path.c_str());
             task.parent.reset();
             if (fd < 0) {
@@ -198,50 +198,51 @@ private:
                 return;
             }
         }
-        DIR* dir = ::fdopendir(fd);
-        if (dir == nullptr) {
-            ::close(fd);
-            noteUnreadable(isRoot, errno);
-            return;
-        }
-        auto folder = std::make_shared<OpenFolder>(dir, openFolders_);
+        auto folder = std::make_shared<OpenFolder>(fd, openFolders_);
         folders_.fetch_add(1, std::memory_order_relaxed);
 
         const std::string& path = task.path;
         const bool endsWithSlash = !path.empty() && path.back() == '/';
         std::size_t entries = 0;
         found.clear();
+        // The entries come straight from getdents64 into this worker's buffer: fdopendir would
+        // add an fstat, two fcntl calls and an allocation per folder.
         try {
             for (;;) {
-                errno = 0;
-                const dirent* e = ::readdir(dir);
-                if (e == nullptr) {
-                    if (errno != 0)
+                const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+                if (n <= 0) {
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
                         noteUnreadable(isRoot, errno);
                     break;
                 }
-                const char* name = e->d_name;
-                if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                    continue;
-                EntryKind kind = kindOf(e->d_type);
-                if (e->d_type == DT_UNKNOWN) {
-                    struct stat st{};
-                    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                        continue; // gone since the folder was read
-                    kind = kindOf(st.st_mode);
-                }
-                ++entries;
-                const std::string_view nameView(name);
-                const bool descend = visit_(TreeEntry{fd, path, nameView, kind, w});
-                if (kind == EntryKind::directory && descend) {
-                    Task child;
-                    child.path.reserve(path.size() + 1 + nameView.size());
-                    child.path.append(path);
-                    if (!endsWithSlash)
-                        child.path.push_back('/');
-                    child.nameOffset = child.path.size();
-                    child.path.append(nameView);
-                    found.push_back(std::move(child));
+                for (ssize_t offset = 0; offset < n;) {
+                    const auto* e = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+                    offset += e->d_reclen;
+                    const char* name = e->d_name;
+                    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                        continue;
+                    EntryKind kind = kindOf(e->d_type);
+                    if (e->d_type == DT_UNKNOWN) {
+                        struct stat st {};
+                        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                            continue; // gone since the folder was read
+                        kind = kindOf(st.st_mode);
+                    }
+                    ++entries;
+                    const std::string_view nameView(name);
+                    const bool descend = visit_(TreeEntry{fd, path, nameView, kind, w});
+                    if (kind == EntryKind::directory && descend) {
+                        Task child;
+                        child.path.reserve(path.size() + 1 + nameView.size());
+                        child.path.append(path);
+                        if (!endsWithSlash)
+                            child.path.push_back('/');
+                        child.nameOffset = child.path.size();
+                        child.path.append(nameView);
+                        found.push_back(std::move(child));
+                    }
                 }
             }
         } catch (...) {
@@ -277,11 +278,10 @@ private:
         tasks.clear();
         // A sleeper checks `queued_` under the idle mutex after announcing itself, so either it
         // sees the new tasks or this sees the sleeper.
-        if (sleepers_.load() > 0) {
+        // One sleeper per new task: waking them all would have most find nothing to take.
+        if (const std::size_t sleeping = sleepers_.load(); sleeping > 0) {
             std::lock_guard lock(idleMutex_);
-            if (n > 1)
-                idle_.notify_all();
-            else
+            for (std::size_t i = std::min(n, sleeping); i > 0; --i)
                 idle_.notify_one();
         }
     }

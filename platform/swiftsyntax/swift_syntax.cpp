@@ -90,9 +90,13 @@ private:
     std::vector<Role> roles_;
 };
 
-Role roleOf(TSNode node) { return Grammar::shared().role(node); }
+Role roleOf(TSNode node) {
+    return Grammar::shared().role(node);
+}
 
-bool isError(TSNode node) { return ts_node_symbol(node) == std::numeric_limits<TSSymbol>::max(); }
+bool isError(TSNode node) {
+    return ts_node_symbol(node) == std::numeric_limits<TSSymbol>::max();
+}
 
 bool isStringLiteral(Role role) {
     return role == Role::lineString || role == Role::multiLineString || role == Role::rawString;
@@ -175,7 +179,7 @@ struct Syntax::Literal {
     std::uint32_t closeStart = 0, closeEnd = 0;
     bool closed = false;
     std::uint32_t firstInterpolation = 0; // end of the first segment's text
-    bool hasContent = false;               // any segment at all, text or interpolation
+    bool hasContent = false;              // any segment at all, text or interpolation
     bool multiLine = false;
 };
 
@@ -395,7 +399,8 @@ std::optional<Token> Syntax::firstToken() const {
         } else if (ts_node_child_count(node) == 0) {
             const std::uint32_t start = ts_node_start_byte(node), end = ts_node_end_byte(node);
             if (end > start) {
-                token = Token(source.substr(start, end - start), role == Role::quote || role == Role::tripleQuote);
+                token = Token(source.substr(start, end - start),
+                              role == Role::quote || role == Role::tripleQuote);
                 break;
             }
         } else {
@@ -514,7 +519,9 @@ SourceFile::~SourceFile() {
         ts_tree_delete(tree_);
 }
 
-Syntax SourceFile::root() const { return Syntax(this, tree_ ? ts_tree_root_node(tree_) : TSNode{}); }
+Syntax SourceFile::root() const {
+    return Syntax(this, tree_ ? ts_tree_root_node(tree_) : TSNode{});
+}
 
 void SyntaxVisitor::report(const Syntax& node) {
     switch (node.kind()) {

@@ -1,13 +1,13 @@
-// The Swift-source parser: a concrete syntax tree of a source text, with the roles and the visitor readers use.
+// The Swift-source parser: a concrete syntax tree of a source text, with the roles and the visitor readers
+// use.
 #pragma once
-
-#include <tree_sitter/api.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tree_sitter/api.h>
 #include <vector>
 
 namespace swiftsyntax {
@@ -82,7 +82,14 @@ private:
     // Parts of a string literal that the tree does not hold as nodes of their own.
     // Parts the tree does not hold as nodes of their own: the pieces of a string literal, the
     // empty argument list of a call without parentheses, the token of a one-token expression.
-    enum class Piece : std::uint8_t { node, openingDelimiter, segments, closingDelimiter, emptyArguments, leafToken };
+    enum class Piece : std::uint8_t {
+        node,
+        openingDelimiter,
+        segments,
+        closingDelimiter,
+        emptyArguments,
+        leafToken
+    };
 
     Syntax(const SourceFile* file, TSNode node, Piece piece = Piece::node)
         : file_(file), node_(node), piece_(piece) {}

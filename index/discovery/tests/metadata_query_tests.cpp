@@ -1,6 +1,6 @@
-// Tests of discovery: the items found in a fixture tree, their types and dates, odd names, failures, demo mode.
+// Tests of discovery: the items found in a fixture tree, their types and dates, odd names, failures, demo
+// mode.
 #include "index/discovery/metadata_query.h"
-
 #include "index/discovery/query_language.h"
 
 #include <algorithm>
@@ -96,8 +96,9 @@ TEST(DiscoveryQuery, EvaluatesEqualityTestsJoinedByAndAndOr) {
 }
 
 TEST_F(Discovery, QueryTextThatIsNotUnderstoodFailsAsNotCreated) {
-    for (const char* text : {"", "kMDItemFSName = \"a\"", "(kMDItemFSName == \"a\"", "kMDItemFSName == a",
-                             "kMDItemFSName == \"a\" ||", "kMDItemFSName == \"a\"cd", "kMDItemFSName == \"a"}) {
+    for (const char* text :
+         {"", "kMDItemFSName = \"a\"", "(kMDItemFSName == \"a\"", "kMDItemFSName == a",
+          "kMDItemFSName == \"a\" ||", "kMDItemFSName == \"a\"cd", "kMDItemFSName == \"a"}) {
         try {
             MetadataQuery(text, {}, {}).run(root_);
             FAIL() << text;
@@ -157,8 +158,10 @@ TEST_F(Discovery, FindsExactlyTheFourKindsWithTheirContentTypes) {
 
 TEST_F(Discovery, NamesWithQuotesBackslashesBracketsNewlinesAndDecomposedLettersAreFoundAsTheyAre) {
     const std::vector<std::string> names = {
-        "Q\"uote.xcodeproj",   "Back\\slash.playground",
-        "[Brackets]*?.xcworkspace", "New\nLine.xcodeproj",
+        "Q\"uote.xcodeproj",
+        "Back\\slash.playground",
+        "[Brackets]*?.xcworkspace",
+        "New\nLine.xcodeproj",
         "Cafe\xCC\x81.xcodeproj", // "e" and a combining acute accent, not the composed letter
         "{Brace} $(x) 'single'.xcodeproj",
     };
@@ -187,7 +190,7 @@ TEST_F(Discovery, ReadsCreationModificationAndLastUsedDatesOfTheItem) {
     const Date accessed = Date(std::chrono::seconds(1000000000) + std::chrono::milliseconds(500));
     const Date modified = Date(std::chrono::seconds(1234567890) + std::chrono::milliseconds(250));
 
-    struct statx probe{};
+    struct statx probe {};
     ::statx(AT_FDCWD, root_.string().c_str(), 0, STATX_BTIME, &probe);
     const bool hasBirthTimes = probe.stx_mask & STATX_BTIME;
 
@@ -249,15 +252,16 @@ TEST_F(Discovery, GrantedFolderThatIsItselfAnItemIsFound) {
     EXPECT_EQ(files[1].path, (root_ / "App.xcodeproj/project.xcworkspace").string());
 }
 
-TEST_F(Discovery, EmptyFolderGivesNoItems) { EXPECT_TRUE(standardQuery().run(root_).empty()); }
+TEST_F(Discovery, EmptyFolderGivesNoItems) {
+    EXPECT_TRUE(standardQuery().run(root_).empty());
+}
 
 TEST_F(Discovery, DemoModeAppendsAnExampleForEveryEntryOfTheExampleFolder) {
     file("tree/Package.swift");
     folder("Resources/Example Projects/Alpha/Alpha.xcodeproj");
     file("Resources/Example Projects/.DS_Store");
     const auto before = std::chrono::system_clock::now();
-    const std::vector<File> files =
-        standardQuery().run(root_ / "tree", {1, true, root_ / "Resources"});
+    const std::vector<File> files = standardQuery().run(root_ / "tree", {1, true, root_ / "Resources"});
     const auto after = std::chrono::system_clock::now();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].path, (root_ / "tree/Package.swift").string());

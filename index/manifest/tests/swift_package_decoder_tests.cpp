@@ -15,7 +15,9 @@ using Strings = std::vector<std::string>;
 
 const std::filesystem::path kManifests = std::filesystem::path(ORVANTA_CORPUS_DIR) / "package-swift";
 
-Package decode(const std::string& text) { return SwiftPackageDecoder::decodeBytes(text); }
+Package decode(const std::string& text) {
+    return SwiftPackageDecoder::decodeBytes(text);
+}
 
 void expectNoPackage(const std::string& text) {
     try {
@@ -63,7 +65,8 @@ TEST(SwiftPackageDecoderCorpus, EveryManifestGivesItsNameDependenciesAndTargets)
          {"SPM-Dynamic", {}, {"Sentry-Dynamic", "SPM-Dynamic"}}},
         {"apple__swift-collections__Package.swift", {"swift-collections", {}, {}}},
         {"getsentry__sentry-cocoa__Package.swift", {"Sentry", {}, {}}},
-        {"kodecocodes__swift-algorithm-club__DiningPhilosophers__Package.swift", {"DiningPhilosophers", {}, {}}},
+        {"kodecocodes__swift-algorithm-club__DiningPhilosophers__Package.swift",
+         {"DiningPhilosophers", {}, {}}},
     };
     std::size_t checked = 0, files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kManifests)) {
@@ -72,7 +75,8 @@ TEST(SwiftPackageDecoderCorpus, EveryManifestGivesItsNameDependenciesAndTargets)
         ++files;
         const Package package = SwiftPackageDecoder::decode(files::Path(entry.path()));
         std::cout << "[ manifest ] " << name << ": \"" << package.name << "\", "
-                  << package.dependencies.size() << " dependencies, " << package.targets.size() << " targets\n";
+                  << package.dependencies.size() << " dependencies, " << package.targets.size()
+                  << " targets\n";
         EXPECT_FALSE(package.name.empty());
         for (const std::string& url : package.dependencies)
             EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
@@ -103,7 +107,9 @@ let package = Package(
     ]
 )
 )");
-    EXPECT_EQ(p, (Package{"Kit", {"https://example.com/a/repo.git", "git@example.com:b/tool.git"}, {"Core", "CoreTests"}}));
+    EXPECT_EQ(p, (Package{"Kit",
+                          {"https://example.com/a/repo.git", "git@example.com:b/tool.git"},
+                          {"Core", "CoreTests"}}));
 }
 
 TEST(SwiftPackageDecoder, FollowsThePatternRulesOfArgumentLists) {
@@ -127,7 +133,8 @@ let package = Package(name: "Linux")
 #else
 let package = Package(name: "Other")
 #endif
-)").name,
+)")
+                  .name,
               "Other");
     // Nested calls: the outer one wins.
     EXPECT_EQ(decode(R"(let p = Package(name: "Outer", targets: [Package(name: "Inner")]))").name, "Outer");
@@ -181,8 +188,8 @@ TEST(SwiftPackageDecoder, KeepsOnlyDependencyTextsThatAreURLs) {
         .package(url: "https://[::1]:8080/v6.git"), .package(url: "https://bad%zz.example"),
         .package(url: "https://a/b#c#d"), .package(url: "https://ünïcode.example/x"),
         .package(url: "http://x/[y]")]))");
-    EXPECT_EQ(p.dependencies, (Strings{"https://ok.example/a.git", "../relative/path", "ssh://git@host:22/x.git",
-                                       "https://[::1]:8080/v6.git"}));
+    EXPECT_EQ(p.dependencies, (Strings{"https://ok.example/a.git", "../relative/path",
+                                       "ssh://git@host:22/x.git", "https://[::1]:8080/v6.git"}));
 }
 
 TEST(SwiftPackageDecoder, BadBytesGiveNoPackageAndUnreadableFilesTheReadingError) {

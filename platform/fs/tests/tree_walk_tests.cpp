@@ -41,8 +41,8 @@ protected:
             root_,
             [&](const TreeEntry& e) {
                 EXPECT_LT(e.worker, threads);
-                std::string relative = std::string(e.folder).substr(root_.string().size()) + "/" +
-                                       std::string(e.name);
+                std::string relative =
+                    std::string(e.folder).substr(root_.string().size()) + "/" + std::string(e.name);
                 const char* kind = e.kind == EntryKind::directory ? "d"
                                    : e.kind == EntryKind::regular ? "f"
                                    : e.kind == EntryKind::symlink ? "l"
@@ -223,7 +223,8 @@ TEST_F(TreeWalk, TreeDeeperThanTheOpenFolderLimitIsWalkedWhole) {
     }
     file(deep + "/leaf");
     ++entries;
-    EXPECT_EXIT(std::_Exit(countWithFewDescriptors(root_) == entries ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(countWithFewDescriptors(root_) == entries ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
 }
 
 } // namespace

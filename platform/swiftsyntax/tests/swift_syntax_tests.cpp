@@ -42,8 +42,8 @@ protected:
 
 TEST(SwiftSyntax, WalkReportsInnerNodesFirstAndSiblingsInSourceOrder) {
     EXPECT_EQ(walk("f(a: g(b: 1), c: h(d: 2))"),
-              (std::vector<std::string>{"arg:b: 1", "list:(b: 1)", "call:g(b: 1)", "arg:a: g(b: 1)", "arg:d: 2",
-                                        "list:(d: 2)", "call:h(d: 2)", "arg:c: h(d: 2)",
+              (std::vector<std::string>{"arg:b: 1", "list:(b: 1)", "call:g(b: 1)", "arg:a: g(b: 1)",
+                                        "arg:d: 2", "list:(d: 2)", "call:h(d: 2)", "arg:c: h(d: 2)",
                                         "list:(a: g(b: 1), c: h(d: 2))", "call:f(a: g(b: 1), c: h(d: 2))"}));
     // A subscript has an argument list but is no call; a type's initialiser is one.
     EXPECT_EQ(walk("x[k: 1]"), (std::vector<std::string>{"arg:k: 1", "list:[k: 1]"}));
@@ -155,9 +155,9 @@ TEST(SwiftSyntax, MissingAndErrorNodesAreWalkedButAssumedTokensAreNotInTheSource
 }
 
 TEST(SwiftSyntax, AnyTextGivesATree) {
-    for (const std::string& text : {std::string(), std::string("\0\0\0", 3), std::string("\"\"\"\n"),
-                                   std::string("#\"unterminated"), std::string("\xEF\xBB\xBF"),
-                                   std::string(5000, '{')}) {
+    for (const std::string& text :
+         {std::string(), std::string("\0\0\0", 3), std::string("\"\"\"\n"), std::string("#\"unterminated"),
+          std::string("\xEF\xBB\xBF"), std::string(5000, '{')}) {
         const auto file = SourceFile::parse(text);
         Recorder recorder;
         recorder.walk(file->root());
