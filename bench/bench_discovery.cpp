@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +24,11 @@ constexpr int kRepositories = 1000;
 constexpr int kBundlesPerRepository = 10;
 
 void touch(const fs::path& path) {
-    std::ofstream(path) << "x";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        [[maybe_unused]] const auto written = ::write(fd, "x", 1);
+        ::close(fd);
+    }
 }
 
 fs::path generateTree() {
@@ -116,7 +119,7 @@ std::vector<files::Path> manifests() {
     return paths;
 }
 
-// Whole manifests, read from disk, parsed and searched; several threads each read them all.
+// Whole manifests, read from disk, parsed and searched, on one thread.
 void BM_ManifestsPerSecond(benchmark::State& state) {
     static const std::vector<files::Path> paths = manifests();
     if (paths.empty()) {
@@ -132,7 +135,7 @@ void BM_ManifestsPerSecond(benchmark::State& state) {
         }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * paths.size()));
 }
-BENCHMARK(BM_ManifestsPerSecond)->Threads(1)->Threads(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManifestsPerSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,6 +1,9 @@
 // The Swift-source parser over tree-sitter and its Swift grammar: roles of nodes, tokens, and the walk.
 #include "platform/swiftsyntax/swift_syntax.h"
 
+#include <tree_sitter/parser.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -33,20 +36,26 @@ enum class Role : std::uint8_t {
     comment,
 };
 
+// The grammar's scanner asks for its state with calloc(0, …) and then reads and writes it (a
+// 32-bit count): heap memory it does not own. Its language is used with a creator that gives
+// the state room; the scanner frees it with free() as before.
+void* createScannerState() { return std::calloc(1, 16); }
+
 class Grammar {
 public:
     static const Grammar& shared() {
         static const Grammar grammar;
         return grammar;
     }
-    const TSLanguage* language() const { return language_; }
+    const TSLanguage* language() const { return &language_; }
     Role role(TSNode node) const {
         const TSSymbol symbol = ts_node_symbol(node);
         return symbol < roles_.size() ? roles_[symbol] : Role::other;
     }
 
 private:
-    Grammar() : language_(tree_sitter_swift()) {
+    Grammar() : language_(*tree_sitter_swift()) {
+        language_.external_scanner.create = createScannerState;
         const struct {
             const char* name;
             Role role;
@@ -74,10 +83,10 @@ private:
             {"multiline_comment", Role::comment},
         };
         // Aliases give one name several symbols, so every symbol is looked at by its name.
-        const std::uint32_t count = ts_language_symbol_count(language_);
+        const std::uint32_t count = ts_language_symbol_count(&language_);
         roles_.assign(count, Role::other);
         for (std::uint32_t s = 0; s < count; ++s) {
-            const char* name = ts_language_symbol_name(language_, static_cast<TSSymbol>(s));
+            const char* name = ts_language_symbol_name(&language_, static_cast<TSSymbol>(s));
             if (name == nullptr)
                 continue;
             for (const auto& entry : table)
@@ -86,7 +95,7 @@ private:
         }
     }
 
-    const TSLanguage* language_;
+    TSLanguage language_;
     std::vector<Role> roles_;
 };
 
@@ -95,7 +104,7 @@ Role roleOf(TSNode node) {
 }
 
 bool isError(TSNode node) {
-    return ts_node_symbol(node) == std::numeric_limits<TSSymbol>::max();
+    return ts_node_symbol(node) == ts_builtin_sym_error;
 }
 
 bool isStringLiteral(Role role) {
