@@ -1,12 +1,12 @@
 // The Swift-source parser over tree-sitter and its Swift grammar: roles of nodes, tokens, and the walk.
 #include "platform/swiftsyntax/swift_syntax.h"
 
-#include <tree_sitter/parser.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <tree_sitter/parser.h>
 
 extern "C" const TSLanguage* tree_sitter_swift(void);
 
@@ -39,7 +39,9 @@ enum class Role : std::uint8_t {
 // The grammar's scanner asks for its state with calloc(0, …) and then reads and writes it (a
 // 32-bit count): heap memory it does not own. Its language is used with a creator that gives
 // the state room; the scanner frees it with free() as before.
-void* createScannerState() { return std::calloc(1, 16); }
+void* createScannerState() {
+    return std::calloc(1, 16);
+}
 
 class Grammar {
 public:
@@ -510,6 +512,12 @@ std::optional<Syntax> Syntax::expression() const {
 std::unique_ptr<SourceFile> SourceFile::parse(std::string text) {
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
+    // Swift reads a NUL inside a file as white space. The grammar's scanner reads past the end of
+    // its directive names when "#if" or its kin is followed by a NUL or by the end of the text, so
+    // NULs become spaces and the text ends with a line break.
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    if (text.empty() || text.back() != '\n')
+        text.push_back('\n');
     if (tokenBound(text) > maximumTokens)
         return std::unique_ptr<SourceFile>(new SourceFile(std::move(text), nullptr));
     TSParser* parser = ts_parser_new();

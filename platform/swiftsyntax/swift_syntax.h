@@ -106,7 +106,8 @@ private:
 class SourceFile {
 public:
     /// Parses any text; where it is not valid Swift, the tree holds error and missing nodes.
-    /// A UTF-8 byte-order mark at the start is not part of the source.
+    /// A UTF-8 byte-order mark at the start is not part of the source, NULs read as spaces (as
+    /// Swift reads them), and a line break is added at the end where there is none.
     /// The parser runtime keeps at most 65,535 children per node and corrupts memory beyond
     /// (tens of thousands of comment lines in a row or of unclosed brackets are enough), so a text
     /// that might hold more than `maximumTokens` tokens (about 140 KB of typical Swift) is not

@@ -154,10 +154,12 @@ TEST(SwiftSyntax, MissingAndErrorNodesAreWalkedButAssumedTokensAreNotInTheSource
     EXPECT_EQ(commented->root().firstToken()->text(), "name");
 }
 
+// Under the sanitizers of the fuzz build these once read past the grammar scanner's tables.
 TEST(SwiftSyntax, AnyTextGivesATree) {
     for (const std::string& text :
          {std::string(), std::string("\0\0\0", 3), std::string("\"\"\"\n"), std::string("#\"unterminated"),
-          std::string("\xEF\xBB\xBF"), std::string(5000, '{')}) {
+          std::string("\xEF\xBB\xBF"), std::string(5000, '{'), std::string("#if"),
+          std::string("#endif\0x", 8)}) {
         const auto file = SourceFile::parse(text);
         Recorder recorder;
         recorder.walk(file->root());
