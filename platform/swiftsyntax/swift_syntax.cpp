@@ -102,7 +102,7 @@ private:
 };
 
 Role roleOf(TSNode node) {
-    return Grammar::shared().role(node);
+    return ts_node_is_null(node) ? Role::other : Grammar::shared().role(node);
 }
 
 bool isError(TSNode node) {
@@ -509,7 +509,7 @@ std::optional<Syntax> Syntax::expression() const {
     return Syntax(file_, *expression);
 }
 
-std::unique_ptr<SourceFile> SourceFile::parse(std::string text) {
+std::unique_ptr<SourceFile> SourceFile::parse(std::string text, std::chrono::microseconds timeLimit) {
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
     // Swift reads a NUL inside a file as white space. The grammar's scanner reads past the end of
@@ -525,6 +525,9 @@ std::unique_ptr<SourceFile> SourceFile::parse(std::string text) {
         ts_parser_delete(parser);
         throw std::logic_error("The Swift grammar was generated for another tree-sitter version");
     }
+    ts_parser_set_timeout_micros(parser,
+                                 static_cast<std::uint64_t>(std::max<std::int64_t>(1, timeLimit.count())));
+    // None when the time ran out.
     TSTree* tree =
         ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
     ts_parser_delete(parser);

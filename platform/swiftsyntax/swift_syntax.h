@@ -2,6 +2,7 @@
 // use.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -111,8 +112,11 @@ public:
     /// The parser runtime keeps at most 65,535 children per node and corrupts memory beyond
     /// (tens of thousands of comment lines in a row or of unclosed brackets are enough), so a text
     /// that might hold more than `maximumTokens` tokens (about 140 KB of typical Swift) is not
-    /// parsed: its tree is empty.
-    static std::unique_ptr<SourceFile> parse(std::string text);
+    /// parsed: its tree is empty. So is the tree of a parse that runs past `timeLimit`: some
+    /// short garbage texts send the runtime's error recovery into endless work (real manifests
+    /// parse in milliseconds; the largest text taken, in some 30 ms).
+    static std::unique_ptr<SourceFile> parse(std::string text,
+                                             std::chrono::microseconds timeLimit = std::chrono::seconds(2));
     /// Half the runtime's limit: each written token may come with one the parser assumes.
     static constexpr std::size_t maximumTokens = 32000;
     ~SourceFile();

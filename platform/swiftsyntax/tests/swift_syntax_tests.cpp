@@ -167,4 +167,11 @@ TEST(SwiftSyntax, AnyTextGivesATree) {
     }
 }
 
+TEST(SwiftSyntax, ParseThatRunsPastItsTimeLimitGivesAnEmptyTree) {
+    // Found by fuzzing: the runtime's error recovery never ends on this text.
+    const auto file = SourceFile::parse("{l f=   _/pen_rangep sl*p{p\n", std::chrono::milliseconds(50));
+    EXPECT_TRUE(file->root().children().empty());
+    EXPECT_FALSE(file->root().firstToken());
+}
+
 } // namespace
