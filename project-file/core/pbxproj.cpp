@@ -1,7 +1,7 @@
 // Reading a project file into a document, and the document's queries.
 #include "project-file/core/pbxproj.h"
 
-#include "platform/concurrency/walk.h"
+#include "platform/concurrency/thread_pool.h"
 #include "platform/plist/reader.h"
 #include "project-file/core/decoding.h"
 #include "project-file/objects/build_configuration.h"
@@ -137,7 +137,7 @@ std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& 
 }
 
 void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options) {
-    plist::Value root = plist::parse(bytes, options.threads);
+    plist::Value root = plist::parse(bytes, {options.threads, plist::SplitDictionary{"objects", "\t\t"}});
     plist::Dictionary* rootDictionary = root.asDictionary();
     if (!rootDictionary)
         throw coding::DecodingError::typeMismatch({}, "Dictionary<String, Any>", root);

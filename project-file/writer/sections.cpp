@@ -1,7 +1,7 @@
 // Collects, orders and lays out the objects of each section; the layout runs on several threads.
 #include "project-file/writer/sections.h"
 
-#include "platform/concurrency/walk.h"
+#include "platform/concurrency/thread_pool.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
 #include "project-file/core/project_text.h"
