@@ -1,4 +1,5 @@
-// The shared thread pool: a concurrent walk with its stop flag and error slot, and chunked work joined in order.
+// The shared thread pool: a concurrent walk with its stop flag and error slot, and chunked work joined in
+// order.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +38,8 @@ void orderedChunks(std::size_t count, std::size_t chunkSize, const ChunkBody& bo
 /// [0, count), on up to `threads` threads; the results come back in chunk order. Failures as in
 /// orderedChunks, and then no result is returned.
 template <class Result, class Body>
-std::vector<Result> chunkResults(std::size_t count, std::size_t chunkSize, Body&& body, std::size_t threads = 0) {
+std::vector<Result> chunkResults(std::size_t count, std::size_t chunkSize, Body&& body,
+                                 std::size_t threads = 0) {
     if (chunkSize == 0)
         chunkSize = 1;
     std::vector<Result> results((count + chunkSize - 1) / chunkSize);

@@ -44,7 +44,7 @@ enum class Compare : std::uint8_t { yes, no, absentAsEmpty };
 
 /// The comment written behind an identifier that `owner` names; none writes it bare.
 using ReferenceComment = std::optional<std::string> (*)(const PBXObject& owner,
-                                                         const PBXObjectReference& reference);
+                                                        const PBXObjectReference& reference);
 
 /// A key read into a member and written from it by the rules above.
 template <class C, class M> struct KeyedField {
@@ -78,9 +78,7 @@ template <class C, class M> struct CustomField {
 };
 
 /// A member without a key that equality compares (a link kept in memory only).
-template <class C, class M> struct ComparedMember {
-    M C::*member;
-};
+template <class C, class M> struct ComparedMember { M C::*member; };
 
 namespace rule {
 
@@ -119,7 +117,8 @@ template <ObjectKind K> std::optional<std::string> isaOf(const PBXObject&, const
 } // namespace rule
 
 /// A class's table: its base class's table followed by its own fields, in reading order.
-template <class BaseTable, class... Fields> constexpr auto fieldTable(const BaseTable& base, Fields... fields) {
+template <class BaseTable, class... Fields>
+constexpr auto fieldTable(const BaseTable& base, Fields... fields) {
     return std::tuple_cat(base, std::tuple<Fields...>(fields...));
 }
 
@@ -155,7 +154,8 @@ inline void read(std::string& out, const ObjectDecoder& d, std::string_view key,
 inline void read(bool& out, const ObjectDecoder& d, std::string_view key, Read, std::uint64_t fallback) {
     out = d.decodeFlagIfPresent(key).value_or(fallback != 0);
 }
-inline void read(std::uint64_t& out, const ObjectDecoder& d, std::string_view key, Read, std::uint64_t fallback) {
+inline void read(std::uint64_t& out, const ObjectDecoder& d, std::string_view key, Read,
+                 std::uint64_t fallback) {
     out = d.decodeIntIfPresent(key).value_or(fallback);
 }
 inline void read(std::vector<std::string>& out, const ObjectDecoder& d, std::string_view key, Read,
@@ -183,19 +183,20 @@ inline std::optional<std::string> readIfPresent(std::string*, const ObjectDecode
 inline std::optional<bool> readIfPresent(bool*, const ObjectDecoder& d, std::string_view key) {
     return d.decodeFlagIfPresent(key);
 }
-inline std::optional<std::uint64_t> readIfPresent(std::uint64_t*, const ObjectDecoder& d, std::string_view key) {
+inline std::optional<std::uint64_t> readIfPresent(std::uint64_t*, const ObjectDecoder& d,
+                                                  std::string_view key) {
     return d.decodeIntIfPresent(key);
 }
-inline std::optional<std::vector<std::string>> readIfPresent(std::vector<std::string>*, const ObjectDecoder& d,
-                                                             std::string_view key) {
+inline std::optional<std::vector<std::string>> readIfPresent(std::vector<std::string>*,
+                                                             const ObjectDecoder& d, std::string_view key) {
     return d.decodeStringArrayIfPresent(key);
 }
 inline std::optional<plist::Dictionary> readIfPresent(plist::Dictionary*, const ObjectDecoder& d,
                                                       std::string_view key) {
     return d.decodeDictionaryIfPresent(key);
 }
-inline std::optional<std::vector<ReferencePtr>> readIfPresent(std::vector<ReferencePtr>*, const ObjectDecoder& d,
-                                                              std::string_view key) {
+inline std::optional<std::vector<ReferencePtr>> readIfPresent(std::vector<ReferencePtr>*,
+                                                              const ObjectDecoder& d, std::string_view key) {
     return d.decodeReferencesIfPresent(key);
 }
 
@@ -206,8 +207,8 @@ template <TextValue V> std::optional<V> readIfPresent(V*, const ObjectDecoder& d
     return V(*text);
 }
 
-template <class M> void readMember(M& out, const ObjectDecoder& d, std::string_view key, Read rule,
-                                   std::uint64_t fallback) {
+template <class M>
+void readMember(M& out, const ObjectDecoder& d, std::string_view key, Read rule, std::uint64_t fallback) {
     if constexpr (IsOptional<M>::value) {
         using V = typename M::value_type;
         out = readIfPresent(static_cast<V*>(nullptr), d, key);
@@ -318,9 +319,7 @@ template <class M> bool equalMembers(const M& a, const M& b, Compare how) {
 // ---- The three uses of a table ----
 
 namespace fieldcodec {
-template <class F> struct Shape {
-    static constexpr bool keyed = false, custom = false;
-};
+template <class F> struct Shape { static constexpr bool keyed = false, custom = false; };
 template <class C, class M> struct Shape<KeyedField<C, M>> {
     static constexpr bool keyed = true, custom = false;
 };
@@ -338,8 +337,7 @@ template <class T, class Table> void readFields(T& object, const ObjectDecoder& 
                 if constexpr (Shape::custom) {
                     if (f1.read)
                         f1.read(object, decoder);
-                }
-                else if constexpr (Shape::keyed)
+                } else if constexpr (Shape::keyed)
                     fieldcodec::readMember(object.*(f1.member), decoder, f1.key, f1.read, f1.fallback);
             };
             (one(f), ...);
@@ -363,7 +361,8 @@ template <class T, class Table> bool fieldsEqual(const T& a, const T& b, const T
 }
 
 /// Appends the keys of the table that the object writes (not "isa") to `dictionary`.
-template <class T, class Table> void appendFields(const T& object, PlistDictionary& dictionary, const Table& table) {
+template <class T, class Table>
+void appendFields(const T& object, PlistDictionary& dictionary, const Table& table) {
     std::apply(
         [&](const auto&... f) {
             auto one = [&](const auto& f1) {

@@ -18,7 +18,7 @@ struct PlistEntry;
 /// where a Part makes them look at an object above (a configuration list names its owner).
 struct FieldView {
     std::string_view key;
-    const std::string* (*text)(const PBXObject&) = nullptr;         ///< for a text member
+    const std::string* (*text)(const PBXObject&) = nullptr;       ///< for a text member
     const ReferencePtr* (*reference)(const PBXObject&) = nullptr; ///< for a reference member
 };
 

@@ -8,10 +8,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace loomfile {
@@ -71,9 +71,11 @@ public:
     // phases lives with the build files: `buildPhaseFileByBuildFile`.)
 
     /// The targets of that name: native, then legacy, then aggregate; exact letter case.
-    template <class Target = PBXTarget> std::vector<std::shared_ptr<Target>> targets(std::string_view name) const {
+    template <class Target = PBXTarget>
+    std::vector<std::shared_ptr<Target>> targets(std::string_view name) const {
         std::vector<std::shared_ptr<Target>> out;
-        for (ObjectKind kind : {ObjectKind::PBXNativeTarget, ObjectKind::PBXLegacyTarget, ObjectKind::PBXAggregateTarget})
+        for (ObjectKind kind :
+             {ObjectKind::PBXNativeTarget, ObjectKind::PBXLegacyTarget, ObjectKind::PBXAggregateTarget})
             for (const ObjectPtr& object : objects(kind))
                 if (auto target = std::static_pointer_cast<Target>(object); target->name == name)
                     out.push_back(std::move(target));
@@ -88,8 +90,9 @@ public:
         return out;
     }
     static constexpr std::array<ObjectKind, 7> kBuildPhaseMergeOrder = {
-        ObjectKind::PBXCopyFilesBuildPhase,  ObjectKind::PBXSourcesBuildPhase, ObjectKind::PBXShellScriptBuildPhase,
-        ObjectKind::PBXResourcesBuildPhase,  ObjectKind::PBXHeadersBuildPhase, ObjectKind::PBXRezBuildPhase,
+        ObjectKind::PBXCopyFilesBuildPhase,   ObjectKind::PBXSourcesBuildPhase,
+        ObjectKind::PBXShellScriptBuildPhase, ObjectKind::PBXResourcesBuildPhase,
+        ObjectKind::PBXHeadersBuildPhase,     ObjectKind::PBXRezBuildPhase,
         ObjectKind::PBXFrameworksBuildPhase,
     };
     /// The objects of the kinds in order, each class by ascending identifier, leaving out an

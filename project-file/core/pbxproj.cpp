@@ -146,8 +146,8 @@ plist::Dictionary* objectDictionaries(plist::Dictionary& root, const ObjectDecod
 
 /// Every object decoded through `context`, in chunks in dictionary order, and the raw values
 /// freed. The first failing object in dictionary order fails the read, whatever the threads.
-std::vector<std::vector<ObjectPtr>> decodeObjects(plist::Dictionary& rawObjects, ProjectDecodingContext& context,
-                                                  std::size_t threads) {
+std::vector<std::vector<ObjectPtr>> decodeObjects(plist::Dictionary& rawObjects,
+                                                  ProjectDecodingContext& context, std::size_t threads) {
     {
         std::vector<std::string_view> identifiers;
         identifiers.reserve(rawObjects.size());
@@ -284,7 +284,8 @@ void PBXProj::write(const files::Path& path, bool /*override*/, const PBXOutputS
     path.write(text, /*atomic=*/true);
 }
 
-void PBXProj::batchUpdate(const files::Path& sourceRoot, const std::function<void(PBXBatchUpdater&)>& closure) {
+void PBXProj::batchUpdate(const files::Path& sourceRoot,
+                          const std::function<void(PBXBatchUpdater&)>& closure) {
     const DocumentWriter& writer = documentWriter();
     if (!writer.batchUpdate)
         missingLayer("A batch update");

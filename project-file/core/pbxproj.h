@@ -95,8 +95,8 @@ public:
                                               ReadOptions options = {});
     /// A document made in memory; a root that does not resolve only leaves parents unset. The root
     /// is the project (or null).
-    PBXProj(const ObjectPtr& rootObject, std::uint64_t objectVersion,
-            std::uint64_t archiveVersion, plist::Dictionary classes, const std::vector<ObjectPtr>& objects);
+    PBXProj(const ObjectPtr& rootObject, std::uint64_t objectVersion, std::uint64_t archiveVersion,
+            plist::Dictionary classes, const std::vector<ObjectPtr>& objects);
 
     PBXProj(const PBXProj&) = delete;
     PBXProj& operator=(const PBXProj&) = delete;
@@ -115,7 +115,9 @@ public:
     template <class Project = PBXProject> Project* rootObject() const {
         return rootObjectReference ? rootObjectReference->resolvedObject<Project>() : nullptr;
     }
-    void setRootObject(const PBXObject* project) { rootObjectReference = project ? project->reference() : nullptr; }
+    void setRootObject(const PBXObject* project) {
+        rootObjectReference = project ? project->reference() : nullptr;
+    }
     /// Null without a root reference; otherwise the project, throwing
     /// PBXObjectError::objectNotFound or ::objectsReleased when it does not resolve (unlike
     /// `rootObject`, which answers null).
@@ -164,14 +166,23 @@ public:
         return objects_->buildPhases<Phase>();
     }
 
-    void add(const ObjectPtr& object) { objects_->add(object); }
+    void add(const ObjectPtr& object) {
+        objects_->add(object);
+    }
     /// Removes whatever the store holds under the object's reference.
-    void remove(const PBXObject& object) { objects_->remove(*object.reference()); }
-    template <class Target = PBXTarget> std::vector<std::shared_ptr<Target>> targets(std::string_view name) const {
+    void remove(const PBXObject& object) {
+        objects_->remove(*object.reference());
+    }
+    template <class Target = PBXTarget>
+    std::vector<std::shared_ptr<Target>> targets(std::string_view name) const {
         return objects_->targets<Target>(name);
     }
-    void invalidateUUIDs() { objects_->invalidateUUIDs(); }
-    void forEach(const std::function<void(PBXObject&)>& body) const { objects_->forEach(body); }
+    void invalidateUUIDs() {
+        objects_->invalidateUUIDs();
+    }
+    void forEach(const std::function<void(PBXObject&)>& body) const {
+        objects_->forEach(body);
+    }
 
     /// Equal classes, versions and stores; the root reference takes no part.
     friend bool operator==(const PBXProj& a, const PBXProj& b);
@@ -182,7 +193,9 @@ public:
     /// asks to delete the old file first, which the rename makes needless). Throws the encoder's
     /// errors (PBXProjEncoderError::emptyProjectReference without a root) and the file system's.
     void write(const Path& path, bool override, const PBXOutputSettings& outputSettings);
-    void write(const Path& path, bool override) override { write(path, override, PBXOutputSettings()); }
+    void write(const Path& path, bool override) override {
+        write(path, override, PBXOutputSettings());
+    }
     using Writable::write;
 
     /// Hands a batch updater over this document's store to `closure`; throws what it throws.

@@ -13,9 +13,8 @@ namespace loomfile {
 
 XCBuildConfiguration::XCBuildConfiguration(std::string configurationName, const PBXFileReference* base,
                                            plist::Dictionary settings)
-    : PBXObject(kKinds.first),
-      baseConfigurationReference(base ? base->reference() : nullptr), buildSettings(std::move(settings)),
-      name(std::move(configurationName)) {}
+    : PBXObject(kKinds.first), baseConfigurationReference(base ? base->reference() : nullptr),
+      buildSettings(std::move(settings)), name(std::move(configurationName)) {}
 
 XCBuildConfiguration::XCBuildConfiguration(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
     readFields(*this, decoder, fieldsOf<XCBuildConfiguration>);

@@ -35,7 +35,6 @@ public:
     /// " <value>" appended unless it equals `value`, a list of texts gets `value` once. An empty
     /// value, or a setting of any other kind, changes nothing.
     void append(const std::string& setting, const std::string& value);
-
 };
 
 // Any file element names the base configuration in a file, although `baseConfiguration` takes
@@ -44,7 +43,7 @@ template <>
 inline constexpr auto fieldsOf<XCBuildConfiguration> =
     fieldTable(fieldsOf<PBXObject>,
                rule::optional("baseConfigurationReference", &XCBuildConfiguration::baseConfigurationReference,
-                               &PBXFileElement::referenceComment),
+                              &PBXFileElement::referenceComment),
                rule::required("buildSettings", &XCBuildConfiguration::buildSettings),
                rule::required("name", &XCBuildConfiguration::name));
 

@@ -36,8 +36,8 @@ PBXBuildFile::PBXBuildFile(const PBXFileElement* file, const PBXObject* product,
                            std::optional<plist::Dictionary> settingsValue, std::optional<std::string> filter,
                            std::optional<std::vector<std::string>> filters)
     : PBXObject(kKinds.first), fileReference(file ? file->reference() : nullptr),
-      productReference(product ? product->reference() : nullptr), settings(std::move(settingsValue)), platformFilter(std::move(filter)),
-      platformFilters(std::move(filters)) {}
+      productReference(product ? product->reference() : nullptr), settings(std::move(settingsValue)),
+      platformFilter(std::move(filter)), platformFilters(std::move(filters)) {}
 
 PBXBuildFile::PBXBuildFile(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
     readFields(*this, decoder, fieldsOf<PBXBuildFile>);
@@ -51,10 +51,12 @@ void PBXBuildFile::setFile(const PBXFileElement* element) {
     fileReference = element ? element->reference() : nullptr;
 }
 
-std::optional<std::string> PBXBuildFile::productComment(const PBXObject&, const PBXObjectReference& reference) {
+std::optional<std::string> PBXBuildFile::productComment(const PBXObject&,
+                                                        const PBXObjectReference& reference) {
     // The package product's class lies above this folder: it is found by its kind, and its name
     // read through its table.
-    const PBXObject* product = reference.resolvedObject(kinds::only(ObjectKind::XCSwiftPackageProductDependency));
+    const PBXObject* product =
+        reference.resolvedObject(kinds::only(ObjectKind::XCSwiftPackageProductDependency));
     const std::string* name = product ? textField(*product, "productName") : nullptr;
     return name ? std::optional<std::string>(*name) : std::nullopt;
 }

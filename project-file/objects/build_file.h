@@ -68,26 +68,26 @@ public:
     void setProduct(const PBXObject* product) { productReference = product ? product->reference() : nullptr; }
     /// The product's name where it is named: the package product's "productName" when
     /// `productReference` resolves to one, else none.
-    static std::optional<std::string> productComment(const PBXObject& owner, const PBXObjectReference& reference);
+    static std::optional<std::string> productComment(const PBXObject& owner,
+                                                     const PBXObjectReference& reference);
 
     /// The text that names this build file in comments: the file element's name, else its path,
     /// else the package product's name; none when nothing resolves or gives a text.
     std::optional<std::string> label() const;
-
 };
 
 // An absent settings map compares as an empty one; platformFilters takes no part in equality. A
 // product that does not resolve is not written at all (unlike "fileRef").
 template <>
-inline constexpr auto fieldsOf<PBXBuildFile> = fieldTable(
-    fieldsOf<PBXObject>,
-    rule::optional("fileRef", &PBXBuildFile::fileReference, &PBXFileElement::referenceComment),
-    rule::optional("productRef", &PBXBuildFile::productReference, &PBXBuildFile::productComment)
-        .written(Write::whenResolved),
-    rule::optional("settings", &PBXBuildFile::settings).comparing(Compare::absentAsEmpty),
-    rule::optional("platformFilter", &PBXBuildFile::platformFilter),
-    rule::optional("platformFilters", &PBXBuildFile::platformFilters).comparing(Compare::no),
-    rule::compared(&PBXBuildFile::buildPhase));
+inline constexpr auto fieldsOf<PBXBuildFile> =
+    fieldTable(fieldsOf<PBXObject>,
+               rule::optional("fileRef", &PBXBuildFile::fileReference, &PBXFileElement::referenceComment),
+               rule::optional("productRef", &PBXBuildFile::productReference, &PBXBuildFile::productComment)
+                   .written(Write::whenResolved),
+               rule::optional("settings", &PBXBuildFile::settings).comparing(Compare::absentAsEmpty),
+               rule::optional("platformFilter", &PBXBuildFile::platformFilter),
+               rule::optional("platformFilters", &PBXBuildFile::platformFilters).comparing(Compare::no),
+               rule::compared(&PBXBuildFile::buildPhase));
 
 /// A build file together with the phase that lists it; the writer asks it for the build file's
 /// entry, whose key names the file and the phase ("<label> in <phase name>").

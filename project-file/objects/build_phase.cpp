@@ -101,7 +101,8 @@ PBXBuildFile& PBXBuildPhase::add(const PBXFileElement& element) {
     return *file;
 }
 
-std::optional<std::string> PBXBuildPhase::fileComment(const PBXObject& phase, const PBXObjectReference& reference) {
+std::optional<std::string> PBXBuildPhase::fileComment(const PBXObject& phase,
+                                                      const PBXObjectReference& reference) {
     const PBXBuildFile* file = reference.resolvedExactly<PBXBuildFile>();
     std::string comment = file ? file->label().value_or("(null)") : std::string("(null)");
     comment += " in ";
@@ -147,11 +148,12 @@ template <class Phase> std::optional<std::string> phaseComment(const Phase& phas
     return static_cast<const PBXBuildPhase&>(phase).name();
 }
 
-const bool registered = registerObjectClass<PBXSourcesBuildPhase, &phaseComment<PBXSourcesBuildPhase>>() &&
-                        registerObjectClass<PBXFrameworksBuildPhase, &phaseComment<PBXFrameworksBuildPhase>>() &&
-                        registerObjectClass<PBXResourcesBuildPhase, &phaseComment<PBXResourcesBuildPhase>>() &&
-                        registerObjectClass<PBXHeadersBuildPhase, &phaseComment<PBXHeadersBuildPhase>>() &&
-                        registerObjectClass<PBXRezBuildPhase, &phaseComment<PBXRezBuildPhase>>();
+const bool registered =
+    registerObjectClass<PBXSourcesBuildPhase, &phaseComment<PBXSourcesBuildPhase>>() &&
+    registerObjectClass<PBXFrameworksBuildPhase, &phaseComment<PBXFrameworksBuildPhase>>() &&
+    registerObjectClass<PBXResourcesBuildPhase, &phaseComment<PBXResourcesBuildPhase>>() &&
+    registerObjectClass<PBXHeadersBuildPhase, &phaseComment<PBXHeadersBuildPhase>>() &&
+    registerObjectClass<PBXRezBuildPhase, &phaseComment<PBXRezBuildPhase>>();
 
 } // namespace
 

@@ -77,14 +77,15 @@ private:
 };
 
 template <>
-inline constexpr auto fieldsOf<PBXBuildPhase> = fieldTable(
-    fieldsOf<PBXContainerItem>,
-    rule::defaulted("buildActionMask", &PBXBuildPhase::buildActionMask, PBXBuildPhase::defaultBuildActionMask),
-    rule::optional("files", &PBXBuildPhase::fileReferences, &PBXBuildPhase::fileComment),
-    rule::optional("inputFileListPaths", &PBXBuildPhase::inputFileListPaths),
-    rule::optional("outputFileListPaths", &PBXBuildPhase::outputFileListPaths),
-    rule::defaulted("runOnlyForDeploymentPostprocessing", &PBXBuildPhase::runOnlyForDeploymentPostprocessing,
-                     false));
+inline constexpr auto fieldsOf<PBXBuildPhase> =
+    fieldTable(fieldsOf<PBXContainerItem>,
+               rule::defaulted("buildActionMask", &PBXBuildPhase::buildActionMask,
+                               PBXBuildPhase::defaultBuildActionMask),
+               rule::optional("files", &PBXBuildPhase::fileReferences, &PBXBuildPhase::fileComment),
+               rule::optional("inputFileListPaths", &PBXBuildPhase::inputFileListPaths),
+               rule::optional("outputFileListPaths", &PBXBuildPhase::outputFileListPaths),
+               rule::defaulted("runOnlyForDeploymentPostprocessing",
+                               &PBXBuildPhase::runOnlyForDeploymentPostprocessing, false));
 
 /// The five phases that differ only in their kind: sources, frameworks, resources, headers, Rez.
 template <ObjectKind Kind, BuildPhase Phase> class BuildPhaseOfKind : public PBXBuildPhase {
@@ -107,7 +108,8 @@ public:
 };
 
 /// The phase that compiles the sources.
-class PBXSourcesBuildPhase final : public BuildPhaseOfKind<ObjectKind::PBXSourcesBuildPhase, BuildPhase::sources> {
+class PBXSourcesBuildPhase final
+    : public BuildPhaseOfKind<ObjectKind::PBXSourcesBuildPhase, BuildPhase::sources> {
 public:
     using BuildPhaseOfKind::BuildPhaseOfKind;
 };
@@ -124,12 +126,14 @@ public:
     using BuildPhaseOfKind::BuildPhaseOfKind;
 };
 /// The phase that processes header files.
-class PBXHeadersBuildPhase final : public BuildPhaseOfKind<ObjectKind::PBXHeadersBuildPhase, BuildPhase::headers> {
+class PBXHeadersBuildPhase final
+    : public BuildPhaseOfKind<ObjectKind::PBXHeadersBuildPhase, BuildPhase::headers> {
 public:
     using BuildPhaseOfKind::BuildPhaseOfKind;
 };
 /// The phase that compiles Carbon resource files; its section is "PBXRezBuildPhase".
-class PBXRezBuildPhase final : public BuildPhaseOfKind<ObjectKind::PBXRezBuildPhase, BuildPhase::carbonResources> {
+class PBXRezBuildPhase final
+    : public BuildPhaseOfKind<ObjectKind::PBXRezBuildPhase, BuildPhase::carbonResources> {
 public:
     using BuildPhaseOfKind::BuildPhaseOfKind;
 };

@@ -12,9 +12,9 @@ PBXBuildRule::PBXBuildRule(std::string compiler, std::string type, bool editable
                            std::vector<std::string> outputs, std::optional<std::vector<std::string>> inputs,
                            std::optional<std::vector<std::string>> outputFlags,
                            std::optional<std::string> ruleScript, std::optional<bool> oncePerArchitecture)
-    : PBXObject(kKinds.first), compilerSpec(std::move(compiler)),
-      filePatterns(std::move(patterns)), fileType(std::move(type)), isEditable(editable),
-      name(std::move(ruleName)), outputFiles(std::move(outputs)), inputFiles(std::move(inputs)),
+    : PBXObject(kKinds.first), compilerSpec(std::move(compiler)), filePatterns(std::move(patterns)),
+      fileType(std::move(type)), isEditable(editable), name(std::move(ruleName)),
+      outputFiles(std::move(outputs)), inputFiles(std::move(inputs)),
       outputFilesCompilerFlags(std::move(outputFlags)), script(std::move(ruleScript)),
       runOncePerArchitecture(oncePerArchitecture) {}
 

@@ -37,16 +37,15 @@ public:
 };
 
 template <>
-inline constexpr auto fieldsOf<PBXBuildRule> =
-    fieldTable(fieldsOf<PBXObject>, rule::defaulted("compilerSpec", &PBXBuildRule::compilerSpec),
-               rule::optional("filePatterns", &PBXBuildRule::filePatterns),
-               rule::defaulted("fileType", &PBXBuildRule::fileType),
-               rule::defaulted("isEditable", &PBXBuildRule::isEditable, false),
-               rule::optional("name", &PBXBuildRule::name),
-               rule::defaulted("outputFiles", &PBXBuildRule::outputFiles),
-               rule::optional("inputFiles", &PBXBuildRule::inputFiles),
-               rule::optional("outputFilesCompilerFlags", &PBXBuildRule::outputFilesCompilerFlags),
-               rule::optional("script", &PBXBuildRule::script),
-               rule::optional("runOncePerArchitecture", &PBXBuildRule::runOncePerArchitecture));
+inline constexpr auto fieldsOf<PBXBuildRule> = fieldTable(
+    fieldsOf<PBXObject>, rule::defaulted("compilerSpec", &PBXBuildRule::compilerSpec),
+    rule::optional("filePatterns", &PBXBuildRule::filePatterns),
+    rule::defaulted("fileType", &PBXBuildRule::fileType),
+    rule::defaulted("isEditable", &PBXBuildRule::isEditable, false),
+    rule::optional("name", &PBXBuildRule::name), rule::defaulted("outputFiles", &PBXBuildRule::outputFiles),
+    rule::optional("inputFiles", &PBXBuildRule::inputFiles),
+    rule::optional("outputFilesCompilerFlags", &PBXBuildRule::outputFilesCompilerFlags),
+    rule::optional("script", &PBXBuildRule::script),
+    rule::optional("runOncePerArchitecture", &PBXBuildRule::runOncePerArchitecture));
 
 } // namespace loomfile

@@ -19,8 +19,7 @@ bool isList(const ReferencePtr& candidate, const PBXObjectReference& list) {
 
 XCConfigurationList::XCConfigurationList(const std::vector<XCBuildConfiguration*>& configurations,
                                          std::optional<std::string> defaultName, bool defaultVisible)
-    : PBXObject(kKinds.first),
-      buildConfigurationReferences(detail::referencesOf(configurations)),
+    : PBXObject(kKinds.first), buildConfigurationReferences(detail::referencesOf(configurations)),
       defaultConfigurationIsVisible(defaultVisible), defaultConfigurationName(std::move(defaultName)) {}
 
 XCConfigurationList::XCConfigurationList(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
@@ -72,8 +71,8 @@ PBXObject* XCConfigurationList::objectWithConfigurationList() const {
         }
         return found;
     };
-    for (ObjectKind kind : {ObjectKind::PBXProject, ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget,
-                            ObjectKind::PBXLegacyTarget})
+    for (ObjectKind kind : {ObjectKind::PBXProject, ObjectKind::PBXNativeTarget,
+                            ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget})
         if (PBXObject* owner = lowest(kind))
             return owner;
     return nullptr;
@@ -85,7 +84,8 @@ std::string XCConfigurationList::comment(std::string_view ownerIsa, std::string_
     return text;
 }
 
-std::optional<std::string> XCConfigurationList::ownerComment(const PBXObject& owner, const PBXObjectReference&) {
+std::optional<std::string> XCConfigurationList::ownerComment(const PBXObject& owner,
+                                                             const PBXObjectReference&) {
     const std::string* name = textField(owner, "name");
     return comment(owner.isaName(), name ? *name : std::string());
 }

@@ -55,11 +55,12 @@ public:
 
 // The entry throws PBXObjectError::orphaned outside a store: its key names the owner.
 template <>
-inline constexpr auto fieldsOf<XCConfigurationList> = fieldTable(
-    fieldsOf<PBXObject>,
-    rule::required("buildConfigurations", &XCConfigurationList::buildConfigurationReferences,
-                    &XCConfigurationList::configurationComment),
-    rule::defaulted("defaultConfigurationIsVisible", &XCConfigurationList::defaultConfigurationIsVisible, false),
-    rule::optional("defaultConfigurationName", &XCConfigurationList::defaultConfigurationName));
+inline constexpr auto fieldsOf<XCConfigurationList> =
+    fieldTable(fieldsOf<PBXObject>,
+               rule::required("buildConfigurations", &XCConfigurationList::buildConfigurationReferences,
+                              &XCConfigurationList::configurationComment),
+               rule::defaulted("defaultConfigurationIsVisible",
+                               &XCConfigurationList::defaultConfigurationIsVisible, false),
+               rule::optional("defaultConfigurationName", &XCConfigurationList::defaultConfigurationName));
 
 } // namespace loomfile

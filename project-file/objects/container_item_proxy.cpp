@@ -101,8 +101,8 @@ bool operator==(const PBXContainerItemProxy::RemoteGlobalIDReference& a,
 PBXContainerItemProxy::PBXContainerItemProxy(const ContainerPortal& portal,
                                              const std::optional<RemoteGlobalID>& remote,
                                              std::optional<ProxyType> type, std::optional<std::string> info)
-    : PBXObject(kKinds.first), containerPortalReference(portalReference(portal)),
-      proxyType(type), remoteGlobalIDReference(storedForm(remote)), remoteInfo(std::move(info)) {}
+    : PBXObject(kKinds.first), containerPortalReference(portalReference(portal)), proxyType(type),
+      remoteGlobalIDReference(storedForm(remote)), remoteInfo(std::move(info)) {}
 
 PBXContainerItemProxy::PBXContainerItemProxy(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
     readFields(*this, decoder, fieldsOf<PBXContainerItemProxy>);
@@ -126,10 +126,12 @@ void PBXContainerItemProxy::readRemote(PBXContainerItemProxy& proxy, const Objec
 
 void PBXContainerItemProxy::writeRemote(const PBXContainerItemProxy& proxy, PlistDictionary& dictionary) {
     if (proxy.remoteGlobalIDReference)
-        dictionary.appendUnchecked("remoteGlobalIDString", PlistValue(proxy.remoteGlobalIDReference->identifier()));
+        dictionary.appendUnchecked("remoteGlobalIDString",
+                                   PlistValue(proxy.remoteGlobalIDReference->identifier()));
 }
 
-std::optional<std::string> PBXContainerItemProxy::portalComment(const PBXObject&, const PBXObjectReference& portal) {
+std::optional<std::string> PBXContainerItemProxy::portalComment(const PBXObject&,
+                                                                const PBXObjectReference& portal) {
     const auto* file = portal.resolvedExactly<PBXFileReference>();
     return file && file->name ? *file->name : std::string("Project object");
 }

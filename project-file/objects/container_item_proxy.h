@@ -129,14 +129,14 @@ public:
 };
 
 template <>
-inline constexpr auto fieldsOf<PBXContainerItemProxy> = fieldTable(
-    fieldsOf<PBXObject>,
-    rule::required("containerPortal", &PBXContainerItemProxy::containerPortalReference,
-                    &PBXContainerItemProxy::portalComment),
-    rule::custom("proxyType", &PBXContainerItemProxy::proxyType, &PBXContainerItemProxy::readProxyType,
-                  &PBXContainerItemProxy::writeProxyType),
-    rule::custom("remoteGlobalIDString", &PBXContainerItemProxy::remoteGlobalIDReference,
-                  &PBXContainerItemProxy::readRemote, &PBXContainerItemProxy::writeRemote),
-    rule::optional("remoteInfo", &PBXContainerItemProxy::remoteInfo));
+inline constexpr auto fieldsOf<PBXContainerItemProxy> =
+    fieldTable(fieldsOf<PBXObject>,
+               rule::required("containerPortal", &PBXContainerItemProxy::containerPortalReference,
+                              &PBXContainerItemProxy::portalComment),
+               rule::custom("proxyType", &PBXContainerItemProxy::proxyType,
+                            &PBXContainerItemProxy::readProxyType, &PBXContainerItemProxy::writeProxyType),
+               rule::custom("remoteGlobalIDString", &PBXContainerItemProxy::remoteGlobalIDReference,
+                            &PBXContainerItemProxy::readRemote, &PBXContainerItemProxy::writeRemote),
+               rule::optional("remoteInfo", &PBXContainerItemProxy::remoteInfo));
 
 } // namespace loomfile

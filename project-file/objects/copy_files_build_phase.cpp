@@ -31,11 +31,11 @@ PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(std::optional<std::string> path,
                                                std::optional<SubFolder> subfolder,
                                                std::optional<std::string> phaseName, std::uint64_t mask,
                                                const std::vector<PBXBuildFile*>& files, bool deploymentOnly)
-    : PBXBuildPhase(kKinds.first, files, std::nullopt, std::nullopt, mask,
-                    deploymentOnly),
+    : PBXBuildPhase(kKinds.first, files, std::nullopt, std::nullopt, mask, deploymentOnly),
       dstPath(std::move(path)), dstSubfolderSpec(subfolder), name(std::move(phaseName)) {}
 
-PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(ObjectDecoder& decoder) : PBXBuildPhase(kKinds.first, decoder) {
+PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(ObjectDecoder& decoder)
+    : PBXBuildPhase(kKinds.first, decoder) {
     readFields(*this, decoder, fieldsOf<PBXCopyFilesBuildPhase>);
 }
 
@@ -45,9 +45,11 @@ void PBXCopyFilesBuildPhase::readSubfolder(PBXCopyFilesBuildPhase& phase, const 
         phase.dstSubfolderSpec = subFolderFromRawValue(*code);
 }
 
-void PBXCopyFilesBuildPhase::writeSubfolder(const PBXCopyFilesBuildPhase& phase, PlistDictionary& dictionary) {
+void PBXCopyFilesBuildPhase::writeSubfolder(const PBXCopyFilesBuildPhase& phase,
+                                            PlistDictionary& dictionary) {
     if (phase.dstSubfolderSpec)
-        dictionary.appendUnchecked("dstSubfolderSpec", PlistValue(std::to_string(rawValue(*phase.dstSubfolderSpec))));
+        dictionary.appendUnchecked("dstSubfolderSpec",
+                                   PlistValue(std::to_string(rawValue(*phase.dstSubfolderSpec))));
 }
 
 namespace {

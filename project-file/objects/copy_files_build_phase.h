@@ -58,6 +58,6 @@ inline constexpr auto fieldsOf<PBXCopyFilesBuildPhase> =
     fieldTable(fieldsOf<PBXBuildPhase>, rule::optional("dstPath", &PBXCopyFilesBuildPhase::dstPath),
                rule::optional("name", &PBXCopyFilesBuildPhase::name),
                rule::custom("dstSubfolderSpec", &PBXCopyFilesBuildPhase::dstSubfolderSpec,
-                             &PBXCopyFilesBuildPhase::readSubfolder, &PBXCopyFilesBuildPhase::writeSubfolder));
+                            &PBXCopyFilesBuildPhase::readSubfolder, &PBXCopyFilesBuildPhase::writeSubfolder));
 
 } // namespace loomfile

@@ -2,8 +2,8 @@
 #include "project-file/objects/file_element.h"
 
 #include "project-file/core/decoding.h"
-#include "project-file/core/object_class.h"
 #include "project-file/core/errors.h"
+#include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/objects/group.h"
 
@@ -16,7 +16,8 @@
 
 namespace loomfile {
 
-std::optional<std::string> PBXFileElement::referenceComment(const PBXObject&, const PBXObjectReference& reference) {
+std::optional<std::string> PBXFileElement::referenceComment(const PBXObject&,
+                                                            const PBXObjectReference& reference) {
     const PBXFileElement* element = reference.resolvedObject<PBXFileElement>();
     return element ? element->nameOrPath() : std::nullopt;
 }

@@ -89,7 +89,8 @@ public:
     const std::optional<std::string>& nameOrPath() const { return name ? name : path; }
     /// The comment of an identifier that names a file element: the element's `nameOrPath()` when
     /// the reference resolves to one (any subclass), else none.
-    static std::optional<std::string> referenceComment(const PBXObject& owner, const PBXObjectReference& reference);
+    static std::optional<std::string> referenceComment(const PBXObject& owner,
+                                                       const PBXObjectReference& reference);
     std::optional<bool> includeInIndex;
     std::optional<bool> usesTabs;
     std::optional<std::uint64_t> indentWidth;
@@ -138,14 +139,14 @@ private:
 
 // A file element reads its "comments" as every container item does, but never writes them.
 template <>
-inline constexpr auto fieldsOf<PBXFileElement> =
-    fieldTable(std::tuple(rule::optional("comments", &PBXContainerItem::comments).written(Write::never)),
-               rule::optional("sourceTree", &PBXFileElement::sourceTree),
-               rule::optional("name", &PBXFileElement::name), rule::optional("path", &PBXFileElement::path),
-               rule::optional("includeInIndex", &PBXFileElement::includeInIndex),
-               rule::optional("usesTabs", &PBXFileElement::usesTabs),
-               rule::optional("indentWidth", &PBXFileElement::indentWidth),
-               rule::optional("tabWidth", &PBXFileElement::tabWidth),
-               rule::optional("wrapsLines", &PBXFileElement::wrapsLines), rule::compared(&PBXFileElement::parent));
+inline constexpr auto fieldsOf<PBXFileElement> = fieldTable(
+    std::tuple(rule::optional("comments", &PBXContainerItem::comments).written(Write::never)),
+    rule::optional("sourceTree", &PBXFileElement::sourceTree), rule::optional("name", &PBXFileElement::name),
+    rule::optional("path", &PBXFileElement::path),
+    rule::optional("includeInIndex", &PBXFileElement::includeInIndex),
+    rule::optional("usesTabs", &PBXFileElement::usesTabs),
+    rule::optional("indentWidth", &PBXFileElement::indentWidth),
+    rule::optional("tabWidth", &PBXFileElement::tabWidth),
+    rule::optional("wrapsLines", &PBXFileElement::wrapsLines), rule::compared(&PBXFileElement::parent));
 
 } // namespace loomfile

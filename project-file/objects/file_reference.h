@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,20 +39,19 @@ public:
     /// A new reference for the file at `filePath` as the editing operations add one: named after
     /// the file, at `path` from its anchor, with the file type its extension gives (as both the
     /// explicit and the last known type) when the extension is known.
-    static std::shared_ptr<PBXFileReference> forFile(const files::Path& filePath, const PBXSourceTree& sourceTree,
-                                                     std::optional<std::string> path);
+    static std::shared_ptr<PBXFileReference>
+    forFile(const files::Path& filePath, const PBXSourceTree& sourceTree, std::optional<std::string> path);
 };
 
 template <>
-inline constexpr auto fieldsOf<PBXFileReference> =
-    fieldTable(fieldsOf<PBXFileElement>, rule::optional("fileEncoding", &PBXFileReference::fileEncoding),
-               rule::optional("explicitFileType", &PBXFileReference::explicitFileType),
-               rule::optional("lastKnownFileType", &PBXFileReference::lastKnownFileType),
-               rule::optional("lineEnding", &PBXFileReference::lineEnding),
-               rule::optional("languageSpecificationIdentifier", &PBXFileReference::languageSpecificationIdentifier),
-               rule::optional("xcLanguageSpecificationIdentifier",
-                               &PBXFileReference::xcLanguageSpecificationIdentifier),
-               rule::optional("plistStructureDefinitionIdentifier",
-                               &PBXFileReference::plistStructureDefinitionIdentifier));
+inline constexpr auto fieldsOf<PBXFileReference> = fieldTable(
+    fieldsOf<PBXFileElement>, rule::optional("fileEncoding", &PBXFileReference::fileEncoding),
+    rule::optional("explicitFileType", &PBXFileReference::explicitFileType),
+    rule::optional("lastKnownFileType", &PBXFileReference::lastKnownFileType),
+    rule::optional("lineEnding", &PBXFileReference::lineEnding),
+    rule::optional("languageSpecificationIdentifier", &PBXFileReference::languageSpecificationIdentifier),
+    rule::optional("xcLanguageSpecificationIdentifier", &PBXFileReference::xcLanguageSpecificationIdentifier),
+    rule::optional("plistStructureDefinitionIdentifier",
+                   &PBXFileReference::plistStructureDefinitionIdentifier));
 
 } // namespace loomfile

@@ -80,8 +80,8 @@ PBXVariantGroup::PBXVariantGroup(const std::vector<PBXFileElement*>& children,
                                  std::optional<bool> wrapsLines_, std::optional<bool> usesTabs_,
                                  std::optional<std::uint64_t> indentWidth_,
                                  std::optional<std::uint64_t> tabWidth_)
-    : PBXGroup(kKinds.first, children, std::move(sourceTree_), std::move(name_),
-               std::move(path_), includeInIndex_, wrapsLines_, usesTabs_, indentWidth_, tabWidth_) {}
+    : PBXGroup(kKinds.first, children, std::move(sourceTree_), std::move(name_), std::move(path_),
+               includeInIndex_, wrapsLines_, usesTabs_, indentWidth_, tabWidth_) {}
 
 PBXVariantGroup::PBXVariantGroup(ObjectDecoder& decoder) : PBXGroup(kKinds.first, decoder) {
     readFields(*this, decoder, fieldsOf<PBXVariantGroup>);
@@ -96,8 +96,8 @@ XCVersionGroup::XCVersionGroup(const PBXFileReference* currentVersion_, std::opt
                                std::optional<bool> includeInIndex_, std::optional<bool> wrapsLines_,
                                std::optional<bool> usesTabs_, std::optional<std::uint64_t> indentWidth_,
                                std::optional<std::uint64_t> tabWidth_)
-    : PBXGroup(kKinds.first, children, std::move(sourceTree_), std::move(name_),
-               std::move(path_), includeInIndex_, wrapsLines_, usesTabs_, indentWidth_, tabWidth_),
+    : PBXGroup(kKinds.first, children, std::move(sourceTree_), std::move(name_), std::move(path_),
+               includeInIndex_, wrapsLines_, usesTabs_, indentWidth_, tabWidth_),
       currentVersionReference(currentVersion_ ? currentVersion_->reference() : nullptr),
       versionGroupType(std::move(versionGroupType_)) {}
 

@@ -78,7 +78,8 @@ public:
     void addChildOnce(const ReferencePtr& reference);
     /// The comment of an identifier that names a group: the group's `nameOrPath()` when the
     /// reference resolves to one (any group class), else none.
-    static std::optional<std::string> groupComment(const PBXObject& owner, const PBXObjectReference& reference);
+    static std::optional<std::string> groupComment(const PBXObject& owner,
+                                                   const PBXObjectReference& reference);
 
     // ---- Editing (group_editing.cpp) ----
 
@@ -116,9 +117,9 @@ protected:
 };
 
 template <>
-inline constexpr auto fieldsOf<PBXGroup> = fieldTable(
-    fieldsOf<PBXFileElement>,
-    rule::defaulted("children", &PBXGroup::childrenReferences, &PBXFileElement::referenceComment));
+inline constexpr auto fieldsOf<PBXGroup> =
+    fieldTable(fieldsOf<PBXFileElement>,
+               rule::defaulted("children", &PBXGroup::childrenReferences, &PBXFileElement::referenceComment));
 
 /// A group whose children are the localised variants of one file; the child named "Base" gives
 /// its location on disk.
@@ -162,9 +163,10 @@ public:
 };
 
 template <>
-inline constexpr auto fieldsOf<XCVersionGroup> = fieldTable(
-    fieldsOf<PBXGroup>,
-    rule::optional("currentVersion", &XCVersionGroup::currentVersionReference, &PBXFileElement::referenceComment),
-    rule::optional("versionGroupType", &XCVersionGroup::versionGroupType));
+inline constexpr auto fieldsOf<XCVersionGroup> =
+    fieldTable(fieldsOf<PBXGroup>,
+               rule::optional("currentVersion", &XCVersionGroup::currentVersionReference,
+                              &PBXFileElement::referenceComment),
+               rule::optional("versionGroupType", &XCVersionGroup::versionGroupType));
 
 } // namespace loomfile

@@ -1,10 +1,9 @@
 // Adding groups, variant groups and files to a group.
-#include "project-file/objects/group.h"
-
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/resolving.h"
 #include "project-file/objects/file_reference.h"
+#include "project-file/objects/group.h"
 
 #include <algorithm>
 

@@ -13,13 +13,13 @@ PBXShellScriptBuildPhase::PBXShellScriptBuildPhase(
     std::optional<std::vector<std::string>> inputLists, std::optional<std::vector<std::string>> outputLists,
     std::string shell, std::optional<std::string> script, std::uint64_t mask, bool deploymentOnly,
     bool showEnvironment, bool alwaysRun, std::optional<std::string> dependencies)
-    : PBXBuildPhase(kKinds.first, files, std::move(inputLists),
-                    std::move(outputLists), mask, deploymentOnly),
+    : PBXBuildPhase(kKinds.first, files, std::move(inputLists), std::move(outputLists), mask, deploymentOnly),
       name(std::move(phaseName)), inputPaths(std::move(inputs)), outputPaths(std::move(outputs)),
       shellPath(std::move(shell)), shellScript(std::move(script)), showEnvVarsInLog(showEnvironment),
       alwaysOutOfDate(alwaysRun), dependencyFile(std::move(dependencies)) {}
 
-PBXShellScriptBuildPhase::PBXShellScriptBuildPhase(ObjectDecoder& decoder) : PBXBuildPhase(kKinds.first, decoder) {
+PBXShellScriptBuildPhase::PBXShellScriptBuildPhase(ObjectDecoder& decoder)
+    : PBXBuildPhase(kKinds.first, decoder) {
     readFields(*this, decoder, fieldsOf<PBXShellScriptBuildPhase>);
 }
 

@@ -42,16 +42,16 @@ public:
 
 // Both flags are written only when they differ from what a missing key reads as.
 template <>
-inline constexpr auto fieldsOf<PBXShellScriptBuildPhase> = fieldTable(
-    fieldsOf<PBXBuildPhase>, rule::optional("name", &PBXShellScriptBuildPhase::name),
-    rule::defaulted("inputPaths", &PBXShellScriptBuildPhase::inputPaths),
-    rule::defaulted("outputPaths", &PBXShellScriptBuildPhase::outputPaths),
-    rule::optional("shellPath", &PBXShellScriptBuildPhase::shellPath),
-    rule::optional("shellScript", &PBXShellScriptBuildPhase::shellScript),
-    rule::defaulted("showEnvVarsInLog", &PBXShellScriptBuildPhase::showEnvVarsInLog, true)
-        .written(Write::whenNotDefault),
-    rule::defaulted("alwaysOutOfDate", &PBXShellScriptBuildPhase::alwaysOutOfDate, false)
-        .written(Write::whenNotDefault),
-    rule::optional("dependencyFile", &PBXShellScriptBuildPhase::dependencyFile));
+inline constexpr auto fieldsOf<PBXShellScriptBuildPhase> =
+    fieldTable(fieldsOf<PBXBuildPhase>, rule::optional("name", &PBXShellScriptBuildPhase::name),
+               rule::defaulted("inputPaths", &PBXShellScriptBuildPhase::inputPaths),
+               rule::defaulted("outputPaths", &PBXShellScriptBuildPhase::outputPaths),
+               rule::optional("shellPath", &PBXShellScriptBuildPhase::shellPath),
+               rule::optional("shellScript", &PBXShellScriptBuildPhase::shellScript),
+               rule::defaulted("showEnvVarsInLog", &PBXShellScriptBuildPhase::showEnvVarsInLog, true)
+                   .written(Write::whenNotDefault),
+               rule::defaulted("alwaysOutOfDate", &PBXShellScriptBuildPhase::alwaysOutOfDate, false)
+                   .written(Write::whenNotDefault),
+               rule::optional("dependencyFile", &PBXShellScriptBuildPhase::dependencyFile));
 
 } // namespace loomfile

@@ -48,8 +48,8 @@ PBXNativeTarget::PBXNativeTarget(std::string targetName, const XCConfigurationLi
                                  std::optional<std::string> targetProductName,
                                  const PBXFileReference* product,
                                  std::optional<PBXProductType> targetProductType)
-    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases,
-                buildRules, dependencies, {}, std::move(targetProductName), product, targetProductType),
+    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases, buildRules,
+                dependencies, {}, std::move(targetProductName), product, targetProductType),
       productInstallPath(std::move(installPath)) {}
 
 PBXNativeTarget::PBXNativeTarget(ObjectDecoder& decoder) : PBXTarget(kKinds.first, decoder) {
@@ -69,8 +69,8 @@ PBXAggregateTarget::PBXAggregateTarget(
     const std::vector<XCSwiftPackageProductDependency*>& packageProductDependencies,
     std::optional<std::string> targetProductName, const PBXFileReference* product,
     std::optional<PBXProductType> targetProductType)
-    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases,
-                buildRules, dependencies, packageProductDependencies, std::move(targetProductName), product,
+    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases, buildRules,
+                dependencies, packageProductDependencies, std::move(targetProductName), product,
                 targetProductType) {}
 
 PBXAggregateTarget::PBXAggregateTarget(ObjectDecoder& decoder) : PBXTarget(kKinds.first, decoder) {
@@ -90,8 +90,8 @@ PBXLegacyTarget::PBXLegacyTarget(
     const std::vector<PBXBuildRule*>& buildRules, const std::vector<PBXTargetDependency*>& dependencies,
     std::optional<std::string> targetProductName, const PBXFileReference* product,
     std::optional<PBXProductType> targetProductType)
-    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases,
-                buildRules, dependencies, {}, std::move(targetProductName), product, targetProductType),
+    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases, buildRules,
+                dependencies, {}, std::move(targetProductName), product, targetProductType),
       buildToolPath(std::move(toolPath)), buildArgumentsString(std::move(argumentsString)),
       passBuildSettingsInEnvironment(passSettingsInEnvironment),
       buildWorkingDirectory(std::move(workingDirectory)) {}
@@ -99,7 +99,6 @@ PBXLegacyTarget::PBXLegacyTarget(
 PBXLegacyTarget::PBXLegacyTarget(ObjectDecoder& decoder) : PBXTarget(kKinds.first, decoder) {
     readFields(*this, decoder, fieldsOf<PBXLegacyTarget>);
 }
-
 
 // ---- Registration ----
 

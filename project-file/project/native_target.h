@@ -35,8 +35,8 @@ public:
 };
 
 template <>
-inline constexpr auto fieldsOf<PBXNativeTarget> =
-    fieldTable(fieldsOf<PBXTarget>, rule::optional("productInstallPath", &PBXNativeTarget::productInstallPath));
+inline constexpr auto fieldsOf<PBXNativeTarget> = fieldTable(
+    fieldsOf<PBXTarget>, rule::optional("productInstallPath", &PBXNativeTarget::productInstallPath));
 
 /// A target with no fields of its own that groups other targets; its entry never has build rules.
 class PBXAggregateTarget : public PBXTarget {
@@ -86,10 +86,11 @@ public:
 };
 
 template <>
-inline constexpr auto fieldsOf<PBXLegacyTarget> = fieldTable(
-    fieldsOf<PBXTarget>, rule::optional("buildToolPath", &PBXLegacyTarget::buildToolPath),
-    rule::optional("buildArgumentsString", &PBXLegacyTarget::buildArgumentsString),
-    rule::defaulted("passBuildSettingsInEnvironment", &PBXLegacyTarget::passBuildSettingsInEnvironment, false),
-    rule::optional("buildWorkingDirectory", &PBXLegacyTarget::buildWorkingDirectory));
+inline constexpr auto fieldsOf<PBXLegacyTarget> =
+    fieldTable(fieldsOf<PBXTarget>, rule::optional("buildToolPath", &PBXLegacyTarget::buildToolPath),
+               rule::optional("buildArgumentsString", &PBXLegacyTarget::buildArgumentsString),
+               rule::defaulted("passBuildSettingsInEnvironment",
+                               &PBXLegacyTarget::passBuildSettingsInEnvironment, false),
+               rule::optional("buildWorkingDirectory", &PBXLegacyTarget::buildWorkingDirectory));
 
 } // namespace loomfile

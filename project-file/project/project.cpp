@@ -145,7 +145,8 @@ void PBXProject::readScannedForEncodings(PBXProject& project, const ObjectDecode
 }
 
 void PBXProject::writeScannedForEncodings(const PBXProject& project, PlistDictionary& dictionary) {
-    dictionary.appendUnchecked("hasScannedForEncodings", PlistValue(std::to_string(project.hasScannedForEncodings)));
+    dictionary.appendUnchecked("hasScannedForEncodings",
+                               PlistValue(std::to_string(project.hasScannedForEncodings)));
 }
 
 void PBXProject::readProjectReferences(PBXProject& project, const ObjectDecoder& decoder) {
@@ -165,10 +166,12 @@ void PBXProject::writeProjectReferences(const PBXProject& project, PlistDictiona
         PlistDictionary element;
         const ReferencePtr& group = productGroup->second;
         const ReferencePtr& file = projectRef->second;
-        element.appendUnchecked("ProductGroup",
-                                PlistValue(CommentedString(group->value(), PBXGroup::groupComment(project, *group))));
         element.appendUnchecked(
-            "ProjectRef", PlistValue(CommentedString(file->value(), PBXFileElement::referenceComment(project, *file))));
+            "ProductGroup",
+            PlistValue(CommentedString(group->value(), PBXGroup::groupComment(project, *group))));
+        element.appendUnchecked(
+            "ProjectRef",
+            PlistValue(CommentedString(file->value(), PBXFileElement::referenceComment(project, *file))));
         projectsArray.emplace_back(std::move(element));
     }
     dictionary.appendUnchecked("projectReferences", PlistValue(std::move(projectsArray)));
@@ -198,7 +201,8 @@ void PBXProject::readAttributes(PBXProject& project, const ObjectDecoder& decode
         return;
     project.targetAttributeReferences.reserve(byTarget->size());
     for (const auto& [identifier, value] : *byTarget)
-        project.targetAttributeReferences.emplace_back(decoder.referenceFor(identifier), *value.asDictionary());
+        project.targetAttributeReferences.emplace_back(decoder.referenceFor(identifier),
+                                                       *value.asDictionary());
     project.attributes.erase(kTargetAttributes);
 }
 

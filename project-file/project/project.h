@@ -148,24 +148,25 @@ template <>
 inline constexpr auto fieldsOf<PBXProject> = fieldTable(
     fieldsOf<PBXObject>, rule::defaulted("name", &PBXProject::name).written(Write::never),
     rule::required("buildConfigurationList", &PBXProject::buildConfigurationListReference,
-                    &XCConfigurationList::ownerComment),
+                   &XCConfigurationList::ownerComment),
     rule::optional("compatibilityVersion", &PBXProject::compatibilityVersion),
     rule::optional("developmentRegion", &PBXProject::developmentRegion),
     rule::custom("hasScannedForEncodings", &PBXProject::hasScannedForEncodings,
-                  &PBXProject::readScannedForEncodings, &PBXProject::writeScannedForEncodings),
+                 &PBXProject::readScannedForEncodings, &PBXProject::writeScannedForEncodings),
     rule::defaulted("knownRegions", &PBXProject::knownRegions).written(Write::whenNotEmpty),
     rule::required("mainGroup", &PBXProject::mainGroupReference, &PBXGroup::groupComment),
     rule::optional("productRefGroup", &PBXProject::productsGroupReference, &PBXGroup::groupComment),
     rule::defaulted("projectDirPath", &PBXProject::projectDirPath),
     rule::custom("projectReferences", &PBXProject::projectReferences, &PBXProject::readProjectReferences,
-                  &PBXProject::writeProjectReferences),
+                 &PBXProject::writeProjectReferences),
     rule::custom("projectRoots", &PBXProject::projectRoots, &PBXProject::readProjectRoots,
-                  &PBXProject::writeProjectRoots),
+                 &PBXProject::writeProjectRoots),
     rule::defaulted("targets", &PBXProject::targetReferences, &PBXTarget::nameComment),
-    rule::custom("attributes", &PBXProject::attributes, &PBXProject::readAttributes, &PBXProject::writeAttributes),
+    rule::custom("attributes", &PBXProject::attributes, &PBXProject::readAttributes,
+                 &PBXProject::writeAttributes),
     rule::compared(&PBXProject::targetAttributeReferences),
     rule::defaulted("packageReferences", &PBXProject::packageReferences,
-                     &XCRemoteSwiftPackageReference::referenceComment)
+                    &XCRemoteSwiftPackageReference::referenceComment)
         .written(Write::whenResolved));
 
 } // namespace loomfile

@@ -9,8 +9,8 @@ namespace loomfile {
 PBXReferenceProxy::PBXReferenceProxy(std::optional<std::string> fileType_, std::optional<std::string> path_,
                                      std::optional<std::string> name_, const PBXContainerItemProxy* remote_,
                                      std::optional<PBXSourceTree> sourceTree_)
-    : PBXFileElement(kKinds.first, std::move(sourceTree_), std::move(path_),
-                     std::move(name_), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt),
+    : PBXFileElement(kKinds.first, std::move(sourceTree_), std::move(path_), std::move(name_), std::nullopt,
+                     std::nullopt, std::nullopt, std::nullopt, std::nullopt),
       fileType(std::move(fileType_)), remoteReference(remote_ ? remote_->reference() : nullptr) {}
 
 PBXReferenceProxy::PBXReferenceProxy(ObjectDecoder& decoder) : PBXFileElement(kKinds.first, decoder) {

@@ -26,7 +26,6 @@ public:
                                std::optional<PBXSourceTree> sourceTree = {});
     explicit PBXReferenceProxy(ObjectDecoder& decoder);
 
-
     /// The proxy when `remoteReference` resolves to an object of class PBXContainerItemProxy exactly.
     PBXContainerItemProxy* remote() const;
     void setRemote(const PBXContainerItemProxy* proxy);
@@ -34,9 +33,10 @@ public:
 
 // The entry's key is commented with the path.
 template <>
-inline constexpr auto fieldsOf<PBXReferenceProxy> =
-    fieldTable(fieldsOf<PBXFileElement>, rule::optional("fileType", &PBXReferenceProxy::fileType),
-               rule::optional("remoteRef", &PBXReferenceProxy::remoteReference,
-                               &rule::isaOf<ObjectKind::PBXContainerItemProxy>));
+inline constexpr auto
+    fieldsOf<PBXReferenceProxy> = fieldTable(fieldsOf<PBXFileElement>,
+                                             rule::optional("fileType", &PBXReferenceProxy::fileType),
+                                             rule::optional("remoteRef", &PBXReferenceProxy::remoteReference,
+                                                            &rule::isaOf<ObjectKind::PBXContainerItemProxy>));
 
 } // namespace loomfile

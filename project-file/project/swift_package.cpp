@@ -110,8 +110,8 @@ std::string XCRemoteSwiftPackageReference::comment() const {
     return text;
 }
 
-std::optional<std::string> XCRemoteSwiftPackageReference::referenceComment(const PBXObject&,
-                                                                           const PBXObjectReference& reference) {
+std::optional<std::string>
+XCRemoteSwiftPackageReference::referenceComment(const PBXObject&, const PBXObjectReference& reference) {
     const auto* package = reference.resolvedObject<XCRemoteSwiftPackageReference>();
     return package ? std::optional<std::string>(package->comment()) : std::nullopt;
 }

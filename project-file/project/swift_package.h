@@ -77,7 +77,8 @@ public:
     /// empty quotes when it has no name.
     std::string comment() const;
     /// That comment for an identifier, when it resolves to a package.
-    static std::optional<std::string> referenceComment(const PBXObject& owner, const PBXObjectReference& package);
+    static std::optional<std::string> referenceComment(const PBXObject& owner,
+                                                       const PBXObjectReference& package);
     // The requirement is a dictionary whose "kind" says which other keys it holds.
     static void readRequirement(XCRemoteSwiftPackageReference& package, const ObjectDecoder& decoder);
     static void writeRequirement(const XCRemoteSwiftPackageReference& package, PlistDictionary& dictionary);
@@ -85,10 +86,11 @@ public:
 
 template <>
 inline constexpr auto fieldsOf<XCRemoteSwiftPackageReference> =
-    fieldTable(fieldsOf<PBXContainerItem>, rule::optional("repositoryURL", &XCRemoteSwiftPackageReference::repositoryURL),
+    fieldTable(fieldsOf<PBXContainerItem>,
+               rule::optional("repositoryURL", &XCRemoteSwiftPackageReference::repositoryURL),
                rule::custom("requirement", &XCRemoteSwiftPackageReference::versionRequirement,
-                             &XCRemoteSwiftPackageReference::readRequirement,
-                             &XCRemoteSwiftPackageReference::writeRequirement));
+                            &XCRemoteSwiftPackageReference::readRequirement,
+                            &XCRemoteSwiftPackageReference::writeRequirement));
 
 /// One product of a Swift package that a target uses.
 class XCSwiftPackageProductDependency : public PBXContainerItem {
@@ -113,7 +115,7 @@ template <>
 inline constexpr auto fieldsOf<XCSwiftPackageProductDependency> = fieldTable(
     fieldsOf<PBXContainerItem>, rule::required("productName", &XCSwiftPackageProductDependency::productName),
     rule::optional("package", &XCSwiftPackageProductDependency::packageReference,
-                    &XCRemoteSwiftPackageReference::referenceComment)
+                   &XCRemoteSwiftPackageReference::referenceComment)
         .written(Write::whenResolved));
 
 } // namespace loomfile

@@ -187,7 +187,8 @@ std::optional<std::string> PBXTarget::packageProductComment(const PBXObject& own
 }
 
 void PBXTarget::readBuildRules(PBXTarget& target, const ObjectDecoder& decoder) {
-    target.buildRuleReferences = decoder.decodeReferencesIfPresent("buildRules").value_or(std::vector<ReferencePtr>{});
+    target.buildRuleReferences =
+        decoder.decodeReferencesIfPresent("buildRules").value_or(std::vector<ReferencePtr>{});
 }
 
 void PBXTarget::writeBuildRules(const PBXTarget& target, PlistDictionary& dictionary) {

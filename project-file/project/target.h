@@ -104,18 +104,18 @@ template <>
 inline constexpr auto fieldsOf<PBXTarget> = fieldTable(
     fieldsOf<PBXContainerItem>,
     rule::optional("buildConfigurationList", &PBXTarget::buildConfigurationListReference,
-                    &XCConfigurationList::ownerComment),
+                   &XCConfigurationList::ownerComment),
     rule::defaulted("buildPhases", &PBXTarget::buildPhaseReferences, &PBXTarget::phaseComment),
     rule::custom("buildRules", &PBXTarget::buildRuleReferences, &PBXTarget::readBuildRules,
-                  &PBXTarget::writeBuildRules),
+                 &PBXTarget::writeBuildRules),
     rule::defaulted("dependencies", &PBXTarget::dependencyReferences,
-                     &rule::isaOf<ObjectKind::PBXTargetDependency>),
+                    &rule::isaOf<ObjectKind::PBXTargetDependency>),
     rule::required("name", &PBXTarget::name), rule::optional("productName", &PBXTarget::productName),
     rule::optional("productReference", &PBXTarget::productReference, &PBXFileElement::referenceComment),
     rule::defaulted("packageProductDependencies", &PBXTarget::packageProductDependencyReferences,
-                     &PBXTarget::packageProductComment)
+                    &PBXTarget::packageProductComment)
         .written(Write::whenResolved),
     rule::custom("productType", &PBXTarget::productType, &PBXTarget::readProductType,
-                  &PBXTarget::writeProductType));
+                 &PBXTarget::writeProductType));
 
 } // namespace loomfile

@@ -16,10 +16,9 @@ PBXTargetDependency::PBXTargetDependency(std::optional<std::string> dependencyNa
                                          std::optional<std::vector<std::string>> filters,
                                          const PBXTarget* target, const PBXContainerItemProxy* targetProxy,
                                          const XCSwiftPackageProductDependency* product)
-    : PBXObject(kKinds.first), name(std::move(dependencyName)),
-      targetReference(referenceOf(target)), targetProxyReference(referenceOf(targetProxy)),
-      productReference(referenceOf(product)), platformFilter(std::move(filter)),
-      platformFilters(std::move(filters)) {}
+    : PBXObject(kKinds.first), name(std::move(dependencyName)), targetReference(referenceOf(target)),
+      targetProxyReference(referenceOf(targetProxy)), productReference(referenceOf(product)),
+      platformFilter(std::move(filter)), platformFilters(std::move(filters)) {}
 
 PBXTargetDependency::PBXTargetDependency(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
     readFields(*this, decoder, fieldsOf<PBXTargetDependency>);
@@ -46,7 +45,8 @@ void PBXTargetDependency::setProduct(const XCSwiftPackageProductDependency* prod
     productReference = referenceOf(product);
 }
 
-std::optional<std::string> PBXTargetDependency::productComment(const PBXObject&, const PBXObjectReference& reference) {
+std::optional<std::string> PBXTargetDependency::productComment(const PBXObject&,
+                                                               const PBXObjectReference& reference) {
     const auto* product = reference.resolvedObject<XCSwiftPackageProductDependency>();
     return product ? std::optional<std::string>(product->productName) : std::nullopt;
 }

@@ -46,7 +46,8 @@ public:
     void setProduct(const XCSwiftPackageProductDependency* product);
 
     /// The comment of the product: its product name, when it resolves to a package product.
-    static std::optional<std::string> productComment(const PBXObject& dependency, const PBXObjectReference& product);
+    static std::optional<std::string> productComment(const PBXObject& dependency,
+                                                     const PBXObjectReference& product);
 };
 
 // platformFilters takes no part in equality.
@@ -55,8 +56,9 @@ inline constexpr auto fieldsOf<PBXTargetDependency> = fieldTable(
     fieldsOf<PBXObject>, rule::optional("name", &PBXTargetDependency::name),
     rule::optional("target", &PBXTargetDependency::targetReference, &PBXTarget::nameComment),
     rule::optional("targetProxy", &PBXTargetDependency::targetProxyReference,
-                    &rule::isaOf<ObjectKind::PBXContainerItemProxy>),
-    rule::optional("productRef", &PBXTargetDependency::productReference, &PBXTargetDependency::productComment),
+                   &rule::isaOf<ObjectKind::PBXContainerItemProxy>),
+    rule::optional("productRef", &PBXTargetDependency::productReference,
+                   &PBXTargetDependency::productComment),
     rule::optional("platformFilter", &PBXTargetDependency::platformFilter),
     rule::optional("platformFilters", &PBXTargetDependency::platformFilters).comparing(Compare::no));
 

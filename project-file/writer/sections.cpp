@@ -69,8 +69,8 @@ void collectBuildFiles(Collected& collected, const PBXObjects& objects, PBXFileO
 }
 
 /// The objects of one other class, by identifier (file references by file name when asked).
-void collectObjects(Collected& collected, const PBXObjects& objects, ObjectKind kind, PBXFileOrder fileListOrder,
-                    std::uint8_t section) {
+void collectObjects(Collected& collected, const PBXObjects& objects, ObjectKind kind,
+                    PBXFileOrder fileListOrder, std::uint8_t section) {
     const bool byFilename = kind == ObjectKind::PBXFileReference && fileListOrder == PBXFileOrder::byFilename;
     std::vector<ObjectPtr>& snapshot = collected.snapshots.emplace_back(
         byFilename ? objects.objects(kind) : objects.objectsByIdentifier(kind));
