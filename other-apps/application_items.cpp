@@ -45,10 +45,8 @@ QColor actionButtonColor() {
 }
 
 ApplicationItem::ApplicationItem(ContentsReader& reader, QWidget* parent)
-    : QWidget(parent),
-      applicationImageView_(new ImageView(reader, this)),
-      applicationTitleLabel_(makeLabel(this, true)),
-      applicationSubtitleLabel_(makeLabel(this, false)),
+    : QWidget(parent), applicationImageView_(new ImageView(reader, this)),
+      applicationTitleLabel_(makeLabel(this, true)), applicationSubtitleLabel_(makeLabel(this, false)),
       actionButton_(new PushButton(tr("View in App Store"), this)) {
     actionButton_->setFixedHeight(kActionButtonHeight);
     actionButton_->setHorizontalContentInset(12);
@@ -123,7 +121,8 @@ std::string ApplicationTableViewItem::imageURL(const LookupResult::StoreApplicat
     return application.imageURL;
 }
 
-FeaturedApplicationCollectionViewItem::FeaturedApplicationCollectionViewItem(ContentsReader& reader, QWidget* parent)
+FeaturedApplicationCollectionViewItem::FeaturedApplicationCollectionViewItem(ContentsReader& reader,
+                                                                             QWidget* parent)
     : ApplicationItem(reader, parent) {
     applicationImageView()->setFixedSize(248, 155);
     auto* column = new QVBoxLayout(this);
@@ -139,7 +138,8 @@ FeaturedApplicationCollectionViewItem::FeaturedApplicationCollectionViewItem(Con
     viewDidLoad();
 }
 
-std::string FeaturedApplicationCollectionViewItem::imageURL(const LookupResult::StoreApplication& application) const {
+std::string
+FeaturedApplicationCollectionViewItem::imageURL(const LookupResult::StoreApplication& application) const {
     // Without a screenshot the empty address leaves the image as it was.
     return application.coverScreenshot().value_or(std::string());
 }

@@ -80,7 +80,8 @@ protected:
 
 /// The identifiers the items are registered under.
 inline const QString applicationCollectionViewItem = QStringLiteral("ApplicationTableViewItem");
-inline const QString favoriteApplicationCollectionViewItem = QStringLiteral("FeaturedApplicationCollectionViewItem");
+inline const QString favoriteApplicationCollectionViewItem =
+    QStringLiteral("FeaturedApplicationCollectionViewItem");
 
 /// The colour the items' action buttons take: the named colour "actionButtonColor", or white.
 QColor actionButtonColor();

@@ -90,9 +90,9 @@ void ApplicationsViewController::viewDidLoad() {
 }
 
 void ApplicationsViewController::setupView() {
-    collectionView_->registerItem(applicationCollectionViewItem, [reader = &environment_.contentsReaderOrShared()] {
-        return new ApplicationTableViewItem(*reader);
-    });
+    collectionView_->registerItem(
+        applicationCollectionViewItem,
+        [reader = &environment_.contentsReaderOrShared()] { return new ApplicationTableViewItem(*reader); });
     collectionView_->setDataSource(this);
     title_ = QStringLiteral("More Applications");
     embedFeaturedView();
@@ -131,7 +131,8 @@ void ApplicationsViewController::viewDidAppear() {
     if (!shown)
         return;
     QPalette palette = shown->palette();
-    palette.setColor(QPalette::Window, scrollView_->viewport()->palette().color(scrollView_->viewport()->backgroundRole()));
+    palette.setColor(QPalette::Window,
+                     scrollView_->viewport()->palette().color(scrollView_->viewport()->backgroundRole()));
     shown->setPalette(palette);
     shown->setAutoFillBackground(true);
     widgets::setStyleMask(shown, widgets::titled | widgets::closable | widgets::miniaturizable |

@@ -25,8 +25,8 @@ class FeaturedAppllicationsViewController;
 class ApplicationsViewController : public QWidget, private CollectionView::DataSource {
     Q_OBJECT
 public:
-    explicit ApplicationsViewController(std::vector<std::string> bundleIdentifiers, Environment environment = {},
-                                        QWidget* parent = nullptr);
+    explicit ApplicationsViewController(std::vector<std::string> bundleIdentifiers,
+                                        Environment environment = {}, QWidget* parent = nullptr);
     /// As an interface file makes it: no bundle identifiers.
     explicit ApplicationsViewController(QWidget* parent = nullptr);
     ~ApplicationsViewController() override;

@@ -7,7 +7,8 @@ namespace kithbay {
 
 CollectionView::CollectionView(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent),
-      layout_(new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this)) {
+      layout_(new QBoxLayout(
+          orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     layout_->addStretch(1);

@@ -1,4 +1,5 @@
-// A plain collection view: one section of item widgets made by registered factories, laid out in a row or column.
+// A plain collection view: one section of item widgets made by registered factories, laid out in a row or
+// column.
 #pragma once
 
 #include <QString>

@@ -9,8 +9,10 @@
 
 namespace kithbay {
 
-FeaturedAppllicationsViewController::FeaturedAppllicationsViewController(ContentsReader& reader, QWidget* parent)
-    : QWidget(parent), collectionView_(new CollectionView(Qt::Horizontal)), scrollView_(new QScrollArea(this)) {
+FeaturedAppllicationsViewController::FeaturedAppllicationsViewController(ContentsReader& reader,
+                                                                         QWidget* parent)
+    : QWidget(parent), collectionView_(new CollectionView(Qt::Horizontal)),
+      scrollView_(new QScrollArea(this)) {
     scrollView_->setWidget(collectionView_);
     scrollView_->setWidgetResizable(true);
     scrollView_->setFrameShape(QFrame::NoFrame);
@@ -29,9 +31,10 @@ int FeaturedAppllicationsViewController::numberOfItems(const CollectionView&) co
     return static_cast<int>(applications.size());
 }
 
-QWidget* FeaturedAppllicationsViewController::itemForRepresentedObjectAt(CollectionView& collectionView, int index) {
-    auto* item = collectionView.makeItem<FeaturedApplicationCollectionViewItem>(favoriteApplicationCollectionViewItem,
-                                                                                index);
+QWidget* FeaturedAppllicationsViewController::itemForRepresentedObjectAt(CollectionView& collectionView,
+                                                                         int index) {
+    auto* item = collectionView.makeItem<FeaturedApplicationCollectionViewItem>(
+        favoriteApplicationCollectionViewItem, index);
     item->setApplication(applications.at(static_cast<std::size_t>(index)));
     // The item owns the callback, so the item is alive whenever it runs.
     QPointer<FeaturedAppllicationsViewController> controller(this);

@@ -3,9 +3,8 @@
 
 #include "platform/coding/decoder.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace kithbay {
 
@@ -101,13 +100,15 @@ std::int64_t toInt(const json& value, const CodingPath& path) {
         const std::uint64_t n = value.get<std::uint64_t>();
         if (n <= static_cast<std::uint64_t>(INT64_MAX))
             return static_cast<std::int64_t>(n);
-        throw DecodingError::dataCorrupted(path, "Parsed JSON number <" + value.dump() + "> does not fit in Int.");
+        throw DecodingError::dataCorrupted(path,
+                                           "Parsed JSON number <" + value.dump() + "> does not fit in Int.");
     }
     if (value.is_number_float()) {
         const double d = value.get<double>();
         if (std::trunc(d) == d && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)
             return static_cast<std::int64_t>(d);
-        throw DecodingError::dataCorrupted(path, "Parsed JSON number <" + value.dump() + "> does not fit in Int.");
+        throw DecodingError::dataCorrupted(path,
+                                           "Parsed JSON number <" + value.dump() + "> does not fit in Int.");
     }
     throw DecodingError::typeMismatch(path, kIntType, foundName(value));
 }

@@ -12,13 +12,13 @@ namespace kithbay {
 struct LookupResult {
     /// One application of the answer. Every field but the iPad screenshots is required.
     struct StoreApplication {
-        std::string title;                                           ///< "trackName"
-        std::string imageURL;                                        ///< "artworkUrl512"
-        std::string primaryGenreName;                                ///< "primaryGenreName"
-        std::vector<std::string> screenshotUrls;                     ///< "screenshotUrls"
+        std::string title;                                          ///< "trackName"
+        std::string imageURL;                                       ///< "artworkUrl512"
+        std::string primaryGenreName;                               ///< "primaryGenreName"
+        std::vector<std::string> screenshotUrls;                    ///< "screenshotUrls"
         std::optional<std::vector<std::string>> ipadScreenshotUrls; ///< "ipadScreenshotUrls"
-        std::string storeURL;                                        ///< "trackViewUrl"
-        std::string bundleId;                                        ///< "bundleId"
+        std::string storeURL;                                       ///< "trackViewUrl"
+        std::string bundleId;                                       ///< "bundleId"
 
         /// The first iPad screenshot when there is one, else the first phone screenshot, else none.
         std::optional<std::string> coverScreenshot() const;
@@ -31,7 +31,7 @@ struct LookupResult {
         friend bool operator==(const StoreApplication&, const StoreApplication&) = default;
     };
 
-    std::int64_t applicationsCount = 0;       ///< "resultCount", not compared with the list
+    std::int64_t applicationsCount = 0;         ///< "resultCount", not compared with the list
     std::vector<StoreApplication> applications; ///< "results"
 
     /// Reads "results" first, then "resultCount"; keys not named here are ignored. Throws

@@ -163,7 +163,8 @@ QRectF PushButtonCell::drawTitle(const QString& title, const QRectF& frame, QPai
     rect.setY(std::round((height - size.height()) / 2) - 1 + controlView.verticalBaselineOffset());
     rect.setHeight(height);
     if (!image.isNull()) {
-        rect.setX(controlView.horizontalContentInset() + sizeOf(image).width() + controlView.imageRightInset());
+        rect.setX(controlView.horizontalContentInset() + sizeOf(image).width() +
+                  controlView.imageRightInset());
         rect.setWidth(size.width());
     } else {
         rect.setX(frame.x());

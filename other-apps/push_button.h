@@ -31,7 +31,8 @@ class PushButton : public QPushButton {
     Q_PROPERTY(QColor gradientEndColorHighlighted READ gradientEndColorHighlighted WRITE
                    setGradientEndColorHighlighted)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor)
-    Q_PROPERTY(QColor highlightedBackgroundColor READ highlightedBackgroundColor WRITE setHighlightedBackgroundColor)
+    Q_PROPERTY(
+        QColor highlightedBackgroundColor READ highlightedBackgroundColor WRITE setHighlightedBackgroundColor)
     Q_PROPERTY(QColor titleColor READ titleColor WRITE setTitleColor)
     Q_PROPERTY(QColor highlightedTitleColor READ highlightedTitleColor WRITE setHighlightedTitleColor)
     Q_PROPERTY(QColor disabledBackgroundColor READ disabledBackgroundColor WRITE setDisabledBackgroundColor)
@@ -79,9 +80,13 @@ public:
     QColor gradientEndColor() const { return gradientEndColor_; }
     void setGradientEndColor(const QColor& value) { redisplay(gradientEndColor_, value); }
     QColor gradientStartColorHighlighted() const { return gradientStartColorHighlighted_; }
-    void setGradientStartColorHighlighted(const QColor& value) { redisplay(gradientStartColorHighlighted_, value); }
+    void setGradientStartColorHighlighted(const QColor& value) {
+        redisplay(gradientStartColorHighlighted_, value);
+    }
     QColor gradientEndColorHighlighted() const { return gradientEndColorHighlighted_; }
-    void setGradientEndColorHighlighted(const QColor& value) { redisplay(gradientEndColorHighlighted_, value); }
+    void setGradientEndColorHighlighted(const QColor& value) {
+        redisplay(gradientEndColorHighlighted_, value);
+    }
     QColor backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const QColor& value) { redisplay(backgroundColor_, value); }
     QColor highlightedBackgroundColor() const { return highlightedBackgroundColor_; }
@@ -170,7 +175,8 @@ public:
     virtual void drawImage(const QPixmap& image, const QRectF& frame, QPainter& painter,
                            const PushButton& controlView) const;
     /// Fills the shape of the keyboard focus ring with the painter's brush.
-    virtual void drawFocusRingMask(const QRectF& frame, QPainter& painter, const PushButton& controlView) const;
+    virtual void drawFocusRingMask(const QRectF& frame, QPainter& painter,
+                                   const PushButton& controlView) const;
 };
 
 } // namespace kithbay

@@ -77,28 +77,29 @@ net::URLRequest StoreApplicationsLoader::makeRequest(const std::vector<std::stri
     request.url = configuration_.serviceAddress;
     request.httpMethod = "POST";
     request.timeoutInterval = configuration_.timeout;
-    request.httpBody = percentEncoded({{"entity", "macSoftware"}, {"bundleId", joined(bundleIdentifier, ',')}});
+    request.httpBody =
+        percentEncoded({{"entity", "macSoftware"}, {"bundleId", joined(bundleIdentifier, ',')}});
     return request;
 }
 
 void StoreApplicationsLoader::loadApplications(const std::vector<std::string>& bundleIdentifiers,
                                                Completion completion) const {
-    session_->dataTask(makeRequest(bundleIdentifiers), [completion = std::move(completion)](
-                                                           std::optional<std::string> data,
-                                                           std::optional<net::HTTPURLResponse>,
-                                                           std::optional<net::URLError> error) {
-        if (error)
-            return completion(Error(std::move(*error)));
-        if (!data)
-            return completion(Error(LoaderError::emptyData));
-        Result result;
-        try {
-            result = std::move(LookupResult::decode(*data).applications);
-        } catch (const coding::DecodingError& decodingError) {
-            result = Error(decodingError);
-        }
-        completion(std::move(result));
-    });
+    session_->dataTask(makeRequest(bundleIdentifiers),
+                       [completion = std::move(completion)](std::optional<std::string> data,
+                                                            std::optional<net::HTTPURLResponse>,
+                                                            std::optional<net::URLError> error) {
+                           if (error)
+                               return completion(Error(std::move(*error)));
+                           if (!data)
+                               return completion(Error(LoaderError::emptyData));
+                           Result result;
+                           try {
+                               result = std::move(LookupResult::decode(*data).applications);
+                           } catch (const coding::DecodingError& decodingError) {
+                               result = Error(decodingError);
+                           }
+                           completion(std::move(result));
+                       });
 }
 
 std::string StoreApplicationsLoader::describe(const Error& error) {

@@ -14,10 +14,9 @@
 #include <QLabel>
 #include <QScrollArea>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -60,7 +59,8 @@ std::string answerWith(int count, std::string_view storeURL = "https://store.exa
     std::string results;
     for (int n = 0; n < count; ++n)
         results += (n ? "," : "") + applicationJSON(n, storeURL);
-    return LoopbackServer::answer(200, "OK", R"({"resultCount":)" + std::to_string(count) + R"(,"results":[)" + results + "]}");
+    return LoopbackServer::answer(
+        200, "OK", R"({"resultCount":)" + std::to_string(count) + R"(,"results":[)" + results + "]}");
 }
 
 class RecordingWorkspace : public kithbay::Workspace {
@@ -135,8 +135,9 @@ struct Window {
 
     bool loaded(std::size_t count) {
         controller->loadViewIfNeeded();
-        return waitUntil([&] { return controller->applications().size() == count; }) &&
-               waitUntil([&] { return controller->collectionView()->numberOfItems() == static_cast<int>(count); });
+        return waitUntil([&] { return controller->applications().size() == count; }) && waitUntil([&] {
+                   return controller->collectionView()->numberOfItems() == static_cast<int>(count);
+               });
     }
     ApplicationTableViewItem* listItem(int i) const {
         return qobject_cast<ApplicationTableViewItem*>(controller->collectionView()->item(i));
@@ -152,7 +153,8 @@ struct Window {
 TEST(ApplicationsViewController, LooksUpOnceWhenItsViewLoads) {
     Window window(answerWith(1), {"com.example.app0", "com.example.app1"});
     ApplicationsViewController& controller = *window.controller;
-    EXPECT_EQ(controller.bundleIdenifiers(), (std::vector<std::string>{"com.example.app0", "com.example.app1"}));
+    EXPECT_EQ(controller.bundleIdenifiers(),
+              (std::vector<std::string>{"com.example.app0", "com.example.app1"}));
     EXPECT_FALSE(controller.isViewLoaded());
     EXPECT_TRUE(controller.title().isEmpty());
     EXPECT_EQ(controller.featuredApplicationsViewController(), nullptr);
@@ -162,7 +164,8 @@ TEST(ApplicationsViewController, LooksUpOnceWhenItsViewLoads) {
     ASSERT_TRUE(window.loaded(1));
     EXPECT_EQ(controller.title(), "More Applications");
     ASSERT_NE(controller.featuredApplicationsViewController(), nullptr);
-    EXPECT_TRUE(controller.featuredApplicationsContainer()->isAncestorOf(controller.featuredApplicationsViewController()));
+    EXPECT_TRUE(controller.featuredApplicationsContainer()->isAncestorOf(
+        controller.featuredApplicationsViewController()));
     controller.loadViewIfNeeded();
     controller.show();
     settle();
@@ -194,9 +197,13 @@ TEST(ApplicationsViewController, FiveApplicationsFillTheStripWithTwoAndTheListWi
     // The list shows icons, the strip cover screenshots.
     const auto asked = window.reader.asked();
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), "https://img.example/icon" + std::to_string(i) + ".png"), 1);
+        EXPECT_EQ(
+            std::count(asked.begin(), asked.end(), "https://img.example/icon" + std::to_string(i) + ".png"),
+            1);
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), "https://img.example/shot" + std::to_string(i) + ".png"), 1);
+        EXPECT_EQ(
+            std::count(asked.begin(), asked.end(), "https://img.example/shot" + std::to_string(i) + ".png"),
+            1);
     EXPECT_EQ(asked.size(), 7u);
 }
 
@@ -278,7 +285,8 @@ TEST(ApplicationsViewController, ShownWindowHasNoTitleAFixedFrameAndTheListsBack
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     QWidget* viewport = controller.scrollView()->viewport();
-    EXPECT_EQ(controller.palette().color(QPalette::Window), viewport->palette().color(viewport->backgroundRole()));
+    EXPECT_EQ(controller.palette().color(QPalette::Window),
+              viewport->palette().color(viewport->backgroundRole()));
 
     // Every appearance styles the window again.
     controller.hide();
@@ -339,7 +347,8 @@ TEST(ApplicationsViewController, ClosingBeforeTheAnswerArrivesIsHarmless) {
     });
     kithbay::Environment environment;
     environment.lookup.serviceAddress = slow.address("/lookup");
-    auto controller = std::make_unique<ApplicationsViewController>(std::vector<std::string>{"x"}, environment);
+    auto controller =
+        std::make_unique<ApplicationsViewController>(std::vector<std::string>{"x"}, environment);
     controller->loadViewIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return slow.requests().size() == 1; }));
     controller.reset();

@@ -2,11 +2,10 @@
 #include "other-apps/store_applications_loader.h"
 #include "platform/net/testing/loopback_server.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <map>
 #include <thread>
 
@@ -92,7 +91,8 @@ TEST(StoreApplicationsLoader, SendsOneFormPostOfTheEntityAndTheJoinedIdentifiers
     const Case cases[] = {
         {{"com.example.tally", "org.some-thing.Quill2"}, "com.example.tally%2Corg.some-thing.Quill2"},
         {{}, ""},
-        {{"a b&c=d:é#[]@!$'()*+;", "/?~_"}, "a%20b%26c%3Dd%3A%C3%A9%23%5B%5D%40%21%24%27%28%29%2A%2B%3B%2C/?~_"},
+        {{"a b&c=d:é#[]@!$'()*+;", "/?~_"},
+         "a%20b%26c%3Dd%3A%C3%A9%23%5B%5D%40%21%24%27%28%29%2A%2B%3B%2C/?~_"},
     };
     for (const Case& c : cases) {
         LoopbackServer server(LoopbackServer::answer(200, "OK", R"({"resultCount":0,"results":[]})"));
@@ -150,7 +150,8 @@ TEST(StoreApplicationsLoader, EachFailureReachesTheCompletionOnceAsItsOwnError) 
         R"({"resultCount":1,"results":[{"artworkUrl512":"a","primaryGenreName":"g","screenshotUrls":[],)"
         R"("trackViewUrl":"https://s","bundleId":"b"}]})"));
     LoopbackServer notAnswering([](const LoopbackServer::Request&) { return std::optional<std::string>(); });
-    const std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/lookup";
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/lookup";
 
     const auto decoding = [](std::string message) {
         return [message](const Error& e) {
@@ -181,7 +182,8 @@ TEST(StoreApplicationsLoader, EachFailureReachesTheCompletionOnceAsItsOwnError) 
          }},
         {"zero-byte body", zeroBytes.address("/lookup"),
          decoding("dataCorrupted at <root>: The given data was not valid JSON.")},
-        {"not JSON", notJson.address("/lookup"), decoding("dataCorrupted at <root>: The given data was not valid JSON.")},
+        {"not JSON", notJson.address("/lookup"),
+         decoding("dataCorrupted at <root>: The given data was not valid JSON.")},
         {"missing key", missingKey.address("/lookup"),
          decoding("keyNotFound at results.Index 0: No value associated with key \"trackName\".")},
         {"refused", refused, transport(net::URLError::Code::cannotConnectToHost)},
@@ -232,18 +234,22 @@ TEST(LookupResult, DecodingErrorsNameTheKeyAndItsPath) {
     const std::pair<const char*, const char*> cases[] = {
         {"{}", "keyNotFound at <root>: No value associated with key \"results\"."},
         {R"({"results":[]})", "keyNotFound at <root>: No value associated with key \"resultCount\"."},
-        {"[]", "typeMismatch at <root>: Expected to decode Dictionary<String, Any> but found an array instead."},
+        {"[]",
+         "typeMismatch at <root>: Expected to decode Dictionary<String, Any> but found an array instead."},
         {R"({"resultCount":"1","results":[]})",
          "typeMismatch at resultCount: Expected to decode Int but found a string instead."},
-        {R"({"resultCount":1.5,"results":[]})", "dataCorrupted at resultCount: Parsed JSON number <1.5> does not fit in Int."},
+        {R"({"resultCount":1.5,"results":[]})",
+         "dataCorrupted at resultCount: Parsed JSON number <1.5> does not fit in Int."},
         {R"({"resultCount":1,"results":[{"trackName":null}]})",
          "typeMismatch at results.Index 0.trackName: Expected to decode String but found null instead."},
         {R"({"resultCount":1,"results":[{"trackName":"t","artworkUrl512":"a","primaryGenreName":"g",)"
          R"("screenshotUrls":["s",3],"trackViewUrl":"u","bundleId":"b"}]})",
-         "typeMismatch at results.Index 0.screenshotUrls.Index 1: Expected to decode String but found a number instead."},
+         "typeMismatch at results.Index 0.screenshotUrls.Index 1: Expected to decode String but found a "
+         "number instead."},
         {R"({"resultCount":1,"results":[{"trackName":"t","artworkUrl512":"a","primaryGenreName":"g",)"
          R"("screenshotUrls":[],"ipadScreenshotUrls":"x","trackViewUrl":"u","bundleId":"b"}]})",
-         "typeMismatch at results.Index 0.ipadScreenshotUrls: Expected to decode Array<Any> but found a string "
+         "typeMismatch at results.Index 0.ipadScreenshotUrls: Expected to decode Array<Any> but found a "
+         "string "
          "instead."},
         {"", "dataCorrupted at <root>: The given data was not valid JSON."},
     };
@@ -265,11 +271,12 @@ TEST(LookupResult, EncodesWhatItDecodesAndLeavesOutMissingIpadScreenshots) {
     EXPECT_EQ(LookupResult::decode(result.encode()), result);
     const std::string quill = result.applications[1].encode();
     EXPECT_EQ(quill.find("ipadScreenshotUrls"), std::string::npos);
-    EXPECT_NE(result.applications[0].encode().find("\"ipadScreenshotUrls\":[\"https://img.example/tp1.png\"]"),
-              std::string::npos);
+    EXPECT_NE(
+        result.applications[0].encode().find("\"ipadScreenshotUrls\":[\"https://img.example/tp1.png\"]"),
+        std::string::npos);
     EXPECT_EQ(LookupResult::StoreApplication::decode(quill), result.applications[1]);
-    for (const char* key : {"trackName", "artworkUrl512", "primaryGenreName", "screenshotUrls", "trackViewUrl",
-                            "bundleId"})
+    for (const char* key :
+         {"trackName", "artworkUrl512", "primaryGenreName", "screenshotUrls", "trackViewUrl", "bundleId"})
         EXPECT_NE(quill.find(std::string("\"") + key + "\""), std::string::npos) << key;
 }
 
@@ -281,12 +288,9 @@ TEST(StoreApplication, CoverScreenshotPrefersTheFirstIpadScreenshot) {
         std::optional<std::string> cover;
     };
     const Case cases[] = {
-        {{"p1", "p2"}, Urls{"i1", "i2"}, "i1"},
-        {{"p1"}, Urls{}, "p1"},
-        {{"p1"}, std::nullopt, "p1"},
-        {{}, Urls{}, std::nullopt},
-        {{}, std::nullopt, std::nullopt},
-        {{}, Urls{"i1"}, "i1"},
+        {{"p1", "p2"}, Urls{"i1", "i2"}, "i1"}, {{"p1"}, Urls{}, "p1"},
+        {{"p1"}, std::nullopt, "p1"},           {{}, Urls{}, std::nullopt},
+        {{}, std::nullopt, std::nullopt},       {{}, Urls{"i1"}, "i1"},
     };
     for (const Case& c : cases) {
         LookupResult::StoreApplication app;

@@ -6,9 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -40,7 +39,8 @@ QRect boxOf(const QImage& image, QColor colour, int tolerance = 60) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             if (c.alpha() > 200 && std::abs(c.red() - colour.red()) < tolerance &&
-                std::abs(c.green() - colour.green()) < tolerance && std::abs(c.blue() - colour.blue()) < tolerance)
+                std::abs(c.green() - colour.green()) < tolerance &&
+                std::abs(c.blue() - colour.blue()) < tolerance)
                 box |= QRect(x, y, 1, 1);
         }
     return box;
@@ -50,8 +50,8 @@ void expectColour(const QImage& image, QPoint at, QColor colour, const char* wha
     const QColor c = image.pixelColor(at);
     EXPECT_TRUE(std::abs(c.red() - colour.red()) <= 2 && std::abs(c.green() - colour.green()) <= 2 &&
                 std::abs(c.blue() - colour.blue()) <= 2 && c.alpha() == 255)
-        << what << " at " << at.x() << "," << at.y() << ": " << c.name(QColor::HexArgb).toStdString() << " not "
-        << colour.name().toStdString();
+        << what << " at " << at.x() << "," << at.y() << ": " << c.name(QColor::HexArgb).toStdString()
+        << " not " << colour.name().toStdString();
 }
 
 TEST(PushButton, StartsWithItsEighteenDefaultsReachableByName) {
@@ -202,7 +202,9 @@ TEST(PushButtonCell, TitleRectangleIsCentredVerticallyOnePointHigh) {
         bool image;
     };
     const Case cases[] = {
-        {{0, 0, 100, 30}, 0, false}, {{10, 20, 100, 31}, 2.5, false}, {{0, 0, 100, 30}, -1, true},
+        {{0, 0, 100, 30}, 0, false},
+        {{10, 20, 100, 31}, 2.5, false},
+        {{0, 0, 100, 30}, -1, true},
         {{5, 7, 120, 44}, 0, true},
     };
     for (const Case& c : cases) {

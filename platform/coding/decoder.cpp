@@ -160,7 +160,8 @@ DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expe
     return typeMismatch(std::move(path), expected, foundName(found));
 }
 
-DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expected, std::string_view found) {
+DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expected,
+                                          std::string_view found) {
     return DecodingError(Kind::typeMismatch, std::move(path),
                          "Expected to decode " + std::string(expected) + " but found " + std::string(found) +
                              " instead.");

@@ -2,7 +2,6 @@
 #include "platform/net/url_session.h"
 
 #include <curl/curl.h>
-
 #include <mutex>
 #include <thread>
 #include <unordered_map>

@@ -41,9 +41,8 @@ struct URLError {
 
 /// Either an error, or an answer with a body; the body is absent only when the answer's status
 /// carries no content (1xx, 204, 304) or the request was a HEAD.
-using DataTaskCompletion = std::function<void(std::optional<std::string> data,
-                                              std::optional<HTTPURLResponse> response,
-                                              std::optional<URLError> error)>;
+using DataTaskCompletion = std::function<void(
+    std::optional<std::string> data, std::optional<HTTPURLResponse> response, std::optional<URLError> error)>;
 
 /// Runs data tasks concurrently on one background thread of its own. Only http and https are
 /// fetched, redirects included. A completion runs exactly once, on that thread; a session that is

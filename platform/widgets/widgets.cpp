@@ -26,7 +26,8 @@ protected:
         if (event->type() != QEvent::MouseButtonPress)
             return false;
         auto* window = static_cast<QWidget*>(watched);
-        if (!isMovableByWindowBackground(window) || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        if (!isMovableByWindowBackground(window) ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             return false;
         QWindow* handle = window->windowHandle();
         return handle && handle->startSystemMove();

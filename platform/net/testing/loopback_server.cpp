@@ -1,16 +1,15 @@
 // The loopback HTTP server of the tests: one thread, one connection at a time, bounded waits.
 #include "platform/net/testing/loopback_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cctype>
 #include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace net::testing {
 
@@ -81,7 +80,8 @@ LoopbackServer::LoopbackServer(Responder responder) : responder_(std::move(respo
 }
 
 LoopbackServer::LoopbackServer(std::string answer)
-    : LoopbackServer([answer = std::move(answer)](const Request&) { return std::optional<std::string>(answer); }) {}
+    : LoopbackServer(
+          [answer = std::move(answer)](const Request&) { return std::optional<std::string>(answer); }) {}
 
 LoopbackServer::~LoopbackServer() {
     stopping_ = true;

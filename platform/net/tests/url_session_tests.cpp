@@ -2,11 +2,10 @@
 #include "platform/net/testing/loopback_server.h"
 #include "platform/net/url_session.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -32,7 +31,8 @@ Outcome run(net::URLRequest request, int* calls = nullptr) {
         net::URLSession session;
         session.dataTask(std::move(request), [&](auto data, auto response, auto error) {
             if (count.fetch_add(1) == 0)
-                promise.set_value(Outcome{std::move(data), response, std::move(error), std::this_thread::get_id()});
+                promise.set_value(
+                    Outcome{std::move(data), response, std::move(error), std::this_thread::get_id()});
         });
         if (future.wait_for(10s) != std::future_status::ready)
             ADD_FAILURE() << "no completion";
@@ -90,7 +90,8 @@ TEST(URLSession, FailuresCompleteOnceWithTheirCode) {
         net::URLError::Code code;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/", net::URLError::Code::cannotConnectToHost},
+        {"http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/",
+         net::URLError::Code::cannotConnectToHost},
         {silent.address(), net::URLError::Code::timedOut},
         {hangsUp.address(), net::URLError::Code::networkConnectionLost},
         {"file:///etc/hostname", net::URLError::Code::unsupportedURL},
