@@ -3,6 +3,7 @@
 #include "other-apps/push_button.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -304,6 +305,26 @@ TEST(PushButtonCell, FocusRingMaskIsTheRoundedFrame) {
     EXPECT_EQ(mask.pixelColor(1, 1).alpha(), 0);
     expectColour(mask, {30, 1}, kGreen, "mask");
     expectColour(mask, {1, 20}, kGreen, "mask");
+}
+
+TEST(PushButton, PressingHighlightsAndReleasingInsideClicks) {
+    PushButton button("Go");
+    button.resize(100, 30);
+    button.setHighlightedBackgroundColor(kGreen);
+    int clicks = 0;
+    QObject::connect(&button, &PushButton::clicked, [&] { ++clicks; });
+    const QPointF inside(50, 15);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, button.mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &press);
+    EXPECT_TRUE(button.isHighlighted());
+    expectColour(draw(button), {4, 15}, kGreen, "pressed");
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, button.mapToGlobal(inside), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &release);
+    EXPECT_FALSE(button.isHighlighted());
+    EXPECT_EQ(clicks, 1);
+    expectColour(draw(button), {4, 15}, Qt::white, "released");
 }
 
 // Counts the paint events a widget receives.

@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kStyleMask = "widgets.styleMask";
 constexpr const char* kTransparentTitlebar = "widgets.titlebarAppearsTransparent";
 constexpr const char* kMovable = "widgets.movableByWindowBackground";
+// The mover has no meta-object of its own, so it is found by name.
+const QString kMoverName = QStringLiteral("widgets.backgroundMover");
 
 // Presses that reach the window itself fell on no control: they start a move of the window.
 class BackgroundMover final : public QObject {
@@ -92,8 +94,11 @@ bool titlebarAppearsTransparent(const QWidget* window) {
 }
 
 void setMovableByWindowBackground(QWidget* window, bool movable) {
-    if (movable && !window->findChild<BackgroundMover*>(QString(), Qt::FindDirectChildrenOnly))
-        window->installEventFilter(new BackgroundMover(window));
+    if (movable && !window->findChild<QObject*>(kMoverName, Qt::FindDirectChildrenOnly)) {
+        auto* mover = new BackgroundMover(window);
+        mover->setObjectName(kMoverName);
+        window->installEventFilter(mover);
+    }
     window->setProperty(kMovable, movable);
 }
 
