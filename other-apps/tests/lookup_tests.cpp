@@ -191,7 +191,8 @@ TEST(StoreApplicationsLoader, EachFailureReachesTheCompletionOnceAsItsOwnError) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Lookup lookup = lookUp(c.address, {"com.example.tally"}, 300ms);
+        // Only the server that never answers waits out the (short) time-out.
+        const Lookup lookup = lookUp(c.address, {"com.example.tally"}, c.name == "time-out" ? 300ms : 5000ms);
         EXPECT_EQ(lookup.calls, 1);
         EXPECT_FALSE(lookup.onCallerThread);
         const auto* error = std::get_if<StoreApplicationsLoader::Error>(&lookup.result);

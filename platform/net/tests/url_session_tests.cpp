@@ -99,7 +99,9 @@ TEST(URLSession, FailuresCompleteOnceWithTheirCode) {
     for (const Case& c : cases) {
         int calls = 0;
         const auto started = std::chrono::steady_clock::now();
-        const Outcome outcome = run({c.url, "POST", "x=1", 300ms}, &calls);
+        // Only the server that never answers waits out the (short) time-out.
+        const auto timeout = c.code == net::URLError::Code::timedOut ? 300ms : 5000ms;
+        const Outcome outcome = run({c.url, "POST", "x=1", timeout}, &calls);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << c.url;
         EXPECT_EQ(calls, 1) << c.url;
         ASSERT_TRUE(outcome.error) << c.url;
