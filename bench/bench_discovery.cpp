@@ -69,7 +69,7 @@ void BM_Discovery(benchmark::State& state) {
     const files::Path root(tree());
     std::size_t found = 0;
     for (auto _ : state) {
-        const auto files = query.run(root, {static_cast<std::size_t>(state.range(0)), false, {}});
+        const auto files = query.run(root, static_cast<std::size_t>(state.range(0)));
         found = files.size();
         benchmark::DoNotOptimize(files.data());
     }

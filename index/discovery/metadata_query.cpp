@@ -2,6 +2,7 @@
 #include "index/discovery/metadata_query.h"
 
 #include "index/discovery/query_language.h"
+#include "platform/dispatch/queue.h"
 #include "platform/fs/tree_walk.h"
 
 #include <algorithm>
@@ -84,11 +85,24 @@ const char* MetadataQuery::Error::what() const noexcept {
 }
 
 MetadataQuery::MetadataQuery(std::string searchString, std::vector<std::string> searchScopes,
-                             std::vector<std::string> searchSorting)
+                             std::vector<std::string> searchSorting,
+                             std::optional<files::Path> resourcesFolder)
     : searchString_(std::move(searchString)), searchScopes_(std::move(searchScopes)),
-      searchSorting_(std::move(searchSorting)) {}
+      searchSorting_(std::move(searchSorting)), resourcesFolder_(std::move(resourcesFolder)) {}
 
-std::vector<File> MetadataQuery::run(const files::Path& root, const Options& options) const {
+promise::Promise<std::vector<File>> MetadataQuery::execute(files::Path root) const {
+    auto [result, resolver] = promise::Promise<std::vector<File>>::pending();
+    dispatch::Queue::global().async([this, root = std::move(root), resolver = resolver] {
+        try {
+            resolver.fulfill(run(root));
+        } catch (...) {
+            resolver.reject(std::current_exception());
+        }
+    });
+    return result;
+}
+
+std::vector<File> MetadataQuery::run(const files::Path& root, std::size_t walkers) const {
     const auto query = discovery::compileQuery(searchString_);
     if (!query)
         throw Error(Error::queryCouldNotBeCreated);
@@ -97,7 +111,7 @@ std::vector<File> MetadataQuery::run(const files::Path& root, const Options& opt
     while (rootText.size() > 1 && rootText.back() == '/')
         rootText.pop_back();
 
-    const std::size_t threads = options.threads == 0 ? files::defaultWalkThreads() : options.threads;
+    const std::size_t threads = walkers == 0 ? files::defaultWalkThreads() : walkers;
     std::vector<std::vector<File>> found(threads);
     try {
         files::walkTree(
@@ -141,8 +155,8 @@ std::vector<File> MetadataQuery::run(const files::Path& root, const Options& opt
     // The walk's order depends on its workers; the index wants the same order from the same tree.
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
 
-    if (options.demoMode && options.resourcesFolder) {
-        auto examples = demoExamples(*options.resourcesFolder, std::chrono::system_clock::now());
+    if (resourcesFolder_ && preferences().isDemoModeEnabled()) {
+        auto examples = demoExamples(*resourcesFolder_, std::chrono::system_clock::now());
         std::move(examples.begin(), examples.end(), std::back_inserter(files));
     }
     return files;

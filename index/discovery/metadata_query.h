@@ -1,7 +1,9 @@
 // Discovery of the indexed items: the metadata query over the granted folder and its found-item records.
 #pragma once
 
+#include "index/preferences.h"
 #include "platform/fs/path.h"
+#include "platform/promise/promise.h"
 
 #include <chrono>
 #include <cstddef>
@@ -32,8 +34,9 @@ struct File {
 
 /// Finds project bundles, workspaces, playgrounds and package manifests. The query text keeps the
 /// metadata-query language of the platform it was written for; it is evaluated against every
-/// entry of a walk of the granted folder, the one folder the application may read.
-class MetadataQuery {
+/// entry of a walk of the granted folder, the one folder the application may read. Reads the
+/// demo-mode preference through `PreferencesInjectable`.
+class MetadataQuery : public PreferencesInjectable {
 public:
     class Error : public std::exception {
     public:
@@ -53,29 +56,26 @@ public:
     /// The one search scope: the local computer.
     static const std::string localComputerScope;
 
+    /// `resourcesFolder`: the application's resources, whose "Example Projects" demo mode adds.
     MetadataQuery(std::string searchString, std::vector<std::string> searchScopes,
-                  std::vector<std::string> searchSorting);
+                  std::vector<std::string> searchSorting, std::optional<files::Path> resourcesFolder = {});
 
     const std::string& searchString() const { return searchString_; }
     const std::vector<std::string>& searchScopes() const { return searchScopes_; }
     const std::vector<std::string>& searchSorting() const { return searchSorting_; }
 
-    struct Options {
-        /// Workers of the walk; 0: the machine's cores.
-        std::size_t threads = 0;
-        /// Demo mode: the example projects of `resourcesFolder` follow the found items.
-        bool demoMode = false;
-        std::optional<files::Path> resourcesFolder;
-    };
+    /// One run of `run(root)` on the global concurrent queue; the promise is fulfilled or
+    /// rejected (with an Error) from there. The query must outlive the run.
+    promise::Promise<std::vector<File>> execute(files::Path root) const;
 
-    /// Runs the query over the folder `root` and gives the matching items, sorted by path, then
-    /// the demo examples. Hidden entries are passed over and links are not followed; folders
-    /// below the root that cannot be read are passed over.
+    /// Runs the query over the folder `root` on `threads` walkers (0: the machine's cores) and
+    /// gives the matching items, sorted by path, then in demo mode the demo examples. Hidden
+    /// entries are passed over and links are not followed; folders below the root that cannot be
+    /// read are passed over.
     /// Throws Error(queryCouldNotBeCreated) when the query text is not understood, and
     /// Error(queryCouldNotBeExecuted) when the root is missing, is not a folder or cannot be read:
     /// an empty result would tell the import that every item is gone.
-    std::vector<File> run(const files::Path& root, const Options& options) const;
-    std::vector<File> run(const files::Path& root) const { return run(root, Options{}); }
+    std::vector<File> run(const files::Path& root, std::size_t threads = 0) const;
 
     /// The demo-mode records: for every entry E of "Example Projects" in the resources folder
     /// (hidden ones too, in listing order), "…/Example Projects/E/E.xcodeproj" as a project
@@ -86,6 +86,7 @@ private:
     std::string searchString_;
     std::vector<std::string> searchScopes_;
     std::vector<std::string> searchSorting_;
+    std::optional<files::Path> resourcesFolder_;
 };
 
 } // namespace orvanta

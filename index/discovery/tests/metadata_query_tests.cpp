@@ -2,6 +2,8 @@
 // mode.
 #include "index/discovery/metadata_query.h"
 #include "index/discovery/query_language.h"
+#include "platform/defaults/defaults.h"
+#include "platform/dispatch/queue.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -50,7 +52,7 @@ protected:
     // Found items as (path below the root, content type).
     std::vector<std::pair<std::string, std::string>> found(std::size_t threads) {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const File& f : standardQuery().run(root_, {threads, false, {}}))
+        for (const File& f : standardQuery().run(root_, threads))
             out.emplace_back(f.path.substr(root_.string().size()), f.contentType.value_or("-"));
         return out;
     }
@@ -196,7 +198,7 @@ TEST_F(Discovery, ReadsCreationModificationAndLastUsedDatesOfTheItem) {
 
     // Twice: the walk reads into the bundle, and must not make it look used.
     for (int run = 0; run < 2; ++run) {
-        const std::vector<File> files = standardQuery().run(root_, {2, false, {}});
+        const std::vector<File> files = standardQuery().run(root_, 2);
         ASSERT_EQ(files.size(), 2u);
         for (const File& f : files) {
             SCOPED_TRACE(f.path + " run " + std::to_string(run));
@@ -256,12 +258,29 @@ TEST_F(Discovery, EmptyFolderGivesNoItems) {
     EXPECT_TRUE(standardQuery().run(root_).empty());
 }
 
+// A query over a resources folder whose demo-mode preference lives in a file of the test.
+class DemoQuery : public MetadataQuery {
+public:
+    DemoQuery(const Path& resources, const Path& defaultsFile, bool demo)
+        : MetadataQuery(MetadataQuery::defaultSearchString, {MetadataQuery::localComputerScope}, {},
+                        resources),
+          defaults_(defaultsFile), preferences_(defaults_) {
+        defaults_.set(orvanta::keys::isDemoModeEnabled, plist::Value(demo));
+    }
+    orvanta::Preferences& preferences() const override { return preferences_; }
+
+private:
+    defaults::UserDefaults defaults_;
+    mutable orvanta::PreferencesImpl preferences_;
+};
+
 TEST_F(Discovery, DemoModeAppendsAnExampleForEveryEntryOfTheExampleFolder) {
     file("tree/Package.swift");
     folder("Resources/Example Projects/Alpha/Alpha.xcodeproj");
     file("Resources/Example Projects/.DS_Store");
     const auto before = std::chrono::system_clock::now();
-    const std::vector<File> files = standardQuery().run(root_ / "tree", {1, true, root_ / "Resources"});
+    const std::vector<File> files =
+        DemoQuery(root_ / "Resources", root_ / "demo.plist", true).run(root_ / "tree", 1);
     const auto after = std::chrono::system_clock::now();
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].path, (root_ / "tree/Package.swift").string());
@@ -278,9 +297,26 @@ TEST_F(Discovery, DemoModeAppendsAnExampleForEveryEntryOfTheExampleFolder) {
         EXPECT_EQ(f->modificationDate, f->creationDate);
         EXPECT_EQ(f->lastUsedDate, f->creationDate);
     }
-    // Without an example folder, demo mode adds nothing and the found items still come back.
-    EXPECT_EQ(standardQuery().run(root_ / "tree", {1, true, root_ / "NoResources"}).size(), 1u);
-    EXPECT_EQ(standardQuery().run(root_ / "tree", {1, false, root_ / "Resources"}).size(), 1u);
+    // Without an example folder, or with demo mode off, nothing is added and the items still come.
+    EXPECT_EQ(DemoQuery(root_ / "NoResources", root_ / "demo.plist", true).run(root_ / "tree", 1).size(), 1u);
+    EXPECT_EQ(DemoQuery(root_ / "Resources", root_ / "plain.plist", false).run(root_ / "tree", 1).size(), 1u);
+}
+
+TEST_F(Discovery, ExecuteRunsOnTheGlobalQueueAndSettlesThePromise) {
+    file("App.xcodeproj/project.pbxproj");
+    const MetadataQuery query = standardQuery();
+    auto found = query.execute(root_);
+    auto failed = query.execute(root_ / "missing");
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return found.isResolved() && failed.isResolved(); }));
+    ASSERT_TRUE(found.fulfilledValue());
+    ASSERT_EQ(found.fulfilledValue()->size(), 1u);
+    EXPECT_EQ(found.fulfilledValue()->front().path, (root_ / "App.xcodeproj").string());
+    ASSERT_TRUE(failed.isRejected());
+    try {
+        std::rethrow_exception(failed.rejectionError());
+    } catch (const MetadataQuery::Error& e) {
+        EXPECT_EQ(e.value(), MetadataQuery::Error::queryCouldNotBeExecuted);
+    }
 }
 
 } // namespace
