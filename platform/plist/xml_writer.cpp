@@ -1,5 +1,6 @@
 // The XML property-list layout: tabs, sorted keys, self-closing empty containers, base64 data lines.
 #include "platform/plist/writer.h"
+#include "platform/xml/document.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,30 +15,6 @@ namespace {
 
 void indent(std::string& out, std::size_t depth) {
     out.append(depth, '\t');
-}
-
-void appendEscaped(std::string& out, std::string_view text) {
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view replacement;
-        switch (text[i]) {
-        case '&':
-            replacement = "&amp;";
-            break;
-        case '<':
-            replacement = "&lt;";
-            break;
-        case '>':
-            replacement = "&gt;";
-            break;
-        default:
-            continue;
-        }
-        out.append(text.data() + runStart, i - runStart);
-        out.append(replacement);
-        runStart = i + 1;
-    }
-    out.append(text.data() + runStart, text.size() - runStart);
 }
 
 void appendReal(std::string& out, double value) {
@@ -128,7 +105,7 @@ void appendDictionary(std::string& out, const Dictionary& dictionary, std::size_
     for (const Dictionary::Entry* entry : entries) {
         indent(out, depth + 1);
         out += "<key>";
-        appendEscaped(out, entry->first);
+        xml::appendEscaped(out, entry->first, xml::Escaping::text);
         out += "</key>\n";
         indent(out, depth + 1);
         appendValue(out, entry->second, depth + 1);
@@ -157,7 +134,7 @@ void appendValue(std::string& out, const Value& value, std::size_t depth) {
     switch (value.type()) {
     case Value::Type::String:
         out += "<string>";
-        appendEscaped(out, *value.asString());
+        xml::appendEscaped(out, *value.asString(), xml::Escaping::text);
         out += "</string>";
         return;
     case Value::Type::Integer: {

@@ -87,8 +87,8 @@ BuildAction::Entry::Entry(const xml::Element& xmlElement) {
 }
 
 xml::Element BuildAction::Entry::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("BuildActionEntry");
-    xf::write(kBuildActionEntryAttributes, *this, element);
+    const xml::Element element =
+        appendElement(parent, "BuildActionEntry", kBuildActionEntryAttributes, *this);
     if (autocreatedTestPlanReference)
         element.append("AutocreatedTestPlanReference");
     appendIfSet(buildableReference, element);
@@ -121,8 +121,7 @@ BuildAction BuildAction::add(Entry buildActionEntry) const {
 }
 
 xml::Element BuildAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("BuildAction");
-    xf::write(kBuildActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "BuildAction", kBuildActionAttributes, *this);
     appendSerialActions(element);
     const xml::Element entries = element.append("BuildActionEntries");
     for (const Entry& entry : buildActionEntries)
@@ -156,8 +155,7 @@ TestAction::TestAction(const xml::Element& xmlElement) {
 }
 
 xml::Element TestAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("TestAction");
-    xf::write(kTestActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "TestAction", kTestActionAttributes, *this);
     appendSerialActions(element);
     if (testPlans) {
         const xml::Element plans = element.append("TestPlans");
@@ -206,8 +204,7 @@ LaunchAction::LaunchAction(const xml::Element& xmlElement) {
 }
 
 xml::Element LaunchAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("LaunchAction");
-    xf::write(kLaunchActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "LaunchAction", kLaunchActionAttributes, *this);
     appendSerialActions(element);
     appendIfSet(runnable, element);
     appendIfSet(pathRunnable, element);
@@ -246,8 +243,7 @@ const Runnable* ProfileAction::buildableProductRunnable() const {
 }
 
 xml::Element ProfileAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("ProfileAction");
-    xf::write(kProfileActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "ProfileAction", kProfileActionAttributes, *this);
     appendSerialActions(element);
     appendIfSet(runnable, element);
     appendIfSet(commandlineArguments, element);
@@ -272,9 +268,7 @@ AnalyzeAction::AnalyzeAction(const xml::Element& xmlElement) {
 }
 
 xml::Element AnalyzeAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("AnalyzeAction");
-    xf::write(kAnalyzeActionAttributes, *this, element);
-    return element;
+    return appendElement(parent, "AnalyzeAction", kAnalyzeActionAttributes, *this);
 }
 
 ArchiveAction::ArchiveAction(std::string configuration, bool reveal, std::optional<std::string> archiveName,
@@ -288,8 +282,7 @@ ArchiveAction::ArchiveAction(const xml::Element& xmlElement) {
 }
 
 xml::Element ArchiveAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("ArchiveAction");
-    xf::write(kArchiveActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "ArchiveAction", kArchiveActionAttributes, *this);
     appendSerialActions(element);
     return element;
 }

@@ -51,9 +51,7 @@ void BuildableReference::setBlueprint(const PBXObject& object) {
 }
 
 xml::Element BuildableReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("BuildableReference");
-    xf::write(kBuildableReferenceAttributes, *this, element);
-    return element;
+    return appendElement(parent, "BuildableReference", kBuildableReferenceAttributes, *this);
 }
 
 bool operator==(const BuildableReference& a, const BuildableReference& b) {
@@ -117,8 +115,7 @@ ExecutionAction::ExecutionAction(const xml::Element& xmlElement) {
 }
 
 xml::Element ExecutionAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("ExecutionAction");
-    xf::write(kExecutionActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "ExecutionAction", kExecutionActionAttributes, *this);
     const xml::Element actionContent = element.append("ActionContent");
     xf::write(kActionContentAttributes, *this, actionContent);
     for (const auto& [name, value] : content)
@@ -223,9 +220,7 @@ PathRunnable::PathRunnable(const xml::Element& xmlElement) {
 }
 
 xml::Element PathRunnable::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("PathRunnable");
-    xf::write(kPathRunnableAttributes, *this, element);
-    return element;
+    return appendElement(parent, "PathRunnable", kPathRunnableAttributes, *this);
 }
 
 // Launch arguments.
@@ -266,9 +261,7 @@ xml::Element EnvironmentVariable::makeListElement(const std::vector<EnvironmentV
 }
 
 xml::Element EnvironmentVariable::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("EnvironmentVariable");
-    xf::write(kEnvironmentVariableAttributes, *this, element);
-    return element;
+    return appendElement(parent, "EnvironmentVariable", kEnvironmentVariableAttributes, *this);
 }
 
 AdditionalOption::AdditionalOption(const xml::Element& xmlElement) {
@@ -291,9 +284,7 @@ void AdditionalOption::appendList(const std::vector<AdditionalOption>& options, 
 }
 
 xml::Element AdditionalOption::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("AdditionalOption");
-    xf::write(kAdditionalOptionAttributes, *this, element);
-    return element;
+    return appendElement(parent, "AdditionalOption", kAdditionalOptionAttributes, *this);
 }
 
 LocationScenarioReference::LocationScenarioReference(const xml::Element& xmlElement) {
@@ -301,9 +292,7 @@ LocationScenarioReference::LocationScenarioReference(const xml::Element& xmlElem
 }
 
 xml::Element LocationScenarioReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("LocationScenarioReference");
-    xf::write(kLocationScenarioReferenceAttributes, *this, element);
-    return element;
+    return appendElement(parent, "LocationScenarioReference", kLocationScenarioReferenceAttributes, *this);
 }
 
 StoreKitConfigurationFileReference::StoreKitConfigurationFileReference(const xml::Element& xmlElement) {
@@ -311,9 +300,8 @@ StoreKitConfigurationFileReference::StoreKitConfigurationFileReference(const xml
 }
 
 xml::Element StoreKitConfigurationFileReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("StoreKitConfigurationFileReference");
-    xf::write(kStoreKitConfigurationAttributes, *this, element);
-    return element;
+    return appendElement(parent, "StoreKitConfigurationFileReference", kStoreKitConfigurationAttributes,
+                         *this);
 }
 
 // Tests and test plans.
@@ -323,9 +311,7 @@ TestItem::TestItem(const xml::Element& xmlElement) {
 }
 
 xml::Element TestItem::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("Test");
-    xf::write(kTestItemAttributes, *this, element);
-    return element;
+    return appendElement(parent, "Test", kTestItemAttributes, *this);
 }
 
 TestPlanReference::TestPlanReference(const xml::Element& xmlElement) {
@@ -333,9 +319,7 @@ TestPlanReference::TestPlanReference(const xml::Element& xmlElement) {
 }
 
 xml::Element TestPlanReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("TestPlanReference");
-    xf::write(kTestPlanReferenceAttributes, *this, element);
-    return element;
+    return appendElement(parent, "TestPlanReference", kTestPlanReferenceAttributes, *this);
 }
 
 namespace {
@@ -379,8 +363,8 @@ TestableReference::TestableReference(const xml::Element& xmlElement)
 }
 
 xml::Element TestableReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("TestableReference");
-    xf::write(kTestableReferenceAttributes, *this, element);
+    const xml::Element element =
+        appendElement(parent, "TestableReference", kTestableReferenceAttributes, *this);
     buildableReference.makeElement(element);
     if (locationScenarioReference)
         locationScenarioReference->makeElement(element);

@@ -38,6 +38,15 @@ void readAttributes(const Table& table, Owner& owner, const xml::Element& elemen
              [](std::string_view name) { throw XCSchemeError::missing(std::string(name)); });
 }
 
+/// Appends an element named `name` that carries the table's attributes of `owner`.
+template <class Table, class Owner>
+xml::Element appendElement(const xml::Element& parent, std::string_view name, const Table& table,
+                           const Owner& owner) {
+    const xml::Element element = parent.append(name);
+    xf::write(table, owner, element);
+    return element;
+}
+
 // Bools of the scheme files: "YES" or "NO", true exactly for "YES".
 inline constexpr xf::Rule kAbsentYes = xf::defaulted("YES");
 inline constexpr xf::Rule kAbsentNo = xf::defaulted("NO");

@@ -104,17 +104,11 @@ TEST(ExecutionAction, WritesTheShellScriptTypeAndItsContent) {
         "      title = \"Check\"\n"
         "      scriptText = \"echo &quot;$A&quot; &amp;&amp; exit 1\"\n"
         "      shellToInvoke = \"/bin/sh\">\n"
-        "      <EnvironmentBuildable>\n"
-        "         <BuildableReference\n"
-        "            BuildableIdentifier = \"primary\"\n"
-        "            BlueprintIdentifier = \"IDApp\"\n"
-        "            BuildableName = \"App.app\"\n"
-        "            BlueprintName = \"App\"\n"
-        "            ReferencedContainer = \"container:App.xcodeproj\">\n"
-        "         </BuildableReference>\n"
-        "      </EnvironmentBuildable>\n"
-        "   </ActionContent>\n"
-        "</ExecutionAction>\n");
+        "      <EnvironmentBuildable>\n" +
+            referenceLayout(3) +
+            "      </EnvironmentBuildable>\n"
+            "   </ActionContent>\n"
+            "</ExecutionAction>\n");
 }
 
 // Other action types (the IDE also writes e-mail actions) keep their type and content.
@@ -198,15 +192,8 @@ TEST(Runnable, ReadsTheKindsAndComparesAsTheirRulesSay) {
     EXPECT_EQ(remote, XCScheme::RemoteRunnable(reference(), ""));
     EXPECT_EQ(layout(remote), "<RemoteRunnable\n"
                               "   runnableDebuggingMode = \"0\"\n"
-                              "   BundleIdentifier = \"\">\n"
-                              "   <BuildableReference\n"
-                              "      BuildableIdentifier = \"primary\"\n"
-                              "      BlueprintIdentifier = \"IDApp\"\n"
-                              "      BuildableName = \"App.app\"\n"
-                              "      BlueprintName = \"App\"\n"
-                              "      ReferencedContainer = \"container:App.xcodeproj\">\n"
-                              "   </BuildableReference>\n"
-                              "</RemoteRunnable>\n");
+                              "   BundleIdentifier = \"\">\n" +
+                                  referenceLayout(1) + "</RemoteRunnable>\n");
 }
 
 TEST(Runnable, ReportsAPresentReferenceThatCannotBeRead) {
