@@ -50,7 +50,7 @@ template <class T> void appendIfSet(const std::optional<T>& value, const xml::El
 void appendEnvironmentVariables(const std::optional<std::vector<EnvironmentVariable>>& variables,
                                 const xml::Element& parent) {
     if (variables)
-        EnvironmentVariable::makeListElement(*variables, parent);
+        appendList(*variables, "EnvironmentVariables", parent, EmptyList::written);
 }
 
 } // namespace
@@ -109,8 +109,7 @@ BuildAction::BuildAction(std::vector<Entry> entries, std::vector<ExecutionAction
 
 BuildAction::BuildAction(const xml::Element& xmlElement) {
     readAttributes(kBuildActionAttributes, *this, xmlElement);
-    for (const xml::Element entry : xmlElement.child("BuildActionEntries").children("BuildActionEntry"))
-        buildActionEntries.emplace_back(entry);
+    buildActionEntries = readList<Entry>(xmlElement.child("BuildActionEntries"), "BuildActionEntry");
     readSerialActions(xmlElement);
 }
 
@@ -123,9 +122,7 @@ BuildAction BuildAction::add(Entry buildActionEntry) const {
 xml::Element BuildAction::makeElement(const xml::Element& parent) const {
     const xml::Element element = appendElement(parent, "BuildAction", kBuildActionAttributes, *this);
     appendSerialActions(element);
-    const xml::Element entries = element.append("BuildActionEntries");
-    for (const Entry& entry : buildActionEntries)
-        entry.makeElement(entries);
+    appendList(buildActionEntries, "BuildActionEntries", element, EmptyList::written);
     return element;
 }
 
@@ -138,17 +135,15 @@ bool operator==(const BuildAction& a, const BuildAction& b) {
 
 TestAction::TestAction(const xml::Element& xmlElement) {
     readAttributes(kTestActionAttributes, *this, xmlElement);
-    for (const xml::Element testable : xmlElement.child("Testables").children("TestableReference"))
-        testables.emplace_back(testable);
-    std::vector<TestPlanReference> plans;
-    for (const xml::Element plan : xmlElement.child("TestPlans").children("TestPlanReference"))
-        plans.emplace_back(plan);
+    testables = readList<TestableReference>(xmlElement.child("Testables"), "TestableReference");
+    std::vector<TestPlanReference> plans =
+        readList<TestPlanReference>(xmlElement.child("TestPlans"), "TestPlanReference");
     if (!plans.empty())
         testPlans = std::move(plans);
-    for (const xml::Element target : xmlElement.child("CodeCoverageTargets").children("BuildableReference"))
-        codeCoverageTargets.emplace_back(target);
+    codeCoverageTargets =
+        readList<BuildableReference>(xmlElement.child("CodeCoverageTargets"), "BuildableReference");
     macroExpansion = scheme::macroExpansion(xmlElement);
-    additionalOptions = AdditionalOption::list(xmlElement.child("AdditionalOptions"));
+    additionalOptions = readList<AdditionalOption>(xmlElement.child("AdditionalOptions"), "AdditionalOption");
     commandlineArguments = commandLineArguments(xmlElement);
     environmentVariables = scheme::environmentVariables(xmlElement);
     readSerialActions(xmlElement);
@@ -157,23 +152,14 @@ TestAction::TestAction(const xml::Element& xmlElement) {
 xml::Element TestAction::makeElement(const xml::Element& parent) const {
     const xml::Element element = appendElement(parent, "TestAction", kTestActionAttributes, *this);
     appendSerialActions(element);
-    if (testPlans) {
-        const xml::Element plans = element.append("TestPlans");
-        for (const TestPlanReference& plan : *testPlans)
-            plan.makeElement(plans);
-    }
+    if (testPlans)
+        appendList(*testPlans, "TestPlans", element, EmptyList::written);
     appendMacroExpansion(macroExpansion, element);
-    const xml::Element list = element.append("Testables");
-    for (const TestableReference& testable : testables)
-        testable.makeElement(list);
+    appendList(testables, "Testables", element, EmptyList::written);
     appendIfSet(commandlineArguments, element);
     appendEnvironmentVariables(environmentVariables, element);
-    AdditionalOption::appendList(additionalOptions, element);
-    if (!codeCoverageTargets.empty()) {
-        const xml::Element targets = element.append("CodeCoverageTargets");
-        for (const BuildableReference& target : codeCoverageTargets)
-            target.makeElement(targets);
-    }
+    appendList(additionalOptions, "AdditionalOptions", element);
+    appendList(codeCoverageTargets, "CodeCoverageTargets", element);
     return element;
 }
 
@@ -195,7 +181,7 @@ LaunchAction::LaunchAction(const xml::Element& xmlElement) {
     macroExpansion = scheme::macroExpansion(xmlElement);
     if (const xml::Element location = xmlElement.child("LocationScenarioReference"))
         locationScenarioReference = LocationScenarioReference(location);
-    additionalOptions = AdditionalOption::list(xmlElement.child("AdditionalOptions"));
+    additionalOptions = readList<AdditionalOption>(xmlElement.child("AdditionalOptions"), "AdditionalOption");
     commandlineArguments = commandLineArguments(xmlElement);
     environmentVariables = scheme::environmentVariables(xmlElement);
     if (const xml::Element storeKit = xmlElement.child("StoreKitConfigurationFileReference"))
@@ -213,7 +199,7 @@ xml::Element LaunchAction::makeElement(const xml::Element& parent) const {
     appendIfSet(commandlineArguments, element);
     appendEnvironmentVariables(environmentVariables, element);
     appendIfSet(storeKitConfigurationFileReference, element);
-    AdditionalOption::appendList(additionalOptions, element);
+    appendList(additionalOptions, "AdditionalOptions", element);
     return element;
 }
 

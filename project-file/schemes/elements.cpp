@@ -132,34 +132,14 @@ bool operator==(const ExecutionAction& a, const ExecutionAction& b) {
 
 // Serial actions.
 
-namespace {
-
-std::vector<ExecutionAction> executionActions(const xml::Element& container) {
-    std::vector<ExecutionAction> actions;
-    for (const xml::Element element : container.children("ExecutionAction"))
-        actions.emplace_back(element);
-    return actions;
-}
-
-void appendExecutionActions(const std::vector<ExecutionAction>& actions, std::string_view container,
-                            const xml::Element& element) {
-    if (actions.empty())
-        return;
-    const xml::Element list = element.append(container);
-    for (const ExecutionAction& action : actions)
-        action.makeElement(list);
-}
-
-} // namespace
-
 void SerialAction::readSerialActions(const xml::Element& xmlElement) {
-    preActions = executionActions(xmlElement.child("PreActions"));
-    postActions = executionActions(xmlElement.child("PostActions"));
+    preActions = readList<ExecutionAction>(xmlElement.child("PreActions"), "ExecutionAction");
+    postActions = readList<ExecutionAction>(xmlElement.child("PostActions"), "ExecutionAction");
 }
 
 void SerialAction::appendSerialActions(const xml::Element& element) const {
-    appendExecutionActions(preActions, "PreActions", element);
-    appendExecutionActions(postActions, "PostActions", element);
+    appendList(preActions, "PreActions", element);
+    appendList(postActions, "PostActions", element);
 }
 
 // Runnables.
@@ -229,16 +209,15 @@ CommandLineArguments::CommandLineArgument::CommandLineArgument(const xml::Elemen
     readAttributes(kCommandLineArgumentAttributes, *this, xmlElement);
 }
 
-CommandLineArguments::CommandLineArguments(const xml::Element& xmlElement) {
-    for (const xml::Element child : xmlElement.children())
-        arguments.emplace_back(child);
+xml::Element CommandLineArguments::CommandLineArgument::makeElement(const xml::Element& parent) const {
+    return appendElement(parent, "CommandLineArgument", kCommandLineArgumentAttributes, *this);
 }
 
+CommandLineArguments::CommandLineArguments(const xml::Element& xmlElement)
+    : arguments(readList<CommandLineArgument>(xmlElement, {})) {}
+
 xml::Element CommandLineArguments::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("CommandLineArguments");
-    for (const CommandLineArgument& argument : arguments)
-        xf::write(kCommandLineArgumentAttributes, argument, element.append("CommandLineArgument"));
-    return element;
+    return appendList(arguments, "CommandLineArguments", parent, EmptyList::written);
 }
 
 EnvironmentVariable::EnvironmentVariable(const xml::Element& xmlElement) {
@@ -246,18 +225,7 @@ EnvironmentVariable::EnvironmentVariable(const xml::Element& xmlElement) {
 }
 
 std::vector<EnvironmentVariable> EnvironmentVariable::list(const xml::Element& xmlElement) {
-    std::vector<EnvironmentVariable> variables;
-    for (const xml::Element child : xmlElement.children())
-        variables.emplace_back(child);
-    return variables;
-}
-
-xml::Element EnvironmentVariable::makeListElement(const std::vector<EnvironmentVariable>& variables,
-                                                  const xml::Element& parent) {
-    const xml::Element element = parent.append("EnvironmentVariables");
-    for (const EnvironmentVariable& variable : variables)
-        variable.makeElement(element);
-    return element;
+    return readList<EnvironmentVariable>(xmlElement, {});
 }
 
 xml::Element EnvironmentVariable::makeElement(const xml::Element& parent) const {
@@ -266,21 +234,6 @@ xml::Element EnvironmentVariable::makeElement(const xml::Element& parent) const 
 
 AdditionalOption::AdditionalOption(const xml::Element& xmlElement) {
     readAttributes(kAdditionalOptionAttributes, *this, xmlElement);
-}
-
-std::vector<AdditionalOption> AdditionalOption::list(const xml::Element& xmlElement) {
-    std::vector<AdditionalOption> options;
-    for (const xml::Element child : xmlElement.children("AdditionalOption"))
-        options.emplace_back(child);
-    return options;
-}
-
-void AdditionalOption::appendList(const std::vector<AdditionalOption>& options, const xml::Element& parent) {
-    if (options.empty())
-        return;
-    const xml::Element element = parent.append("AdditionalOptions");
-    for (const AdditionalOption& option : options)
-        option.makeElement(element);
 }
 
 xml::Element AdditionalOption::makeElement(const xml::Element& parent) const {
@@ -322,26 +275,6 @@ xml::Element TestPlanReference::makeElement(const xml::Element& parent) const {
     return appendElement(parent, "TestPlanReference", kTestPlanReferenceAttributes, *this);
 }
 
-namespace {
-
-std::vector<TestItem> testItems(const xml::Element& container) {
-    std::vector<TestItem> items;
-    for (const xml::Element element : container.children("Test"))
-        items.emplace_back(element);
-    return items;
-}
-
-void appendTestItems(const std::vector<TestItem>& items, std::string_view container,
-                     const xml::Element& parent) {
-    if (items.empty())
-        return;
-    const xml::Element list = parent.append(container);
-    for (const TestItem& item : items)
-        item.makeElement(list);
-}
-
-} // namespace
-
 TestableReference::TestableReference(BuildableReference reference, bool isSkipped, bool isParallelizable,
                                      bool random, std::optional<LocationScenarioReference> location,
                                      std::vector<TestItem> skipped_, std::vector<TestItem> selected,
@@ -358,8 +291,8 @@ TestableReference::TestableReference(const xml::Element& xmlElement)
     readAttributes(kTestableReferenceAttributes, *this, xmlElement);
     if (const xml::Element location = xmlElement.child("LocationScenarioReference"))
         locationScenarioReference = LocationScenarioReference(location);
-    selectedTests = testItems(xmlElement.child("SelectedTests"));
-    skippedTests = testItems(xmlElement.child("SkippedTests"));
+    selectedTests = readList<TestItem>(xmlElement.child("SelectedTests"), "Test");
+    skippedTests = readList<TestItem>(xmlElement.child("SkippedTests"), "Test");
 }
 
 xml::Element TestableReference::makeElement(const xml::Element& parent) const {
@@ -369,9 +302,9 @@ xml::Element TestableReference::makeElement(const xml::Element& parent) const {
     if (locationScenarioReference)
         locationScenarioReference->makeElement(element);
     if (useTestSelectionWhitelist.value_or(false))
-        appendTestItems(selectedTests, "SelectedTests", element);
+        appendList(selectedTests, "SelectedTests", element);
     else
-        appendTestItems(skippedTests, "SkippedTests", element);
+        appendList(skippedTests, "SkippedTests", element);
     return element;
 }
 
