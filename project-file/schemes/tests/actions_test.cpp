@@ -38,6 +38,23 @@ std::vector<std::string> childNames(const std::string& text) {
     return names;
 }
 
+// One attribute as it stands in a file, and as it is written back ("" when it is not).
+struct Rewrite {
+    std::string attribute;
+    std::string written;
+};
+
+template <class Action> void expectRewritten(const std::string& element, const std::vector<Rewrite>& cases) {
+    for (const Rewrite& c : cases) {
+        const std::string text = layout(read<Action>("<" + element + " " + c.attribute + "/>"));
+        const std::string name = c.attribute.substr(0, c.attribute.find(' '));
+        if (c.written.empty())
+            EXPECT_EQ(text.find(name), std::string::npos) << c.attribute;
+        else
+            EXPECT_NE(text.find("   " + c.written), std::string::npos) << c.attribute << "\n" << text;
+    }
+}
+
 TEST(BuildAction, EntryWithOnlyAReferenceIsBuiltForEverything) {
     const Entry entry = read<Entry>("<BuildActionEntry>" + referenceXML() + "</BuildActionEntry>");
     EXPECT_EQ(entry.buildFor,
@@ -122,11 +139,7 @@ TEST(LaunchAction, AbsentElementReadsDefaultsAndWritesTheNineAlwaysWrittenAttrib
 }
 
 TEST(LaunchAction, WordsAndEnumerationsReadAndWriteAsTheTableSays) {
-    struct Case {
-        std::string attribute;
-        std::string written; // "" when the attribute is not written back
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Rewrite> cases = {
         {"askForAppToLaunch = \"Yes\"", "askForAppToLaunch = \"YES\""},
         {"askForAppToLaunch = \"yes\"", "askForAppToLaunch = \"NO\""},
         {"launchStyle = \"7\"", "launchStyle = \"0\""},
@@ -139,14 +152,7 @@ TEST(LaunchAction, WordsAndEnumerationsReadAndWriteAsTheTableSays) {
         {"enableAddressSanitizer = \"YES\"", "enableAddressSanitizer = \"YES\""},
         {"allowLocationSimulation = \"Yes\"", "allowLocationSimulation = \"NO\""},
     };
-    for (const Case& c : cases) {
-        const std::string text = layout(read<LaunchAction>("<LaunchAction " + c.attribute + "/>"));
-        const std::string name = c.attribute.substr(0, c.attribute.find(' '));
-        if (c.written.empty())
-            EXPECT_EQ(text.find(name), std::string::npos) << c.attribute;
-        else
-            EXPECT_NE(text.find("   " + c.written), std::string::npos) << c.attribute << "\n" << text;
-    }
+    expectRewritten<LaunchAction>("LaunchAction", cases);
     EXPECT_EQ(read<LaunchAction>("<LaunchAction launchStyle='1'/>").launchStyle, LaunchAction::Style::wait);
     EXPECT_EQ(read<LaunchAction>("<LaunchAction enableGPUFrameCaptureMode='3'/>").enableGPUFrameCaptureMode,
               LaunchAction::GPUFrameCaptureMode::disabled);
@@ -239,10 +245,7 @@ TEST(ProfileAction, AbsentElementReadsDefaultsAndWritesFiveAttributes) {
 }
 
 TEST(ProfileAction, WordsOfItsOwnReadAndWriteAsTheTableSays) {
-    struct Case {
-        std::string attribute, written;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Rewrite> cases = {
         {"enableTestabilityWhenProfilingTests = \"No\"", "enableTestabilityWhenProfilingTests = \"No\""},
         {"enableTestabilityWhenProfilingTests = \"NO\"", ""},
         {"enableTestabilityWhenProfilingTests = \"YES\"", ""},
@@ -251,14 +254,7 @@ TEST(ProfileAction, WordsOfItsOwnReadAndWriteAsTheTableSays) {
         {"askForAppToLaunch = \"Yes\"", "askForAppToLaunch = \"YES\""},
         {"shouldUseLaunchSchemeArgsEnv = \"Yes\"", "shouldUseLaunchSchemeArgsEnv = \"NO\""},
     };
-    for (const Case& c : cases) {
-        const std::string text = layout(read<ProfileAction>("<ProfileAction " + c.attribute + "/>"));
-        const std::string name = c.attribute.substr(0, c.attribute.find(' '));
-        if (c.written.empty())
-            EXPECT_EQ(text.find(name), std::string::npos) << c.attribute;
-        else
-            EXPECT_NE(text.find("   " + c.written), std::string::npos) << c.attribute << "\n" << text;
-    }
+    expectRewritten<ProfileAction>("ProfileAction", cases);
 }
 
 TEST(ProfileAction, WritesChildrenAfterItsRowAndKnowsItsProductRunnable) {
