@@ -30,46 +30,16 @@ template <> struct EnumTexts<scheme::TestAction::AttachmentLifetime> {
 namespace loomfile::scheme {
 
 namespace xf = xmlfields;
+using xf::appendElement;
+using xf::appendList;
+using xf::EmptyList;
+using xf::readList;
 
 /// Reads a table's attributes; an absent required attribute fails the scheme.
 template <class Table, class Owner>
 void readAttributes(const Table& table, Owner& owner, const xml::Element& element) {
     xf::read(table, owner, element,
              [](std::string_view name) { throw XCSchemeError::missing(std::string(name)); });
-}
-
-/// Appends an element named `name` that carries the table's attributes of `owner`.
-template <class Table, class Owner>
-xml::Element appendElement(const xml::Element& parent, std::string_view name, const Table& table,
-                           const Owner& owner) {
-    const xml::Element element = parent.append(name);
-    xf::write(table, owner, element);
-    return element;
-}
-
-/// The children of `container` named `item` (every child when `item` is empty), in file order,
-/// each read as a T; the first that fails ends the read.
-template <class T> std::vector<T> readList(const xml::Element& container, std::string_view item) {
-    std::vector<T> items;
-    for (const xml::Element element : container.children(item))
-        items.emplace_back(element);
-    return items;
-}
-
-/// Whether a list's container is written when the list is empty.
-enum class EmptyList { leftOut, written };
-
-/// Appends `container` holding the element of every item, in order, and returns it (absent when
-/// an empty list is left out).
-template <class T>
-xml::Element appendList(const std::vector<T>& items, std::string_view container, const xml::Element& parent,
-                        EmptyList empty = EmptyList::leftOut) {
-    if (items.empty() && empty == EmptyList::leftOut)
-        return xml::Element();
-    const xml::Element list = parent.append(container);
-    for (const T& item : items)
-        item.makeElement(list);
-    return list;
 }
 
 // Bools of the scheme files: "YES" or "NO", true exactly for "YES".

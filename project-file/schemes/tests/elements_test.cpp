@@ -12,6 +12,11 @@ using BuildableReference = XCScheme::BuildableReference;
 using ExecutionAction = XCScheme::ExecutionAction;
 using Runnable = XCScheme::Runnable;
 
+// A project-file object of the core alone: only its reference matters to a scheme.
+struct Blueprint : loomfile::PBXObject {
+    Blueprint() : PBXObject(loomfile::ObjectKind::PBXNativeTarget) {}
+};
+
 TEST(BuildableReference, ReadsAndWritesItsAttributesInTheLayoutOrder) {
     const BuildableReference read = schemes_test::read<BuildableReference>(
         "<BuildableReference ReferencedContainer = \"container:A.xcodeproj\" BlueprintName = \"A\" "
@@ -66,7 +71,7 @@ TEST(BuildableReference, EqualityLeavesOutTheBuildableIdentifierAndKeepsBlueprin
     EXPECT_NE(a, b);
 
     // A blueprint taken from an object never equals a text blueprint with the same identifier.
-    const loomfile::PBXBuildRule object;
+    const Blueprint object;
     const BuildableReference fromObject("container:App.xcodeproj", &object, "App.app", "App");
     const BuildableReference fromText("container:App.xcodeproj", std::optional<std::string>(object.uuid()),
                                       "App.app", "App");
