@@ -133,6 +133,12 @@ const Element& Element::set(std::string_view name, std::string_view value) const
     return *this;
 }
 
+const Element& Element::add(std::string_view name, std::string_view value) const {
+    pugi::xml_node node = node_;
+    node.append_attribute(std::string(name).c_str()).set_value(value.data(), value.size());
+    return *this;
+}
+
 void Element::remove(std::string_view name) const {
     pugi::xml_node node = node_;
     node.remove_attribute(std::string(name).c_str());

@@ -110,6 +110,8 @@ public:
     Element append(std::string_view name) const;
     /// Sets an attribute, replacing its text when present; a new one goes last.
     const Element& set(std::string_view name, std::string_view value) const;
+    /// Appends an attribute the element does not have yet, without looking for one of that name.
+    const Element& add(std::string_view name, std::string_view value) const;
     void remove(std::string_view name) const;
     void rename(std::string_view name) const;
 

@@ -218,10 +218,36 @@ constexpr Attribute<Owner> custom(std::string_view name, Rule rule,
 }
 
 /// Reads every row from the element's attributes, in table order. `onMissing(name)` must throw.
-template <class Table, class Owner, class OnMissing>
+template <class Table, class OnMissing, class Owner>
 void read(const Table& table, Owner& owner, const xml::Element& element, OnMissing&& onMissing) {
+    // The element's attributes are taken once with their lengths, so that finding each row's
+    // attribute compares sizes first instead of measuring every candidate name again.
+    struct Present {
+        std::string_view name, value;
+    };
+    constexpr std::size_t kMostAttributes = 48;
+    Present present[kMostAttributes];
+    std::size_t count = 0;
+    bool tooMany = false;
+    for (const pugi::xml_attribute attribute : element.attributes()) {
+        if (count == kMostAttributes) {
+            tooMany = true;
+            break;
+        }
+        present[count++] = {attribute.name(), attribute.value()};
+    }
+    const auto find = [&](std::string_view name) -> std::optional<std::string_view> {
+        if (tooMany)
+            return element.attribute(name);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (present[i].name == name)
+                return present[i].value;
+        }
+        return std::nullopt;
+    };
+
     for (const Attribute<Owner>& row : table) {
-        if (const std::optional<std::string_view> text = element.attribute(row.name)) {
+        if (const std::optional<std::string_view> text = find(row.name)) {
             row.read(owner, *text, row.rule);
             continue;
         }
@@ -255,12 +281,12 @@ std::optional<std::string_view> writtenText(const Attribute<Owner>& row, const O
     return std::nullopt;
 }
 
-/// Sets the attributes the rows write on the element.
+/// Adds the attributes the rows write to an element that has none of them yet.
 template <class Table, class Owner>
 void write(const Table& table, const Owner& owner, const xml::Element& element) {
     for (const Attribute<Owner>& row : table) {
         if (const std::optional<std::string_view> text = writtenText(row, owner))
-            element.set(row.name, *text);
+            element.add(row.name, *text);
     }
 }
 

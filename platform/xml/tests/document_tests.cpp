@@ -94,6 +94,7 @@ TEST(XMLDocument, BuildsElementsAndAttributes) {
     const xml::Element root = document.appendRoot("Scheme");
     root.set("version", "1.3").set("LastUpgradeVersion", "1500");
     root.set("version", "1.7");
+    root.add("wasCreatedForAppExtension", "NO");
     const xml::Element child = root.append("BuildAction");
     child.set("x", "1");
     child.remove("x");
@@ -103,7 +104,8 @@ TEST(XMLDocument, BuildsElementsAndAttributes) {
     std::vector<std::string> attributeNames;
     for (const pugi::xml_attribute attribute : root.attributes())
         attributeNames.emplace_back(attribute.name());
-    EXPECT_EQ(attributeNames, (std::vector<std::string>{"version", "LastUpgradeVersion"}));
+    EXPECT_EQ(attributeNames,
+              (std::vector<std::string>{"version", "LastUpgradeVersion", "wasCreatedForAppExtension"}));
     EXPECT_EQ(names(root.children()), (std::vector<std::string>{"TestAction"}));
     EXPECT_FALSE(root.child("TestAction").hasAttribute("x"));
 
