@@ -4,6 +4,7 @@
 #include "index/discovery/query_language.h"
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
+#include "platform/fs/testing/folder_fixture.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -28,27 +29,8 @@ MetadataQuery standardQuery() {
     return MetadataQuery(MetadataQuery::defaultSearchString, {MetadataQuery::localComputerScope}, {});
 }
 
-class Discovery : public ::testing::Test {
+class Discovery : public files::testing::FolderFixture {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        root_ = Path(std::filesystem::temp_directory_path()) /
-                ("orvanta-discovery-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        root_.mkpath();
-    }
-    void TearDown() override {
-        if (root_.exists())
-            root_.remove();
-    }
-    void file(const std::string& relative) {
-        (root_ / relative).parent().mkpath();
-        (root_ / relative).write(std::string_view("x"));
-    }
-    void folder(const std::string& relative) { (root_ / relative).mkpath(); }
-    void link(const std::string& target, const std::string& relative) {
-        ASSERT_EQ(::symlink(target.c_str(), (root_ / relative).string().c_str()), 0) << relative;
-    }
-
     // Found items as (path below the root, content type).
     std::vector<std::pair<std::string, std::string>> found(std::size_t threads) {
         std::vector<std::pair<std::string, std::string>> out;
@@ -56,8 +38,6 @@ protected:
             out.emplace_back(f.path.substr(root_.string().size()), f.contentType.value_or("-"));
         return out;
     }
-
-    Path root_;
 };
 
 TEST(DiscoveryQuery, KeepsTheQueryTextAndAttributesAsGiven) {
@@ -230,20 +210,7 @@ TEST_F(Discovery, GrantedFolderThatIsMissingNotAFolderOrUnreadableFailsAsNotExec
     expectNotExecuted(root_ / "plain");
     ASSERT_EQ(::chmod((root_ / "closed").string().c_str(), 0), 0);
     const Path closed = root_ / "closed";
-    // Permissions do not bind root: check as the unprivileged user in a child process.
-    if (::geteuid() != 0) {
-        expectNotExecuted(closed);
-    } else {
-        EXPECT_EXIT(
-            {
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    std::_Exit(2);
-                expectNotExecuted(closed);
-                std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
-    }
-    ::chmod(closed.string().c_str(), 0755);
+    files::testing::asUnprivileged([&] { expectNotExecuted(closed); });
 }
 
 TEST_F(Discovery, GrantedFolderThatIsItselfAnItemIsFound) {

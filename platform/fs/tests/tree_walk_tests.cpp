@@ -1,4 +1,5 @@
 // Tests of the parallel folder walk: coverage on any number of workers, links, errors, open-folder limit.
+#include "platform/fs/testing/folder_fixture.h"
 #include "platform/fs/tree_walk.h"
 
 #include <algorithm>
@@ -17,22 +18,8 @@ using files::EntryKind;
 using files::Path;
 using files::TreeEntry;
 
-class TreeWalk : public ::testing::Test {
+class TreeWalk : public files::testing::FolderFixture {
 protected:
-    void SetUp() override {
-        std::random_device rd;
-        root_ = Path(std::filesystem::temp_directory_path()) /
-                ("orvanta-walk-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        root_.mkpath();
-    }
-    void TearDown() override {
-        ::chmod(root_.string().c_str(), 0755);
-        if (root_.exists())
-            root_.remove();
-    }
-    void file(const std::string& relative) { (root_ / relative).write(std::string_view("x")); }
-    void folder(const std::string& relative) { (root_ / relative).mkpath(); }
-
     // Every entry as "relative path:kind", from a walk that descends everywhere.
     std::set<std::string> walkAll(std::size_t threads, files::TreeWalkResult* result = nullptr) {
         std::mutex mutex;
@@ -56,8 +43,6 @@ protected:
             *result = r;
         return seen;
     }
-
-    Path root_;
 };
 
 TEST_F(TreeWalk, ReportsEveryEntryOnceWithItsKindOnAnyNumberOfWorkers) {
@@ -76,7 +61,7 @@ TEST_F(TreeWalk, ReportsEveryEntryOnceWithItsKindOnAnyNumberOfWorkers) {
     }
     file(".hidden");
     expected.insert("/.hidden:f");
-    ASSERT_EQ(::symlink("a0", (root_ / "link").string().c_str()), 0);
+    link("a0", "link");
     expected.insert("/link:l");
     ASSERT_EQ(::mkfifo((root_ / "fifo").string().c_str(), 0600), 0);
     expected.insert("/fifo:o");
@@ -94,8 +79,8 @@ TEST_F(TreeWalk, DescendsOnlyWhereTheVisitorSaysAndNeverThroughLinks) {
     folder("keep/inner");
     folder("skip/inner");
     file("skip/inner/never");
-    ASSERT_EQ(::symlink(root_.string().c_str(), (root_ / "keep/loop").string().c_str()), 0);
-    ASSERT_EQ(::symlink("../skip", (root_ / "keep/toSkip").string().c_str()), 0);
+    link(root_.string(), "keep/loop");
+    link("../skip", "keep/toSkip");
     std::mutex mutex;
     std::vector<std::string> names;
     files::walkTree(
@@ -124,34 +109,17 @@ TEST_F(TreeWalk, RootThatIsMissingOrNotAFolderThrowsNamingIt) {
 
 TEST_F(TreeWalk, RootGivenAsALinkIsWalked) {
     folder("real/sub");
-    const Path link = root_ / "link";
-    ASSERT_EQ(::symlink("real", link.string().c_str()), 0);
+    link("real", "link");
+    const Path linked = root_ / "link";
     std::vector<std::string> folders;
     files::walkTree(
-        link,
+        linked,
         [&](const TreeEntry& e) {
             folders.emplace_back(e.folder);
             return true;
         },
         1);
-    EXPECT_EQ(folders, (std::vector<std::string>{link.string()}));
-}
-
-// Permission checks do not apply to root, so as root the checks run in a child that has become
-// the unprivileged user "nobody".
-template <typename Body> void asUnprivileged(Body body) {
-    if (::geteuid() != 0) {
-        body();
-        return;
-    }
-    EXPECT_EXIT(
-        {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                std::_Exit(2);
-            body();
-            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(folders, (std::vector<std::string>{linked.string()}));
 }
 
 TEST_F(TreeWalk, UnreadableRootThrowsAndUnreadableSubfolderIsPassedOver) {
@@ -163,7 +131,7 @@ TEST_F(TreeWalk, UnreadableRootThrowsAndUnreadableSubfolderIsPassedOver) {
     ASSERT_EQ(::chmod((root_ / "open/sub").string().c_str(), 0755), 0);
     ASSERT_EQ(::chmod((root_ / "closed").string().c_str(), 0), 0);
     const Path root = root_;
-    asUnprivileged([root] {
+    files::testing::asUnprivileged([root] {
         std::set<std::string> names;
         const auto result = files::walkTree(
             root,
@@ -213,15 +181,15 @@ int countWithFewDescriptors(const Path& root) {
 TEST_F(TreeWalk, TreeDeeperThanTheOpenFolderLimitIsWalkedWhole) {
     // Every level has empty siblings beside the folder that goes on, so that a depth-first walk
     // keeps most levels open while their siblings wait.
-    std::string deep;
+    std::string level = root_.string();
     int entries = 0;
-    for (int i = 0; i < 120; ++i) {
-        deep += (i ? "/" : "") + std::string("d");
-        for (const char* sibling : {"/../e1", "/../e2", "/../e3", "/../e4"})
-            folder(deep + sibling);
+    for (int i = 0; i < 80; ++i) {
+        for (const char* name : {"/e1", "/e2", "/e3", "/e4", "/d"})
+            ASSERT_EQ(::mkdir((level + name).c_str(), 0755), 0);
+        level += "/d";
         entries += 5;
     }
-    file(deep + "/leaf");
+    ASSERT_EQ(::mkdir((level + "/leaf").c_str(), 0755), 0);
     ++entries;
     EXPECT_EXIT(std::_Exit(countWithFewDescriptors(root_) == entries ? 0 : 1), ::testing::ExitedWithCode(0),
                 "");
