@@ -7,6 +7,10 @@ std::string XCWorkspaceDataElementError::description() const {
     return "unknownName(\"" + name_ + "\")";
 }
 
+std::string XCWorkspaceDataNestingError::description() const {
+    return "Workspace groups nest deeper than " + std::to_string(limit_) + " levels";
+}
+
 std::string WorkspaceSettingsError::description() const {
     return "notFound(path: " + path_.string() + ")";
 }

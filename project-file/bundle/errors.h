@@ -5,6 +5,7 @@
 #include "project-file/core/error.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace loomfile {
@@ -19,7 +20,9 @@ public:
     Case kind() const { return Case::unknownName; }
     const std::string& name() const { return name_; }
     std::string description() const override;
-    friend bool operator==(const XCWorkspaceDataElementError&, const XCWorkspaceDataElementError&) = default;
+    friend bool operator==(const XCWorkspaceDataElementError& a, const XCWorkspaceDataElementError& b) {
+        return a.name_ == b.name_;
+    }
 
 private:
     explicit XCWorkspaceDataElementError(std::string name) : name_(std::move(name)) {}
@@ -40,7 +43,9 @@ public:
     std::string description() const override {
         return case_ == Case::wrongElementName ? "wrongElementName" : "missingLocationAttribute";
     }
-    friend bool operator==(const XCWorkspaceDataMemberError&, const XCWorkspaceDataMemberError&) = default;
+    friend bool operator==(const XCWorkspaceDataMemberError& a, const XCWorkspaceDataMemberError& b) {
+        return a.case_ == b.case_;
+    }
 
 private:
     explicit XCWorkspaceDataMemberError(Case c) : case_(c) {}
@@ -57,7 +62,20 @@ public:
     Case kind() const { return Case::missingSchema; }
     std::string description() const override { return "missingSchema"; }
     friend bool operator==(const XCWorkspaceDataElementLocationTypeError&,
-                           const XCWorkspaceDataElementLocationTypeError&) = default;
+                           const XCWorkspaceDataElementLocationTypeError&) {
+        return true;
+    }
+};
+
+/// Workspace groups nested deeper than a reader follows; the read stops instead of exhausting the stack.
+class XCWorkspaceDataNestingError : public Error {
+public:
+    explicit XCWorkspaceDataNestingError(std::size_t limit) : limit_(limit) {}
+    std::size_t limit() const { return limit_; }
+    std::string description() const override;
+
+private:
+    std::size_t limit_;
 };
 
 /// Reading a workspace settings file that is not there.
@@ -93,3 +111,14 @@ private:
 };
 
 } // namespace loomfile
+
+template <int Which> struct std::hash<loomfile::XCWorkspaceDataMemberError<Which>> {
+    std::size_t operator()(const loomfile::XCWorkspaceDataMemberError<Which>& error) const noexcept {
+        return static_cast<std::size_t>(error.kind());
+    }
+};
+template <> struct std::hash<loomfile::XCWorkspaceDataElementLocationTypeError> {
+    std::size_t operator()(const loomfile::XCWorkspaceDataElementLocationTypeError&) const noexcept {
+        return 0;
+    }
+};
