@@ -135,13 +135,18 @@ xml::Element XCWorkspaceDataElement::makeElement(const xml::Element& parent) con
 XCWorkspaceData::XCWorkspaceData(std::vector<XCWorkspaceDataElement> children_)
     : children(std::move(children_)) {}
 
-XCWorkspaceData::XCWorkspaceData(const Path& path) {
+XCWorkspaceData::XCWorkspaceData(const Path& path) : children() {
     if (!path.exists())
         throw XCWorkspaceDataError::notFound(path);
-    const std::string bytes = path.read();
+    *this = fromBytes(path.read());
+}
+
+XCWorkspaceData XCWorkspaceData::fromBytes(std::string_view bytes) {
     const xml::Document document = xml::Document::parse(bytes);
+    std::vector<XCWorkspaceDataElement> members;
     for (const xml::Element child : document.root().children())
-        children.push_back(XCWorkspaceDataElement(child));
+        members.push_back(XCWorkspaceDataElement(child));
+    return XCWorkspaceData(std::move(members));
 }
 
 std::string XCWorkspaceData::xmlText() const {

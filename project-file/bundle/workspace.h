@@ -145,6 +145,8 @@ public:
     /// cannot be read, xml::ParseError when it is not XML, and the member readers' errors; the root
     /// element's name and attributes are not looked at.
     explicit XCWorkspaceData(const Path& path);
+    /// Reads data from the bytes of a data file; throws as the path form does after the file is read.
+    static XCWorkspaceData fromBytes(std::string_view bytes);
 
     std::vector<XCWorkspaceDataElement> children;
 
