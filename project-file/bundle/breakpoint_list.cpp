@@ -14,9 +14,9 @@ using ActionContent = BreakpointActionProxy::ActionContent;
 namespace xmlfields {
 template <> struct EnumTexts<BreakpointExtensionID> {
     static constexpr std::string_view texts[] = {
-        "Xcode.Breakpoint.FileBreakpoint",       "Xcode.Breakpoint.ExceptionBreakpoint",
-        "Xcode.Breakpoint.SwiftErrorBreakpoint", "Xcode.Breakpoint.OpenGLErrorBreakpoint",
-        "Xcode.Breakpoint.SymbolicBreakpoint",   "Xcode.Breakpoint.IDEConstraintErrorBreakpoint",
+        "Xcode.Breakpoint.FileBreakpoint",           "Xcode.Breakpoint.ExceptionBreakpoint",
+        "Xcode.Breakpoint.SwiftErrorBreakpoint",     "Xcode.Breakpoint.OpenGLErrorBreakpoint",
+        "Xcode.Breakpoint.SymbolicBreakpoint",       "Xcode.Breakpoint.IDEConstraintErrorBreakpoint",
         "Xcode.Breakpoint.IDETestFailureBreakpoint",
     };
 };
@@ -48,7 +48,7 @@ constexpr xf::Attribute<BreakpointContent> kContentAttributes[] = {
     xf::field<&BreakpointContent::startingLine>("startingLineNumber", xf::optional()),
     xf::field<&BreakpointContent::endingLine>("endingLineNumber", xf::optional()),
     xf::field<&BreakpointContent::breakpointStackSelectionBehavior>("breakpointStackSelectionBehavior",
-                                                                     xf::optional()),
+                                                                    xf::optional()),
     xf::field<&BreakpointContent::symbol>("symbolName", xf::optional()),
     xf::field<&BreakpointContent::module>("moduleName", xf::optional()),
     xf::field<&BreakpointContent::scope>("scope", xf::optional()),
@@ -105,8 +105,9 @@ ActionContent::ActionContent(std::optional<std::string> consoleCommand_, std::op
                              std::optional<std::string> arguments_, std::optional<bool> waitUntilDone_,
                              std::optional<std::string> script_, std::optional<std::string> soundName_)
     : consoleCommand(std::move(consoleCommand_)), message(std::move(message_)),
-      conveyanceType(std::move(conveyanceType_)), command(std::move(command_)), arguments(std::move(arguments_)),
-      waitUntilDone(waitUntilDone_), script(std::move(script_)), soundName(std::move(soundName_)) {}
+      conveyanceType(std::move(conveyanceType_)), command(std::move(command_)),
+      arguments(std::move(arguments_)), waitUntilDone(waitUntilDone_), script(std::move(script_)),
+      soundName(std::move(soundName_)) {}
 
 ActionContent::ActionContent(const xml::Element& xmlElement) {
     xf::read(kActionAttributes, *this, xmlElement, noRequiredAttribute);
@@ -119,17 +120,20 @@ xml::Element ActionContent::makeElement(const xml::Element& parent) const {
 }
 
 BreakpointContent::BreakpointContent(
-    bool enabled_, std::string ignoreCount_, bool continueAfterRunningActions_, std::optional<std::string> filePath_,
-    std::optional<std::string> timestamp_, std::optional<std::string> startingColumn_,
-    std::optional<std::string> endingColumn_, std::optional<std::string> startingLine_,
-    std::optional<std::string> endingLine_, std::optional<std::string> breakpointStackSelectionBehavior_,
-    std::optional<std::string> symbol_, std::optional<std::string> module_, std::optional<std::string> scope_,
+    bool enabled_, std::string ignoreCount_, bool continueAfterRunningActions_,
+    std::optional<std::string> filePath_, std::optional<std::string> timestamp_,
+    std::optional<std::string> startingColumn_, std::optional<std::string> endingColumn_,
+    std::optional<std::string> startingLine_, std::optional<std::string> endingLine_,
+    std::optional<std::string> breakpointStackSelectionBehavior_, std::optional<std::string> symbol_,
+    std::optional<std::string> module_, std::optional<std::string> scope_,
     std::optional<std::string> stopOnStyle_, std::optional<std::string> condition_,
     std::vector<BreakpointActionProxy> actions_, std::vector<BreakpointLocationProxy> locations_)
-    : enabled(enabled_), ignoreCount(std::move(ignoreCount_)), continueAfterRunningActions(continueAfterRunningActions_),
-      filePath(std::move(filePath_)), timestamp(std::move(timestamp_)), startingColumn(std::move(startingColumn_)),
+    : enabled(enabled_), ignoreCount(std::move(ignoreCount_)),
+      continueAfterRunningActions(continueAfterRunningActions_), filePath(std::move(filePath_)),
+      timestamp(std::move(timestamp_)), startingColumn(std::move(startingColumn_)),
       endingColumn(std::move(endingColumn_)), startingLine(std::move(startingLine_)),
-      endingLine(std::move(endingLine_)), breakpointStackSelectionBehavior(std::move(breakpointStackSelectionBehavior_)),
+      endingLine(std::move(endingLine_)),
+      breakpointStackSelectionBehavior(std::move(breakpointStackSelectionBehavior_)),
       symbol(std::move(symbol_)), module(std::move(module_)), scope(std::move(scope_)),
       stopOnStyle(std::move(stopOnStyle_)), condition(std::move(condition_)), actions(std::move(actions_)),
       locations(std::move(locations_)) {}
@@ -169,6 +173,10 @@ XCBreakpointList::XCBreakpointList(const Path& path) {
         throw XCBreakpointListError::notFound(path);
     *this = fromBytes(path.read());
 }
+
+XCBreakpointList::XCBreakpointList(const XCBreakpointList&) = default;
+XCBreakpointList& XCBreakpointList::operator=(const XCBreakpointList&) = default;
+XCBreakpointList::~XCBreakpointList() = default;
 
 XCBreakpointList XCBreakpointList::fromBytes(std::string_view bytes) {
     const xml::Document document = xml::Document::parse(bytes);

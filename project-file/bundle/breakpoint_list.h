@@ -24,6 +24,10 @@ public:
     /// XCBreakpointListError::missing for a breakpoint or action whose kind is absent or unknown.
     /// A file without "Bucket" or "Breakpoints" reads as an empty list.
     explicit XCBreakpointList(const Path& path);
+    XCBreakpointList(const XCBreakpointList&);
+    XCBreakpointList& operator=(const XCBreakpointList&);
+    // Out of line: the breakpoints' type is complete only below.
+    ~XCBreakpointList() override;
     /// Reads a list from the bytes of a file; throws as the path form does after the file is read.
     static XCBreakpointList fromBytes(std::string_view bytes);
 
@@ -49,7 +53,8 @@ public:
 
 class XCBreakpointList::BreakpointProxy {
 public:
-    /// The kinds of breakpoint, by their "BreakpointExtensionID" texts ("Xcode.Breakpoint.FileBreakpoint", ...).
+    /// The kinds of breakpoint, by their "BreakpointExtensionID" texts ("Xcode.Breakpoint.FileBreakpoint",
+    /// ...).
     enum class BreakpointExtensionID {
         file,
         exception,
@@ -111,7 +116,9 @@ public:
         /// A location carries nothing: every location equals every other, and each is written empty.
         class BreakpointLocationProxy {
         public:
-            friend bool operator==(const BreakpointLocationProxy&, const BreakpointLocationProxy&) { return true; }
+            friend bool operator==(const BreakpointLocationProxy&, const BreakpointLocationProxy&) {
+                return true;
+            }
         };
 
         /// The content a missing "BreakpointContent" element reads as: disabled, ignore count "0".
@@ -160,7 +167,8 @@ public:
 };
 
 using BreakpointExtensionID = XCBreakpointList::BreakpointProxy::BreakpointExtensionID;
-using ActionExtensionID = XCBreakpointList::BreakpointProxy::BreakpointContent::BreakpointActionProxy::ActionExtensionID;
+using ActionExtensionID =
+    XCBreakpointList::BreakpointProxy::BreakpointContent::BreakpointActionProxy::ActionExtensionID;
 
 /// The raw texts of the kinds, and the kinds of exact raw texts.
 std::string_view rawValue(BreakpointExtensionID kind);

@@ -105,8 +105,9 @@ private:
     pcre2_match_data* data_;
 };
 
-/// One line as the patterns see it: a setting continued with a trailing backslash is joined with the
-/// lines that continue it (the backslash dropped), so that it reads as one value.
+/// One line as the patterns see it: a line that ends in white space and a backslash is joined with the
+/// line that continues it (the backslash dropped), so that a setting written over several lines
+/// reads as one value. A comment line continues nothing, and a value such as "C:\" stays as it is.
 struct LogicalLine {
     std::string text;
     std::size_t number; // of its first physical line, from 1
@@ -126,9 +127,12 @@ std::vector<LogicalLine> logicalLines(std::string_view text) {
             body.remove_suffix(1);
         const std::size_t firstVisible = line.find_first_not_of(" \t");
         const bool comment = firstVisible != std::string_view::npos && line.substr(firstVisible, 2) == "//";
-        const bool continues = !body.empty() && body.back() == '\\' && feed != std::string_view::npos &&
-                               (continuing || !comment);
-        if (continues)
+        const bool marked = body.size() >= 2 && body.back() == '\\' &&
+                            (body[body.size() - 2] == ' ' || body[body.size() - 2] == '\t') &&
+                            (continuing || !comment);
+        // A mark on the last line has nothing to join and is dropped all the same.
+        const bool continues = marked && feed != std::string_view::npos;
+        if (marked)
             line = body.substr(0, body.size() - 1);
         if (continuing)
             lines.back().text += line;
@@ -258,45 +262,17 @@ void XCConfig::load(const Path& path, const std::optional<Path>& projectPath, Re
     const std::vector<LogicalLine> lines = logicalLines(text);
     const XCConfigParser& parser = XCConfigParser::shared();
 
-    // Includes, in line order: of the names a line holds, the first that resolves is its include.
-    {
-        MatchData match(parser.include);
-        for (const LogicalLine& line : lines) {
-            const std::string_view subject = line.text;
-            bool isIncludeLine = false;
-            bool resolved = false;
-            std::size_t start = 0;
-            while (!resolved && start <= subject.size() &&
-                   match.search(parser.include, subject, start, path, line.number)) {
-                isIncludeLine = true;
-                std::string_view mark, name;
-                const bool optional = match.group(subject, 1, mark);
-                match.group(subject, 2, name);
-                // Xcode reads nothing after "//": an include there is a commented-out line.
-                const bool commentedOut =
-                    subject.substr(0, match.start()).find("//") != std::string_view::npos;
-                if (!commentedOut) {
-                    if (auto include = resolveInclude(std::string(name), path, projectPath, reading)) {
-                        include->optional = optional;
-                        includes.push_back(std::move(*include));
-                        resolved = true;
-                    }
-                }
-                start = match.end() > match.start() ? match.end() : match.end() + 1;
-            }
-            if (isIncludeLine && !resolved)
-                keptIncludeLines.push_back({includes.size(), line.text});
-        }
-    }
-
     // Settings, in line order; a key met again keeps its first place and takes the later value.
     std::vector<plist::Dictionary::Entry> entries;
     std::unordered_map<std::string, std::size_t> indexOfKey;
     MatchData match(parser.setting);
-    for (const LogicalLine& line : lines) {
+    std::vector<bool> isSetting(lines.size(), false);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const LogicalLine& line = lines[index];
         const std::string_view subject = line.text;
         if (!match.search(parser.setting, subject, 0, path, line.number))
             continue;
+        isSetting[index] = true;
         std::string_view key, value;
         match.group(subject, 1, key);
         match.group(subject, 2, value);
@@ -307,6 +283,42 @@ void XCConfig::load(const Path& path, const std::optional<Path>& projectPath, Re
             entries[found->second].second = plist::Value(value);
     }
     buildSettings = plist::Dictionary::fromEntriesUnchecked(std::move(entries));
+
+    // Includes, in line order: of the names a line holds, the first that resolves is its include.
+    {
+        MatchData includeMatch(parser.include);
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            // A setting whose value holds an include's text is a setting, never also an include.
+            if (isSetting[index])
+                continue;
+            const LogicalLine& line = lines[index];
+            const std::string_view subject = line.text;
+            bool isIncludeLine = false;
+            bool resolved = false;
+            std::size_t start = 0;
+            while (!resolved && start <= subject.size() &&
+                   includeMatch.search(parser.include, subject, start, path, line.number)) {
+                isIncludeLine = true;
+                std::string_view mark, name;
+                const bool optional = includeMatch.group(subject, 1, mark);
+                includeMatch.group(subject, 2, name);
+                // Xcode reads nothing after "//": an include there is a commented-out line.
+                const bool commentedOut =
+                    subject.substr(0, includeMatch.start()).find("//") != std::string_view::npos;
+                if (!commentedOut) {
+                    if (auto include = resolveInclude(std::string(name), path, projectPath, reading)) {
+                        include->optional = optional;
+                        includes.push_back(std::move(*include));
+                        resolved = true;
+                    }
+                }
+                start =
+                    includeMatch.end() > includeMatch.start() ? includeMatch.end() : includeMatch.end() + 1;
+            }
+            if (isIncludeLine && !resolved)
+                keptIncludeLines.push_back({includes.size(), line.text});
+        }
+    }
 }
 
 std::optional<XCConfig::Include> XCConfig::resolveInclude(const std::string& name, const Path& includingFile,
@@ -357,11 +369,26 @@ plist::Dictionary XCConfig::flattenedBuildSettings() const {
 }
 
 std::string XCConfig::settingsText() const {
+    const XCConfigParser& parser = XCConfigParser::shared();
+    MatchData match(parser.setting);
     std::string out;
+    std::string line;
     for (const auto& [key, value] : buildSettings) {
-        out += key;
-        out += " = ";
-        appendDescription(out, value);
+        line = key;
+        line += " = ";
+        const std::size_t valueStart = line.size();
+        appendDescription(line, value);
+        // A value that would not read back as itself (it ends in ";" or in a continuation mark, say)
+        // gets the semicolon that ends a setting; reading drops it again.
+        const std::string_view text = std::string_view(line).substr(valueStart);
+        std::string_view readKey, readValue;
+        const bool readsBack = !text.empty() && text.back() != '\\' &&
+                               match.search(parser.setting, line, 0, Path(), 0) &&
+                               match.group(line, 1, readKey) && readKey == key &&
+                               match.group(line, 2, readValue) && readValue == text;
+        if (!readsBack && !text.empty())
+            line += ';';
+        out += line;
         out += '\n';
     }
     out += '\n';

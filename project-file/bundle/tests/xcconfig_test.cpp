@@ -76,12 +76,35 @@ TEST_F(XCConfigTest, LaterLineWinsAndKeysKeepTheirFirstPlace) {
 }
 
 TEST_F(XCConfigTest, TrailingBackslashContinuesASetting) {
-    put("a.xcconfig", "FLAGS = $(inherited) \\\r\n  -one \\\n  -two\nNEXT = x\n// c \\\nLOST = no\n");
+    put("a.xcconfig", "FLAGS = $(inherited) \\\r\n  -one \\\n  -two\nNEXT = x\n// c \\\nLOST = no\n"
+                      "WIN = C:\\\nAFTER = y \\");
     const XCConfig config = read("a.xcconfig");
     EXPECT_EQ(valueOf(config.buildSettings, "FLAGS"), "$(inherited)   -one   -two");
     EXPECT_EQ(valueOf(config.buildSettings, "NEXT"), "x");
-    // A comment's trailing backslash continues nothing.
+    // A comment's trailing backslash continues nothing, nor does one without white space before it.
     EXPECT_EQ(valueOf(config.buildSettings, "LOST"), "no");
+    EXPECT_EQ(valueOf(config.buildSettings, "WIN"), "C:\\");
+    // On the last line the mark has nothing to join.
+    EXPECT_EQ(valueOf(config.buildSettings, "AFTER"), "y");
+}
+
+TEST_F(XCConfigTest, EverySettingWrittenReadsBackAsItself) {
+    // Values that end in a semicolon or a backslash get the ending semicolon that reading drops.
+    put("a.xcconfig", "SEMI = x;;\nMARK = y \\ // comment\nWIN = C:\\\nPLAIN = z\n"
+                      "INCLUDES = a #include \"Other.xcconfig\"\n");
+    put("Other.xcconfig", "OTHER = 1\n");
+    XCConfig config = read("a.xcconfig");
+    EXPECT_EQ(valueOf(config.buildSettings, "SEMI"), "x;");
+    EXPECT_EQ(valueOf(config.buildSettings, "MARK"), "y \\");
+    // A setting line is no include line, whatever its value holds.
+    EXPECT_TRUE(config.includes.empty());
+    EXPECT_TRUE(config.keptIncludeLines.empty());
+    EXPECT_EQ(config.text(), "\n\nSEMI = x;;\nMARK = y \\;\nWIN = C:\\;\nPLAIN = z\n"
+                             "INCLUDES = a #include \"Other.xcconfig\"\n\n");
+    config.write(root / "b.xcconfig", true);
+    const XCConfig again = read("b.xcconfig");
+    EXPECT_EQ(again, config);
+    EXPECT_EQ(again.text(), config.text());
 }
 
 TEST_F(XCConfigTest, IncludesResolveBesideTheFileThenBesideTheProject) {
