@@ -7,8 +7,8 @@
 #include <map>
 
 using namespace loomfile;
-using loomfile::testing::errorOf;
 using files::Path;
+using loomfile::testing::errorOf;
 using BreakpointProxy = XCBreakpointList::BreakpointProxy;
 using BreakpointContent = BreakpointProxy::BreakpointContent;
 using BreakpointActionProxy = BreakpointContent::BreakpointActionProxy;
@@ -20,33 +20,35 @@ namespace {
 class BreakpointListTest : public loomfile::testing::TempFolder {
 protected:
     XCBreakpointList readText(const std::string& body) {
-        return XCBreakpointList(put("Breakpoints_v2.xcbkptlist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body));
+        return XCBreakpointList(
+            put("Breakpoints_v2.xcbkptlist", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body));
     }
     static std::string bucket(const std::string& breakpoints) {
-        return "<Bucket type = \"1\" version = \"2.0\"><Breakpoints>" + breakpoints + "</Breakpoints></Bucket>";
+        return "<Bucket type = \"1\" version = \"2.0\"><Breakpoints>" + breakpoints +
+               "</Breakpoints></Bucket>";
     }
 };
 
 TEST_F(BreakpointListTest, ReadsContentsActionsAndLocations) {
-    const XCBreakpointList list = readText(bucket(
-        "<BreakpointProxy BreakpointExtensionID = \"Xcode.Breakpoint.FileBreakpoint\">"
-        "  <BreakpointContent uuid = \"U\" shouldBeEnabled = \"Yes\" ignoreCount = \"2\""
-        "     continueAfterRunningActions = \"YES\" filePath = \"A.swift\" timestampString = \"1.5\""
-        "     startingColumnNumber = \"9\" endingColumnNumber = \"10\" startingLineNumber = \"3\""
-        "     endingLineNumber = \"4\" landmarkName = \"f()\" condition = \"x &gt; 1\">"
-        "    <Actions>"
-        "      <BreakpointActionProxy ActionExtensionID = \"Xcode.BreakpointAction.Log\">"
-        "        <ActionContent message = \"hit\" conveyanceType = \"0\" waitUntilDone = \"Yes\"/>"
-        "      </BreakpointActionProxy>"
-        "      <BreakpointActionProxy ActionExtensionID = \"Xcode.BreakpointAction.ShellCommand\">"
-        "        <ActionContent command = \"/bin/echo\" waitUntilDone = \"YES\"/>"
-        "      </BreakpointActionProxy>"
-        "    </Actions>"
-        "    <Locations><BreakpointLocationProxy><Location uuid = \"L\"/></BreakpointLocationProxy>"
-        "      <BreakpointLocationProxy/></Locations>"
-        "  </BreakpointContent>"
-        "</BreakpointProxy>"
-        "<BreakpointProxy BreakpointExtensionID = \"Xcode.Breakpoint.ExceptionBreakpoint\"/>"));
+    const XCBreakpointList list = readText(
+        bucket("<BreakpointProxy BreakpointExtensionID = \"Xcode.Breakpoint.FileBreakpoint\">"
+               "  <BreakpointContent uuid = \"U\" shouldBeEnabled = \"Yes\" ignoreCount = \"2\""
+               "     continueAfterRunningActions = \"YES\" filePath = \"A.swift\" timestampString = \"1.5\""
+               "     startingColumnNumber = \"9\" endingColumnNumber = \"10\" startingLineNumber = \"3\""
+               "     endingLineNumber = \"4\" landmarkName = \"f()\" condition = \"x &gt; 1\">"
+               "    <Actions>"
+               "      <BreakpointActionProxy ActionExtensionID = \"Xcode.BreakpointAction.Log\">"
+               "        <ActionContent message = \"hit\" conveyanceType = \"0\" waitUntilDone = \"Yes\"/>"
+               "      </BreakpointActionProxy>"
+               "      <BreakpointActionProxy ActionExtensionID = \"Xcode.BreakpointAction.ShellCommand\">"
+               "        <ActionContent command = \"/bin/echo\" waitUntilDone = \"YES\"/>"
+               "      </BreakpointActionProxy>"
+               "    </Actions>"
+               "    <Locations><BreakpointLocationProxy><Location uuid = \"L\"/></BreakpointLocationProxy>"
+               "      <BreakpointLocationProxy/></Locations>"
+               "  </BreakpointContent>"
+               "</BreakpointProxy>"
+               "<BreakpointProxy BreakpointExtensionID = \"Xcode.Breakpoint.ExceptionBreakpoint\"/>"));
     EXPECT_EQ(list.type, std::optional<std::string>("1"));
     EXPECT_EQ(list.version, std::optional<std::string>("2.0"));
     ASSERT_EQ(list.breakpoints.size(), 2u);
@@ -57,68 +59,70 @@ TEST_F(BreakpointListTest, ReadsContentsActionsAndLocations) {
     EXPECT_FALSE(content.continueAfterRunningActions); // only "Yes" is true here
     EXPECT_EQ(content.condition, std::optional<std::string>("x > 1"));
     ASSERT_EQ(content.actions.size(), 2u);
-    EXPECT_EQ(content.actions[0].actionContent.waitUntilDone, std::optional<bool>(false)); // only "YES" is true here
+    EXPECT_EQ(content.actions[0].actionContent.waitUntilDone,
+              std::optional<bool>(false)); // only "YES" is true here
     EXPECT_EQ(content.actions[1].actionContent.waitUntilDone, std::optional<bool>(true));
     EXPECT_EQ(content.locations.size(), 2u);
     // No "BreakpointContent": a disabled breakpoint with ignore count "0" and nothing else.
     EXPECT_EQ(list.breakpoints[1].breakpointContent, BreakpointContent());
     EXPECT_EQ(list.breakpoints[1].breakpointContent.ignoreCount, "0");
 
-    EXPECT_EQ(list.xmlText(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                              "<Bucket\n   type = \"1\"\n   version = \"2.0\">\n"
-                              "   <Breakpoints>\n"
-                              "      <BreakpointProxy\n"
-                              "         BreakpointExtensionID = \"Xcode.Breakpoint.FileBreakpoint\">\n"
-                              "         <BreakpointContent\n"
-                              "            shouldBeEnabled = \"Yes\"\n"
-                              "            ignoreCount = \"2\"\n"
-                              "            continueAfterRunningActions = \"No\"\n"
-                              "            condition = \"x &gt; 1\"\n"
-                              "            endingColumnNumber = \"10\"\n"
-                              "            endingLineNumber = \"4\"\n"
-                              "            filePath = \"A.swift\"\n"
-                              "            startingColumnNumber = \"9\"\n"
-                              "            startingLineNumber = \"3\"\n"
-                              "            timestampString = \"1.5\">\n"
-                              "            <Actions>\n"
-                              "               <BreakpointActionProxy\n"
-                              "                  ActionExtensionID = \"Xcode.BreakpointAction.Log\">\n"
-                              "                  <ActionContent\n"
-                              "                     message = \"hit\"\n"
-                              "                     conveyanceType = \"0\"\n"
-                              "                     waitUntilDone = \"NO\">\n"
-                              "                  </ActionContent>\n"
-                              "               </BreakpointActionProxy>\n"
-                              "               <BreakpointActionProxy\n"
-                              "                  ActionExtensionID = \"Xcode.BreakpointAction.ShellCommand\">\n"
-                              "                  <ActionContent\n"
-                              "                     command = \"/bin/echo\"\n"
-                              "                     waitUntilDone = \"YES\">\n"
-                              "                  </ActionContent>\n"
-                              "               </BreakpointActionProxy>\n"
-                              "            </Actions>\n"
-                              "            <Locations>\n"
-                              "               <BreakpointLocationProxy>\n"
-                              "               </BreakpointLocationProxy>\n"
-                              "               <BreakpointLocationProxy>\n"
-                              "               </BreakpointLocationProxy>\n"
-                              "            </Locations>\n"
-                              "         </BreakpointContent>\n"
-                              "      </BreakpointProxy>\n"
-                              "      <BreakpointProxy\n"
-                              "         BreakpointExtensionID = \"Xcode.Breakpoint.ExceptionBreakpoint\">\n"
-                              "         <BreakpointContent\n"
-                              "            shouldBeEnabled = \"No\"\n"
-                              "            ignoreCount = \"0\"\n"
-                              "            continueAfterRunningActions = \"No\">\n"
-                              "            <Actions>\n"
-                              "            </Actions>\n"
-                              "            <Locations>\n"
-                              "            </Locations>\n"
-                              "         </BreakpointContent>\n"
-                              "      </BreakpointProxy>\n"
-                              "   </Breakpoints>\n"
-                              "</Bucket>\n");
+    EXPECT_EQ(list.xmlText(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<Bucket\n   type = \"1\"\n   version = \"2.0\">\n"
+              "   <Breakpoints>\n"
+              "      <BreakpointProxy\n"
+              "         BreakpointExtensionID = \"Xcode.Breakpoint.FileBreakpoint\">\n"
+              "         <BreakpointContent\n"
+              "            shouldBeEnabled = \"Yes\"\n"
+              "            ignoreCount = \"2\"\n"
+              "            continueAfterRunningActions = \"No\"\n"
+              "            condition = \"x &gt; 1\"\n"
+              "            endingColumnNumber = \"10\"\n"
+              "            endingLineNumber = \"4\"\n"
+              "            filePath = \"A.swift\"\n"
+              "            startingColumnNumber = \"9\"\n"
+              "            startingLineNumber = \"3\"\n"
+              "            timestampString = \"1.5\">\n"
+              "            <Actions>\n"
+              "               <BreakpointActionProxy\n"
+              "                  ActionExtensionID = \"Xcode.BreakpointAction.Log\">\n"
+              "                  <ActionContent\n"
+              "                     message = \"hit\"\n"
+              "                     conveyanceType = \"0\"\n"
+              "                     waitUntilDone = \"NO\">\n"
+              "                  </ActionContent>\n"
+              "               </BreakpointActionProxy>\n"
+              "               <BreakpointActionProxy\n"
+              "                  ActionExtensionID = \"Xcode.BreakpointAction.ShellCommand\">\n"
+              "                  <ActionContent\n"
+              "                     command = \"/bin/echo\"\n"
+              "                     waitUntilDone = \"YES\">\n"
+              "                  </ActionContent>\n"
+              "               </BreakpointActionProxy>\n"
+              "            </Actions>\n"
+              "            <Locations>\n"
+              "               <BreakpointLocationProxy>\n"
+              "               </BreakpointLocationProxy>\n"
+              "               <BreakpointLocationProxy>\n"
+              "               </BreakpointLocationProxy>\n"
+              "            </Locations>\n"
+              "         </BreakpointContent>\n"
+              "      </BreakpointProxy>\n"
+              "      <BreakpointProxy\n"
+              "         BreakpointExtensionID = \"Xcode.Breakpoint.ExceptionBreakpoint\">\n"
+              "         <BreakpointContent\n"
+              "            shouldBeEnabled = \"No\"\n"
+              "            ignoreCount = \"0\"\n"
+              "            continueAfterRunningActions = \"No\">\n"
+              "            <Actions>\n"
+              "            </Actions>\n"
+              "            <Locations>\n"
+              "            </Locations>\n"
+              "         </BreakpointContent>\n"
+              "      </BreakpointProxy>\n"
+              "   </Breakpoints>\n"
+              "</Bucket>\n");
 }
 
 TEST_F(BreakpointListTest, MissingStructureReadsAsAnEmptyList) {
@@ -129,11 +133,13 @@ TEST_F(BreakpointListTest, MissingStructureReadsAsAnEmptyList) {
         EXPECT_EQ(list.type, std::nullopt);
     }
     EXPECT_EQ(XCBreakpointList(std::nullopt, std::nullopt, {}).xmlText(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Bucket>\n   <Breakpoints>\n   </Breakpoints>\n</Bucket>\n");
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Bucket>\n   <Breakpoints>\n   "
+              "</Breakpoints>\n</Bucket>\n");
 }
 
 TEST_F(BreakpointListTest, KindsMustBeExactOrTheWholeReadFails) {
-    const std::string good = "<BreakpointProxy BreakpointExtensionID = \"Xcode.Breakpoint.SymbolicBreakpoint\"/>";
+    const std::string good =
+        "<BreakpointProxy BreakpointExtensionID = \"Xcode.Breakpoint.SymbolicBreakpoint\"/>";
     struct Case {
         std::string breakpoints;
         const char* message;
@@ -142,7 +148,8 @@ TEST_F(BreakpointListTest, KindsMustBeExactOrTheWholeReadFails) {
          "Property BreakpointExtensionID missing"},
         {good + "<BreakpointProxy/>", "Property BreakpointExtensionID missing"},
         {good + "<BreakpointProxy other = \"x\"/>", "Property BreakpointExtensionID missing"},
-        {"<BreakpointProxy BreakpointExtensionID = \"Xcode.Breakpoint.FileBreakpoint\"><BreakpointContent><Actions>"
+        {"<BreakpointProxy BreakpointExtensionID = "
+         "\"Xcode.Breakpoint.FileBreakpoint\"><BreakpointContent><Actions>"
          "<BreakpointActionProxy ActionExtensionID = \"Xcode.BreakpointAction.Beep\"/></Actions>"
          "</BreakpointContent></BreakpointProxy>",
          "Property ActionExtensionID missing"},
@@ -164,12 +171,13 @@ TEST_F(BreakpointListTest, AddingCopiesAndWritingReadsBackEqual) {
     const XCBreakpointList list("1", std::nullopt, {});
     const BreakpointProxy breakpoint(
         BreakpointExtensionID::symbolic,
-        BreakpointContent(true, "0", true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                          std::nullopt, "1", "objc_exception_throw", "libobjc", "0", "0", "a == b",
-                          {BreakpointActionProxy(ActionExtensionID::debuggerCommand,
-                                                 ActionContent("po self", std::nullopt, std::nullopt, std::nullopt,
-                                                               std::nullopt, std::nullopt, std::nullopt, std::nullopt))},
-                          {BreakpointLocationProxy(), BreakpointLocationProxy()}));
+        BreakpointContent(
+            true, "0", true, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, "1", "objc_exception_throw", "libobjc", "0", "0", "a == b",
+            {BreakpointActionProxy(ActionExtensionID::debuggerCommand,
+                                   ActionContent("po self", std::nullopt, std::nullopt, std::nullopt,
+                                                 std::nullopt, std::nullopt, std::nullopt, std::nullopt))},
+            {BreakpointLocationProxy(), BreakpointLocationProxy()}));
     const XCBreakpointList added = list.add(breakpoint);
     EXPECT_TRUE(list.breakpoints.empty());
     ASSERT_EQ(added.breakpoints.size(), 1u);
@@ -218,7 +226,8 @@ TEST_F(BreakpointListTest, CorpusListsWriteBackByTheRules) {
         const std::string original = file.read();
         const XCBreakpointList list(file);
         const std::string written = list.xmlText();
-        const loomfile::testing::NormalisedBreakpoints expected = loomfile::testing::normalisedBreakpointList(original);
+        const loomfile::testing::NormalisedBreakpoints expected =
+            loomfile::testing::normalisedBreakpointList(original);
         EXPECT_EQ(written, expected.text);
         EXPECT_EQ(written == original, expected.reasons.empty());
         if (written == original)

@@ -84,14 +84,19 @@ inline NormalisedBreakpoints normalisedBreakpointList(std::string_view original)
     // Copies the attributes a table keeps; the others are dropped.
     struct Kept {
         std::string_view name;
-        std::string_view absent = {}; // written when the attribute is absent; empty: not written
+        std::string_view absent = {};   // written when the attribute is absent; empty: not written
         std::string_view trueWord = {}; // for flags: the one word that reads as true
         std::string_view falseWord = {};
     };
     // The layout writer's rows: these attributes first, in this order, then the others by name.
-    constexpr std::string_view kContentRow[] = {"shouldBeEnabled", "ignoreCount", "continueAfterRunningActions",
-                                                "breakpointStackSelectionBehavior", "scope", "stopOnStyle",
-                                                "symbolName", "moduleName"};
+    constexpr std::string_view kContentRow[] = {"shouldBeEnabled",
+                                                "ignoreCount",
+                                                "continueAfterRunningActions",
+                                                "breakpointStackSelectionBehavior",
+                                                "scope",
+                                                "stopOnStyle",
+                                                "symbolName",
+                                                "moduleName"};
     constexpr std::string_view kActionRow[] = {"title", "scriptText", "message", "conveyanceType"};
     auto rowOf = [&](std::string_view element) -> std::vector<std::string_view> {
         if (element == "BreakpointContent")
@@ -133,8 +138,8 @@ inline NormalisedBreakpoints normalisedBreakpointList(std::string_view original)
             if (!k.trueWord.empty()) {
                 text = *value == k.trueWord ? k.trueWord : k.falseWord;
                 if (text != *value)
-                    reasons.insert("the flag " + std::string(k.name) + " is written " + std::string(k.trueWord) +
-                                   " or " + std::string(k.falseWord));
+                    reasons.insert("the flag " + std::string(k.name) + " is written " +
+                                   std::string(k.trueWord) + " or " + std::string(k.falseWord));
             }
             to.set(k.name, text);
         }
@@ -143,8 +148,8 @@ inline NormalisedBreakpoints normalisedBreakpointList(std::string_view original)
     auto onlyChildren = [&](const xml::Element& from, std::initializer_list<std::string_view> names) {
         for (const xml::Element child : from.children()) {
             if (std::find(names.begin(), names.end(), child.name()) == names.end())
-                reasons.insert("the element " + std::string(child.name()) + " inside " + std::string(from.name()) +
-                               " is not modelled");
+                reasons.insert("the element " + std::string(child.name()) + " inside " +
+                               std::string(from.name()) + " is not modelled");
         }
     };
     auto container = [&](const xml::Element& from, std::string_view name) {
@@ -213,7 +218,8 @@ inline NormalisedBreakpoints normalisedBreakpointList(std::string_view original)
         onlyChildren(locationsIn, {"BreakpointLocationProxy"});
         for (const xml::Element locationIn : locationsIn.children("BreakpointLocationProxy")) {
             locations.append("BreakpointLocationProxy");
-            if (locationIn.attributes().begin() != locationIn.attributes().end() || !locationIn.children().empty())
+            if (locationIn.attributes().begin() != locationIn.attributes().end() ||
+                !locationIn.children().empty())
                 reasons.insert("locations carry nothing and are written empty");
         }
     }
