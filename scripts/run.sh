@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
-./build/bench/pbxproj-check examples/Example.xcodeproj/project.pbxproj "$@"
+./build/bench/loomfile-check project examples/Example.xcodeproj/project.pbxproj "$@"
+./build/bench/loomfile-check bundle examples/Example.xcodeproj

@@ -4,6 +4,8 @@
 #include "project-file/core/errors.h"
 #include "project-file/core/xml_layout.h"
 
+#include <iterator>
+
 namespace loomfile {
 
 namespace {
@@ -92,6 +94,8 @@ XCWorkspaceDataGroup::XCWorkspaceDataGroup(const xml::Element& xmlElement, std::
     location = XCWorkspaceDataElementLocationType(*text);
     if (const std::optional<std::string_view> groupName = xmlElement.attribute("name"))
         name = std::string(*groupName);
+    children.reserve(
+        static_cast<std::size_t>(std::distance(xmlElement.children().begin(), xmlElement.children().end())));
     for (const xml::Element child : xmlElement.children())
         children.push_back(XCWorkspaceDataElement(child, depth + 1));
 }
@@ -144,7 +148,9 @@ XCWorkspaceData::XCWorkspaceData(const Path& path) : children() {
 XCWorkspaceData XCWorkspaceData::fromBytes(std::string_view bytes) {
     const xml::Document document = xml::Document::parse(bytes);
     std::vector<XCWorkspaceDataElement> members;
-    for (const xml::Element child : document.root().children())
+    const xml::ElementRange all = document.root().children();
+    members.reserve(static_cast<std::size_t>(std::distance(all.begin(), all.end())));
+    for (const xml::Element child : all)
         members.push_back(XCWorkspaceDataElement(child));
     return XCWorkspaceData(std::move(members));
 }
