@@ -209,15 +209,7 @@ TEST_F(BreakpointListTest, AddingCopiesAndWritingReadsBackEqual) {
 // Every breakpoint list of the corpus reads; written back, it gives what the format's rules leave of
 // the original, and each difference from the original bytes is named by its rule.
 TEST_F(BreakpointListTest, CorpusListsWriteBackByTheRules) {
-    std::vector<Path> files;
-    if (const Path standalone = loomfile::testing::corpus("breakpoints"); !standalone.empty())
-        files = standalone.children();
-    if (const Path bundles = loomfile::testing::corpus("bundles"); !bundles.empty()) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(bundles.native())) {
-            if (entry.path().extension() == ".xcbkptlist")
-                files.emplace_back(entry.path());
-        }
-    }
+    const std::vector<Path> files = loomfile::testing::corpusFiles("breakpoints", ".xcbkptlist");
     if (files.empty())
         GTEST_SKIP() << "corpus not present";
     std::map<std::string, std::size_t> verdicts;

@@ -211,15 +211,7 @@ TEST(WorkspaceEquality, ComparesMembersInOrder) {
 // of the format make the written text differ, each difference named by its rule; a file holding a
 // member of another kind fails as a whole, as the format says.
 TEST_F(WorkspaceTest, CorpusDataFilesWriteBackToTheirBytes) {
-    std::vector<Path> files;
-    if (const Path standalone = loomfile::testing::corpus("workspaces"); !standalone.empty())
-        files = standalone.children();
-    if (const Path bundles = loomfile::testing::corpus("bundles"); !bundles.empty()) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(bundles.native())) {
-            if (entry.path().filename() == "contents.xcworkspacedata")
-                files.emplace_back(entry.path());
-        }
-    }
+    const std::vector<Path> files = loomfile::testing::corpusFiles("workspaces", "contents.xcworkspacedata");
     if (files.empty())
         GTEST_SKIP() << "corpus not present";
     std::map<std::string, std::size_t> verdicts;
