@@ -44,9 +44,11 @@ public:
 
     /// Reads the file and, recursively, its includes. An include is looked for beside the including
     /// file, then beside `projectPath`; an absolute name is used as it is. An include that cannot be
-    /// found or read, or whose file is already being read further up (a cycle), is not followed.
+    /// found or read, or whose file is already being read further up (a cycle), is not followed; nor is
+    /// one after "//" (commented out) or inside a setting's value. A line ending in white space and a
+    /// backslash continues on the next line.
     /// Throws XCConfigError when nothing is at `path`, std::system_error when the file cannot be read
-    /// or is not UTF-8, std::runtime_error when a line defeats the setting pattern.
+    /// or is not UTF-8, XCConfigLineError when a line defeats the patterns' limits.
     XCConfig(const Path& path, const std::optional<Path>& projectPath);
     XCConfig(std::vector<Include> includes, plist::Dictionary buildSettings);
 

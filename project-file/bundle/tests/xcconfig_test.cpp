@@ -247,6 +247,14 @@ TEST_F(XCConfigTest, LongLinesReadWithoutExhaustingTheStack) {
     EXPECT_EQ(config.keptIncludeLines.size(), 1u);
 }
 
+TEST_F(XCConfigTest, ALineBeyondThePatternsLimitsFailsTheReadByName) {
+    // A value with a long run of white space inside costs the lazy setting pattern quadratic time;
+    // past the engine's limit the read stops with the line rather than drop the setting.
+    put("spaces.xcconfig", "B = 1\nA = x" + std::string(20000, ' ') + "y\n");
+    EXPECT_EQ(errorOf([&] { read("spaces.xcconfig"); }),
+              "Line 2 of " + (root / "spaces.xcconfig").string() + " cannot be read: match limit exceeded");
+}
+
 TEST_F(XCConfigTest, EqualityComparesIncludesAndSettings) {
     auto leaf = std::make_shared<XCConfig>(std::vector<XCConfig::Include>{}, plist::Dictionary{{"L", "1"}});
     auto other = std::make_shared<XCConfig>(std::vector<XCConfig::Include>{}, plist::Dictionary{{"L", "2"}});
