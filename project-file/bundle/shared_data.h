@@ -14,16 +14,6 @@
 
 namespace loomfile {
 
-/// What a read found on disk, so that a later write with `override` removes only what the caller
-/// took out of the document and never what the read could not take in (a scheme or breakpoint list
-/// that failed to read stays on disk).
-struct ReadRecord {
-    /// The scheme files read, as paths below the schemes folder ("App.xcscheme", "Tools/Lint.xcscheme").
-    std::vector<std::string> schemeFiles;
-    /// Whether a breakpoint list was read.
-    bool breakpoints = false;
-};
-
 /// The shared data of a bundle or workspace: shared schemes, the shared breakpoint list and the
 /// workspace settings.
 class XCSharedData : public Writable {
@@ -54,12 +44,18 @@ public:
     /// The debugger step of `write` alone.
     void writeBreakpoints(const Path& path, bool override) const;
 
-    const ReadRecord& readRecord() const { return read_; }
-
     /// Same schemes in order, breakpoint lists and settings; what was read takes no part.
     friend bool operator==(const XCSharedData& a, const XCSharedData& b);
 
 private:
+    // What a read found on disk, so that a later write with `override` removes only what the caller
+    // took out of the document, never what the read could not take in.
+    struct ReadRecord {
+        /// The scheme files read, as paths below the schemes folder ("App.xcscheme", "Tools/Lint.xcscheme").
+        std::vector<std::string> schemeFiles;
+        /// Whether a breakpoint list was read.
+        bool breakpoints = false;
+    };
     ReadRecord read_;
 };
 
