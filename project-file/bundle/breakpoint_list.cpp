@@ -5,6 +5,8 @@
 #include "project-file/core/xml_layout.h"
 #include "project-file/schemes/xml_fields.h"
 
+#include <iterator>
+
 namespace loomfile {
 
 using BreakpointContent = XCBreakpointList::BreakpointProxy::BreakpointContent;
@@ -71,6 +73,10 @@ constexpr xf::Attribute<ActionContent> kActionAttributes[] = {
 // Every attribute of the tables is optional or has a fallback, so nothing is ever missing.
 [[noreturn]] void noRequiredAttribute(std::string_view name) {
     throw XCBreakpointListError::missing(std::string(name));
+}
+
+std::size_t countOf(const xml::ElementRange& range) {
+    return static_cast<std::size_t>(std::distance(range.begin(), range.end()));
 }
 
 // The kind of a proxy element; absent or unknown fails the whole read with the attribute's name.
@@ -144,9 +150,7 @@ BreakpointContent::BreakpointContent(const xml::Element& xmlElement) {
         const ActionExtensionID kind = kindOf<ActionExtensionID>(action, "ActionExtensionID");
         actions.emplace_back(kind, ActionContent(action.child("ActionContent")));
     }
-    for ([[maybe_unused]] const xml::Element location :
-         xmlElement.child("Locations").children("BreakpointLocationProxy"))
-        locations.emplace_back();
+    locations.resize(countOf(xmlElement.child("Locations").children("BreakpointLocationProxy")));
 }
 
 xml::Element BreakpointContent::makeElement(const xml::Element& parent) const {
@@ -186,7 +190,9 @@ XCBreakpointList XCBreakpointList::fromBytes(std::string_view bytes) {
         list.type = std::string(*text);
     if (const std::optional<std::string_view> text = bucket.attribute("version"))
         list.version = std::string(*text);
-    for (const xml::Element proxy : bucket.child("Breakpoints").children("BreakpointProxy")) {
+    const xml::ElementRange proxies = bucket.child("Breakpoints").children("BreakpointProxy");
+    list.breakpoints.reserve(countOf(proxies));
+    for (const xml::Element proxy : proxies) {
         const BreakpointExtensionID kind = kindOf<BreakpointExtensionID>(proxy, "BreakpointExtensionID");
         list.breakpoints.emplace_back(kind, BreakpointContent(proxy.child("BreakpointContent")));
     }
