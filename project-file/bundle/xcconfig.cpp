@@ -58,6 +58,9 @@ private:
                          static_cast<std::size_t>(offset), reinterpret_cast<const char*>(message));
             std::abort();
         }
+        // Compiled to machine code where the platform allows; matching falls back to the interpreter
+        // otherwise, with the same results.
+        (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
         return code;
     }
 };
