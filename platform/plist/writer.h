@@ -1,4 +1,4 @@
-// Writer of XML property lists in the layout of the system's property-list serialiser.
+// Writer of XML property lists in the layout the platform's own serialisation produces.
 #pragma once
 
 #include "platform/plist/value.h"
@@ -7,11 +7,10 @@
 
 namespace plist {
 
-/// The whole text of an XML property list holding `value`: the XML declaration, the property-list
-/// DOCTYPE, `<plist version="1.0">`, the value with one tab of indentation per level, `</plist>` and
-/// a line feed. Dictionary keys come in ascending byte order (as the system writes them, whatever
-/// order they were added in); empty dictionaries and arrays are written `<dict/>` and `<array/>`;
-/// texts escape "&", "<" and ">"; reals use the shortest text that reads back the same value.
-std::string writeXML(const Value& value);
+/// The XML property-list text of a value: the XML declaration, the DOCTYPE, a <plist
+/// version="1.0"> element, one element per line indented by tabs, dictionary keys in ascending
+/// byte order, empty containers as <dict/> and <array/>, reals in their shortest round-trip form,
+/// dates as whole UTC seconds, data as base64 lines, and a final line end.
+std::string writeXML(const Value& root);
 
 } // namespace plist

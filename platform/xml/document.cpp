@@ -30,7 +30,49 @@ std::pair<std::size_t, std::size_t> position(std::string_view bytes, std::size_t
     return {line, offset - lineStart + 1};
 }
 
+std::string_view replacementOf(char c, Escaping escaping) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    default:
+        break;
+    }
+    if (escaping == Escaping::text)
+        return {};
+    switch (c) {
+    case '\'':
+        return "&apos;";
+    case '"':
+        return "&quot;";
+    case '\n':
+        return "&#10;";
+    case '\t':
+        return "&#9;";
+    case '\r':
+        return "&#13;";
+    default:
+        return {};
+    }
+}
+
 } // namespace
+
+void appendEscaped(std::string& out, std::string_view text, Escaping escaping) {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view replacement = replacementOf(text[i], escaping);
+        if (replacement.empty())
+            continue;
+        out.append(text.data() + runStart, i - runStart);
+        out.append(replacement);
+        runStart = i + 1;
+    }
+    out.append(text.data() + runStart, text.size() - runStart);
+}
 
 ParseError::ParseError(std::string message, std::size_t line, std::size_t column, std::size_t offset)
     : std::runtime_error(std::move(message)), line_(line), column_(column), offset_(offset) {}

@@ -23,6 +23,19 @@ private:
     std::size_t line_, column_, offset_;
 };
 
+/// Which characters written XML text replaces by references.
+enum class Escaping {
+    /// "&", "<" and ">": enough for element text (property lists write theirs so).
+    text,
+    /// Also both quotes, and line feed, carriage return and tab as character references, so that
+    /// multi-line values survive a write and a read (a reader normalises literal white space in
+    /// attribute values).
+    attribute,
+};
+
+/// Appends `text` to `out` with the characters of `escaping` replaced by their references.
+void appendEscaped(std::string& out, std::string_view text, Escaping escaping);
+
 class Element;
 
 /// The element children of a node in document order, optionally only those with one name.

@@ -1,6 +1,8 @@
 // The IDE's XML layout: attribute order table, escaping and indentation.
 #include "project-file/core/xml_layout.h"
 
+#include "platform/xml/document.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -60,47 +62,6 @@ const AttributeOrder* attributeOrderFor(std::string_view element) {
     return nullptr;
 }
 
-// Tab, carriage return and line feed become character references so that multi-line scripts
-// survive a write and a read (a reader normalises literal white space in attribute values).
-void appendEscaped(std::string& out, std::string_view text) {
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view replacement;
-        switch (text[i]) {
-        case '&':
-            replacement = "&amp;";
-            break;
-        case '<':
-            replacement = "&lt;";
-            break;
-        case '>':
-            replacement = "&gt;";
-            break;
-        case '\'':
-            replacement = "&apos;";
-            break;
-        case '"':
-            replacement = "&quot;";
-            break;
-        case '\n':
-            replacement = "&#10;";
-            break;
-        case '\t':
-            replacement = "&#9;";
-            break;
-        case '\r':
-            replacement = "&#13;";
-            break;
-        default:
-            continue;
-        }
-        out.append(text.data() + runStart, i - runStart);
-        out.append(replacement);
-        runStart = i + 1;
-    }
-    out.append(text.data() + runStart, text.size() - runStart);
-}
-
 void indent(std::string& out, std::size_t depth) {
     out.append(3 * depth, ' ');
 }
@@ -126,7 +87,7 @@ void appendAttribute(std::string& out, const pugi::xml_attribute& attribute, std
     indent(out, depth + 1);
     out.append(attribute.name());
     out.append(" = \"", 4);
-    appendEscaped(out, attribute.value());
+    xml::appendEscaped(out, attribute.value(), xml::Escaping::attribute);
     out.push_back('"');
 }
 
@@ -179,7 +140,7 @@ void appendOpening(std::string& out, const pugi::xml_node& element, std::size_t 
         if (!hasText)
             indent(out, depth + 1);
         hasText = true;
-        appendEscaped(out, child.value());
+        xml::appendEscaped(out, child.value(), xml::Escaping::attribute);
     }
     if (hasText)
         out.push_back('\n');

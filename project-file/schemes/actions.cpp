@@ -50,7 +50,7 @@ template <class T> void appendIfSet(const std::optional<T>& value, const xml::El
 void appendEnvironmentVariables(const std::optional<std::vector<EnvironmentVariable>>& variables,
                                 const xml::Element& parent) {
     if (variables)
-        EnvironmentVariable::makeListElement(*variables, parent);
+        appendList(*variables, "EnvironmentVariables", parent, EmptyList::written);
 }
 
 } // namespace
@@ -87,8 +87,8 @@ BuildAction::Entry::Entry(const xml::Element& xmlElement) {
 }
 
 xml::Element BuildAction::Entry::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("BuildActionEntry");
-    xf::write(kBuildActionEntryAttributes, *this, element);
+    const xml::Element element =
+        appendElement(parent, "BuildActionEntry", kBuildActionEntryAttributes, *this);
     if (autocreatedTestPlanReference)
         element.append("AutocreatedTestPlanReference");
     appendIfSet(buildableReference, element);
@@ -109,8 +109,7 @@ BuildAction::BuildAction(std::vector<Entry> entries, std::vector<ExecutionAction
 
 BuildAction::BuildAction(const xml::Element& xmlElement) {
     readAttributes(kBuildActionAttributes, *this, xmlElement);
-    for (const xml::Element entry : xmlElement.child("BuildActionEntries").children("BuildActionEntry"))
-        buildActionEntries.emplace_back(entry);
+    buildActionEntries = readList<Entry>(xmlElement.child("BuildActionEntries"), "BuildActionEntry");
     readSerialActions(xmlElement);
 }
 
@@ -121,12 +120,9 @@ BuildAction BuildAction::add(Entry buildActionEntry) const {
 }
 
 xml::Element BuildAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("BuildAction");
-    xf::write(kBuildActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "BuildAction", kBuildActionAttributes, *this);
     appendSerialActions(element);
-    const xml::Element entries = element.append("BuildActionEntries");
-    for (const Entry& entry : buildActionEntries)
-        entry.makeElement(entries);
+    appendList(buildActionEntries, "BuildActionEntries", element, EmptyList::written);
     return element;
 }
 
@@ -139,43 +135,31 @@ bool operator==(const BuildAction& a, const BuildAction& b) {
 
 TestAction::TestAction(const xml::Element& xmlElement) {
     readAttributes(kTestActionAttributes, *this, xmlElement);
-    for (const xml::Element testable : xmlElement.child("Testables").children("TestableReference"))
-        testables.emplace_back(testable);
-    std::vector<TestPlanReference> plans;
-    for (const xml::Element plan : xmlElement.child("TestPlans").children("TestPlanReference"))
-        plans.emplace_back(plan);
+    testables = readList<TestableReference>(xmlElement.child("Testables"), "TestableReference");
+    std::vector<TestPlanReference> plans =
+        readList<TestPlanReference>(xmlElement.child("TestPlans"), "TestPlanReference");
     if (!plans.empty())
         testPlans = std::move(plans);
-    for (const xml::Element target : xmlElement.child("CodeCoverageTargets").children("BuildableReference"))
-        codeCoverageTargets.emplace_back(target);
+    codeCoverageTargets =
+        readList<BuildableReference>(xmlElement.child("CodeCoverageTargets"), "BuildableReference");
     macroExpansion = scheme::macroExpansion(xmlElement);
-    additionalOptions = AdditionalOption::list(xmlElement.child("AdditionalOptions"));
+    additionalOptions = readList<AdditionalOption>(xmlElement.child("AdditionalOptions"), "AdditionalOption");
     commandlineArguments = commandLineArguments(xmlElement);
     environmentVariables = scheme::environmentVariables(xmlElement);
     readSerialActions(xmlElement);
 }
 
 xml::Element TestAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("TestAction");
-    xf::write(kTestActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "TestAction", kTestActionAttributes, *this);
     appendSerialActions(element);
-    if (testPlans) {
-        const xml::Element plans = element.append("TestPlans");
-        for (const TestPlanReference& plan : *testPlans)
-            plan.makeElement(plans);
-    }
+    if (testPlans)
+        appendList(*testPlans, "TestPlans", element, EmptyList::written);
     appendMacroExpansion(macroExpansion, element);
-    const xml::Element list = element.append("Testables");
-    for (const TestableReference& testable : testables)
-        testable.makeElement(list);
+    appendList(testables, "Testables", element, EmptyList::written);
     appendIfSet(commandlineArguments, element);
     appendEnvironmentVariables(environmentVariables, element);
-    AdditionalOption::appendList(additionalOptions, element);
-    if (!codeCoverageTargets.empty()) {
-        const xml::Element targets = element.append("CodeCoverageTargets");
-        for (const BuildableReference& target : codeCoverageTargets)
-            target.makeElement(targets);
-    }
+    appendList(additionalOptions, "AdditionalOptions", element);
+    appendList(codeCoverageTargets, "CodeCoverageTargets", element);
     return element;
 }
 
@@ -197,7 +181,7 @@ LaunchAction::LaunchAction(const xml::Element& xmlElement) {
     macroExpansion = scheme::macroExpansion(xmlElement);
     if (const xml::Element location = xmlElement.child("LocationScenarioReference"))
         locationScenarioReference = LocationScenarioReference(location);
-    additionalOptions = AdditionalOption::list(xmlElement.child("AdditionalOptions"));
+    additionalOptions = readList<AdditionalOption>(xmlElement.child("AdditionalOptions"), "AdditionalOption");
     commandlineArguments = commandLineArguments(xmlElement);
     environmentVariables = scheme::environmentVariables(xmlElement);
     if (const xml::Element storeKit = xmlElement.child("StoreKitConfigurationFileReference"))
@@ -206,8 +190,7 @@ LaunchAction::LaunchAction(const xml::Element& xmlElement) {
 }
 
 xml::Element LaunchAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("LaunchAction");
-    xf::write(kLaunchActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "LaunchAction", kLaunchActionAttributes, *this);
     appendSerialActions(element);
     appendIfSet(runnable, element);
     appendIfSet(pathRunnable, element);
@@ -216,7 +199,7 @@ xml::Element LaunchAction::makeElement(const xml::Element& parent) const {
     appendIfSet(commandlineArguments, element);
     appendEnvironmentVariables(environmentVariables, element);
     appendIfSet(storeKitConfigurationFileReference, element);
-    AdditionalOption::appendList(additionalOptions, element);
+    appendList(additionalOptions, "AdditionalOptions", element);
     return element;
 }
 
@@ -246,8 +229,7 @@ const Runnable* ProfileAction::buildableProductRunnable() const {
 }
 
 xml::Element ProfileAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("ProfileAction");
-    xf::write(kProfileActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "ProfileAction", kProfileActionAttributes, *this);
     appendSerialActions(element);
     appendIfSet(runnable, element);
     appendIfSet(commandlineArguments, element);
@@ -272,9 +254,7 @@ AnalyzeAction::AnalyzeAction(const xml::Element& xmlElement) {
 }
 
 xml::Element AnalyzeAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("AnalyzeAction");
-    xf::write(kAnalyzeActionAttributes, *this, element);
-    return element;
+    return appendElement(parent, "AnalyzeAction", kAnalyzeActionAttributes, *this);
 }
 
 ArchiveAction::ArchiveAction(std::string configuration, bool reveal, std::optional<std::string> archiveName,
@@ -288,8 +268,7 @@ ArchiveAction::ArchiveAction(const xml::Element& xmlElement) {
 }
 
 xml::Element ArchiveAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("ArchiveAction");
-    xf::write(kArchiveActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "ArchiveAction", kArchiveActionAttributes, *this);
     appendSerialActions(element);
     return element;
 }

@@ -51,9 +51,7 @@ void BuildableReference::setBlueprint(const PBXObject& object) {
 }
 
 xml::Element BuildableReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("BuildableReference");
-    xf::write(kBuildableReferenceAttributes, *this, element);
-    return element;
+    return appendElement(parent, "BuildableReference", kBuildableReferenceAttributes, *this);
 }
 
 bool operator==(const BuildableReference& a, const BuildableReference& b) {
@@ -117,8 +115,7 @@ ExecutionAction::ExecutionAction(const xml::Element& xmlElement) {
 }
 
 xml::Element ExecutionAction::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("ExecutionAction");
-    xf::write(kExecutionActionAttributes, *this, element);
+    const xml::Element element = appendElement(parent, "ExecutionAction", kExecutionActionAttributes, *this);
     const xml::Element actionContent = element.append("ActionContent");
     xf::write(kActionContentAttributes, *this, actionContent);
     for (const auto& [name, value] : content)
@@ -135,34 +132,14 @@ bool operator==(const ExecutionAction& a, const ExecutionAction& b) {
 
 // Serial actions.
 
-namespace {
-
-std::vector<ExecutionAction> executionActions(const xml::Element& container) {
-    std::vector<ExecutionAction> actions;
-    for (const xml::Element element : container.children("ExecutionAction"))
-        actions.emplace_back(element);
-    return actions;
-}
-
-void appendExecutionActions(const std::vector<ExecutionAction>& actions, std::string_view container,
-                            const xml::Element& element) {
-    if (actions.empty())
-        return;
-    const xml::Element list = element.append(container);
-    for (const ExecutionAction& action : actions)
-        action.makeElement(list);
-}
-
-} // namespace
-
 void SerialAction::readSerialActions(const xml::Element& xmlElement) {
-    preActions = executionActions(xmlElement.child("PreActions"));
-    postActions = executionActions(xmlElement.child("PostActions"));
+    preActions = readList<ExecutionAction>(xmlElement.child("PreActions"), "ExecutionAction");
+    postActions = readList<ExecutionAction>(xmlElement.child("PostActions"), "ExecutionAction");
 }
 
 void SerialAction::appendSerialActions(const xml::Element& element) const {
-    appendExecutionActions(preActions, "PreActions", element);
-    appendExecutionActions(postActions, "PostActions", element);
+    appendList(preActions, "PreActions", element);
+    appendList(postActions, "PostActions", element);
 }
 
 // Runnables.
@@ -223,9 +200,7 @@ PathRunnable::PathRunnable(const xml::Element& xmlElement) {
 }
 
 xml::Element PathRunnable::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("PathRunnable");
-    xf::write(kPathRunnableAttributes, *this, element);
-    return element;
+    return appendElement(parent, "PathRunnable", kPathRunnableAttributes, *this);
 }
 
 // Launch arguments.
@@ -234,16 +209,15 @@ CommandLineArguments::CommandLineArgument::CommandLineArgument(const xml::Elemen
     readAttributes(kCommandLineArgumentAttributes, *this, xmlElement);
 }
 
-CommandLineArguments::CommandLineArguments(const xml::Element& xmlElement) {
-    for (const xml::Element child : xmlElement.children())
-        arguments.emplace_back(child);
+xml::Element CommandLineArguments::CommandLineArgument::makeElement(const xml::Element& parent) const {
+    return appendElement(parent, "CommandLineArgument", kCommandLineArgumentAttributes, *this);
 }
 
+CommandLineArguments::CommandLineArguments(const xml::Element& xmlElement)
+    : arguments(readList<CommandLineArgument>(xmlElement, {})) {}
+
 xml::Element CommandLineArguments::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("CommandLineArguments");
-    for (const CommandLineArgument& argument : arguments)
-        xf::write(kCommandLineArgumentAttributes, argument, element.append("CommandLineArgument"));
-    return element;
+    return appendList(arguments, "CommandLineArguments", parent, EmptyList::written);
 }
 
 EnvironmentVariable::EnvironmentVariable(const xml::Element& xmlElement) {
@@ -251,49 +225,19 @@ EnvironmentVariable::EnvironmentVariable(const xml::Element& xmlElement) {
 }
 
 std::vector<EnvironmentVariable> EnvironmentVariable::list(const xml::Element& xmlElement) {
-    std::vector<EnvironmentVariable> variables;
-    for (const xml::Element child : xmlElement.children())
-        variables.emplace_back(child);
-    return variables;
-}
-
-xml::Element EnvironmentVariable::makeListElement(const std::vector<EnvironmentVariable>& variables,
-                                                  const xml::Element& parent) {
-    const xml::Element element = parent.append("EnvironmentVariables");
-    for (const EnvironmentVariable& variable : variables)
-        variable.makeElement(element);
-    return element;
+    return readList<EnvironmentVariable>(xmlElement, {});
 }
 
 xml::Element EnvironmentVariable::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("EnvironmentVariable");
-    xf::write(kEnvironmentVariableAttributes, *this, element);
-    return element;
+    return appendElement(parent, "EnvironmentVariable", kEnvironmentVariableAttributes, *this);
 }
 
 AdditionalOption::AdditionalOption(const xml::Element& xmlElement) {
     readAttributes(kAdditionalOptionAttributes, *this, xmlElement);
 }
 
-std::vector<AdditionalOption> AdditionalOption::list(const xml::Element& xmlElement) {
-    std::vector<AdditionalOption> options;
-    for (const xml::Element child : xmlElement.children("AdditionalOption"))
-        options.emplace_back(child);
-    return options;
-}
-
-void AdditionalOption::appendList(const std::vector<AdditionalOption>& options, const xml::Element& parent) {
-    if (options.empty())
-        return;
-    const xml::Element element = parent.append("AdditionalOptions");
-    for (const AdditionalOption& option : options)
-        option.makeElement(element);
-}
-
 xml::Element AdditionalOption::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("AdditionalOption");
-    xf::write(kAdditionalOptionAttributes, *this, element);
-    return element;
+    return appendElement(parent, "AdditionalOption", kAdditionalOptionAttributes, *this);
 }
 
 LocationScenarioReference::LocationScenarioReference(const xml::Element& xmlElement) {
@@ -301,9 +245,7 @@ LocationScenarioReference::LocationScenarioReference(const xml::Element& xmlElem
 }
 
 xml::Element LocationScenarioReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("LocationScenarioReference");
-    xf::write(kLocationScenarioReferenceAttributes, *this, element);
-    return element;
+    return appendElement(parent, "LocationScenarioReference", kLocationScenarioReferenceAttributes, *this);
 }
 
 StoreKitConfigurationFileReference::StoreKitConfigurationFileReference(const xml::Element& xmlElement) {
@@ -311,9 +253,8 @@ StoreKitConfigurationFileReference::StoreKitConfigurationFileReference(const xml
 }
 
 xml::Element StoreKitConfigurationFileReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("StoreKitConfigurationFileReference");
-    xf::write(kStoreKitConfigurationAttributes, *this, element);
-    return element;
+    return appendElement(parent, "StoreKitConfigurationFileReference", kStoreKitConfigurationAttributes,
+                         *this);
 }
 
 // Tests and test plans.
@@ -323,9 +264,7 @@ TestItem::TestItem(const xml::Element& xmlElement) {
 }
 
 xml::Element TestItem::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("Test");
-    xf::write(kTestItemAttributes, *this, element);
-    return element;
+    return appendElement(parent, "Test", kTestItemAttributes, *this);
 }
 
 TestPlanReference::TestPlanReference(const xml::Element& xmlElement) {
@@ -333,30 +272,8 @@ TestPlanReference::TestPlanReference(const xml::Element& xmlElement) {
 }
 
 xml::Element TestPlanReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("TestPlanReference");
-    xf::write(kTestPlanReferenceAttributes, *this, element);
-    return element;
+    return appendElement(parent, "TestPlanReference", kTestPlanReferenceAttributes, *this);
 }
-
-namespace {
-
-std::vector<TestItem> testItems(const xml::Element& container) {
-    std::vector<TestItem> items;
-    for (const xml::Element element : container.children("Test"))
-        items.emplace_back(element);
-    return items;
-}
-
-void appendTestItems(const std::vector<TestItem>& items, std::string_view container,
-                     const xml::Element& parent) {
-    if (items.empty())
-        return;
-    const xml::Element list = parent.append(container);
-    for (const TestItem& item : items)
-        item.makeElement(list);
-}
-
-} // namespace
 
 TestableReference::TestableReference(BuildableReference reference, bool isSkipped, bool isParallelizable,
                                      bool random, std::optional<LocationScenarioReference> location,
@@ -374,20 +291,20 @@ TestableReference::TestableReference(const xml::Element& xmlElement)
     readAttributes(kTestableReferenceAttributes, *this, xmlElement);
     if (const xml::Element location = xmlElement.child("LocationScenarioReference"))
         locationScenarioReference = LocationScenarioReference(location);
-    selectedTests = testItems(xmlElement.child("SelectedTests"));
-    skippedTests = testItems(xmlElement.child("SkippedTests"));
+    selectedTests = readList<TestItem>(xmlElement.child("SelectedTests"), "Test");
+    skippedTests = readList<TestItem>(xmlElement.child("SkippedTests"), "Test");
 }
 
 xml::Element TestableReference::makeElement(const xml::Element& parent) const {
-    const xml::Element element = parent.append("TestableReference");
-    xf::write(kTestableReferenceAttributes, *this, element);
+    const xml::Element element =
+        appendElement(parent, "TestableReference", kTestableReferenceAttributes, *this);
     buildableReference.makeElement(element);
     if (locationScenarioReference)
         locationScenarioReference->makeElement(element);
     if (useTestSelectionWhitelist.value_or(false))
-        appendTestItems(selectedTests, "SelectedTests", element);
+        appendList(selectedTests, "SelectedTests", element);
     else
-        appendTestItems(skippedTests, "SkippedTests", element);
+        appendList(skippedTests, "SkippedTests", element);
     return element;
 }
 

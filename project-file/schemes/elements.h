@@ -172,6 +172,7 @@ struct CommandLineArguments {
         explicit CommandLineArgument(const xml::Element& xmlElement);
         std::string name;
         bool enabled = false;
+        xml::Element makeElement(const xml::Element& parent) const;
         friend bool operator==(const CommandLineArgument&, const CommandLineArgument&) = default;
     };
 
@@ -197,9 +198,6 @@ struct EnvironmentVariable {
 
     /// Every child of an "EnvironmentVariables" element, whatever its name, is a variable.
     static std::vector<EnvironmentVariable> list(const xml::Element& xmlElement);
-    /// Appends "EnvironmentVariables" holding one "EnvironmentVariable" per variable.
-    static xml::Element makeListElement(const std::vector<EnvironmentVariable>& variables,
-                                        const xml::Element& parent);
     xml::Element makeElement(const xml::Element& parent) const;
     friend bool operator==(const EnvironmentVariable&, const EnvironmentVariable&) = default;
 };
@@ -213,10 +211,6 @@ struct AdditionalOption {
     std::string value;
     bool isEnabled = false;
 
-    /// The "AdditionalOption" children of an "AdditionalOptions" element.
-    static std::vector<AdditionalOption> list(const xml::Element& xmlElement);
-    /// Appends "AdditionalOptions" holding the options, only when there are any.
-    static void appendList(const std::vector<AdditionalOption>& options, const xml::Element& parent);
     xml::Element makeElement(const xml::Element& parent) const;
     friend bool operator==(const AdditionalOption&, const AdditionalOption&) = default;
 };

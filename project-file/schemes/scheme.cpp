@@ -51,7 +51,15 @@ XCScheme readScheme(const files::Path& path, std::string name) {
 
 } // namespace
 
-XCScheme::XCScheme(std::string schemeName) : name(std::move(schemeName)) {}
+XCScheme::XCScheme(std::string schemeName, std::optional<std::string> upgradeVersion,
+                   std::optional<std::string> schemeVersion, std::optional<BuildAction> build,
+                   std::optional<TestAction> test, std::optional<LaunchAction> launch,
+                   std::optional<ProfileAction> profile, std::optional<AnalyzeAction> analyze,
+                   std::optional<ArchiveAction> archive, std::optional<bool> forAppExtension)
+    : buildAction(std::move(build)), testAction(std::move(test)), launchAction(std::move(launch)),
+      profileAction(std::move(profile)), analyzeAction(std::move(analyze)), archiveAction(std::move(archive)),
+      lastUpgradeVersion(std::move(upgradeVersion)), version(std::move(schemeVersion)),
+      wasCreatedForAppExtension(forAppExtension), name(std::move(schemeName)) {}
 
 XCScheme::XCScheme(const files::Path& path)
     : XCScheme(readScheme(path, path.lastComponentWithoutExtension())) {}
@@ -67,7 +75,8 @@ XCScheme XCScheme::fromBytes(std::string_view bytes, std::string schemeName, con
     if (root.name() != "Scheme")
         throw XCSchemeError::notAScheme(path, std::string(root.name()));
 
-    XCScheme scheme(std::move(schemeName));
+    XCScheme scheme;
+    scheme.name = std::move(schemeName);
     readAttributes(kSchemeAttributes, scheme, root);
     scheme.buildAction = BuildAction(root.child("BuildAction"));
     scheme.testAction = TestAction(root.child("TestAction"));
@@ -101,7 +110,11 @@ std::string XCScheme::fileText() const {
     return xcodeLayoutXML(makeDocument().pugi());
 }
 
-void XCScheme::write(const files::Path& path, bool /*override*/) const {
+void XCScheme::write(const files::Path& path, bool /*override*/) {
+    writeFile(path);
+}
+
+void XCScheme::writeFile(const files::Path& path) const {
     // The whole text is made before the disk is touched, and it replaces the old file by a rename.
     path.write(fileText(), /*atomic=*/true);
 }
@@ -113,10 +126,10 @@ files::Path XCScheme::path(const files::Path& schemesFolder) const {
     return schemesFolder / (name + ".xcscheme");
 }
 
-void XCScheme::writeInFolder(const files::Path& schemesFolder, bool override) const {
+void XCScheme::writeInFolder(const files::Path& schemesFolder, bool /*override*/) const {
     const files::Path target = path(schemesFolder);
     target.parent().mkpath();
-    write(target, override);
+    writeFile(target);
 }
 
 std::vector<files::Path> XCScheme::schemePaths(const files::Path& schemesFolder) {

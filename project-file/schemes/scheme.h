@@ -3,6 +3,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/xml/document.h"
+#include "project-file/core/pbxproj.h"
 #include "project-file/schemes/actions.h"
 #include "project-file/schemes/errors.h"
 
@@ -13,7 +14,7 @@
 
 namespace loomfile {
 
-class XCScheme {
+class XCScheme : public Writable {
 public:
     // The element types, by the names the scheme's own types have.
     using BuildableReference = scheme::BuildableReference;
@@ -41,8 +42,13 @@ public:
     static constexpr std::string_view defaultDebugger = scheme::kDefaultDebugger;
     static constexpr std::string_view defaultLauncher = scheme::kDefaultLauncher;
 
-    /// A scheme named `name` with no actions and no version attributes.
-    explicit XCScheme(std::string name = {});
+    XCScheme() = default;
+    XCScheme(std::string name, std::optional<std::string> lastUpgradeVersion,
+             std::optional<std::string> version, std::optional<BuildAction> buildAction = {},
+             std::optional<TestAction> testAction = {}, std::optional<LaunchAction> launchAction = {},
+             std::optional<ProfileAction> profileAction = {}, std::optional<AnalyzeAction> analyzeAction = {},
+             std::optional<ArchiveAction> archiveAction = {},
+             std::optional<bool> wasCreatedForAppExtension = {});
     /// Reads the scheme file at `path`; its name is the file name without its last extension.
     /// Throws XCSchemeError::notFound when nothing is there, the file system's error when it cannot
     /// be read, xml::ParseError when it is not well-formed XML, XCSchemeError::notAScheme when its
@@ -75,10 +81,8 @@ public:
     /// place, so the old file stays whole until the new one is complete and a failed write leaves
     /// it as it was; `override` changes nothing beyond that (a file at the path is replaced
     /// either way). Creates no folder. Throws the file system's error.
-    void write(const files::Path& path, bool override) const;
-    void write(const std::string& pathString, bool override) const {
-        write(files::Path(pathString), override);
-    }
+    void write(const files::Path& path, bool override) override;
+    using Writable::write;
 
     /// The file of this scheme in a schemes folder: the folder, the name and ".xcscheme". Throws
     /// std::invalid_argument for a name that would leave the folder (empty, absolute, or with an
@@ -93,6 +97,9 @@ public:
     static std::vector<files::Path> schemePaths(const files::Path& schemesFolder);
 
     friend bool operator==(const XCScheme& a, const XCScheme& b);
+
+private:
+    void writeFile(const files::Path& path) const;
 };
 
 } // namespace loomfile

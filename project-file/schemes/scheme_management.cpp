@@ -54,7 +54,7 @@ XCSchemeManagement::XCSchemeManagement(const files::Path& path) {
 XCSchemeManagement XCSchemeManagement::decode(const plist::Value& root) {
     const plist::Dictionary* dictionary = root.asDictionary();
     if (!dictionary)
-        throw coding::DecodingError::typeMismatch({}, "Dictionary", root);
+        throw coding::DecodingError::typeMismatch({}, "Dictionary<String, Any>", root);
     const coding::KeyedDecoder container(*dictionary);
     XCSchemeManagement document;
 
@@ -124,7 +124,7 @@ std::string XCSchemeManagement::fileText() const {
     return plist::writeXML(encode());
 }
 
-void XCSchemeManagement::write(const files::Path& path, bool /*override*/) const {
+void XCSchemeManagement::write(const files::Path& path, bool /*override*/) {
     path.write(fileText(), /*atomic=*/true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/plist/value.h"
+#include "project-file/core/pbxproj.h"
 #include "project-file/schemes/errors.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace loomfile {
 
-struct XCSchemeManagement {
+struct XCSchemeManagement : Writable {
     /// The suffix of a shared scheme's key in the file.
     static constexpr std::string_view sharedSuffix = "_^#shared#^_";
 
@@ -54,15 +55,16 @@ struct XCSchemeManagement {
 
     /// Writes the file through a temporary file beside it that is renamed into place, so the old
     /// file stays whole until the new one is complete; `override` changes nothing beyond that.
-    void write(const files::Path& path, bool override) const;
-    void write(const std::string& pathString, bool override) const {
-        write(files::Path(pathString), override);
-    }
+    void write(const files::Path& path, bool override) override;
+    using Writable::write;
 
     std::optional<std::vector<UserStateScheme>> schemeUserState;
     std::optional<std::map<std::string, AutocreationBuildable>> suppressBuildableAutocreation;
 
-    friend bool operator==(const XCSchemeManagement&, const XCSchemeManagement&) = default;
+    friend bool operator==(const XCSchemeManagement& a, const XCSchemeManagement& b) {
+        return a.schemeUserState == b.schemeUserState &&
+               a.suppressBuildableAutocreation == b.suppressBuildableAutocreation;
+    }
 };
 
 } // namespace loomfile

@@ -30,6 +30,10 @@ template <> struct EnumTexts<scheme::TestAction::AttachmentLifetime> {
 namespace loomfile::scheme {
 
 namespace xf = xmlfields;
+using xf::appendElement;
+using xf::appendList;
+using xf::EmptyList;
+using xf::readList;
 
 /// Reads a table's attributes; an absent required attribute fails the scheme.
 template <class Table, class Owner>

@@ -15,7 +15,9 @@
 // xmlfields::write(kItemAttributes, item, element) in its writer and xmlfields::equal(kItemAttributes,
 // a, b) in its ==. Members may be texts, Bools, enumerations with an EnumTexts specialisation, or
 // optionals of these; a rule the helpers cannot say gets a row made with `custom` and hand-written
-// functions. Children elements stay hand-written: their orders and containers differ too much.
+// functions. `rewritten` tells what a row makes of a text read from a file (for naming the
+// differences a write makes on purpose). Children stay hand-written, their orders and containers
+// differ too much; `appendElement`, `readList` and `appendList` below take the repetitive part.
 #pragma once
 
 #include "platform/xml/document.h"
@@ -25,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace loomfile::xmlfields {
 
@@ -285,6 +288,40 @@ std::optional<std::string> rewritten(const Attribute<Owner>& row, std::optional<
     }
     const std::optional<std::string_view> written = writtenText(row, owner);
     return written ? std::optional<std::string>(*written) : std::nullopt;
+}
+
+/// Appends an element named `name` that carries the table's attributes of `owner`.
+template <class Table, class Owner>
+xml::Element appendElement(const xml::Element& parent, std::string_view name, const Table& table,
+                           const Owner& owner) {
+    const xml::Element element = parent.append(name);
+    write(table, owner, element);
+    return element;
+}
+
+/// The children of `container` named `item` (every child when `item` is empty), in file order,
+/// each read as a T; the first that fails ends the read.
+template <class T> std::vector<T> readList(const xml::Element& container, std::string_view item) {
+    std::vector<T> items;
+    for (const xml::Element element : container.children(item))
+        items.emplace_back(element);
+    return items;
+}
+
+/// Whether a list's container is written when the list is empty.
+enum class EmptyList { leftOut, written };
+
+/// Appends `container` holding the element of every item, in order, and returns it (absent when
+/// an empty list is left out).
+template <class T>
+xml::Element appendList(const std::vector<T>& items, std::string_view container, const xml::Element& parent,
+                        EmptyList empty = EmptyList::leftOut) {
+    if (items.empty() && empty == EmptyList::leftOut)
+        return xml::Element();
+    const xml::Element list = parent.append(container);
+    for (const T& item : items)
+        item.makeElement(list);
+    return list;
 }
 
 } // namespace loomfile::xmlfields

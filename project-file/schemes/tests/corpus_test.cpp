@@ -301,8 +301,9 @@ TEST(SchemeCorpus, EverySchemeReadsAndWritesBackItsBytesOrNamedRuleDifferences) 
         EXPECT_FALSE(differences.reasons().empty()) << "bytes differ without a named difference";
         // Without a difference in content, the written text is the file laid out again.
         if (std::all_of(differences.reasons().begin(), differences.reasons().end(),
-                        [](const std::string& r) { return r.starts_with("attribute order"); }))
+                        [](const std::string& r) { return r.starts_with("attribute order"); })) {
             EXPECT_EQ(written, laidOut);
+        }
         std::cout << relative << ": " << describe(differences.reasons()) << "\n";
 
         // What was read is what is read back from the written text.

@@ -12,6 +12,11 @@ using BuildableReference = XCScheme::BuildableReference;
 using ExecutionAction = XCScheme::ExecutionAction;
 using Runnable = XCScheme::Runnable;
 
+// A project-file object of the core alone: only its reference matters to a scheme.
+struct Blueprint : loomfile::PBXObject {
+    Blueprint() : PBXObject(loomfile::ObjectKind::PBXNativeTarget) {}
+};
+
 TEST(BuildableReference, ReadsAndWritesItsAttributesInTheLayoutOrder) {
     const BuildableReference read = schemes_test::read<BuildableReference>(
         "<BuildableReference ReferencedContainer = \"container:A.xcodeproj\" BlueprintName = \"A\" "
@@ -66,7 +71,7 @@ TEST(BuildableReference, EqualityLeavesOutTheBuildableIdentifierAndKeepsBlueprin
     EXPECT_NE(a, b);
 
     // A blueprint taken from an object never equals a text blueprint with the same identifier.
-    const loomfile::PBXBuildRule object;
+    const Blueprint object;
     const BuildableReference fromObject("container:App.xcodeproj", &object, "App.app", "App");
     const BuildableReference fromText("container:App.xcodeproj", std::optional<std::string>(object.uuid()),
                                       "App.app", "App");
@@ -104,17 +109,11 @@ TEST(ExecutionAction, WritesTheShellScriptTypeAndItsContent) {
         "      title = \"Check\"\n"
         "      scriptText = \"echo &quot;$A&quot; &amp;&amp; exit 1\"\n"
         "      shellToInvoke = \"/bin/sh\">\n"
-        "      <EnvironmentBuildable>\n"
-        "         <BuildableReference\n"
-        "            BuildableIdentifier = \"primary\"\n"
-        "            BlueprintIdentifier = \"IDApp\"\n"
-        "            BuildableName = \"App.app\"\n"
-        "            BlueprintName = \"App\"\n"
-        "            ReferencedContainer = \"container:App.xcodeproj\">\n"
-        "         </BuildableReference>\n"
-        "      </EnvironmentBuildable>\n"
-        "   </ActionContent>\n"
-        "</ExecutionAction>\n");
+        "      <EnvironmentBuildable>\n" +
+            referenceLayout(3) +
+            "      </EnvironmentBuildable>\n"
+            "   </ActionContent>\n"
+            "</ExecutionAction>\n");
 }
 
 // Other action types (the IDE also writes e-mail actions) keep their type and content.
@@ -198,15 +197,8 @@ TEST(Runnable, ReadsTheKindsAndComparesAsTheirRulesSay) {
     EXPECT_EQ(remote, XCScheme::RemoteRunnable(reference(), ""));
     EXPECT_EQ(layout(remote), "<RemoteRunnable\n"
                               "   runnableDebuggingMode = \"0\"\n"
-                              "   BundleIdentifier = \"\">\n"
-                              "   <BuildableReference\n"
-                              "      BuildableIdentifier = \"primary\"\n"
-                              "      BlueprintIdentifier = \"IDApp\"\n"
-                              "      BuildableName = \"App.app\"\n"
-                              "      BlueprintName = \"App\"\n"
-                              "      ReferencedContainer = \"container:App.xcodeproj\">\n"
-                              "   </BuildableReference>\n"
-                              "</RemoteRunnable>\n");
+                              "   BundleIdentifier = \"\">\n" +
+                                  referenceLayout(1) + "</RemoteRunnable>\n");
 }
 
 TEST(Runnable, ReportsAPresentReferenceThatCannotBeRead) {

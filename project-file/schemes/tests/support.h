@@ -47,6 +47,15 @@ inline std::string referenceXML(const std::string& name = "App") {
            "\" ReferencedContainer = \"container:App.xcodeproj\"/>";
 }
 
+/// The written lines of `reference()` at a depth of `depth` levels.
+inline std::string referenceLayout(std::size_t depth) {
+    const std::string in(3 * depth, ' ');
+    return in + "<BuildableReference\n" + in + "   BuildableIdentifier = \"primary\"\n" + in +
+           "   BlueprintIdentifier = \"IDApp\"\n" + in + "   BuildableName = \"App.app\"\n" + in +
+           "   BlueprintName = \"App\"\n" + in + "   ReferencedContainer = \"container:App.xcodeproj\">\n" +
+           in + "</BuildableReference>\n";
+}
+
 inline loomfile::XCScheme::BuildableReference reference(const std::string& name = "App") {
     return read<loomfile::XCScheme::BuildableReference>(referenceXML(name));
 }
