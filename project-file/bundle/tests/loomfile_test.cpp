@@ -19,8 +19,12 @@ const std::string& exampleProject() {
     return text;
 }
 
+XCScheme namedScheme(const std::string& name) {
+    return XCScheme(name, std::nullopt, std::nullopt);
+}
+
 std::string schemeText(const std::string& name) {
-    return XCScheme(name).fileText();
+    return namedScheme(name).fileText();
 }
 
 std::string breakpointsText() {
@@ -248,9 +252,9 @@ TEST_F(LoomfileTest, OverrideRemovesABreakpointListTakenOut) {
 }
 
 TEST_F(LoomfileTest, SingleWritersTouchOnlyTheirPart) {
-    XCSharedData shared({XCScheme(std::string("App"))}, std::nullopt, std::nullopt);
+    XCSharedData shared({namedScheme("App")}, std::nullopt, std::nullopt);
     XCUserData nobody("nobody", {}, std::nullopt, std::nullopt);
-    XCUserData jane("jane", {XCScheme(std::string("Mine"))}, std::nullopt, std::nullopt);
+    XCUserData jane("jane", {namedScheme("Mine")}, std::nullopt, std::nullopt);
     Loomfile built(XCWorkspace(), Loomfile(bundle()).pbxproj, shared, {nobody, jane});
     const Path target = root / "Built.xcodeproj";
     target.mkpath();
