@@ -220,6 +220,12 @@ struct ManagedObjectContext::Impl {
         return true;
     }
 
+    // Whether the link names this object, without reading anything (the object may be deleted).
+    static bool linksTo(const ManagedObject& o, const Property& p, const ManagedObject& target) {
+        const auto& link = o.links_[static_cast<std::size_t>(p.slot)];
+        return link.object != nullptr ? link.object == &target : link.key != 0 && link.key == target.key_;
+    }
+
     void linkRaw(ManagedObject& o, const Property& p, ManagedObject* target) {
         o.links_[static_cast<std::size_t>(p.slot)] = {target, target != nullptr ? target->key_ : 0};
         markChanged(o, p);
@@ -274,7 +280,7 @@ struct ManagedObjectContext::Impl {
             return;
         const Property& inverse = *p.inverse;
         if (inverse.kind == Property::Kind::toOne) {
-            if (resolve(*member, inverse) == &o)
+            if (linksTo(*member, inverse, o))
                 linkRaw(*member, inverse, nullptr);
         } else {
             removeRaw(*member, inverse, o);
@@ -327,7 +333,7 @@ struct ManagedObjectContext::Impl {
                 for (ManagedObject* m : o.members_[slot]->list) {
                     const auto inverseSlot = static_cast<std::size_t>(p->inverse->slot);
                     if (p->inverse->kind == Property::Kind::toOne) {
-                        if (m->links_[inverseSlot].object == &o || m->links_[inverseSlot].key == o.key_)
+                        if (linksTo(*m, *p->inverse, o))
                             m->links_[inverseSlot] = {};
                     } else if (auto& set = m->members_[inverseSlot]) {
                         set->remove(&o, p->inverse->ordered);
@@ -361,7 +367,7 @@ struct ManagedObjectContext::Impl {
                     if (p->deleteRule == DeleteRule::cascade)
                         deleteObject(*m);
                     else if (p->inverse->kind == Property::Kind::toOne) {
-                        if (resolve(*m, *p->inverse) == &o)
+                        if (linksTo(*m, *p->inverse, o))
                             linkRaw(*m, *p->inverse, nullptr);
                     } else {
                         removeRaw(*m, *p->inverse, o);

@@ -24,6 +24,7 @@ public:
     static Expression constant(Value value);
 
     Expression(Value value) : constant_(std::move(value)) {}
+    Expression(std::nullptr_t) {}
     Expression(const char* text) : constant_(text) {}
     Expression(std::string text) : constant_(std::move(text)) {}
     Expression(bool flag) : constant_(flag) {}
@@ -107,6 +108,8 @@ struct Predicate::Node {
 class KeyBuilder {
 public:
     explicit KeyBuilder(Expression e, Modifier m = Modifier::direct) : e_(std::move(e)), m_(m) {}
+    /// A key on the right-hand side: constant("iOS").in(key("platformsList")).
+    operator const Expression&() const { return e_; }
     Predicate beginsWith(Expression rhs, bool caseInsensitive = false) const;
     Predicate endsWith(Expression rhs, bool caseInsensitive = false) const;
     Predicate contains(Expression rhs, bool caseInsensitive = false) const;
