@@ -12,7 +12,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <map>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,14 +28,6 @@ std::mutex& namesMutex() {
 std::string& standardName() {
     static auto* name = new std::string(program_invocation_short_name);
     return *name;
-}
-
-std::string homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
-        return pw->pw_dir;
-    return "/";
 }
 
 // Holds an exclusive lock on a file beside the domain's file while a change is read, merged and
@@ -75,11 +66,7 @@ bool startsTrue(const std::string& s) {
 } // namespace
 
 files::Path preferencesDirectory() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative path here.
-    const files::Path base =
-        config && config[0] == '/' ? files::Path(config) : files::Path(homeDirectory()) / ".config";
-    return base / "orvanta" / "Preferences";
+    return files::xdgDirectory("XDG_CONFIG_HOME", ".config") / "orvanta" / "Preferences";
 }
 
 void setStandardDomainName(std::string name) {
@@ -93,8 +80,7 @@ std::string standardDomainName() {
 }
 
 bool isValidDomainName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
+    return files::isPlainName(name);
 }
 
 UserDefaults::UserDefaults(files::Path file) : file_(std::move(file)) {}

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <glob.h>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
@@ -333,6 +335,25 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern) {
     }
     ::globfree(&result);
     return out;
+}
+
+Path homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return Path(home);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return Path(pw->pw_dir);
+    return Path("/");
+}
+
+Path xdgDirectory(const char* variable, std::string_view fallbackUnderHome) {
+    if (const char* value = std::getenv(variable); value && value[0] == '/')
+        return Path(value);
+    return homeDirectory() / fallbackUnderHome;
+}
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
 } // namespace files

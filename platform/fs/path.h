@@ -70,6 +70,17 @@ private:
     std::string text_;
 };
 
+/// True when the text is one plain file name: not empty, not "." or "..", without "/" or NUL. A
+/// name from elsewhere that passes stays inside the folder it is joined to.
+bool isPlainName(std::string_view name);
+
+/// The user's home folder: $HOME, else the user database's entry, else "/".
+Path homeDirectory();
+
+/// An XDG base folder: the environment variable's value when it is an absolute path (the XDG
+/// rules ignore relative ones), else the fallback under the home folder (".config", ".local/share").
+Path xdgDirectory(const char* variable, std::string_view fallbackUnderHome);
+
 /// The matches of a glob(3) pattern inside a folder, with tilde and brace expansion and a trailing
 /// "/" on folders, in glob's own (sorted) order. Only the pattern is a pattern: the folder's text
 /// is escaped, so a folder whose name holds "[", "*", "{" and the like matches only itself.

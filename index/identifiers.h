@@ -1,0 +1,13 @@
+// The identifiers the three executables share: the application group and the bundle identifiers.
+#pragma once
+
+#include <string_view>
+
+namespace orvanta {
+
+/// Names the shared container and the shared defaults suite.
+inline constexpr std::string_view kApplicationGroupIdentifier = "group.com.dunmorrow.Orvanta";
+inline constexpr std::string_view kOrvantaBundleIdentifier = "com.dunmorrow.Orvanta";
+inline constexpr std::string_view kTraybellBundleIdentifier = "com.dunmorrow.Orvanta.Traybell";
+
+} // namespace orvanta

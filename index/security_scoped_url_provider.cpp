@@ -1,0 +1,98 @@
+// Resolving, refreshing and replacing the root folder's bookmarks on the provider's queue.
+#include "index/security_scoped_url_provider.h"
+
+#include "index/identifiers.h"
+#include "index/preferences.h"
+
+#include "platform/bookmark/bookmark.h"
+
+namespace orvanta {
+
+SecurityScopedURLProvider::SecurityScopedURLProvider()
+    : SecurityScopedURLProvider(defaults::UserDefaults::standard(),
+                                defaults::UserDefaults::suite(kApplicationGroupIdentifier)) {}
+
+SecurityScopedURLProvider::SecurityScopedURLProvider(
+    defaults::UserDefaults& userDefaults, std::shared_ptr<defaults::UserDefaults> sharedUserDefaults)
+    : internalQueue_(dispatch::Queue::makeSerial("SecurityScopedURLProvider.queue")),
+      userDefaults_(userDefaults), sharedUserDefaults_(std::move(sharedUserDefaults)) {
+    const std::optional<files::Path> folder = internalQueue_->sync([this] { return readURL(); });
+    if (!folder)
+        return;
+    // Rewritten at every launch, also when it is up to date. A failure stores nothing, silently.
+    internalQueue_->sync([this, &folder] { storeSharedBookmark(*folder); });
+}
+
+SecurityScopedURLProvider::~SecurityScopedURLProvider() {
+    internalQueue_->sync([] {});
+}
+
+std::optional<files::Path> SecurityScopedURLProvider::url() {
+    return internalQueue_->sync([this] { return readURL(); });
+}
+
+void SecurityScopedURLProvider::setURL(std::optional<files::Path> url) {
+    internalQueue_->async([this, url = std::move(url)] { replaceURL(url); });
+}
+
+std::optional<files::Path> SecurityScopedURLProvider::readURL() {
+    if (url_)
+        return url_;
+    try {
+        url_ = resolveStoredBookmark();
+    } catch (const std::exception&) {
+        url_ = std::nullopt;
+    }
+    if (url_)
+        (void)bookmark::startAccessingSecurityScopedResource(*url_);
+    return url_;
+}
+
+std::optional<files::Path> SecurityScopedURLProvider::resolveStoredBookmark() {
+    const std::optional<plist::Data> data = userDefaults_.dataForKey(keys::bookmark);
+    if (!data)
+        return std::nullopt;
+    const bookmark::Resolved resolved =
+        bookmark::resolveBookmarkData(*data, bookmark::kResolveWithSecurityScope);
+    if (resolved.isStale) {
+        userDefaults_.set(keys::bookmark,
+                          bookmark::createBookmarkData(resolved.path, bookmark::kWithSecurityScope));
+        const plist::Data minimal = bookmark::createBookmarkData(resolved.path, bookmark::kMinimalBookmark);
+        if (sharedUserDefaults_)
+            sharedUserDefaults_->set(keys::sharedBookmark, minimal);
+    }
+    return resolved.path;
+}
+
+void SecurityScopedURLProvider::storeSharedBookmark(const files::Path& folder) {
+    try {
+        const plist::Data minimal = bookmark::createBookmarkData(folder, bookmark::kMinimalBookmark);
+        if (sharedUserDefaults_)
+            sharedUserDefaults_->set(keys::sharedBookmark, minimal);
+    } catch (const bookmark::BookmarkError&) {
+    }
+}
+
+void SecurityScopedURLProvider::replaceURL(const std::optional<files::Path>& folder) {
+    if (url_) {
+        bookmark::stopAccessingSecurityScopedResource(*url_);
+        userDefaults_.removeObject(keys::bookmark);
+        if (sharedUserDefaults_)
+            sharedUserDefaults_->removeObject(keys::sharedBookmark);
+        url_ = std::nullopt;
+    }
+    if (!folder)
+        return;
+    // A bookmark that cannot be made leaves its key without the folder; the folder is still used
+    // until the process ends.
+    try {
+        userDefaults_.set(keys::bookmark,
+                          bookmark::createBookmarkData(*folder, bookmark::kWithSecurityScope));
+    } catch (const bookmark::BookmarkError&) {
+    }
+    storeSharedBookmark(*folder);
+    (void)bookmark::startAccessingSecurityScopedResource(*folder);
+    url_ = folder;
+}
+
+} // namespace orvanta

@@ -1,0 +1,157 @@
+// Tests of the root-folder keeper: first launch, setting and clearing a folder, relaunches that
+// resolve, refresh or lose the bookmark, and a group suite that cannot be opened. Each "launch"
+// is a new provider over new defaults objects on the same files, as a new process would have.
+#include "index/security_scoped_url_provider.h"
+#include "index/tests/settings_fixture.h"
+
+#include "platform/bookmark/bookmark.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvanta::SecurityScopedURLProvider;
+
+constexpr const char* kStandard = "com.dunmorrow.Orvanta";
+constexpr const char* kGroup = "group.com.dunmorrow.Orvanta";
+constexpr const char* kKey = "com.dunmorrow.sandbox.bookmark";
+constexpr const char* kSharedKey = "com.dunmorrow.sandbox.bookmark.shared";
+
+class RootFolder : public orvanta::testing::SettingsFixture {
+protected:
+    void SetUp() override {
+        SettingsFixture::SetUp();
+        fs::create_directories(dir_ / "Dev");
+        fs::create_directories(dir_ / "Other");
+    }
+    void TearDown() override {
+        provider_.reset();
+        SettingsFixture::TearDown();
+    }
+
+    /// A new process: fresh defaults objects over the same files, and a new provider.
+    SecurityScopedURLProvider& launch(bool suiteOpens = true) {
+        provider_.reset();
+        standard_ = std::make_unique<defaults::UserDefaults>(domainFile(kStandard));
+        group_ = suiteOpens ? std::make_shared<defaults::UserDefaults>(domainFile(kGroup)) : nullptr;
+        provider_ = std::make_unique<SecurityScopedURLProvider>(*standard_, group_);
+        return *provider_;
+    }
+
+    files::Path folder(const char* name = "Dev") const { return files::Path((dir_ / name).string()); }
+
+    /// The folder a stored bookmark names, and whether it is still fresh.
+    static std::optional<bookmark::Resolved> stored(const plist::Dictionary& domain, const char* key) {
+        const plist::Value* v = domain.find(key);
+        if (!v || !v->isData())
+            return std::nullopt;
+        return bookmark::resolveBookmarkData(*v->asData(), 0);
+    }
+
+    std::unique_ptr<defaults::UserDefaults> standard_;
+    std::shared_ptr<defaults::UserDefaults> group_;
+    std::unique_ptr<SecurityScopedURLProvider> provider_;
+};
+
+TEST_F(RootFolder, AFirstLaunchFindsNoFolderAndWritesNothing) {
+    SecurityScopedURLProvider& provider = launch();
+    EXPECT_EQ(provider.url(), std::nullopt);
+    provider.setURL(std::nullopt); // clearing while nothing is set changes nothing
+    EXPECT_EQ(provider.url(), std::nullopt);
+    provider_.reset();
+    EXPECT_FALSE(domainFile(kStandard).exists());
+    EXPECT_FALSE(domainFile(kGroup).exists());
+}
+
+TEST_F(RootFolder, ASetFolderIsReadBackAtOnceAndStoredInBothDomains) {
+    SecurityScopedURLProvider& provider = launch();
+    provider.setURL(folder());
+    EXPECT_EQ(provider.url(), folder());
+    EXPECT_EQ(bookmark::accessCount(folder()), 1);
+    const auto scoped = stored(onDisk(kStandard), kKey);
+    const auto minimal = stored(onDisk(kGroup), kSharedKey);
+    ASSERT_TRUE(scoped && minimal);
+    EXPECT_EQ(scoped->path, folder());
+    EXPECT_EQ(minimal->path, folder());
+    EXPECT_EQ(onDisk(kStandard).size(), 1u);
+    EXPECT_EQ(onDisk(kGroup).size(), 1u);
+}
+
+TEST_F(RootFolder, ARelaunchResolvesTheFolderAndRewritesTheSharedBookmark) {
+    launch().setURL(folder());
+    provider_.reset();
+    bookmark::stopAccessingSecurityScopedResource(folder()); // the first process ended
+    // The shared key is gone (or outdated); the next launch writes it again.
+    defaults::UserDefaults(domainFile(kGroup)).removeObject(kSharedKey);
+    SecurityScopedURLProvider& provider = launch();
+    EXPECT_EQ(bookmark::accessCount(folder()), 1);
+    EXPECT_EQ(provider.url(), folder());
+    const auto minimal = stored(onDisk(kGroup), kSharedKey);
+    ASSERT_TRUE(minimal);
+    EXPECT_EQ(minimal->path, folder());
+    EXPECT_FALSE(minimal->isStale);
+}
+
+TEST_F(RootFolder, AStaleBookmarkIsRefreshedInBothDomains) {
+    launch().setURL(folder());
+    provider_.reset();
+    fs::rename(dir_ / "Dev", dir_ / "Dev-old");
+    fs::create_directory(dir_ / "Dev");
+    ASSERT_TRUE(stored(onDisk(kStandard), kKey)->isStale);
+    SecurityScopedURLProvider& provider = launch();
+    EXPECT_EQ(provider.url(), folder());
+    const auto scoped = stored(onDisk(kStandard), kKey);
+    const auto minimal = stored(onDisk(kGroup), kSharedKey);
+    ASSERT_TRUE(scoped && minimal);
+    EXPECT_FALSE(scoped->isStale);
+    EXPECT_FALSE(minimal->isStale);
+}
+
+TEST_F(RootFolder, ABookmarkThatNoLongerResolvesGivesNoFolderAndStaysStored) {
+    launch().setURL(folder());
+    provider_.reset();
+    const plist::Dictionary before = onDisk(kStandard);
+    fs::rename(dir_ / "Dev", dir_ / "Moved");
+    EXPECT_EQ(launch().url(), std::nullopt);
+    EXPECT_EQ(onDisk(kStandard), before);
+}
+
+TEST_F(RootFolder, ReplacingAndClearingTheFolderMovesAccessAndTheBookmarks) {
+    SecurityScopedURLProvider& provider = launch();
+    provider.setURL(folder());
+    provider.setURL(folder()); // the same folder again: stop, rewrite, start
+    EXPECT_EQ(provider.url(), folder());
+    EXPECT_EQ(bookmark::accessCount(folder()), 1);
+    provider.setURL(folder("Other"));
+    EXPECT_EQ(provider.url(), folder("Other"));
+    EXPECT_EQ(bookmark::accessCount(folder()), 0);
+    EXPECT_EQ(bookmark::accessCount(folder("Other")), 1);
+    EXPECT_EQ(stored(onDisk(kStandard), kKey)->path, folder("Other"));
+    EXPECT_EQ(stored(onDisk(kGroup), kSharedKey)->path, folder("Other"));
+    provider.setURL(std::nullopt);
+    EXPECT_EQ(provider.url(), std::nullopt);
+    EXPECT_EQ(bookmark::accessCount(folder("Other")), 0);
+    EXPECT_TRUE(onDisk(kStandard).empty());
+    EXPECT_TRUE(onDisk(kGroup).empty());
+}
+
+TEST_F(RootFolder, AFolderWhoseBookmarkCannotBeMadeIsUsedUntilTheProcessEnds) {
+    SecurityScopedURLProvider& provider = launch();
+    provider.setURL(folder());
+    provider.setURL(folder("Missing"));
+    EXPECT_EQ(provider.url(), folder("Missing"));
+    // The old folder's bookmarks were removed and the new one has none.
+    EXPECT_TRUE(onDisk(kStandard).empty());
+    EXPECT_TRUE(onDisk(kGroup).empty());
+    EXPECT_EQ(launch().url(), std::nullopt);
+}
+
+TEST_F(RootFolder, WithoutTheGroupSuiteOnlyTheStandardKeyIsKept) {
+    SecurityScopedURLProvider& provider = launch(false);
+    provider.setURL(folder());
+    EXPECT_EQ(provider.url(), folder());
+    EXPECT_EQ(stored(onDisk(kStandard), kKey)->path, folder());
+    EXPECT_FALSE(domainFile(kGroup).exists());
+    EXPECT_EQ(launch(false).url(), folder());
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// Bookmark data as a small property list, identity through statx, and the access counts.
+#include "platform/bookmark/bookmark.h"
+
+#include "platform/plist/reader.h"
+#include "platform/plist/writer.h"
+
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace bookmark {
+
+namespace {
+
+struct Identity {
+    std::int64_t device = 0, inode = 0, birth = 0; // birth: nanoseconds, 0 when not kept
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+std::optional<Identity> identityOf(const std::string& path) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+        return std::nullopt;
+    Identity id;
+    id.device = static_cast<std::int64_t>(::makedev(st.stx_dev_major, st.stx_dev_minor));
+    id.inode = static_cast<std::int64_t>(st.stx_ino);
+    // The birth time tells a new folder from an old one that had the same, reused, inode number.
+    if (st.stx_mask & STATX_BTIME)
+        id.birth = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+    return id;
+}
+
+std::string doesNotExist(const std::string& path) {
+    return "The file \u201c" + path + "\u201d doesn\u2019t exist.";
+}
+
+std::mutex& accessMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::map<std::string, int>& accessCounts() {
+    static auto* counts = new std::map<std::string, int>;
+    return *counts;
+}
+
+} // namespace
+
+plist::Data createBookmarkData(const files::Path& path, unsigned options) {
+    const std::string absolute = path.absolute().string();
+    const auto id = identityOf(absolute);
+    if (!id)
+        throw BookmarkError(doesNotExist(absolute));
+    const plist::Dictionary record{
+        {"path", absolute},
+        {"device", id->device},
+        {"inode", id->inode},
+        {"birth", id->birth},
+        {"options", static_cast<std::int64_t>(options)},
+    };
+    const std::string text = plist::writeXML(plist::Value(record));
+    return plist::Data(text.begin(), text.end());
+}
+
+Resolved resolveBookmarkData(const plist::Data& data, unsigned /*options*/) {
+    const BookmarkError invalid("The bookmark data is not valid.");
+    plist::Value root;
+    try {
+        root = plist::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    } catch (const plist::ParseError&) {
+        throw invalid;
+    }
+    const plist::Dictionary* record = root.asDictionary();
+    if (!record)
+        throw invalid;
+    auto text = [&](const char* key) -> const std::string* {
+        const plist::Value* v = record->find(key);
+        return v ? v->asString() : nullptr;
+    };
+    auto number = [&](const char* key) -> const plist::Integer* {
+        const plist::Value* v = record->find(key);
+        return v ? v->asInteger() : nullptr;
+    };
+    const std::string* path = text("path");
+    const plist::Integer* device = number("device");
+    const plist::Integer* inode = number("inode");
+    const plist::Integer* birth = number("birth");
+    if (!path || path->empty() || (*path)[0] != '/' || !device || !inode || !birth)
+        throw invalid;
+    const auto now = identityOf(*path);
+    if (!now)
+        throw BookmarkError(doesNotExist(*path));
+    const Identity then{device->value, inode->value, birth->value};
+    // A file system without birth times gives 0 both times; then device and inode decide.
+    return Resolved{files::Path(*path), !(*now == then)};
+}
+
+bool startAccessingSecurityScopedResource(const files::Path& path) {
+    const std::string text = path.string();
+    struct stat st {};
+    if (::stat(text.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || ::access(text.c_str(), R_OK | X_OK) != 0)
+        return false;
+    std::lock_guard lock(accessMutex());
+    ++accessCounts()[text];
+    return true;
+}
+
+void stopAccessingSecurityScopedResource(const files::Path& path) {
+    std::lock_guard lock(accessMutex());
+    auto found = accessCounts().find(path.string());
+    if (found == accessCounts().end())
+        return;
+    if (--found->second == 0)
+        accessCounts().erase(found);
+}
+
+int accessCount(const files::Path& path) {
+    std::lock_guard lock(accessMutex());
+    auto found = accessCounts().find(path.string());
+    return found == accessCounts().end() ? 0 : found->second;
+}
+
+} // namespace bookmark

@@ -1,0 +1,54 @@
+// Bookmarks of files and folders: data that records a path and the identity of what is there, so
+// that a folder replaced since is noticed; and security-scoped access to a bookmarked folder.
+#pragma once
+
+#include "platform/fs/path.h"
+#include "platform/plist/value.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace bookmark {
+
+/// Creation options, with the platform's values.
+enum CreationOptions : unsigned {
+    kMinimalBookmark = 512,
+    kWithSecurityScope = 2048,
+};
+/// Resolution options, with the platform's values.
+enum ResolutionOptions : unsigned {
+    kResolveWithSecurityScope = 1024,
+};
+
+/// A bookmark that cannot be made or resolved; `what()` says why.
+class BookmarkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The bookmark data of an existing file or folder (made absolute first): its path and its
+/// identity (device, inode and, where the file system keeps it, birth time), with the options.
+/// Throws BookmarkError when nothing is there: "The file “<path>” doesn’t exist.".
+plist::Data createBookmarkData(const files::Path& path, unsigned options);
+
+struct Resolved {
+    files::Path path;
+    /// True when the item at the path is no longer the one bookmarked (it was replaced): the
+    /// caller should make a new bookmark.
+    bool isStale = false;
+};
+
+/// Resolves bookmark data made by `createBookmarkData`. Throws BookmarkError for data that is no
+/// bookmark ("The bookmark data is not valid.") and when nothing is at the path any more ("The
+/// file “<path>” doesn’t exist."). A bookmarked item that was moved away is not searched for.
+Resolved resolveBookmarkData(const plist::Data& data, unsigned options);
+
+/// Starts access to a folder for this process: true when it is a folder the process can read and
+/// enter. Starts are counted; each successful start needs one stop.
+bool startAccessingSecurityScopedResource(const files::Path& path);
+/// Ends one successful start; does nothing for a path without one.
+void stopAccessingSecurityScopedResource(const files::Path& path);
+/// How many successful starts of the path are not yet stopped.
+int accessCount(const files::Path& path);
+
+} // namespace bookmark

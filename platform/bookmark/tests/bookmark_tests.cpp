@@ -1,0 +1,95 @@
+// Tests of bookmarks: round trip, a replaced or moved folder, bad data, counted access.
+#include "platform/bookmark/bookmark.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using bookmark::BookmarkError;
+
+class Bookmark : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("bookmark-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "Dev");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    files::Path folder() const { return files::Path((dir_ / "Dev").string()); }
+    fs::path dir_;
+};
+
+template <class F> std::string errorOf(F f) {
+    try {
+        f();
+    } catch (const BookmarkError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST_F(Bookmark, ResolvesToTheSameFolderAndIsFresh) {
+    for (const unsigned options :
+         {unsigned{bookmark::kWithSecurityScope}, unsigned{bookmark::kMinimalBookmark}}) {
+        const plist::Data data = bookmark::createBookmarkData(folder(), options);
+        const bookmark::Resolved r = bookmark::resolveBookmarkData(data, bookmark::kResolveWithSecurityScope);
+        EXPECT_EQ(r.path, folder());
+        EXPECT_FALSE(r.isStale);
+    }
+}
+
+TEST_F(Bookmark, AFolderReplacedAtTheSamePathMakesTheBookmarkStale) {
+    const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
+    fs::rename(dir_ / "Dev", dir_ / "Old");
+    fs::create_directory(dir_ / "Dev");
+    const bookmark::Resolved r = bookmark::resolveBookmarkData(data, bookmark::kResolveWithSecurityScope);
+    EXPECT_EQ(r.path, folder());
+    EXPECT_TRUE(r.isStale);
+    // A new bookmark of the new folder is fresh again.
+    EXPECT_FALSE(bookmark::resolveBookmarkData(bookmark::createBookmarkData(folder(), 0), 0).isStale);
+}
+
+TEST_F(Bookmark, AFolderMovedAwayNoLongerResolves) {
+    const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
+    fs::rename(dir_ / "Dev", dir_ / "Moved");
+    EXPECT_EQ(errorOf([&] { bookmark::resolveBookmarkData(data, 0); }),
+              "The file \u201c" + folder().string() + "\u201d doesn\u2019t exist.");
+    EXPECT_EQ(errorOf([&] { bookmark::createBookmarkData(folder(), 0); }),
+              "The file \u201c" + folder().string() + "\u201d doesn\u2019t exist.");
+}
+
+TEST_F(Bookmark, DataThatIsNoBookmarkIsRefused) {
+    const std::string notBookmarks[] = {
+        "",
+        "garbage",
+        "<plist><array/></plist>",
+        "<plist><dict><key>path</key><string>/x</string></dict></plist>",
+        "<plist><dict><key>path</key><string>relative</string><key>device</key><integer>1</integer>"
+        "<key>inode</key><integer>1</integer><key>birth</key><integer>0</integer></dict></plist>",
+    };
+    for (const std::string& text : notBookmarks)
+        EXPECT_EQ(errorOf([&] { bookmark::resolveBookmarkData(plist::Data(text.begin(), text.end()), 0); }),
+                  "The bookmark data is not valid.")
+            << text;
+}
+
+TEST_F(Bookmark, AccessStartsOnlyOnReadableFoldersAndIsCounted) {
+    EXPECT_TRUE(bookmark::startAccessingSecurityScopedResource(folder()));
+    EXPECT_TRUE(bookmark::startAccessingSecurityScopedResource(folder()));
+    EXPECT_EQ(bookmark::accessCount(folder()), 2);
+    bookmark::stopAccessingSecurityScopedResource(folder());
+    EXPECT_EQ(bookmark::accessCount(folder()), 1);
+    bookmark::stopAccessingSecurityScopedResource(folder());
+    bookmark::stopAccessingSecurityScopedResource(folder()); // no start left: nothing happens
+    EXPECT_EQ(bookmark::accessCount(folder()), 0);
+
+    files::Path((dir_ / "file").string()).write("x");
+    EXPECT_FALSE(bookmark::startAccessingSecurityScopedResource(files::Path((dir_ / "file").string())));
+    EXPECT_FALSE(bookmark::startAccessingSecurityScopedResource(files::Path((dir_ / "missing").string())));
+    EXPECT_EQ(bookmark::accessCount(files::Path((dir_ / "missing").string())), 0);
+}
+
+} // namespace

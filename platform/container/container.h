@@ -1,0 +1,28 @@
+// The application-group container and the application's own support folder, under the XDG data
+// folder.
+#pragma once
+
+#include "platform/fs/path.h"
+
+#include <optional>
+#include <string_view>
+
+namespace container {
+
+/// The sub-path of a container that holds application support files.
+inline constexpr std::string_view kApplicationSupportSubpath = "Library/Application Support";
+
+/// The data folder: $XDG_DATA_HOME (an absolute path), else "$HOME/.local/share".
+files::Path dataHome();
+
+/// The folder shared by the executables of one application group:
+/// "<data folder>/orvanta/Group Containers/<identifier>", created when missing. None when the
+/// identifier cannot name a folder (empty, "." or "..", holding "/" or NUL) or the folder cannot
+/// be created.
+std::optional<files::Path> groupContainer(std::string_view identifier);
+
+/// The application's own support folder, as the platform gives the user domain's Application
+/// Support folder: "<data folder>/orvanta/Application Support". Not created.
+files::Path userApplicationSupportDirectory();
+
+} // namespace container
