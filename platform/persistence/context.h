@@ -115,4 +115,17 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/// A new object of the entity of the class T (named by T::entityName) in the context.
+template <class T> T* insert(ManagedObjectContext& context) { return context.insert<T>(); }
+
+/// The first object of T's entity that matches, or else a new object of it inserted into the
+/// context. Throws the fetch's persistence::Error (then nothing is inserted).
+template <class T> T* findOrInsert(const Predicate& predicate, ManagedObjectContext& context) {
+    TypedFetchRequest<T> request;
+    request.predicate = predicate;
+    request.fetchLimit = 1;
+    const std::vector<T*> found = context.fetch(request);
+    return found.empty() ? context.insert<T>() : found.front();
+}
+
 } // namespace persistence

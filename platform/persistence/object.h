@@ -72,6 +72,14 @@ public:
     void setToMany(int index, const std::vector<ManagedObject*>& objects);
 
 protected:
+    // Typed setters for entity classes: none clears the attribute.
+    void setText(int index, std::optional<std::string> value) {
+        setAttribute(index, value ? Value(std::move(*value)) : Value());
+    }
+    void setDate(int index, std::optional<Date> value) { setAttribute(index, value ? Value(*value) : Value()); }
+    void setFlag(int index, bool value) { setAttribute(index, Value(value)); }
+
+    template <class T> T* linked(int index) const { return static_cast<T*>(toOne(index)); }
     template <class T> std::vector<T*> members(int index) const {
         const auto& all = toMany(index);
         std::vector<T*> result;
