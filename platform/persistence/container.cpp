@@ -15,12 +15,12 @@ PersistentContainer::PersistentContainer(std::string name, std::shared_ptr<const
       viewContext_(std::make_shared<ManagedObjectContext>(coordinator_, ManagedObjectContext::ConcurrencyType::mainQueue)) {
     const std::weak_ptr<ManagedObjectContext> view = viewContext_;
     dispatch::Queue* queue = &mainQueue_;
-    observer_ = coordinator_->addObserver([view, queue](const SaveNotification& notification) {
-        if (auto context = view.lock(); !context || notification.context == context.get())
+    observer_ = coordinator_->addObserver([view, queue](const std::shared_ptr<const SaveNotification>& notification) {
+        if (auto context = view.lock(); !context || notification->context == context.get())
             return;
         queue->async([view, notification] {
             if (auto context = view.lock(); context && context->automaticallyMergesChangesFromParent())
-                context->mergeChanges(notification);
+                context->mergeChanges(*notification);
         });
     });
 }

@@ -51,11 +51,8 @@ const Predicate::Node* equalityOn(const Predicate::Node& node, const EntityDescr
     return &node;
 }
 
-void post(const char* name, const ManagedObjectContext* context, const SaveNotification& changes) {
-    notifications::Center::defaultCenter().post(name, context,
-                                                {{insertedKey, changes.inserted},
-                                                 {updatedKey, changes.updated},
-                                                 {deletedKey, changes.deleted}});
+void post(const char* name, const ManagedObjectContext* context, std::shared_ptr<const SaveNotification> changes) {
+    notifications::Center::defaultCenter().post(name, context, {{changesKey, std::move(changes)}});
 }
 
 } // namespace
@@ -67,6 +64,8 @@ struct ManagedObjectContext::Impl {
 
     ManagedObjectContext& self;
     std::unordered_map<ObjectKey, std::unique_ptr<ManagedObject>, ObjectKeyHash> objects;
+    // Objects inserted and not yet saved, in insertion order.
+    std::vector<std::unique_ptr<ManagedObject>> insertedOwned;
     // Objects that left the context (deleted and saved, or deleted by a merged save): kept so that
     // pointers callers hold stay valid for the context's life.
     std::vector<std::unique_ptr<ManagedObject>> graveyard;
@@ -79,7 +78,7 @@ struct ManagedObjectContext::Impl {
 
     detail::Store& store() { return self.coordinator_->store(); }
 
-    ManagedObject* create(const EntityDescription& entity, std::int64_t key, std::int64_t version) {
+    ManagedObject* create(const EntityDescription& entity, std::int64_t key, std::int64_t version, bool isNew = false) {
         auto object = entity.makeObject();
         object->entity_ = &entity;
         object->context_ = &self;
@@ -89,7 +88,11 @@ struct ManagedObjectContext::Impl {
         object->links_.resize(static_cast<std::size_t>(entity.toOneCount()));
         object->members_.resize(static_cast<std::size_t>(entity.toManyCount()));
         ManagedObject* raw = object.get();
-        objects.emplace(ObjectKey{&entity.root(), key}, std::move(object));
+        // New objects join the identity map with their permanent keys, at their save.
+        if (isNew)
+            insertedOwned.push_back(std::move(object));
+        else
+            objects.emplace(ObjectKey{&entity.root(), key}, std::move(object));
         return raw;
     }
 
@@ -431,7 +434,7 @@ bool ManagedObject::Members::add(ManagedObject* o) {
     list.push_back(o);
     if (!positions.empty())
         positions.emplace(o, list.size() - 1);
-    else if (list.size() > 16)
+    else if (list.size() > 64)
         reindex(0);
     return true;
 }
@@ -645,7 +648,7 @@ const Model& ManagedObjectContext::model() const { return coordinator_->model();
 ManagedObject* ManagedObjectContext::insert(const EntityDescription& entity) {
     if (entity.isAbstract())
         throw std::invalid_argument("The entity " + entity.name() + " is abstract: no object of it is made.");
-    ManagedObject* o = impl_->create(entity, coordinator_->temporaryKey(), 0);
+    ManagedObject* o = impl_->create(entity, coordinator_->temporaryKey(), 0, true);
     for (const Property* p : entity.properties())
         if (p->kind == Property::Kind::attribute)
             o->values_[static_cast<std::size_t>(p->slot)] = p->defaultValue;
@@ -728,11 +731,15 @@ std::vector<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& requ
 ManagedObject* ManagedObjectContext::existingObject(const ObjectID& id) {
     if (!id)
         return nullptr;
+    if (id.isTemporary()) {
+        for (ManagedObject* o : inserted_)
+            if (o->objectID() == id && !o->isDeleted())
+                return o;
+        return nullptr;
+    }
     const auto found = impl_->objects.find({&id.entity()->root(), id.key()});
     if (found != impl_->objects.end())
         return found->second->isDeleted() ? nullptr : found->second.get();
-    if (id.isTemporary())
-        return nullptr;
     auto row = coordinator_->store().row(id.entity()->root(), id.key());
     if (!row || !row->entity->isKindOf(*id.entity()))
         return nullptr;
@@ -774,17 +781,24 @@ void ManagedObjectContext::save() {
     changes.deleted = impl_->deleted;
     const detail::Saved saved = coordinator_->store().save(changes);
 
-    SaveNotification notification;
+    auto shared = std::make_shared<SaveNotification>();
+    SaveNotification& notification = *shared;
     notification.context = this;
-    for (std::size_t i = 0; i < changes.inserted.size(); ++i) {
-        ManagedObject* o = changes.inserted[i];
-        auto node = impl_->objects.extract(keyOf(*o));
-        o->key_ = saved.keys[i];
+    notification.inserted.reserve(changes.inserted.size());
+    impl_->objects.reserve(impl_->objects.size() + changes.inserted.size());
+    for (auto& owned : impl_->insertedOwned) {
+        ManagedObject* o = owned.get();
+        if (o->isDeleted()) {
+            o->context_ = nullptr;
+            impl_->graveyard.push_back(std::move(owned));
+            continue;
+        }
+        o->key_ = o->newKey_;
         o->version_ = 1;
-        node.key() = keyOf(*o);
-        impl_->objects.insert(std::move(node));
         notification.inserted.push_back(o->objectID());
+        impl_->objects.emplace(keyOf(*o), std::move(owned));
     }
+    impl_->insertedOwned.clear();
     for (std::size_t i = 0; i < changes.updated.size(); ++i) {
         changes.updated[i]->version_ = saved.versions[i];
         notification.updated.push_back(changes.updated[i]->objectID());
@@ -793,12 +807,9 @@ void ManagedObjectContext::save() {
         notification.deleted.push_back(o->objectID());
         impl_->remove(*o);
     }
-    for (ManagedObject* o : inserted_)
-        if (o->isDeleted())
-            impl_->remove(*o);
     impl_->clearPending();
-    coordinator_->post(notification);
-    post(didSaveNotification, this, notification);
+    coordinator_->post(shared);
+    post(didSaveNotification, this, shared);
 }
 
 void ManagedObjectContext::mergeChanges(const SaveNotification& notification) {
@@ -827,7 +838,7 @@ void ManagedObjectContext::mergeChanges(const SaveNotification& notification) {
                 impl_->unlink(*found->second);
         }
     }
-    post(objectsDidChangeNotification, this, notification);
+    post(objectsDidChangeNotification, this, std::make_shared<const SaveNotification>(notification));
 }
 
 } // namespace persistence

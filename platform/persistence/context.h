@@ -27,12 +27,10 @@ struct SaveNotification {
 
 /// Posted on the default notification centre, with the context as sender, after a context saved
 /// (on the saving thread) and after a context merged another's save (on its own queue). The user
-/// information holds the identifiers under these keys, each a std::vector<ObjectID>.
+/// information holds the identifiers under `changesKey`, as a std::shared_ptr<const SaveNotification>.
 inline constexpr const char* didSaveNotification = "ManagedObjectContextDidSave";
 inline constexpr const char* objectsDidChangeNotification = "ManagedObjectContextObjectsDidChange";
-inline constexpr const char* insertedKey = "inserted";
-inline constexpr const char* updatedKey = "updated";
-inline constexpr const char* deletedKey = "deleted";
+inline constexpr const char* changesKey = "changes";
 
 /// What a save does when a record it writes was changed by another save since this context read it.
 enum class MergePolicy {

@@ -30,7 +30,7 @@ public:
     /// A key for a new record, unique among all contexts of this coordinator.
     std::int64_t temporaryKey() { return --nextTemporaryKey_; }
 
-    int addObserver(std::function<void(const SaveNotification&)> observer) {
+    int addObserver(std::function<void(const std::shared_ptr<const SaveNotification>&)> observer) {
         std::lock_guard lock(mutex_);
         observers_.emplace(++nextToken_, std::move(observer));
         return nextToken_;
@@ -40,8 +40,8 @@ public:
         observers_.erase(token);
     }
     /// Tells every observer, on the saving thread.
-    void post(const SaveNotification& notification) {
-        std::map<int, std::function<void(const SaveNotification&)>> observers;
+    void post(const std::shared_ptr<const SaveNotification>& notification) {
+        std::map<int, std::function<void(const std::shared_ptr<const SaveNotification>&)>> observers;
         {
             std::lock_guard lock(mutex_);
             observers = observers_;
@@ -55,7 +55,7 @@ private:
     std::unique_ptr<Store> store_;
     std::atomic<std::int64_t> nextTemporaryKey_{0};
     std::mutex mutex_;
-    std::map<int, std::function<void(const SaveNotification&)>> observers_;
+    std::map<int, std::function<void(const std::shared_ptr<const SaveNotification>&)>> observers_;
     int nextToken_ = 0;
 };
 

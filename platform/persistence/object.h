@@ -101,7 +101,7 @@ private:
     };
     struct Members {
         std::vector<ManagedObject*> list;
-        // Positions, kept only for large sets so that membership tests stay cheap.
+        // Positions, kept only for sets of more than 64 members, where looking through the list costs.
         std::unordered_map<ManagedObject*, std::size_t> positions;
         bool contains(ManagedObject* o) const;
         bool add(ManagedObject* o);
@@ -114,6 +114,8 @@ private:
     const EntityDescription* entity_ = nullptr;
     ManagedObjectContext* context_ = nullptr;
     std::int64_t key_ = 0;
+    // The permanent key a save is giving a new object, valid while that save runs.
+    std::int64_t newKey_ = 0;
     std::int64_t version_ = 0;
     std::uint64_t changed_ = 0;
     std::uint8_t state_ = 0;

@@ -10,6 +10,9 @@ struct ObjectAccess {
     using Members = ManagedObject::Members;
 
     static std::int64_t key(const ManagedObject& o) { return o.key_; }
+    /// The key the record has in the store, a new one during its save.
+    static std::int64_t storedKey(const ManagedObject& o) { return o.key_ < 0 ? o.newKey_ : o.key_; }
+    static void setNewKey(ManagedObject& o, std::int64_t key) { o.newKey_ = key; }
     static std::int64_t version(const ManagedObject& o) { return o.version_; }
     static std::uint64_t changed(const ManagedObject& o) { return o.changed_; }
     static const std::vector<Value>& values(const ManagedObject& o) { return o.values_; }

@@ -38,6 +38,10 @@ void Statement::bind(int index, std::string_view text) {
           sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+void Statement::bindStatic(int index, std::string_view text) {
+    check(connection_.handle(), sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
 void Statement::bind(int index, const Value& value) {
     struct Binder {
         Statement& s;
@@ -46,7 +50,7 @@ void Statement::bind(int index, const Value& value) {
         void operator()(bool v) { s.bind(i, std::int64_t{v ? 1 : 0}); }
         void operator()(std::int64_t v) { s.bind(i, v); }
         void operator()(double v) { s.bind(i, v); }
-        void operator()(const std::string& v) { s.bind(i, std::string_view(v)); }
+        void operator()(const std::string& v) { s.bindStatic(i, v); }
         void operator()(Date v) { s.bind(i, std::int64_t{v.time_since_epoch().count()}); }
         void operator()(ObjectID v) { s.bind(i, v.key()); }
         void operator()(const Value::List&) { s.bindNull(i); }

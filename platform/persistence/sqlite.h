@@ -34,8 +34,11 @@ public:
     void bind(int index, std::int64_t value);
     void bind(int index, double value);
     void bind(int index, std::string_view text);
+    /// Binds text without copying it: it must stay unchanged until the statement is reset.
+    void bindStatic(int index, std::string_view text);
     /// Binds a value as the store keeps it: none as NULL, flags as 0/1, dates as nanoseconds,
-    /// identifiers as their key. Lists cannot be bound.
+    /// identifiers as their key. Lists cannot be bound. A text is not copied: the value must stay
+    /// unchanged until the statement is reset.
     void bind(int index, const Value& value);
 
     /// Runs to the next row; false when the statement is done.
@@ -67,8 +70,13 @@ public:
     explicit Use(Statement& statement) : statement_(&statement) { statement_->inUse_ = true; }
     explicit Use(std::unique_ptr<Statement> owned) : statement_(owned.get()), owned_(std::move(owned)) {}
     ~Use() {
+        if (statement_ == nullptr)
+            return;
         statement_->reset();
         statement_->inUse_ = false;
+    }
+    Use(Use&& other) noexcept : statement_(other.statement_), owned_(std::move(other.owned_)) {
+        other.statement_ = nullptr;
     }
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;

@@ -2,6 +2,7 @@
 // as SQL with bound values, and saves in one transaction with per-row versions.
 #include "platform/persistence/store.h"
 
+#include "platform/dispatch/queue.h"
 #include "platform/persistence/error.h"
 #include "platform/persistence/object_access.h"
 #include "platform/persistence/text.h"
@@ -467,26 +468,27 @@ Store::Store(const Model& model, const StoreDescription& description) : model_(m
                 const_cast<Table&>(table(*p->destination)).orderColumns.push_back(p->storageName);
 
     try {
-        writer_ = std::make_unique<sqlite::Connection>(description_.path, sqlite::Connection::Mode::readWrite,
-                                                       description_.busyTimeout);
-        prepareConnection(*writer_);
+        writer_->connection = std::make_unique<sqlite::Connection>(
+            description_.path, sqlite::Connection::Mode::readWrite, description_.busyTimeout);
+        sqlite::Connection& db = *writer_->connection;
+        prepareConnection(db);
         // Reading first shows a file that is no database, or one locked by another process, before
         // anything is written to it.
         const auto tableCount = [&] {
-            auto s = writer_->prepared("SELECT count(*) FROM sqlite_master");
+            auto s = db.prepared("SELECT count(*) FROM sqlite_master");
             s->step();
             return s->integer(0);
         };
         const auto verify = [&] {
             std::string storedModel, fingerprint;
             {
-                auto s = writer_->prepared("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+                auto s = db.prepared("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
                 s->bind(1, std::string_view(metadataTable));
                 s->step();
                 if (s->integer(0) == 0)
                     throw Error::modelMismatch("", model_.name());
             }
-            auto s = writer_->prepared(std::string("SELECT key, value FROM ") + metadataTable);
+            auto s = db.prepared(std::string("SELECT key, value FROM ") + metadataTable);
             while (s->step()) {
                 if (s->text(0) == "model")
                     storedModel = std::string(s->text(1));
@@ -499,10 +501,14 @@ Store::Store(const Model& model, const StoreDescription& description) : model_(m
         const bool isNew = tableCount() == 0;
         if (!isNew)
             verify();
-        writer_->execute("PRAGMA journal_mode = WAL");
-        writer_->execute("PRAGMA synchronous = FULL");
+        db.execute("PRAGMA journal_mode = WAL");
+        db.execute("PRAGMA synchronous = FULL");
+        // Room for a whole import in memory, so that a large save writes its pages once; and the
+        // log is copied into the database after a save (scheduleCheckpoint), not inside it.
+        db.execute("PRAGMA cache_size = -65536");
+        db.execute("PRAGMA wal_autocheckpoint = 0");
         if (isNew) {
-            sqlite::Transaction transaction(*writer_, sqlite::Transaction::Kind::immediate);
+            sqlite::Transaction transaction(db, sqlite::Transaction::Kind::immediate);
             if (tableCount() == 0) {
                 std::string schema;
                 for (const auto& t : tables_) {
@@ -540,8 +546,8 @@ Store::Store(const Model& model, const StoreDescription& description) : model_(m
                                       quoted(p->storageName) + " (member);\n";
                         }
                 schema += std::string("CREATE TABLE ") + metadataTable + " (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
-                writer_->execute(schema);
-                auto s = writer_->prepared(std::string("INSERT INTO ") + metadataTable + " (key, value) VALUES (?, ?)");
+                db.execute(schema);
+                auto s = db.prepared(std::string("INSERT INTO ") + metadataTable + " (key, value) VALUES (?, ?)");
                 s->bind(1, std::string_view("model"));
                 s->bind(2, std::string_view(model_.name()));
                 s->run();
@@ -555,12 +561,31 @@ Store::Store(const Model& model, const StoreDescription& description) : model_(m
             transaction.commit();
         }
     } catch (const Error& e) {
-        writer_.reset();
+        writer_->connection.reset();
         throw Error::storeOpen(description_.path, e);
     }
 }
 
-Store::~Store() = default;
+Store::~Store() {
+    // Closed now, not when a checkpoint still queued lets go of it.
+    std::lock_guard lock(writer_->mutex);
+    writer_->connection.reset();
+}
+
+void Store::scheduleCheckpoint() {
+    // Called with the writer's lock held.
+    if (writer_->checkpointPending)
+        return;
+    writer_->checkpointPending = true;
+    dispatch::Queue::global().async([writer = writer_] {
+        std::lock_guard lock(writer->mutex);
+        writer->checkpointPending = false;
+        if (!writer->connection)
+            return;
+        // A checkpoint that readers hold up finishes at a later one; its failure loses nothing.
+        sqlite3_wal_checkpoint_v2(writer->connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    });
+}
 
 const Store::Table& Store::table(const EntityDescription& entity) const {
     const EntityDescription* root = &entity.root();
@@ -736,15 +761,16 @@ std::vector<Row> Store::members(const Property& toMany, std::int64_t ownerKey) {
 }
 
 Saved Store::save(const Changes& changes) {
-    std::lock_guard lock(writerMutex_);
-    if (!writer_)
+    std::lock_guard lock(writer_->mutex);
+    if (!writer_->connection)
         throw Error::storeNotLoaded();
-    sqlite::Connection& db = *writer_;
+    sqlite::Connection& db = *writer_->connection;
     Saved saved;
-    std::unordered_map<std::int64_t, std::int64_t> permanent; // temporary key -> permanent key
-    const auto keyOf = [&](const ManagedObject& o) {
-        const std::int64_t key = ObjectAccess::key(o);
-        return key < 0 ? permanent.at(key) : key;
+    const auto keyOf = [](const ManagedObject& o) {
+        const std::int64_t key = ObjectAccess::storedKey(o);
+        if (key <= 0)
+            throw Error::danglingReference(); // a new record that this save does not write
+        return key;
     };
     const auto linkKey = [&](const ManagedObject& o, int slot) -> std::optional<std::int64_t> {
         const auto& link = ObjectAccess::link(o, slot);
@@ -754,8 +780,24 @@ Saved Store::save(const Changes& changes) {
             return link.key;
         return std::nullopt;
     };
+    // Binds the attributes and links that the mask names, in property order, from `index` on.
+    const auto bindProperties = [&](sqlite::Statement& s, const ManagedObject& o, std::uint64_t mask, int index) {
+        for (const Property* p : o.entity().properties()) {
+            if (((mask >> p->index) & 1u) == 0)
+                continue;
+            if (p->kind == Property::Kind::attribute) {
+                s.bind(index++, ObjectAccess::values(o)[static_cast<std::size_t>(p->slot)]);
+            } else if (p->kind == Property::Kind::toOne) {
+                if (const auto key = linkKey(o, p->slot))
+                    s.bind(index++, *key);
+                else
+                    s.bindNull(index++);
+            }
+        }
+        return index;
+    };
 
-    try {
+    {
         sqlite::Transaction transaction(db, sqlite::Transaction::Kind::immediate);
 
         // Permanent keys first, so that links between new records can be written in one pass.
@@ -769,9 +811,8 @@ Saved Store::save(const Changes& changes) {
                 s->step();
                 found = next.emplace(t, s->integer(0)).first;
             }
-            const std::int64_t key = ++found->second;
-            permanent.emplace(ObjectAccess::key(*o), key);
-            saved.keys.push_back(key);
+            ObjectAccess::setNewKey(*o, ++found->second);
+            saved.keys.push_back(found->second);
         }
 
         for (ManagedObject* o : changes.deleted) {
@@ -786,25 +827,22 @@ Saved Store::save(const Changes& changes) {
                 throw Error::conflict(o->entity().name(), ObjectAccess::key(*o));
         }
 
-        for (ManagedObject* o : changes.inserted) {
-            const Table& t = table(o->entity());
-            const Table::Plan& plan = t.plans.at(&o->entity());
-            auto s = db.prepared(plan.insert);
-            int index = 1;
-            s->bind(index++, keyOf(*o));
-            s->bind(index++, std::int64_t{o->entity().code()});
-            s->bind(index++, std::int64_t{1});
-            for (const Property* p : o->entity().properties()) {
-                if (p->kind == Property::Kind::attribute) {
-                    s->bind(index++, ObjectAccess::values(*o)[static_cast<std::size_t>(p->slot)]);
-                } else if (p->kind == Property::Kind::toOne) {
-                    if (const auto key = linkKey(*o, p->slot))
-                        s->bind(index++, *key);
-                    else
-                        s->bindNull(index++);
-                }
+        {
+            // One prepared insert per entity, kept for the whole loop.
+            std::unordered_map<const EntityDescription*, sqlite::Use> inserts;
+            for (ManagedObject* o : changes.inserted) {
+                auto found = inserts.find(&o->entity());
+                if (found == inserts.end())
+                    found = inserts.try_emplace(&o->entity(), db.prepared(table(o->entity()).plans.at(&o->entity()).insert))
+                                .first;
+                sqlite::Statement& s = *found->second;
+                s.bind(1, ObjectAccess::storedKey(*o));
+                s.bind(2, std::int64_t{o->entity().code()});
+                s.bind(3, std::int64_t{1});
+                bindProperties(s, *o, ~std::uint64_t{0}, 4);
+                s.run();
+                s.reset();
             }
-            s->run();
         }
 
         for (ManagedObject* o : changes.updated) {
@@ -818,19 +856,7 @@ Saved Store::save(const Changes& changes) {
             sql += std::string("version = version + 1 WHERE pk = ?") + (changes.checkVersions ? " AND version = ?" : "") +
                    " RETURNING version";
             auto s = db.prepared(sql);
-            int index = 1;
-            for (const Property* p : o->entity().properties()) {
-                if (((changed >> p->index) & 1u) == 0)
-                    continue;
-                if (p->kind == Property::Kind::attribute) {
-                    s->bind(index++, ObjectAccess::values(*o)[static_cast<std::size_t>(p->slot)]);
-                } else if (p->kind == Property::Kind::toOne) {
-                    if (const auto key = linkKey(*o, p->slot))
-                        s->bind(index++, *key);
-                    else
-                        s->bindNull(index++);
-                }
-            }
+            int index = bindProperties(*s, *o, changed, 1);
             s->bind(index++, ObjectAccess::key(*o));
             if (changes.checkVersions)
                 s->bind(index++, ObjectAccess::version(*o));
@@ -889,10 +915,8 @@ Saved Store::save(const Changes& changes) {
                 throw Error::danglingReference();
             throw;
         }
-    } catch (const std::out_of_range&) {
-        // A link to a new record of another context, which this save cannot write.
-        throw Error::danglingReference();
     }
+    scheduleCheckpoint();
     return saved;
 }
 

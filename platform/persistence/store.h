@@ -88,11 +88,18 @@ private:
     const Table& table(const EntityDescription& entity) const;
     std::string selectList(const Table& table, const std::string& alias) const;
 
+    // The one connection that writes, shared with the checkpoints that run after saves.
+    struct Writer {
+        std::mutex mutex;
+        std::unique_ptr<sqlite::Connection> connection;
+        bool checkpointPending = false;
+    };
+    void scheduleCheckpoint();
+
     const Model& model_;
     StoreDescription description_;
     std::vector<std::unique_ptr<Table>> tables_;
-    std::mutex writerMutex_;
-    std::unique_ptr<sqlite::Connection> writer_;
+    std::shared_ptr<Writer> writer_ = std::make_shared<Writer>();
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<sqlite::Connection>> idleReaders_;
 };

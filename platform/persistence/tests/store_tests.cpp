@@ -354,9 +354,10 @@ TEST_F(Store, ViewContextMergesBackgroundSavesAndRefreshesTheRecordsItHolds) {
         didSaveNotification, nullptr, nullptr, [&](const notifications::Notification& n) {
             if (n.object == &view)
                 return;
-            saved[0] = std::any_cast<std::vector<ObjectID>>(n.userInfo.at(insertedKey));
-            saved[1] = std::any_cast<std::vector<ObjectID>>(n.userInfo.at(updatedKey));
-            saved[2] = std::any_cast<std::vector<ObjectID>>(n.userInfo.at(deletedKey));
+            const auto changes = std::any_cast<std::shared_ptr<const SaveNotification>>(n.userInfo.at(changesKey));
+            saved[0] = changes->inserted;
+            saved[1] = changes->updated;
+            saved[2] = changes->deleted;
             ++saves;
         });
     int changes = 0;
