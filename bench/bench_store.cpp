@@ -178,8 +178,48 @@ void BM_MergeSaveIntoTheViewContext(benchmark::State& state) {
     state.counters["refreshed"] = static_cast<double>(held.size());
 }
 
+// A second import of the same items: each is looked up by its path and updated, its targets by
+// uuid and project, all in one context, and saved.
+void BM_FindOrInsertEveryStoredItemAndSave(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto container = openFresh("reimport.sqlite");
+        {
+            auto first = container->newBackgroundContext();
+            insertItems(*first);
+            first->save();
+        }
+        auto context = container->newBackgroundContext();
+        const Date now = std::chrono::system_clock::now();
+        state.ResumeTiming();
+        const auto stored = context->fetch(Project::fetchRequest());
+        for (int i = 0; i < kItems; ++i) {
+            const std::string name = "Project" + std::to_string(i);
+            Project* p = findOrInsert<Project>(key("path") == "/Users/dev/Developer/" + name + "/" + name + ".xcodeproj",
+                                               *context);
+            p->setTitle(name + " again");
+            const auto existing = p->targets();
+            for (int t = 0; t < kTargets; ++t) {
+                Target* target = findOrInsert<Target>(
+                    key("uuid") == "0123456789ABCDEF" + std::to_string(i * kTargets + t) && key("project") == p, *context);
+                target->setInsertionDate(now);
+                p->addTargetsObject(target);
+            }
+        }
+        context->save();
+        benchmark::DoNotOptimize(stored.size());
+        state.PauseTiming();
+        context.reset();
+        container.reset();
+        dispatch::runMainQueueUntilIdle();
+        state.ResumeTiming();
+    }
+    state.counters["lookups"] = kItems * (kTargets + 1);
+}
+
 BENCHMARK(BM_InsertInOneContext)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveTenThousandItemsWithTwentyTargets)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindOrInsertEveryStoredItemAndSave)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FetchAllWithPredicateAndSort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefetchInTheViewContext)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeSaveIntoTheViewContext)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -55,6 +55,21 @@ void post(const char* name, const ManagedObjectContext* context, std::shared_ptr
     notifications::Center::defaultCenter().post(name, context, {{changesKey, std::move(changes)}});
 }
 
+// A test "link == object" on a to-one link of the entity among the top-level AND's operands.
+const Predicate::Node* linkEquality(const Predicate::Node& node, const EntityDescription& entity) {
+    if (node.kind == Predicate::Kind::conjunction) {
+        for (const Predicate& operand : node.operands)
+            if (const Predicate::Node* found = linkEquality(operand.node(), entity))
+                return found;
+        return nullptr;
+    }
+    const Predicate::Node* equality = equalityOn(node, entity);
+    if (equality == nullptr || equality->rhs.constant().objectID() == nullptr ||
+        entity.property(equality->lhs.keyPath().front())->kind != Property::Kind::toOne)
+        return nullptr;
+    return equality;
+}
+
 } // namespace
 
 struct ManagedObjectContext::Impl {
@@ -402,6 +417,35 @@ struct ManagedObjectContext::Impl {
         return found;
     }
 
+    std::vector<ManagedObject*> sortAndLimit(std::vector<ManagedObject*> results, const FetchRequest& request);
+
+    // The object that a "link == object" test of the predicate names, when this context holds it
+    // with the link's other side loaded: then that side lists exactly the matching records, saved
+    // and unsaved, and the store need not be asked. (Records another context linked to it since
+    // it was loaded are not seen; a save of this context that changed the owner then fails with
+    // a conflict, as the owner's record changed.)
+    ManagedObject* loadedOwner(const EntityDescription& entity, const Predicate& predicate) {
+        const Predicate::Node* equality = linkEquality(predicate.node(), entity);
+        if (equality == nullptr)
+            return nullptr;
+        const Property& link = *entity.property(equality->lhs.keyPath().front());
+        const ObjectID& id = *equality->rhs.constant().objectID();
+        if (!id || !id.entity()->isKindOf(link.destination->root()))
+            return nullptr;
+        ManagedObject* owner = nullptr;
+        if (id.isTemporary()) {
+            for (ManagedObject* o : self.inserted_)
+                if (o->objectID() == id)
+                    owner = o;
+        } else if (const auto found = objects.find({&id.entity()->root(), id.key()}); found != objects.end()) {
+            owner = found->second.get();
+        }
+        if (owner == nullptr || owner->isDeleted() || !owner->entity_->isKindOf(*link.inverse->declaringEntity) ||
+            !owner->members_[static_cast<std::size_t>(link.inverse->slot)])
+            return nullptr;
+        return owner;
+    }
+
     void clearPending() {
         for (auto& list : pending) {
             for (ManagedObject* o : list) {
@@ -683,6 +727,14 @@ std::vector<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& requ
     const std::size_t sqlLimit = !overlay && filter.exact && order.exact ? request.fetchLimit : 0;
 
     std::vector<ManagedObject*> results;
+    if (ManagedObject* owner = predicate != nullptr ? impl_->loadedOwner(*entity, *predicate) : nullptr) {
+        // The owner's members as this context holds them are the records the link names.
+        const Property& link = *entity->property(linkEquality(predicate->node(), *entity)->lhs.keyPath().front());
+        for (ManagedObject* o : owner->members_[static_cast<std::size_t>(link.inverse->slot)]->list)
+            if (!o->isDeleted() && o->entity_->isKindOf(*entity) && predicate->evaluate(*o))
+                results.push_back(o);
+        return impl_->sortAndLimit(std::move(results), request);
+    }
     for (detail::Row& row : store.fetch(*entity, filter, order, sqlLimit)) {
         ManagedObject* o = impl_->materialize(std::move(row));
         // Objects with unsaved changes are judged on their values here, below.
@@ -700,7 +752,16 @@ std::vector<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& requ
                 results.push_back(o);
         }
     }
-    if (!request.sortDescriptors.empty() && (overlay || !order.exact)) {
+    if (!request.sortDescriptors.empty() && (overlay || !order.exact))
+        return impl_->sortAndLimit(std::move(results), request);
+    if (request.fetchLimit > 0 && results.size() > request.fetchLimit)
+        results.resize(request.fetchLimit);
+    return results;
+}
+
+std::vector<ManagedObject*> ManagedObjectContext::Impl::sortAndLimit(std::vector<ManagedObject*> results,
+                                                                     const FetchRequest& request) {
+    if (!request.sortDescriptors.empty()) {
         std::vector<Expression> keys;
         for (const SortDescriptor& d : request.sortDescriptors)
             keys.push_back(Expression::key(d.key));

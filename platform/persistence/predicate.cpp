@@ -130,6 +130,12 @@ bool inList(const Value& x, const Value& collection, bool caseInsensitive) {
 }
 
 bool evaluateComparison(const Predicate::Node& node, const ManagedObject& object) {
+    // The common test of one attribute against a constant reads the value in place.
+    if (node.op != Operator::in && node.lhs.keyPath().size() == 1 && !node.rhs.isKeyPath()) {
+        const Property* p = object.entity().property(node.lhs.keyPath().front());
+        if (p != nullptr && p->kind == Property::Kind::attribute)
+            return compareScalar(object.attribute(p->index), node.op, node.rhs.constant(), node.caseInsensitive);
+    }
     const PathValue lhs = resolve(object, node.lhs);
     const PathValue rhs = resolve(object, node.rhs);
     if (node.op == Operator::in) {

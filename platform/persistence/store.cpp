@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <unordered_map>
 
 namespace persistence::detail {
@@ -321,7 +322,7 @@ private:
             const auto key = keyOf(value);
             if (!key)
                 return Part::literal(!equal);
-            return {column + (equal ? " IS ?" : " IS NOT ?"), {Value(*key)}, true};
+            return equality(column, equal, Value(*key));
         }
         case Operator::in: {
             std::vector<Value> keys;
@@ -342,6 +343,14 @@ private:
         default:
             return Part::literal(false);
         }
+    }
+
+    // Equality with a value that is not none. "column = ?" lets the store use the column's index
+    // (also one that leaves out none); the second term keeps the answer true or false, never NULL.
+    static Part equality(const std::string& column, bool equal, Value value) {
+        if (equal)
+            return {"(" + column + " = ? AND " + column + " IS NOT NULL)", {std::move(value)}, true};
+        return {column + " IS NOT ?", {std::move(value)}, true};
     }
 
     static Part inList(const std::string& column, std::vector<Value> values, bool none) {
@@ -370,7 +379,7 @@ private:
                 return Part::literal(!equal);
             if (ci && value.text() != nullptr)
                 return {std::string(equal ? "" : "NOT ") + "orv_text(0, 1, " + column + ", ?)", {value}, true};
-            return {column + (equal ? " IS ?" : " IS NOT ?"), {value}, true};
+            return equality(column, equal, value);
         }
         case Operator::less:
         case Operator::lessOrEqual:
@@ -845,24 +854,35 @@ Saved Store::save(const Changes& changes) {
             }
         }
 
-        for (ManagedObject* o : changes.updated) {
-            const Table& t = table(o->entity());
-            const std::uint64_t changed = ObjectAccess::changed(*o);
-            std::string sql = "UPDATE " + t.name + " SET ";
-            for (const Property* p : o->entity().properties())
-                if (((changed >> p->index) & 1u) != 0 &&
-                    (p->kind == Property::Kind::attribute || p->kind == Property::Kind::toOne))
-                    sql += quoted(p->storageName) + " = ?, ";
-            sql += std::string("version = version + 1 WHERE pk = ?") + (changes.checkVersions ? " AND version = ?" : "") +
-                   " RETURNING version";
-            auto s = db.prepared(sql);
-            int index = bindProperties(*s, *o, changed, 1);
-            s->bind(index++, ObjectAccess::key(*o));
-            if (changes.checkVersions)
-                s->bind(index++, ObjectAccess::version(*o));
-            if (!s->step())
-                throw Error::conflict(o->entity().name(), ObjectAccess::key(*o));
-            saved.versions.push_back(s->integer(0));
+        {
+            // One prepared update per entity and set of changed columns.
+            std::map<std::pair<const EntityDescription*, std::uint64_t>, sqlite::Use> updates;
+            for (ManagedObject* o : changes.updated) {
+                std::uint64_t columns = 0;
+                for (const Property* p : o->entity().properties())
+                    if (p->kind == Property::Kind::attribute || p->kind == Property::Kind::toOne)
+                        columns |= std::uint64_t{1} << p->index;
+                const std::uint64_t changed = ObjectAccess::changed(*o) & columns;
+                auto found = updates.find({&o->entity(), changed});
+                if (found == updates.end()) {
+                    std::string sql = "UPDATE " + table(o->entity()).name + " SET ";
+                    for (const Property* p : o->entity().properties())
+                        if (((changed >> p->index) & 1u) != 0)
+                            sql += quoted(p->storageName) + " = ?, ";
+                    sql += std::string("version = version + 1 WHERE pk = ?") +
+                           (changes.checkVersions ? " AND version = ?" : "") + " RETURNING version";
+                    found = updates.try_emplace({&o->entity(), changed}, db.prepared(sql)).first;
+                }
+                sqlite::Statement& s = *found->second;
+                int index = bindProperties(s, *o, changed, 1);
+                s.bind(index++, ObjectAccess::key(*o));
+                if (changes.checkVersions)
+                    s.bind(index++, ObjectAccess::version(*o));
+                if (!s.step())
+                    throw Error::conflict(o->entity().name(), ObjectAccess::key(*o));
+                saved.versions.push_back(s.integer(0));
+                s.reset();
+            }
         }
 
         // Join rows of many-to-many links and positions in ordered one-to-many links, written from

@@ -71,6 +71,21 @@ TEST_F(Model, FindOrInsertReturnsAMatchOrANewRecordWithFlagsOff) {
     EXPECT_EQ(findOrInsert<Project>(key("path") == "/new", *t), created);
 }
 
+TEST_F(Model, FindOrInsertHandsOnAFailedFetchAndInsertsNothing) {
+    auto t = context();
+    try {
+        findOrInsert<Project>(key("bundlePath") == "/p", *t);
+        FAIL();
+    } catch (const persistence::Error& e) {
+        EXPECT_STREQ(e.what(), "The key path \"bundlePath\" of the entity Project names no property.");
+    }
+    PersistentContainer unloaded(kModelName, orvantaModel());
+    auto u = unloaded.newBackgroundContext();
+    EXPECT_THROW(findOrInsert<Project>(key("path") == "/p", *u), persistence::Error);
+    EXPECT_FALSE(t->hasChanges());
+    EXPECT_FALSE(u->hasChanges());
+}
+
 TEST_F(Model, ATargetAddedToAProjectIsFoundByUuidAndProjectBeforeTheSave) {
     auto c = context();
     Project* project = insert<Project>(*c);

@@ -207,6 +207,32 @@ TEST_F(Store, ChildAddedThroughTheOwnerIsFoundByItsToOneBeforeTheSave) {
     EXPECT_EQ(reread->toMany(parts)[0]->textAttribute(uuid), "P1");
 }
 
+TEST_F(Store, AFetchByALoadedOwnerAnswersFromItsMembersAndASaveOverAStaleOwnerConflicts) {
+    auto container = open();
+    auto& c = container->viewContext();
+    ManagedObject* b = box(c, "b");
+    c.save();
+    auto mine = container->newBackgroundContext();
+    ManagedObject* owner = mine->existingObject(b->objectID());
+    EXPECT_TRUE(owner->toMany(parts).empty()); // loaded now
+    {
+        auto other = container->newBackgroundContext();
+        other->existingObject(b->objectID())->addToMany(parts, other->insert("Part"));
+        other->save();
+    }
+    EXPECT_TRUE(mine->fetch(request("Part", key("box") == owner)).empty());
+    EXPECT_EQ(mine->fetch(request("Part")).size(), 1u); // the store has it
+    owner->addToMany(parts, mine->insert("Part"));
+    try {
+        mine->save();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::conflict);
+    }
+    auto fresh = container->newBackgroundContext();
+    EXPECT_EQ(fresh->existingObject(b->objectID())->toMany(parts).size(), 1u);
+}
+
 TEST_F(Store, RelationshipsKeepBothSidesInStepAndOrderedLinksKeepTheirOrder) {
     auto container = open();
     auto& c = container->viewContext();
