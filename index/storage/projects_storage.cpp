@@ -3,6 +3,7 @@
 
 #include "index/identifiers.h"
 #include "index/preferences.h"
+
 #include "platform/container/container.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
@@ -18,7 +19,9 @@ using persistence::ObjectID;
 
 constexpr const char* kStoreFileName = "Orvanta.sqlite";
 
-Date now() { return std::chrono::system_clock::now(); }
+Date now() {
+    return std::chrono::system_clock::now();
+}
 
 /// The object of an identifier in the context, which must be of the entity T. Throws StorageError
 /// for another kind or a record that is gone, persistence::Error when the store cannot be read.
@@ -53,7 +56,9 @@ template <class T> std::vector<ObjectID> identifiers(const std::vector<T*>& obje
     return ids;
 }
 
-ObjectID identifier(const persistence::ManagedObject* object) { return object ? object->objectID() : ObjectID(); }
+ObjectID identifier(const persistence::ManagedObject* object) {
+    return object ? object->objectID() : ObjectID();
+}
 
 /// The tag of a tagging operation: a tag that is gone, or an identifier of another kind, is no tag.
 Tag* tagOrNone(ManagedObjectContext& context, const ObjectID& id) {
@@ -95,7 +100,8 @@ StorageError StorageError::wrongKind(std::string_view found, std::string_view ex
 }
 
 StorageError StorageError::missing(std::string_view entity, long long key) {
-    return StorageError("The " + std::string(entity) + " record " + std::to_string(key) + " no longer exists.");
+    return StorageError("The " + std::string(entity) + " record " + std::to_string(key) +
+                        " no longer exists.");
 }
 
 StorageError StorageError::noGroupContainer() {
@@ -104,7 +110,8 @@ StorageError StorageError::noGroupContainer() {
 }
 
 const std::vector<ProjectsStorage::TagInfo>& ProjectsStorage::defaultTags() {
-    static const std::vector<TagInfo> tags = {{"Work", "EF7D71"}, {"Home", "65A4F8"}, {"Opensource", "C281EE"}};
+    static const std::vector<TagInfo> tags = {
+        {"Work", "EF7D71"}, {"Home", "65A4F8"}, {"Opensource", "C281EE"}};
     return tags;
 }
 
@@ -185,7 +192,8 @@ bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
     bool storeThere = false;
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::error_code error;
-        storeThere = storeThere || fs::exists((storeDirectory / (std::string(kStoreFileName) + suffix)).native(), error);
+        storeThere = storeThere ||
+                     fs::exists((storeDirectory / (std::string(kStoreFileName) + suffix)).native(), error);
     }
     for (const files::Path& entry : entries) {
         if (isStoreFile(entry.lastComponent()))
@@ -210,7 +218,8 @@ bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
     return true;
 }
 
-std::vector<Tag*> ProjectsStorage::insertTags(const std::vector<TagInfo>& tags, ManagedObjectContext& context) {
+std::vector<Tag*> ProjectsStorage::insertTags(const std::vector<TagInfo>& tags,
+                                              ManagedObjectContext& context) {
     std::vector<Tag*> inserted;
     for (const TagInfo& info : tags) {
         Tag* tag = persistence::insert<Tag>(context);
@@ -237,21 +246,23 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
 }
 
 void ProjectsStorage::setFavorite(bool flag, const std::vector<XcodeEntity*>& items) {
-    persistentContainer_->performBackgroundTask([flag, ids = identifiers(items)](ManagedObjectContext& context) {
-        for (XcodeEntity* e : entities(ids, context))
-            e->setIsInFavorites(flag);
-        saveCatching(context);
-    });
+    persistentContainer_->performBackgroundTask(
+        [flag, ids = identifiers(items)](ManagedObjectContext& context) {
+            for (XcodeEntity* e : entities(ids, context))
+                e->setIsInFavorites(flag);
+            saveCatching(context);
+        });
 }
 
 void ProjectsStorage::setIgnored(bool flag, const std::vector<XcodeEntity*>& items) {
-    persistentContainer_->performBackgroundTask([flag, ids = identifiers(items)](ManagedObjectContext& context) {
-        for (XcodeEntity* e : entities(ids, context)) {
-            e->setIsIgnored(flag);
-            e->setIgnoredDate(flag ? std::optional<Date>(now()) : std::nullopt);
-        }
-        saveCatching(context);
-    });
+    persistentContainer_->performBackgroundTask(
+        [flag, ids = identifiers(items)](ManagedObjectContext& context) {
+            for (XcodeEntity* e : entities(ids, context)) {
+                e->setIsIgnored(flag);
+                e->setIgnoredDate(flag ? std::optional<Date>(now()) : std::nullopt);
+            }
+            saveCatching(context);
+        });
 }
 
 void ProjectsStorage::setTag(Tag* tag, XcodeEntity* entity) {
@@ -270,36 +281,37 @@ void ProjectsStorage::setTag(Tag* tag, XcodeEntity* entity) {
 }
 
 void ProjectsStorage::setTag(Tag* tag, const std::vector<XcodeEntity*>& items, Completion completion) {
-    persistentContainer_->performBackgroundTask([tagID = identifier(tag), ids = identifiers(items),
-                                                 completion = std::move(completion)](ManagedObjectContext& context) {
-        for (XcodeEntity* e : entities(ids, context))
-            e->setTag(tagOrNone(context, tagID));
-        const std::exception_ptr error = saveCatching(context);
-        if (completion)
-            completion(error);
-        logError(error);
-    });
+    persistentContainer_->performBackgroundTask(
+        [tagID = identifier(tag), ids = identifiers(items),
+         completion = std::move(completion)](ManagedObjectContext& context) {
+            for (XcodeEntity* e : entities(ids, context))
+                e->setTag(tagOrNone(context, tagID));
+            const std::exception_ptr error = saveCatching(context);
+            if (completion)
+                completion(error);
+            logError(error);
+        });
 }
 
 promise::Promise<ObjectID> ProjectsStorage::createTag(std::string name, std::string color) {
     persistence::PersistentContainer* container = persistentContainer_.get();
-    return promise::Promise<ObjectID>([container, name = std::move(name),
-                                       color = std::move(color)](promise::Resolver<ObjectID> resolver) {
-        container->performBackgroundTask([resolver, name, color](ManagedObjectContext& context) {
-            Tag* tag = persistence::insert<Tag>(context);
-            tag->setName(name);
-            tag->setColor(color);
-            tag->setInsertionDate(now());
-            const std::exception_ptr error = saveCatching(context);
-            if (error) {
-                resolver.reject(error);
-                logError(error);
-                return;
-            }
-            // The identifier, not the object: the object goes with this task's context.
-            resolver.fulfill(tag->objectID());
+    return promise::Promise<ObjectID>(
+        [container, name = std::move(name), color = std::move(color)](promise::Resolver<ObjectID> resolver) {
+            container->performBackgroundTask([resolver, name, color](ManagedObjectContext& context) {
+                Tag* tag = persistence::insert<Tag>(context);
+                tag->setName(name);
+                tag->setColor(color);
+                tag->setInsertionDate(now());
+                const std::exception_ptr error = saveCatching(context);
+                if (error) {
+                    resolver.reject(error);
+                    logError(error);
+                    return;
+                }
+                // The identifier, not the object: the object goes with this task's context.
+                resolver.fulfill(tag->objectID());
+            });
         });
-    });
 }
 
 void ProjectsStorage::deleteObjects(const std::vector<persistence::ManagedObject*>& objects) {
@@ -322,7 +334,8 @@ void ProjectsStorage::setFavorite(bool flag, ObjectID objectID, ManagedObjectCon
     context.save();
 }
 
-void ProjectsStorage::removeAllEntities(ObjectID tagID, ManagedObjectContext& context, const Completion& completion) {
+void ProjectsStorage::removeAllEntities(ObjectID tagID, ManagedObjectContext& context,
+                                        const Completion& completion) {
     std::exception_ptr error;
     try {
         lookup<Tag>(context, tagID)->setEntities({});

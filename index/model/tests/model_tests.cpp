@@ -1,12 +1,12 @@
 // Tests of the index's data model: inheritance, find-or-insert, children found before the save,
 // import order, tags and delete rules.
 #include "index/model/model.h"
+
 #include "platform/dispatch/queue.h"
 #include "platform/persistence/container.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +40,8 @@ protected:
 
 TEST_F(Model, AFetchOfXcodeEntityReturnsAllFourKindsAndNothingElse) {
     auto c = context();
-    for (const char* kind : {"Project", "Workspace", "Playground", "SwiftPackage", "Target", "Package", "Tag"})
+    for (const char* kind :
+         {"Project", "Workspace", "Playground", "SwiftPackage", "Target", "Package", "Tag"})
         c->insert(kind);
     c->save();
     std::vector<std::string> kinds;
@@ -181,7 +182,8 @@ TEST_F(Model, AnOwnerTakesItsTargetsAndPackagesWithItAndWorkspacesKeepProjectOrd
     ASSERT_EQ(workspace->projects().size(), 2u);
     EXPECT_EQ(workspace->projects()[0]->path(), "/b");
     Project* projectA = workspace->projects()[1];
-    EXPECT_EQ(projectA->workspaces(), (std::vector<Workspace*>{workspace})); // written from the workspace side only
+    EXPECT_EQ(projectA->workspaces(),
+              (std::vector<Workspace*>{workspace})); // written from the workspace side only
     t->deleteObject(projectA);
     t->save();
     auto check = context();
