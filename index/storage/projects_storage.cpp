@@ -71,9 +71,10 @@ Tag* tagOrNone(ManagedObjectContext& context, const ObjectID& id) {
     }
 }
 
-/// Saves; the error, if any, for a completion.
-std::exception_ptr saveCatching(ManagedObjectContext& context) {
+/// Makes the changes and saves; the error of either, if any, for a completion or the log.
+template <class Changes> std::exception_ptr changeAndSave(ManagedObjectContext& context, Changes changes) {
     try {
+        changes();
         context.save();
         return nullptr;
     } catch (...) {
@@ -236,8 +237,7 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
         return;
     defaults::UserDefaults* userDefaults = &userDefaults_;
     persistentContainer_->performBackgroundTask([userDefaults](ManagedObjectContext& context) {
-        insertTags(defaultTags(), context);
-        const std::exception_ptr error = saveCatching(context);
+        const std::exception_ptr error = changeAndSave(context, [&] { insertTags(defaultTags(), context); });
         // Marked only once the tags are in the store, so that a start whose save failed tries again.
         if (!error)
             userDefaults->set(keys::initialDataPrefilled, plist::Value(true));
@@ -248,45 +248,41 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
 void ProjectsStorage::setFavorite(bool flag, const std::vector<XcodeEntity*>& items) {
     persistentContainer_->performBackgroundTask(
         [flag, ids = identifiers(items)](ManagedObjectContext& context) {
-            for (XcodeEntity* e : entities(ids, context))
-                e->setIsInFavorites(flag);
-            saveCatching(context);
+            changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context))
+                    e->setIsInFavorites(flag);
+            });
         });
 }
 
 void ProjectsStorage::setIgnored(bool flag, const std::vector<XcodeEntity*>& items) {
     persistentContainer_->performBackgroundTask(
         [flag, ids = identifiers(items)](ManagedObjectContext& context) {
-            for (XcodeEntity* e : entities(ids, context)) {
-                e->setIsIgnored(flag);
-                e->setIgnoredDate(flag ? std::optional<Date>(now()) : std::nullopt);
-            }
-            saveCatching(context);
+            changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context)) {
+                    e->setIsIgnored(flag);
+                    e->setIgnoredDate(flag ? std::optional<Date>(now()) : std::nullopt);
+                }
+            });
         });
 }
 
 void ProjectsStorage::setTag(Tag* tag, XcodeEntity* entity) {
-    persistentContainer_->performBackgroundTask(
-        [tagID = identifier(tag), id = identifier(entity)](ManagedObjectContext& context) {
-            XcodeEntity* item;
-            try {
-                item = lookup<XcodeEntity>(context, id);
-            } catch (const std::exception& e) {
-                systemlog::write(e.what());
-                return;
-            }
-            item->setTag(tagOrNone(context, tagID));
-            logError(saveCatching(context));
-        });
+    persistentContainer_->performBackgroundTask([tagID = identifier(tag),
+                                                 id = identifier(entity)](ManagedObjectContext& context) {
+        logError(changeAndSave(context,
+                               [&] { lookup<XcodeEntity>(context, id)->setTag(tagOrNone(context, tagID)); }));
+    });
 }
 
 void ProjectsStorage::setTag(Tag* tag, const std::vector<XcodeEntity*>& items, Completion completion) {
     persistentContainer_->performBackgroundTask(
         [tagID = identifier(tag), ids = identifiers(items),
          completion = std::move(completion)](ManagedObjectContext& context) {
-            for (XcodeEntity* e : entities(ids, context))
-                e->setTag(tagOrNone(context, tagID));
-            const std::exception_ptr error = saveCatching(context);
+            const std::exception_ptr error = changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context))
+                    e->setTag(tagOrNone(context, tagID));
+            });
             if (completion)
                 completion(error);
             logError(error);
@@ -298,11 +294,13 @@ promise::Promise<ObjectID> ProjectsStorage::createTag(std::string name, std::str
     return promise::Promise<ObjectID>(
         [container, name = std::move(name), color = std::move(color)](promise::Resolver<ObjectID> resolver) {
             container->performBackgroundTask([resolver, name, color](ManagedObjectContext& context) {
-                Tag* tag = persistence::insert<Tag>(context);
-                tag->setName(name);
-                tag->setColor(color);
-                tag->setInsertionDate(now());
-                const std::exception_ptr error = saveCatching(context);
+                Tag* tag = nullptr;
+                const std::exception_ptr error = changeAndSave(context, [&] {
+                    tag = persistence::insert<Tag>(context);
+                    tag->setName(name);
+                    tag->setColor(color);
+                    tag->setInsertionDate(now());
+                });
                 if (error) {
                     resolver.reject(error);
                     logError(error);
@@ -319,13 +317,10 @@ void ProjectsStorage::deleteObjects(const std::vector<persistence::ManagedObject
     if (ids.empty())
         return;
     persistentContainer_->performBackgroundTask([ids = std::move(ids)](ManagedObjectContext& context) {
-        try {
+        logError(changeAndSave(context, [&] {
             for (const ObjectID& id : ids)
                 context.deleteObject(context.existingObject(id));
-            context.save();
-        } catch (const std::exception& e) {
-            systemlog::write(e.what());
-        }
+        }));
     });
 }
 
@@ -336,13 +331,8 @@ void ProjectsStorage::setFavorite(bool flag, ObjectID objectID, ManagedObjectCon
 
 void ProjectsStorage::removeAllEntities(ObjectID tagID, ManagedObjectContext& context,
                                         const Completion& completion) {
-    std::exception_ptr error;
-    try {
-        lookup<Tag>(context, tagID)->setEntities({});
-        context.save();
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error =
+        changeAndSave(context, [&] { lookup<Tag>(context, tagID)->setEntities({}); });
     if (completion)
         completion(error);
 }
@@ -360,17 +350,13 @@ persistence::Predicate folderPredicate(std::string folder) {
 
 void ProjectsStorage::tagFolder(const std::string& path, ObjectID tagID, ManagedObjectContext& context,
                                 const Completion& completion) {
-    std::exception_ptr error;
-    try {
+    const std::exception_ptr error = changeAndSave(context, [&] {
         Tag* tag = lookup<Tag>(context, tagID);
         auto request = XcodeEntity::fetchRequest();
         request.predicate = folderPredicate(path);
         for (XcodeEntity* item : context.fetch(request))
             item->setTag(tag);
-        context.save();
-    } catch (...) {
-        error = std::current_exception();
-    }
+    });
     if (completion)
         completion(error);
 }
@@ -385,8 +371,7 @@ void ProjectsStorage::saveComment(std::optional<std::string> comment, ObjectID o
             completion(std::current_exception());
         return;
     }
-    item->setComment(std::move(comment));
-    const std::exception_ptr error = saveCatching(context);
+    const std::exception_ptr error = changeAndSave(context, [&] { item->setComment(std::move(comment)); });
     logError(error);
     if (completion)
         completion(error);
