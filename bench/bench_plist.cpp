@@ -17,7 +17,8 @@ void parseBench(benchmark::State& state, const std::string& bytes) {
     }
     const auto threads = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
-        plist::Value value = plist::parse(bytes, threads);
+        // A project file's objects, split where Xcode begins an entry, as the project-file reader asks.
+        plist::Value value = plist::parse(bytes, {threads, plist::SplitDictionary{"objects", "\t\t"}});
         benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -1,7 +1,6 @@
 // The index store: saving 10,000 items with 20 targets each in one background context, fetching
 // them all with a predicate and a sort, and merging a save into the view context.
 #include "index/model/model.h"
-
 #include "platform/dispatch/queue.h"
 #include "platform/notifications/center.h"
 #include "platform/persistence/container.h"

@@ -3,7 +3,6 @@
 
 #include "index/identifiers.h"
 #include "index/preferences.h"
-
 #include "platform/bookmark/bookmark.h"
 
 namespace orvanta {

@@ -3,7 +3,6 @@
 
 #include "index/identifiers.h"
 #include "index/preferences.h"
-
 #include "platform/container/container.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"

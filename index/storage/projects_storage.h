@@ -3,7 +3,6 @@
 #pragma once
 
 #include "index/model/model.h"
-
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/path.h"

@@ -3,7 +3,6 @@
 // is a new provider over new defaults objects on the same files, as a new process would have.
 #include "index/security_scoped_url_provider.h"
 #include "index/tests/settings_fixture.h"
-
 #include "platform/bookmark/bookmark.h"
 
 namespace {

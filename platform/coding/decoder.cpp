@@ -157,9 +157,14 @@ DecodingError DecodingError::keyNotFound(CodingPath path, std::string_view key) 
 
 DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expected,
                                           const plist::Value& found) {
+    return typeMismatch(std::move(path), expected, foundName(found));
+}
+
+DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expected,
+                                          std::string_view found) {
     return DecodingError(Kind::typeMismatch, std::move(path),
-                         "Expected to decode " + std::string(expected) + " but found " +
-                             std::string(foundName(found)) + " instead.");
+                         "Expected to decode " + std::string(expected) + " but found " + std::string(found) +
+                             " instead.");
 }
 
 DecodingError DecodingError::dataCorrupted(CodingPath path, std::string debugDescription) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace defaults {
@@ -61,6 +62,32 @@ bool startsTrue(const std::string& s) {
     if (c == 'Y' || c == 'y' || c == 'T' || c == 't')
         return true;
     return std::strtoll(s.c_str() + i, nullptr, 10) != 0;
+}
+
+// A value read as a number: Booleans as 1 or 0, reals cut toward zero for integers, texts by
+// their leading number; anything else, and no value, as 0.
+template <class T> T numberOf(const std::optional<plist::Value>& v) {
+    if (!v)
+        return 0;
+    if (const bool* b = v->asBoolean())
+        return *b ? 1 : 0;
+    if (const plist::Integer* i = v->asInteger())
+        return i->isUnsigned ? static_cast<T>(i->unsignedValue()) : static_cast<T>(i->value);
+    if (const double* d = v->asReal()) {
+        if constexpr (std::is_integral_v<T>) {
+            const double whole = std::trunc(*d);
+            return std::isfinite(whole) && std::fabs(whole) < 9.2e18 ? static_cast<T>(whole) : 0;
+        } else {
+            return *d;
+        }
+    }
+    if (const std::string* s = v->asString()) {
+        if constexpr (std::is_integral_v<T>)
+            return std::strtoll(s->c_str(), nullptr, 10);
+        else
+            return std::strtod(s->c_str(), nullptr);
+    }
+    return 0;
 }
 
 } // namespace
@@ -183,71 +210,17 @@ std::optional<plist::Value> UserDefaults::objectForKey(std::string_view key) {
 
 bool UserDefaults::boolForKey(std::string_view key) {
     const auto v = objectForKey(key);
-    if (!v)
-        return false;
-    switch (v->type()) {
-    case plist::Value::Type::Boolean:
-        return *v->asBoolean();
-    case plist::Value::Type::Integer:
-        return v->asInteger()->value != 0;
-    case plist::Value::Type::Real:
-        return *v->asReal() != 0;
-    case plist::Value::Type::String:
+    if (v && v->isString())
         return startsTrue(*v->asString());
-    case plist::Value::Type::Date:
-    case plist::Value::Type::Data:
-    case plist::Value::Type::Array:
-    case plist::Value::Type::Dictionary:
-        return false;
-    }
-    return false;
+    return numberOf<double>(v) != 0;
 }
 
 std::int64_t UserDefaults::integerForKey(std::string_view key) {
-    const auto v = objectForKey(key);
-    if (!v)
-        return 0;
-    switch (v->type()) {
-    case plist::Value::Type::Boolean:
-        return *v->asBoolean() ? 1 : 0;
-    case plist::Value::Type::Integer:
-        return v->asInteger()->value;
-    case plist::Value::Type::Real: {
-        const double d = std::trunc(*v->asReal());
-        return std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<std::int64_t>(d) : 0;
-    }
-    case plist::Value::Type::String:
-        return std::strtoll(v->asString()->c_str(), nullptr, 10);
-    case plist::Value::Type::Date:
-    case plist::Value::Type::Data:
-    case plist::Value::Type::Array:
-    case plist::Value::Type::Dictionary:
-        return 0;
-    }
-    return 0;
+    return numberOf<std::int64_t>(objectForKey(key));
 }
 
 double UserDefaults::doubleForKey(std::string_view key) {
-    const auto v = objectForKey(key);
-    if (!v)
-        return 0;
-    switch (v->type()) {
-    case plist::Value::Type::Boolean:
-        return *v->asBoolean() ? 1 : 0;
-    case plist::Value::Type::Integer:
-        return v->asInteger()->isUnsigned ? static_cast<double>(v->asInteger()->unsignedValue())
-                                          : static_cast<double>(v->asInteger()->value);
-    case plist::Value::Type::Real:
-        return *v->asReal();
-    case plist::Value::Type::String:
-        return std::strtod(v->asString()->c_str(), nullptr);
-    case plist::Value::Type::Date:
-    case plist::Value::Type::Data:
-    case plist::Value::Type::Array:
-    case plist::Value::Type::Dictionary:
-        return 0;
-    }
-    return 0;
+    return numberOf<double>(objectForKey(key));
 }
 
 std::optional<std::string> UserDefaults::stringForKey(std::string_view key) {

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -63,60 +65,94 @@ Outstanding& outstanding() {
     return *o;
 }
 
-// Threads for the global queue and for serial queues' drains. It starts no thread until work
-// comes and adds one whenever work waits and no thread is idle, so work that blocks (a sync onto
-// another queue, a wait for a lock) never starves the rest. Threads beyond the core count leave
-// after a while without work.
+// Threads for the global queue and for serial queues' drains. It starts threads as work comes,
+// up to the number of cores. When work waits while no thread has taken any for a while (its
+// threads are blocked: a sync onto another queue, a wait for a result), a watcher adds a thread,
+// so blocked work never starves the rest. Threads beyond the core count leave after a while
+// without work. Each item adds one count to a semaphore that the threads take before they take
+// an item: a count cannot be lost the way a condition variable's signal to a thread that is
+// already waking can.
 class Pool {
 public:
     void submit(Work work) {
         bool spawn = false;
+        bool wasEmpty;
         {
             std::lock_guard lock(mutex_);
+            wasEmpty = tasks_.empty();
             tasks_.push_back(std::move(work));
-            if (idle_ < tasks_.size() && threads_ < kMaxThreads) {
+            if (idle_ < tasks_.size() && threads_ < cores_) {
                 ++threads_;
                 spawn = true;
             }
+            if (!watching_) {
+                watching_ = true;
+                std::thread([this] { watch(); }).detach();
+            }
         }
+        available_.release();
         if (spawn)
             std::thread([this] { run(); }).detach();
-        else
-            ready_.notify_one();
+        if (wasEmpty)
+            waiting_.notify_one();
     }
 
 private:
     static constexpr std::size_t kMaxThreads = 256;
+    static constexpr auto kStallCheck = std::chrono::milliseconds(20);
 
     void run() {
-        const std::size_t keep = std::max<std::size_t>(2, std::thread::hardware_concurrency());
-        std::unique_lock lock(mutex_);
         for (;;) {
-            ++idle_;
-            const bool woken =
-                ready_.wait_for(lock, std::chrono::seconds(10), [this] { return !tasks_.empty(); });
-            --idle_;
-            if (!woken) {
-                if (threads_ > keep) {
-                    --threads_;
-                    return;
-                }
-                continue;
+            {
+                std::lock_guard lock(mutex_);
+                ++idle_;
             }
-            Work task = std::move(tasks_.front());
-            tasks_.pop_front();
-            lock.unlock();
+            const bool got = available_.try_acquire_for(std::chrono::seconds(10));
+            Work task;
+            {
+                std::lock_guard lock(mutex_);
+                --idle_;
+                if (!got) {
+                    if (threads_ > cores_) {
+                        --threads_;
+                        return;
+                    }
+                    continue;
+                }
+                task = std::move(tasks_.front()); // a count stands for an item
+                tasks_.pop_front();
+                ++taken_;
+            }
             task();
-            task = nullptr; // release what the work held before waiting again
-            lock.lock();
         }
     }
 
+    void watch() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            waiting_.wait_for(lock, std::chrono::seconds(1), [this] { return !tasks_.empty(); });
+            if (tasks_.empty())
+                continue;
+            const std::uint64_t before = taken_;
+            lock.unlock();
+            std::this_thread::sleep_for(kStallCheck);
+            lock.lock();
+            if (!tasks_.empty() && taken_ == before && idle_ == 0 && threads_ < kMaxThreads) {
+                ++threads_;
+                std::thread([this] { run(); }).detach();
+            }
+        }
+    }
+
+    const std::size_t cores_ = std::max<std::size_t>(2, std::thread::hardware_concurrency());
     std::mutex mutex_;
-    std::condition_variable ready_;
+    std::counting_semaphore<> available_{0};
+    std::condition_variable waiting_; // wakes the watcher when work comes after a quiet time
     std::deque<Work> tasks_;
     std::size_t threads_ = 0;
     std::size_t idle_ = 0;
+    std::uint64_t taken_ = 0;
+    bool watching_ = false;
 };
 
 // The pool and the queues live until the process ends: detached threads may still use them

@@ -65,7 +65,8 @@ private:
 
 /// The hook the application installs to be told that the main queue has work (called from any
 /// thread, once per submission; it should post an event to the main thread's loop that calls
-/// `drainMainQueue()`). Without a hook, work waits until someone drains the queue.
+/// `drainMainQueue()`, for instance `QMetaObject::invokeMethod(qApp, [] { drainMainQueue(); },
+/// Qt::QueuedConnection)`). Without a hook, work waits until someone drains the queue.
 void setMainQueueWakeup(std::function<void()> wakeup);
 
 /// Marks the calling thread as the main thread. The first thread that drains the main queue

@@ -29,16 +29,16 @@ Format detectFormat(std::string_view bytes) {
     return Format::Text;
 }
 
-Value parse(std::string_view bytes, std::size_t threads) {
+Value parse(std::string_view bytes, const ParseOptions& options) {
     switch (detectFormat(bytes)) {
     case Format::Binary:
         return parseBinary(bytes);
     case Format::XML:
         return parseXML(bytes);
     case Format::Text:
-        return parseText(bytes, threads);
+        return parseText(bytes, options);
     }
-    return parseText(bytes, threads);
+    return parseText(bytes, options);
 }
 
 std::string readFile(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,11 +33,26 @@ private:
 /// "<!DOCTYPE plist" or "<plist" (after white space and a byte-order mark) is XML, anything else text.
 Format detectFormat(std::string_view bytes);
 
-/// Parses bytes in whichever format they are in. Throws ParseError. `threads` is how many threads
-/// may share a large text list (0: all cores; 1: the calling thread alone); the value and the
-/// error are the same whatever the number.
-Value parse(std::string_view bytes, std::size_t threads = 1);
-Value parseText(std::string_view bytes, std::size_t threads = 1);
+/// A dictionary of the root that holds nearly all of a large text list, which the text reader may
+/// cut into runs for several threads. Only the writer of a format knows such a layout, so the
+/// caller names it: the dictionary's key, and the indentation that begins the line of each of its
+/// entries (say two tabs). A wrong guess costs time, never a different result.
+struct SplitDictionary {
+    std::string_view key;
+    std::string_view entryIndent;
+};
+
+/// How to parse: `threads` is how many threads may share the split dictionary (0: all cores; 1: the
+/// calling thread alone); without `split` a text list is parsed on the calling thread. The value
+/// and the error are the same whatever the options.
+struct ParseOptions {
+    std::size_t threads = 1;
+    std::optional<SplitDictionary> split;
+};
+
+/// Parses bytes in whichever format they are in. Throws ParseError.
+Value parse(std::string_view bytes, const ParseOptions& options = {});
+Value parseText(std::string_view bytes, const ParseOptions& options = {});
 Value parseXML(std::string_view bytes);
 Value parseBinary(std::string_view bytes);
 

@@ -1,5 +1,5 @@
 // Reader of the OpenStep text notation that Xcode project files use: one pass, table-driven.
-#include "platform/concurrency/walk.h"
+#include "platform/concurrency/thread_pool.h"
 #include "platform/plist/reader.h"
 #include "platform/plist/reader_support.h"
 
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace plist {
 
@@ -107,14 +108,14 @@ inline const unsigned char* skipClass(const unsigned char* p, const unsigned cha
     return p;
 }
 
-// A run of "objects" shorter than this is not worth a thread of its own.
+// A run of a split dictionary shorter than this is not worth a thread of its own.
 constexpr std::size_t kMinRunBytes = std::size_t(64) << 10;
 
 class TextParser {
 public:
-    explicit TextParser(std::string_view text, std::size_t threads = 1)
+    explicit TextParser(std::string_view text, const ParseOptions& options = {})
         : text_(text), begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_),
-          end_(begin_ + text.size()), threads_(threads) {
+          end_(begin_ + text.size()), threads_(options.threads), split_(options.split) {
         thread_local Scratch kept;
         std::swap(scratch_, kept);
         keptScratch_ = &kept;
@@ -471,8 +472,8 @@ private:
             skipSpace();
             if (p_ == end_)
                 fail(open, msg::kDictionaryNotClosed);
-            const bool objects = depth_ == 1 && threads_ != 1 && *p_ == '{' && key == "objects";
-            Value value = objects ? parseObjects() : parseValue();
+            const bool split = split_ && depth_ == 1 && threads_ != 1 && *p_ == '{' && key == split_->key;
+            Value value = split ? parseSplit() : parseValue();
             skipSpace();
             if (p_ == end_)
                 fail(open, msg::kDictionaryNotClosed);
@@ -493,13 +494,14 @@ private:
         return dict;
     }
 
-    // The "objects" dictionary of a project file holds nearly all of its bytes, so it is cut into
-    // runs that several threads parse. A run starts where Xcode starts an entry: a line of two tabs
-    // and a key. That guess needs no scan of strings and comments because it is checked: the first
-    // run starts at the brace, and each run must end exactly where the next starts, which makes
-    // the runs together parse as one thread would. When a run does not, or any run fails, the
-    // dictionary is parsed again on this thread, so that the result and the error are the same.
-    Value parseObjects() {
+    // The dictionary the caller names holds nearly all of the bytes, so it is cut into runs that
+    // several threads parse. A run starts where the caller says an entry starts: a line that begins
+    // with its indentation and a key. That guess needs no scan of strings and comments because it
+    // is checked: the first run starts at the brace, and each run must end exactly where the next
+    // starts, which makes the runs together parse as one thread would. When a run does not, or any
+    // run fails, the dictionary is parsed again on this thread, so that the result and the error
+    // are the same.
+    Value parseSplit() {
         const unsigned char* open = p_;
         const std::size_t threads = threads_ == 0 ? concurrency::hardwareThreads() : threads_;
         const std::size_t bytes = static_cast<std::size_t>(end_ - open);
@@ -521,7 +523,7 @@ private:
             concurrency::concurrentWalk(
                 starts.size(),
                 [&](std::size_t i) {
-                    TextParser run(text_, 1);
+                    TextParser run(text_);
                     run.p_ = starts[i];
                     run.depth_ = depth_ + 1;
                     const unsigned char* stop = i + 1 < starts.size() ? starts[i + 1] : nullptr;
@@ -551,16 +553,20 @@ private:
         return Value(std::move(dict));
     }
 
-    // The key after the first "\n\t\t" at or after `from` that a key follows; null if none.
+    // The key after the first line break at or after `from` that the entry indentation and a key
+    // follow; null if none.
     const unsigned char* entryLineAfter(const unsigned char* from) const {
-        while (end_ - from > 3) {
-            const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end_ - from - 3));
+        const std::string_view indent = split_->entryIndent;
+        const std::size_t prefix = 1 + indent.size();
+        while (static_cast<std::size_t>(end_ - from) > prefix) {
+            const void* nl = std::memchr(from, '\n', static_cast<std::size_t>(end_ - from) - prefix);
             if (!nl)
                 return nullptr;
             const auto* line = static_cast<const unsigned char*>(nl);
-            if (line[1] == '\t' && line[2] == '\t' && line[3] != '/' &&
-                ((kClass[line[3]] & kWord) || line[3] == '"' || line[3] == '\''))
-                return line + 3;
+            const unsigned char* key = line + prefix;
+            if (std::memcmp(line + 1, indent.data(), indent.size()) == 0 && *key != '/' &&
+                ((kClass[*key] & kWord) || *key == '"' || *key == '\''))
+                return key;
             from = line + 1;
         }
         return nullptr;
@@ -601,6 +607,7 @@ private:
     const unsigned char* end_;
     std::size_t depth_ = 0;
     std::size_t threads_;
+    std::optional<SplitDictionary> split_;
     Scratch scratch_;
     Scratch* keptScratch_ = nullptr;
     std::vector<Dictionary::Entry>& entries_ = scratch_.entries;
@@ -609,8 +616,8 @@ private:
 
 } // namespace
 
-Value parseText(std::string_view bytes, std::size_t threads) {
-    return TextParser(bytes, threads).parseRoot();
+Value parseText(std::string_view bytes, const ParseOptions& options) {
+    return TextParser(bytes, options).parseRoot();
 }
 
 } // namespace plist

@@ -3,6 +3,7 @@
 
 #include "platform/uuid/uuid.h"
 #include "project-file/core/decoding.h"
+#include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
 
@@ -26,8 +27,11 @@ PBXObjectReference::PBXObjectReference(const std::shared_ptr<PBXObjects>& object
 PBXObjectReference::PBXObjectReference(std::string value, const std::shared_ptr<PBXObjects>& objects)
     : temporary_(false), value_(std::move(value)), objects_(objects) {}
 
-PBXObject* PBXObjectReference::resolve(bool (*accept)(const PBXObject&), Failure& failure) const noexcept {
+PBXObject* PBXObjectReference::resolve(KindRange kinds, bool exact, Failure& failure) const noexcept {
     failure = Failure::none;
+    auto accept = [kinds, exact](const PBXObject& o) {
+        return exact ? kinds.first == o.kind() && kinds.last == o.kind() : kinds.contains(o.kind());
+    };
     if (PBXObject* cached = object(); cached && accept(*cached))
         return cached;
     auto store = objects_.lock();
@@ -43,6 +47,18 @@ PBXObject* PBXObjectReference::resolve(bool (*accept)(const PBXObject&), Failure
     // Every resolving thread stores the same object, so which write wins does not matter.
     const_cast<PBXObjectReference*>(this)->setObject(found.get());
     return found.get();
+}
+
+PBXObject* PBXObjectReference::resolvedObject(KindRange kinds) const noexcept {
+    Failure failure;
+    return resolve(kinds, false, failure);
+}
+
+PBXObject& PBXObjectReference::requireObject(KindRange kinds) const {
+    Failure failure;
+    if (PBXObject* object = resolve(kinds, false, failure))
+        return *object;
+    throwFailure(failure);
 }
 
 void PBXObjectReference::throwFailure(Failure failure) const {
@@ -183,15 +199,24 @@ PBXObject::~PBXObject() {
     reference_->object_.compare_exchange_strong(self, nullptr);
 }
 
-bool PBXObject::isEqual(const PBXObject&) const {
-    return true;
+namespace {
+/// The class of an object's kind. An object exists only once its class's code is linked in, and
+/// that code registers the class, so a missing class is a fault of the program.
+const ObjectClass& classOf(const PBXObject& object) {
+    if (const ObjectClass* description = objectClass(object.kind()))
+        return *description;
+    std::fprintf(stderr, "Unhandled PBXObject type for %s, which only a fault of the program can cause\n",
+                 std::string(object.isaName()).c_str());
+    std::abort();
+}
+} // namespace
+
+bool PBXObject::isEqual(const PBXObject& other) const {
+    return classOf(*this).equal(*this, other);
 }
 
-PlistEntry PBXObject::plistKeyAndValue(const std::string&) const {
-    // Only the 24 concrete classes have entries, and each overrides this.
-    std::fprintf(stderr, "Unhandled PBXObject type for %s, which only a fault of the program can cause\n",
-                 std::string(isaName()).c_str());
-    std::abort();
+PlistEntry PBXObject::plistKeyAndValue(const std::string& reference) const {
+    return classOf(*this).entry(*this, reference);
 }
 
 } // namespace loomfile

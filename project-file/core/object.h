@@ -61,6 +61,10 @@ public:
     template <class T> T& requireObject() const;
     /// As resolvedObject, but the class must be exactly T.
     template <class T> T* resolvedExactly() const noexcept;
+    /// The object when its kind lies in `kinds`, or null; for layers that know a class by its kind only.
+    PBXObject* resolvedObject(KindRange kinds) const noexcept;
+    /// The same, throwing PBXObjectError::objectNotFound or ::objectsReleased.
+    PBXObject& requireObject(KindRange kinds) const;
 
     friend bool operator==(const PBXObjectReference& a, const PBXObjectReference& b) {
         return a.value_ == b.value_;
@@ -72,11 +76,10 @@ public:
 
 private:
     enum class Failure { none, notFound, released };
-    /// Finds the object in the cache or the store when `accept` takes it.
-    PBXObject* resolve(bool (*accept)(const PBXObject&), Failure& failure) const noexcept;
+    /// Finds the object in the cache or the store when its kind lies in `kinds` (with `exact`, when
+    /// the range is that one kind).
+    PBXObject* resolve(KindRange kinds, bool exact, Failure& failure) const noexcept;
     [[noreturn]] void throwFailure(Failure failure) const;
-    template <class T> static bool accepts(const PBXObject& o) { return isA<T>(o); }
-    template <class T> static bool acceptsExactly(const PBXObject& o) { return isExactly<T>(o); }
     void refile(std::string value, bool temporary);
     friend class PBXObject;
 
@@ -156,13 +159,16 @@ public:
     /// Free text for the identifier generator; never read from or written to a file.
     std::optional<std::string> context;
 
-    /// Field equality; identifiers take no part. Overridden by every class.
+    /// Field equality by the table of this object's class (registered with the core): the other
+    /// object must be of this class or a subclass, and identifiers take no part. Virtual only so
+    /// that stand-in objects of tests can compare themselves.
     virtual bool isEqual(const PBXObject& other) const;
     friend bool operator==(const PBXObject& a, const PBXObject& b) { return a.isEqual(b); }
     /// The hash of the identifier.
     std::size_t hash() const { return reference_->hash(); }
 
-    /// The entry of this object in the "objects" section, for the identifier text the writer gives.
+    /// The entry of this object in the "objects" section, for the identifier text the writer gives,
+    /// by the table of its class. Throws what the class's special rules throw.
     virtual PlistEntry plistKeyAndValue(const std::string& reference) const;
     /// Whether the writer puts this object's entry on one line.
     bool writtenOnOneLine() const {
@@ -181,6 +187,11 @@ private:
 };
 
 using ObjectPtr = std::shared_ptr<PBXObject>;
+
+/// The class test and isa of a concrete class without subclasses, both from its kind.
+#define LOOMFILE_KIND(Class)                                                                                 \
+    static constexpr KindRange kKinds = kinds::only(ObjectKind::Class);                                      \
+    static constexpr std::string_view isa = loomfile::isaName(ObjectKind::Class)
 
 template <class T> bool isA(const PBXObject& object) {
     return T::kKinds.contains(object.kind());
@@ -202,22 +213,22 @@ template <class T> std::shared_ptr<T> dynCast(const ObjectPtr& object) {
 
 template <class T> T* PBXObjectReference::resolvedObject() const noexcept {
     Failure failure;
-    return static_cast<T*>(resolve(&accepts<T>, failure));
+    return static_cast<T*>(resolve(T::kKinds, false, failure));
 }
 
 template <class T> T* PBXObjectReference::resolvedExactly() const noexcept {
     Failure failure;
-    return static_cast<T*>(resolve(&acceptsExactly<T>, failure));
+    return static_cast<T*>(resolve(T::kKinds, true, failure));
 }
 
 template <class T> T& PBXObjectReference::requireObject() const {
     Failure failure;
-    if (auto* object = resolve(&accepts<T>, failure))
+    if (auto* object = resolve(T::kKinds, false, failure))
         return *static_cast<T*>(object);
     throwFailure(failure);
 }
 
-// ---- Field comparison used by every class's isEqual: references by identifier. ----
+// ---- Field comparison used by every class's table: references by identifier. ----
 
 // Declared together first, so that each overload sees the others whatever the field's type.
 inline bool fieldEqual(const ReferencePtr& a, const ReferencePtr& b);
@@ -245,22 +256,6 @@ template <class T> bool fieldEqual(const std::optional<T>& a, const std::optiona
 }
 template <class T> bool fieldEqual(const T& a, const T& b) {
     return a == b;
-}
-
-/// Compares two tuples of fields (from `fields()` of a class) pairwise with fieldEqual.
-template <class Tuple> bool fieldsEqual(const Tuple& a, const Tuple& b) {
-    return std::apply(
-        [&](const auto&... x) {
-            return std::apply([&](const auto&... y) { return (fieldEqual(x, y) && ...); }, b);
-        },
-        a);
-}
-
-/// The isEqual of a class T whose base is Base: T's class test (subclasses pass), T's own fields
-/// from `fields()`, then Base's comparison.
-template <class T, class Base> bool equalAs(const T& self, const PBXObject& other) {
-    const T* o = dynCast<T>(&other);
-    return o && fieldsEqual(self.fields(), o->fields()) && self.Base::isEqual(other);
 }
 
 } // namespace loomfile

@@ -1,6 +1,7 @@
 // The 24 object classes of a project file, listed once; kinds, class names and class ranges derive from it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -57,6 +58,35 @@ inline constexpr std::array<std::string_view, kObjectKindCount> kObjectKindNames
 constexpr std::string_view isaName(ObjectKind kind) {
     return kObjectKindNames[static_cast<std::size_t>(kind)];
 }
+
+/// Every kind once: those of `leading` in their order, then the others in the order of the kind
+/// list. The fixed orders of the store are written this way, so that a class added to the kind
+/// list takes its place in them without another edit. Compiling fails on a kind listed twice.
+template <std::size_t N>
+consteval std::array<ObjectKind, kObjectKindCount> completeOrder(const std::array<ObjectKind, N>& leading) {
+    std::array<bool, kObjectKindCount> seen{};
+    std::array<ObjectKind, kObjectKindCount> order{};
+    std::size_t next = 0;
+    for (ObjectKind kind : leading) {
+        if (seen[static_cast<std::size_t>(kind)])
+            throw "a kind is listed twice";
+        seen[static_cast<std::size_t>(kind)] = true;
+        order[next++] = kind;
+    }
+    for (std::size_t i = 0; i < kObjectKindCount; ++i)
+        if (!seen[i])
+            order[next++] = static_cast<ObjectKind>(i);
+    return order;
+}
+
+/// The order of the sections of a project file: by class name.
+inline constexpr std::array<ObjectKind, kObjectKindCount> kSectionOrder = [] {
+    std::array<ObjectKind, kObjectKindCount> order{};
+    for (std::size_t i = 0; i < kObjectKindCount; ++i)
+        order[i] = static_cast<ObjectKind>(i);
+    std::sort(order.begin(), order.end(), [](ObjectKind a, ObjectKind b) { return isaName(a) < isaName(b); });
+    return order;
+}();
 
 /// The kind whose class name is exactly `isa` (case counts); none for base classes and unknown names.
 std::optional<ObjectKind> objectKind(std::string_view isa);

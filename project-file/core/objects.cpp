@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace loomfile {
 
 namespace {
 using K = ObjectKind;
 
-constexpr std::array<ObjectKind, kObjectKindCount> kLookupOrder = {
+// The fixed orders in which lookups search the dictionaries and walks visit them.
+constexpr auto kLookupOrder = completeOrder(std::array{
     K::PBXBuildFile,
     K::PBXAggregateTarget,
     K::PBXLegacyTarget,
@@ -35,9 +37,9 @@ constexpr std::array<ObjectKind, kObjectKindCount> kLookupOrder = {
     K::PBXBuildRule,
     K::XCRemoteSwiftPackageReference,
     K::XCSwiftPackageProductDependency,
-};
+});
 
-constexpr std::array<ObjectKind, kObjectKindCount> kWalkOrder = {
+constexpr auto kWalkOrder = completeOrder(std::array{
     K::PBXBuildFile,
     K::PBXLegacyTarget,
     K::PBXAggregateTarget,
@@ -62,7 +64,14 @@ constexpr std::array<ObjectKind, kObjectKindCount> kWalkOrder = {
     K::PBXRezBuildPhase,
     K::XCRemoteSwiftPackageReference,
     K::XCSwiftPackageProductDependency,
-};
+});
+
+static_assert(std::ranges::all_of(PBXObjects::kBuildPhaseMergeOrder,
+                                  [](ObjectKind kind) { return kinds::buildPhases.contains(kind); }) &&
+                  PBXObjects::kBuildPhaseMergeOrder.size() ==
+                      static_cast<std::size_t>(kinds::buildPhases.last) -
+                          static_cast<std::size_t>(kinds::buildPhases.first) + 1,
+              "the merge order names every build phase class once");
 
 constexpr std::size_t index(ObjectKind kind) {
     return static_cast<std::size_t>(kind);
@@ -178,6 +187,16 @@ void PBXObjects::forEach(const std::function<void(PBXObject&)>& body) const {
         for (const ObjectPtr& object : objects(kind))
             body(*object);
     }
+}
+
+std::vector<ObjectPtr> PBXObjects::firstPerIdentifier(std::span<const ObjectKind> kinds) const {
+    std::vector<ObjectPtr> out;
+    std::unordered_set<std::string_view> identifiers;
+    for (ObjectKind kind : kinds)
+        for (ObjectPtr& object : objectsByIdentifier(kind))
+            if (identifiers.insert(object->uuid()).second)
+                out.push_back(std::move(object));
+    return out;
 }
 
 void PBXObjects::invalidateUUIDs() {

@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,15 +18,6 @@ namespace loomfile {
 
 class PBXTarget;
 class PBXBuildPhase;
-class PBXBuildFile;
-
-/// A build file together with the phase that lists it; the writer asks it for the build file's entry.
-struct PBXBuildPhaseFile {
-    std::shared_ptr<PBXBuildFile> buildFile;
-    std::shared_ptr<PBXBuildPhase> buildPhase;
-    PlistEntry plistKeyAndValue(const std::string& reference) const;
-    friend bool operator==(const PBXBuildPhaseFile& a, const PBXBuildPhaseFile& b);
-};
 
 /// Holds every object of a document, by class and identifier. Any thread may call any operation.
 /// Made only through `make`, since references point at the store through weak pointers.
@@ -73,14 +66,38 @@ public:
     void forEach(const std::function<void(PBXObject&)>& body) const;
     /// Gives every stored object a fresh temporary identifier.
     void invalidateUUIDs();
-    /// The targets of that name: native, then legacy, then aggregate.
-    std::vector<std::shared_ptr<PBXTarget>> targets(std::string_view name) const;
-    /// The build phases of all seven kinds, one per identifier.
-    std::vector<std::shared_ptr<PBXBuildPhase>> buildPhases() const;
-    /// Each build file that some phase lists, with the phase that lists it, by the build file's
-    /// identifier. A build file listed by several phases takes the first in the sections' order
-    /// (phase class name, then phase identifier), so the result never depends on hash order.
-    std::map<std::string, PBXBuildPhaseFile> buildPhaseFileByBuildFile() const;
+    // The typed queries below are templates over classes that the layers above the core define:
+    // the caller, who names the class, has its definition. (The pairing of build files with their
+    // phases lives with the build files: `buildPhaseFileByBuildFile`.)
+
+    /// The targets of that name: native, then legacy, then aggregate; exact letter case.
+    template <class Target = PBXTarget>
+    std::vector<std::shared_ptr<Target>> targets(std::string_view name) const {
+        std::vector<std::shared_ptr<Target>> out;
+        for (ObjectKind kind :
+             {ObjectKind::PBXNativeTarget, ObjectKind::PBXLegacyTarget, ObjectKind::PBXAggregateTarget})
+            for (const ObjectPtr& object : objects(kind))
+                if (auto target = std::static_pointer_cast<Target>(object); target->name == name)
+                    out.push_back(std::move(target));
+        return out;
+    }
+    /// The build phases of all seven kinds, one per identifier: where phases of several classes
+    /// share one, the class that comes first in the merge order wins.
+    template <class Phase = PBXBuildPhase> std::vector<std::shared_ptr<Phase>> buildPhases() const {
+        std::vector<std::shared_ptr<Phase>> out;
+        for (ObjectPtr& object : firstPerIdentifier(kBuildPhaseMergeOrder))
+            out.push_back(std::static_pointer_cast<Phase>(std::move(object)));
+        return out;
+    }
+    static constexpr std::array<ObjectKind, 7> kBuildPhaseMergeOrder = {
+        ObjectKind::PBXCopyFilesBuildPhase,   ObjectKind::PBXSourcesBuildPhase,
+        ObjectKind::PBXShellScriptBuildPhase, ObjectKind::PBXResourcesBuildPhase,
+        ObjectKind::PBXHeadersBuildPhase,     ObjectKind::PBXRezBuildPhase,
+        ObjectKind::PBXFrameworksBuildPhase,
+    };
+    /// The objects of the kinds in order, each class by ascending identifier, leaving out an
+    /// identifier that an earlier object took.
+    std::vector<ObjectPtr> firstPerIdentifier(std::span<const ObjectKind> kinds) const;
 
     /// Equal when every class's dictionary holds equal objects under the same identifiers.
     friend bool operator==(const PBXObjects& a, const PBXObjects& b);

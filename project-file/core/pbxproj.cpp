@@ -1,26 +1,14 @@
 // Reading a project file into a document, and the document's queries.
 #include "project-file/core/pbxproj.h"
 
-#include "platform/concurrency/walk.h"
+#include "platform/concurrency/thread_pool.h"
 #include "platform/plist/reader.h"
 #include "project-file/core/decoding.h"
-#include "project-file/objects/build_configuration.h"
-#include "project-file/objects/build_file.h"
-#include "project-file/objects/build_phase.h"
-#include "project-file/objects/build_rule.h"
-#include "project-file/objects/configuration_list.h"
-#include "project-file/objects/container_item_proxy.h"
-#include "project-file/objects/copy_files_build_phase.h"
-#include "project-file/objects/file_reference.h"
-#include "project-file/objects/group.h"
-#include "project-file/objects/shell_script_build_phase.h"
-#include "project-file/project/native_target.h"
-#include "project-file/project/project.h"
-#include "project-file/project/reference_proxy.h"
-#include "project-file/project/swift_package.h"
-#include "project-file/project/target_dependency.h"
+#include "project-file/core/object_class.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace loomfile {
 
@@ -86,17 +74,6 @@ void rejectDatesAndData(const plist::Value& value, std::string_view identifier, 
     }
 }
 
-ObjectPtr makeObject(ObjectKind kind, ObjectDecoder& decoder) {
-    switch (kind) {
-#define LOOMFILE_MAKE(name)                                                                                  \
-    case ObjectKind::name:                                                                                   \
-        return std::make_shared<name>(decoder);
-        LOOMFILE_OBJECT_CLASSES(LOOMFILE_MAKE)
-#undef LOOMFILE_MAKE
-    }
-    return nullptr;
-}
-
 /// Decodes one object dictionary: the class by its isa, then the class's own keys.
 ObjectPtr parseObject(std::string_view identifier, const plist::Value& value,
                       ProjectDecodingContext& context) {
@@ -110,7 +87,7 @@ ObjectPtr parseObject(std::string_view identifier, const plist::Value& value,
         throw PBXObjectError::unknownElement(*isa->asString());
     ObjectDecoder decoder(dictionary, objectPath(identifier), context,
                           context.objectReferenceRepository().getOrCreate(identifier, context.objects()));
-    return makeObject(*kind, decoder);
+    return decodeObject(*kind, decoder);
 }
 
 /// The project's name from its bundle folder: the folder's name less the bundle extension.
@@ -123,82 +100,78 @@ std::optional<std::string> nameFromBundle(const Path& path) {
     return folder.lastComponentWithoutExtension();
 }
 
-} // namespace
-
-PBXProj::PBXProj(const Path& path, ReadOptions options) {
-    std::string bytes = plist::readFile(path.string());
-    read(bytes, path, options);
+RootProjectHook& rootProjectHook() {
+    static RootProjectHook hook = nullptr;
+    return hook;
 }
 
-std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& path, ReadOptions options) {
-    std::unique_ptr<PBXProj> document(new PBXProj());
-    document->read(bytes, path, options);
-    return document;
+DocumentWriter& documentWriter() {
+    static DocumentWriter writer;
+    return writer;
 }
 
-void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options) {
-    plist::Value root = plist::parse(bytes, options.threads);
-    plist::Dictionary* rootDictionary = root.asDictionary();
-    if (!rootDictionary)
+/// A broken program: the document asked for what only a layer it does not link gives.
+[[noreturn]] void missingLayer(const char* what) {
+    std::fprintf(stderr, "%s needs the project-file writer, which this program does not link\n", what);
+    std::abort();
+}
+
+// ---- The steps of a read ----
+
+/// The file parsed as a property list; its root must be a dictionary. A text list's "objects" is
+/// split where Xcode begins an entry, a line of two tabs and a key.
+plist::Value parseRoot(std::string_view bytes, std::size_t threads) {
+    plist::Value root = plist::parse(bytes, {threads, plist::SplitDictionary{"objects", "\t\t"}});
+    if (!root.isDictionary())
         throw coding::DecodingError::typeMismatch({}, "Dictionary<String, Any>", root);
+    return root;
+}
 
-    // The document's own keys, through a context that can hand out the raw top-level values.
-    auto store = PBXObjects::make();
-    ProjectDecodingContext documentContext(
-        store, [rootDictionary](std::string_view key) { return rootDictionary->find(key); });
-    ObjectDecoder document(*rootDictionary, {}, documentContext);
-    std::string rootIdentifier = document.decodeString("rootObject");
-    ReferencePtr rootReference = document.referenceFor(rootIdentifier);
-    objectVersion = document.decodeIntIfPresent("objectVersion").value_or(0);
-    archiveVersion = document.decodeIntIfPresent("archiveVersion").value_or(1);
-    classes = document.contains("classes") ? document.decodeDictionary("classes") : plist::Dictionary();
+/// The object dictionaries under "objects"; none at all when any value there is not a dictionary,
+/// since one such value makes the whole set unusable. Throws a type mismatch for an "objects"
+/// that is no dictionary.
+plist::Dictionary* objectDictionaries(plist::Dictionary& root, const ObjectDecoder& document,
+                                      plist::Dictionary& none) {
+    plist::Value* value = root.find("objects");
+    if (!value)
+        return &none;
+    if (!value->isDictionary())
+        document.throwTypeMismatch("objects", "Dictionary<String, Any>");
+    plist::Dictionary* objects = value->asDictionary();
+    for (const auto& [identifier, object] : *objects)
+        if (!object.isDictionary())
+            return &none;
+    return objects;
+}
 
-    plist::Dictionary noObjects;
-    plist::Dictionary* rawObjects = &noObjects;
-    if (plist::Value* value = rootDictionary->find("objects")) {
-        if (!value->isDictionary())
-            document.throwTypeMismatch("objects", "Dictionary<String, Any>");
-        rawObjects = value->asDictionary();
-        // One value that is not an object dictionary makes the whole set unusable.
-        for (const auto& [identifier, object] : *rawObjects) {
-            if (!object.isDictionary()) {
-                rawObjects = &noObjects;
-                break;
-            }
-        }
-    }
-
-    // Objects decode through a context of their own; references to identifiers that no entry
-    // carries keep pointing at its store, which is gone once the read is over.
-    ProjectDecodingContext parserContext(PBXObjects::make());
+/// Every object decoded through `context`, in chunks in dictionary order, and the raw values
+/// freed. The first failing object in dictionary order fails the read, whatever the threads.
+std::vector<std::vector<ObjectPtr>> decodeObjects(plist::Dictionary& rawObjects,
+                                                  ProjectDecodingContext& context, std::size_t threads) {
     {
         std::vector<std::string_view> identifiers;
-        identifiers.reserve(rawObjects->size());
-        for (const auto& [identifier, object] : *rawObjects)
+        identifiers.reserve(rawObjects.size());
+        for (const auto& [identifier, object] : rawObjects)
             identifiers.push_back(identifier);
-        parserContext.objectReferenceRepository().seed(identifiers, parserContext.objects());
+        context.objectReferenceRepository().seed(identifiers, context.objects());
     }
 
-    const std::size_t count = rawObjects->size();
+    const std::size_t count = rawObjects.size();
     // Decoding is mostly allocation, and the allocator serialises threads that allocate and free
     // across each other's arenas: measured here, decoding on several threads only breaks even
     // around 100,000 objects and loses below. So the automatic choice decodes large files
     // concurrently and the rest on this thread; an explicit thread count is always honoured.
     constexpr std::size_t kConcurrentDecodeMinimum = 100000;
-    const std::size_t decodeThreads =
-        options.threads == 0 && count < kConcurrentDecodeMinimum ? 1 : options.threads;
+    const std::size_t decodeThreads = threads == 0 && count < kConcurrentDecodeMinimum ? 1 : threads;
     constexpr std::size_t kChunk = 512;
-    const std::size_t chunks = (count + kChunk - 1) / kChunk;
-    std::vector<std::vector<ObjectPtr>> decoded(chunks);
-    auto entries = rawObjects->begin();
-    concurrency::concurrentChunks(
+    auto entries = rawObjects.begin();
+    auto decoded = concurrency::chunkResults<std::vector<ObjectPtr>>(
         count, kChunk,
-        [&](std::size_t chunk, std::size_t begin, std::size_t end) {
-            auto& out = decoded[chunk];
+        [&](std::size_t begin, std::size_t end, std::vector<ObjectPtr>& out) {
             out.reserve(end - begin);
             for (std::size_t i = begin; i < end; ++i) {
                 const auto& [identifier, object] = *(entries + static_cast<std::ptrdiff_t>(i));
-                out.push_back(parseObject(identifier, object, parserContext));
+                out.push_back(parseObject(identifier, object, context));
             }
         },
         decodeThreads);
@@ -212,103 +185,111 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
                 (entries + static_cast<std::ptrdiff_t>(i))->second = plist::Value();
         },
         decodeThreads);
+    return decoded;
+}
 
+/// Files the decoded objects in the store, room made for each class first.
+void fileObjects(PBXObjects& store, const std::vector<std::vector<ObjectPtr>>& decoded) {
     std::array<std::size_t, kObjectKindCount> perKind{};
     for (const auto& chunk : decoded)
         for (const auto& object : chunk)
             ++perKind[static_cast<std::size_t>(object->kind())];
-    store->reserve(perKind);
+    store.reserve(perKind);
     for (const auto& chunk : decoded)
-        store->addAll(chunk);
+        store.addAll(chunk);
+}
+
+} // namespace
+
+void registerRootProjectHook(RootProjectHook hook) {
+    rootProjectHook() = hook;
+}
+
+void registerDocumentWriter(const DocumentWriter& writer) {
+    documentWriter() = writer;
+}
+
+PBXProj::PBXProj(const Path& path, ReadOptions options) {
+    std::string bytes = plist::readFile(path.string());
+    read(bytes, path, options);
+}
+
+std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& path, ReadOptions options) {
+    std::unique_ptr<PBXProj> document(new PBXProj());
+    document->read(bytes, path, options);
+    return document;
+}
+
+void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options) {
+    plist::Value root = parseRoot(bytes, options.threads);
+    plist::Dictionary& rootDictionary = *root.asDictionary();
+
+    // The document's own keys, through a context that can hand out the raw top-level values.
+    auto store = PBXObjects::make();
+    ProjectDecodingContext documentContext(
+        store, [&rootDictionary](std::string_view key) { return rootDictionary.find(key); });
+    ObjectDecoder document(rootDictionary, {}, documentContext);
+    ReferencePtr rootReference = document.referenceFor(document.decodeString("rootObject"));
+    objectVersion = document.decodeIntIfPresent("objectVersion").value_or(0);
+    archiveVersion = document.decodeIntIfPresent("archiveVersion").value_or(1);
+    classes = document.contains("classes") ? document.decodeDictionary("classes") : plist::Dictionary();
+
+    // Objects decode through a context of their own; references to identifiers that no entry
+    // carries keep pointing at its store, which lives until the read is over: during the read they
+    // are not found, afterwards their store is gone.
+    plist::Dictionary noObjects;
+    plist::Dictionary& rawObjects = *objectDictionaries(rootDictionary, document, noObjects);
+    ProjectDecodingContext objectContext(PBXObjects::make());
+    fileObjects(*store, decodeObjects(rawObjects, objectContext, options.threads));
     objects_ = store;
 
-    // The root and its main group must resolve; then every reachable element learns its parent.
-    auto& project = rootReference->requireObject<PBXProject>();
-    auto& mainGroup = project.mainGroupReference->requireObject<PBXGroup>();
-    mainGroup.assignParentToChildren();
-
-    if (auto name = nameFromBundle(path))
-        project.name = *name;
-    // The document's root reference is the one every other object's pointer to the project shares.
+    // The root must resolve; the project's class then checks its main group, gives elements their
+    // parents and takes the bundle's name. The document's root reference is then the one every
+    // other object's pointer to the project shares.
+    PBXObject& project = rootReference->requireObject(kinds::only(ObjectKind::PBXProject));
+    if (RootProjectHook hook = rootProjectHook())
+        hook(project, nameFromBundle(path));
     rootObjectReference = project.reference();
 }
 
-PBXProj::PBXProj(const std::shared_ptr<PBXProject>& rootObject, std::uint64_t objectVersion_,
-                 std::uint64_t archiveVersion_, plist::Dictionary classes_,
-                 const std::vector<ObjectPtr>& objects)
+PBXProj::PBXProj(const ObjectPtr& rootObject, std::uint64_t objectVersion_, std::uint64_t archiveVersion_,
+                 plist::Dictionary classes_, const std::vector<ObjectPtr>& objects)
     : archiveVersion(archiveVersion_), objectVersion(objectVersion_), classes(std::move(classes_)),
       objects_(PBXObjects::make(objects)) {
     if (!rootObject)
         return;
     rootObjectReference = rootObject->reference();
     try {
-        auto& project = rootObjectReference->requireObject<PBXProject>();
-        if (!project.mainGroupReference)
-            return;
-        project.mainGroupReference->requireObject<PBXGroup>().assignParentToChildren();
+        PBXObject& project = rootObjectReference->requireObject(kinds::only(ObjectKind::PBXProject));
+        if (RootProjectHook hook = rootProjectHook())
+            hook(project, std::nullopt);
     } catch (const PBXObjectError&) {
         // A document is made all the same; parents stay unset.
     }
 }
 
-PBXProject* PBXProj::rootObject() const {
-    return rootObjectReference ? rootObjectReference->resolvedObject<PBXProject>() : nullptr;
-}
-
-void PBXProj::setRootObject(const PBXProject* project) {
-    rootObjectReference = project ? project->reference() : nullptr;
-}
-
-PBXProject* PBXProj::rootProject() const {
-    if (!rootObjectReference)
-        return nullptr;
-    return &rootObjectReference->requireObject<PBXProject>();
-}
-
-PBXGroup* PBXProj::rootGroup() const {
-    if (!rootObjectReference)
-        return nullptr;
-    auto& project = rootObjectReference->requireObject<PBXProject>();
-    if (!project.mainGroupReference)
-        throw PBXObjectError::objectNotFound("");
-    return &project.mainGroupReference->requireObject<PBXGroup>();
-}
-
-#define LOOMFILE_TYPED_LIST(method, type)                                                                    \
-    std::vector<std::shared_ptr<type>> PBXProj::method() const {                                             \
-        return objects_->all<type>();                                                                        \
-    }
-LOOMFILE_TYPED_LIST(projects, PBXProject)
-LOOMFILE_TYPED_LIST(referenceProxies, PBXReferenceProxy)
-LOOMFILE_TYPED_LIST(fileReferences, PBXFileReference)
-LOOMFILE_TYPED_LIST(versionGroups, XCVersionGroup)
-LOOMFILE_TYPED_LIST(variantGroups, PBXVariantGroup)
-LOOMFILE_TYPED_LIST(groups, PBXGroup)
-LOOMFILE_TYPED_LIST(buildConfigurations, XCBuildConfiguration)
-LOOMFILE_TYPED_LIST(configurationLists, XCConfigurationList)
-LOOMFILE_TYPED_LIST(legacyTargets, PBXLegacyTarget)
-LOOMFILE_TYPED_LIST(aggregateTargets, PBXAggregateTarget)
-LOOMFILE_TYPED_LIST(nativeTargets, PBXNativeTarget)
-LOOMFILE_TYPED_LIST(targetDependencies, PBXTargetDependency)
-LOOMFILE_TYPED_LIST(containerItemProxies, PBXContainerItemProxy)
-LOOMFILE_TYPED_LIST(buildRules, PBXBuildRule)
-LOOMFILE_TYPED_LIST(buildFiles, PBXBuildFile)
-LOOMFILE_TYPED_LIST(copyFilesBuildPhases, PBXCopyFilesBuildPhase)
-LOOMFILE_TYPED_LIST(shellScriptBuildPhases, PBXShellScriptBuildPhase)
-LOOMFILE_TYPED_LIST(resourcesBuildPhases, PBXResourcesBuildPhase)
-LOOMFILE_TYPED_LIST(frameworksBuildPhases, PBXFrameworksBuildPhase)
-LOOMFILE_TYPED_LIST(headersBuildPhases, PBXHeadersBuildPhase)
-LOOMFILE_TYPED_LIST(sourcesBuildPhases, PBXSourcesBuildPhase)
-LOOMFILE_TYPED_LIST(carbonResourcesBuildPhases, PBXRezBuildPhase)
-#undef LOOMFILE_TYPED_LIST
-
-std::vector<std::shared_ptr<PBXBuildPhase>> PBXProj::buildPhases() const {
-    return objects_->buildPhases();
-}
-
 bool operator==(const PBXProj& a, const PBXProj& b) {
     return a.classes == b.classes && a.archiveVersion == b.archiveVersion &&
            a.objectVersion == b.objectVersion && *a.objects_ == *b.objects_;
+}
+
+void PBXProj::write(const files::Path& path, bool /*override*/, const PBXOutputSettings& outputSettings) {
+    const DocumentWriter& writer = documentWriter();
+    if (!writer.encode)
+        missingLayer("Writing a project file");
+    const std::string text = writer.encode(*this, outputSettings);
+    // The new text goes to a temporary file beside the old one and is renamed into place, so an
+    // existing file is never removed before its replacement is complete; whether or not
+    // `override` is set, the file at the path ends up replaced.
+    path.write(text, /*atomic=*/true);
+}
+
+void PBXProj::batchUpdate(const files::Path& sourceRoot,
+                          const std::function<void(PBXBatchUpdater&)>& closure) {
+    const DocumentWriter& writer = documentWriter();
+    if (!writer.batchUpdate)
+        missingLayer("A batch update");
+    writer.batchUpdate(objects_, sourceRoot, closure);
 }
 
 } // namespace loomfile

@@ -1,11 +1,13 @@
 // The value tree of a project-file entry: texts, arrays and dictionaries keyed by commented texts.
 #pragma once
 
+#include "platform/plist/value.h"
 #include "project-file/core/commented_string.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -100,5 +102,12 @@ inline PlistDictionary::const_iterator PlistDictionary::end() const {
 inline void PlistDictionary::reserve(std::size_t n) {
     entries_.reserve(n);
 }
+
+/// The file value of untyped settings: texts stay texts, booleans become "true" / "false",
+/// numbers their decimal text, arrays and dictionaries convert element by element. Values with no
+/// textual form (dates, data) are left out, as is the key or element that held them.
+PlistValue plistValue(const plist::Dictionary& settings);
+/// The file value of a list of texts: the same texts, in order, without comments.
+PlistValue plistValue(const std::vector<std::string>& texts);
 
 } // namespace loomfile

@@ -9,19 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace loomfile {
-class PBXFileElement;
-class XCRemoteSwiftPackageReference;
-} // namespace loomfile
-
 namespace loomfile::detail {
-
-/// The comment a file element gives where it is named: its name, else its path, else none.
-std::optional<std::string> nameOrPath(const PBXFileElement* element);
-
-/// The comment under which a package is named: `XCRemoteSwiftPackageReference "name"`, with empty
-/// quotes when it has no name.
-std::string packageComment(const XCRemoteSwiftPackageReference& package);
 
 /// The objects of class T (or a subclass) that the references name, in order; the rest left out.
 template <class T> std::vector<T*> resolveAll(const std::vector<ReferencePtr>& references) {

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/plist/value.h"
+#include "project-file/core/fields.h"
 #include "project-file/core/object.h"
-#include "project-file/core/plist_entry.h"
+#include "project-file/objects/file_element.h"
 
 #include <string>
 #include <tuple>
@@ -13,17 +14,9 @@ namespace loomfile {
 
 class PBXFileReference;
 
-/// The file value of untyped settings: texts stay texts, booleans become "true" / "false",
-/// numbers their decimal text, arrays and dictionaries convert element by element. Values with no
-/// textual form (dates, data) are left out, as is the key or element that held them.
-PlistValue plistValue(const plist::Dictionary& settings);
-/// The file value of a list of texts: the same texts, in order, without comments.
-PlistValue plistValue(const std::vector<std::string>& texts);
-
 class XCBuildConfiguration final : public PBXObject {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::XCBuildConfiguration);
-    static constexpr std::string_view isa = "XCBuildConfiguration";
+    LOOMFILE_KIND(XCBuildConfiguration);
 
     /// The ".xcconfig" file the settings are based on; may be null.
     ReferencePtr baseConfigurationReference;
@@ -42,12 +35,16 @@ public:
     /// " <value>" appended unless it equals `value`, a list of texts gets `value` once. An empty
     /// value, or a setting of any other kind, changes nothing.
     void append(const std::string& setting, const std::string& value);
-
-    auto fields() const { return std::tie(baseConfigurationReference, buildSettings, name); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<XCBuildConfiguration, PBXObject>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+// Any file element names the base configuration in a file, although `baseConfiguration` takes
+// file references only.
+template <>
+inline constexpr auto fieldsOf<XCBuildConfiguration> =
+    fieldTable(fieldsOf<PBXObject>,
+               rule::optional("baseConfigurationReference", &XCBuildConfiguration::baseConfigurationReference,
+                              &PBXFileElement::referenceComment),
+               rule::required("buildSettings", &XCBuildConfiguration::buildSettings),
+               rule::required("name", &XCBuildConfiguration::name));
 
 } // namespace loomfile

@@ -1,13 +1,12 @@
-// Build files: decoding, resolving views, labels and the entry a phase gives them.
+// Build files: the kinds of phase, decoding, resolving views, labels and the entry a phase gives them.
 #include "project-file/objects/build_file.h"
 
 #include "project-file/core/decoding.h"
+#include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
-#include "project-file/objects/build_configuration.h"
 #include "project-file/objects/build_phase.h"
 #include "project-file/objects/file_element.h"
-#include "project-file/project/swift_package.h"
 
 #include <array>
 #include <utility>
@@ -33,20 +32,16 @@ std::optional<BuildPhase> buildPhaseFromRawValue(std::string_view raw) {
 
 // ---- PBXBuildFile ----
 
-PBXBuildFile::PBXBuildFile(const PBXFileElement* file, const XCSwiftPackageProductDependency* product,
+PBXBuildFile::PBXBuildFile(const PBXFileElement* file, const PBXObject* product,
                            std::optional<plist::Dictionary> settingsValue, std::optional<std::string> filter,
                            std::optional<std::vector<std::string>> filters)
-    : PBXObject(ObjectKind::PBXBuildFile), fileReference(file ? file->reference() : nullptr),
+    : PBXObject(kKinds.first), fileReference(file ? file->reference() : nullptr),
       productReference(product ? product->reference() : nullptr), settings(std::move(settingsValue)),
       platformFilter(std::move(filter)), platformFilters(std::move(filters)) {}
 
-PBXBuildFile::PBXBuildFile(ObjectDecoder& decoder)
-    : PBXObject(ObjectKind::PBXBuildFile, decoder),
-      fileReference(decoder.decodeReferenceIfPresent("fileRef")),
-      productReference(decoder.decodeReferenceIfPresent("productRef")),
-      settings(decoder.decodeDictionaryIfPresent("settings")),
-      platformFilter(decoder.decodeStringIfPresent("platformFilter")),
-      platformFilters(decoder.decodeStringArrayIfPresent("platformFilters")) {}
+PBXBuildFile::PBXBuildFile(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXBuildFile>);
+}
 
 PBXFileElement* PBXBuildFile::file() const {
     return fileReference ? fileReference->resolvedObject<PBXFileElement>() : nullptr;
@@ -56,12 +51,14 @@ void PBXBuildFile::setFile(const PBXFileElement* element) {
     fileReference = element ? element->reference() : nullptr;
 }
 
-XCSwiftPackageProductDependency* PBXBuildFile::product() const {
-    return productReference ? productReference->resolvedObject<XCSwiftPackageProductDependency>() : nullptr;
-}
-
-void PBXBuildFile::setProduct(const XCSwiftPackageProductDependency* dependency) {
-    productReference = dependency ? dependency->reference() : nullptr;
+std::optional<std::string> PBXBuildFile::productComment(const PBXObject&,
+                                                        const PBXObjectReference& reference) {
+    // The package product's class lies above this folder: it is found by its kind, and its name
+    // read through its table.
+    const PBXObject* product =
+        reference.resolvedObject(kinds::only(ObjectKind::XCSwiftPackageProductDependency));
+    const std::string* name = product ? textField(*product, "productName") : nullptr;
+    return name ? std::optional<std::string>(*name) : std::nullopt;
 }
 
 std::optional<std::string> PBXBuildFile::label() const {
@@ -69,9 +66,7 @@ std::optional<std::string> PBXBuildFile::label() const {
         if (const auto& text = element->nameOrPath())
             return text;
     }
-    if (const XCSwiftPackageProductDependency* dependency = product())
-        return dependency->productName;
-    return std::nullopt;
+    return productReference ? productComment(*this, *productReference) : std::nullopt;
 }
 
 bool fieldEqual(const std::weak_ptr<PBXBuildPhase>& a, const std::weak_ptr<PBXBuildPhase>& b) {
@@ -85,39 +80,27 @@ bool fieldEqual(const std::weak_ptr<PBXBuildPhase>& a, const std::weak_ptr<PBXBu
 // ---- PBXBuildPhaseFile ----
 
 PlistEntry PBXBuildPhaseFile::plistKeyAndValue(const std::string& reference) const {
-    const PBXBuildFile& file = *buildFile;
-    PlistDictionary dictionary;
-    dictionary.reserve(6);
-    dictionary.appendUnchecked("isa", PlistValue(PBXBuildFile::isa));
-    if (file.fileReference) {
-        std::optional<std::string> comment;
-        if (const PBXFileElement* element = file.file())
-            comment = element->nameOrPath();
-        dictionary.appendUnchecked("fileRef",
-                                   CommentedString(file.fileReference->value(), std::move(comment)));
-    }
-    // Unlike "fileRef", a product that does not resolve is not written at all.
-    if (const XCSwiftPackageProductDependency* dependency = file.product())
-        dictionary.appendUnchecked("productRef",
-                                   CommentedString(file.productReference->value(), dependency->productName));
-    if (file.settings)
-        dictionary.appendUnchecked("settings", plistValue(*file.settings));
-    if (file.platformFilter)
-        dictionary.appendUnchecked("platformFilter", PlistValue(*file.platformFilter));
-    if (file.platformFilters)
-        dictionary.appendUnchecked("platformFilters", plistValue(*file.platformFilters));
-
-    std::optional<std::string> comment;
+    PlistEntry entry = buildFile->plistKeyAndValue(reference);
     if (buildPhase) {
-        if (auto phaseName = static_cast<const PBXBuildPhase&>(*buildPhase).name()) {
-            std::string text = file.label().value_or("(null)");
+        if (auto phaseName = buildPhase->name()) {
+            std::string text = buildFile->label().value_or("(null)");
             text += " in ";
             text += *phaseName;
-            comment = std::move(text);
+            entry.key.comment = std::move(text);
         }
     }
-    return {CommentedString(reference, std::move(comment)), PlistValue(std::move(dictionary))};
+    return entry;
 }
+
+// ---- Registration ----
+
+namespace {
+// A build file's own entry names nothing: the writer writes build files through their phases.
+std::optional<std::string> keyComment(const PBXBuildFile&) {
+    return std::nullopt;
+}
+const bool registered = registerObjectClass<PBXBuildFile, &keyComment>();
+} // namespace
 
 bool operator==(const PBXBuildPhaseFile& a, const PBXBuildPhaseFile& b) {
     auto same = [](const auto& x, const auto& y) { return x && y ? x->isEqual(*y) : !x && !y; };

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "platform/plist/value.h"
+#include "project-file/core/fields.h"
 #include "project-file/core/object.h"
+#include "project-file/objects/file_element.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace loomfile {
@@ -33,8 +34,7 @@ bool fieldEqual(const std::weak_ptr<PBXBuildPhase>& a, const std::weak_ptr<PBXBu
 /// The entry of one file element or Swift package product in one build phase.
 class PBXBuildFile : public PBXObject, public std::enable_shared_from_this<PBXBuildFile> {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXBuildFile);
-    static constexpr std::string_view isa = "PBXBuildFile";
+    LOOMFILE_KIND(PBXBuildFile);
 
     /// The file element that is built ("fileRef"); may be null.
     ReferencePtr fileReference;
@@ -48,8 +48,9 @@ public:
     std::weak_ptr<PBXBuildPhase> buildPhase;
 
     /// A new build file with a temporary identifier; null arguments leave the references absent.
-    explicit PBXBuildFile(const PBXFileElement* file = nullptr,
-                          const XCSwiftPackageProductDependency* product = nullptr,
+    /// `product` is a package product (XCSwiftPackageProductDependency, whose class lies above this
+    /// folder).
+    explicit PBXBuildFile(const PBXFileElement* file = nullptr, const PBXObject* product = nullptr,
                           std::optional<plist::Dictionary> settings = std::nullopt,
                           std::optional<std::string> platformFilter = std::nullopt,
                           std::optional<std::vector<std::string>> platformFilters = std::nullopt);
@@ -58,24 +59,43 @@ public:
     /// The file element (any subclass) behind `fileReference`, or null.
     PBXFileElement* file() const;
     void setFile(const PBXFileElement* file);
-    /// The package product behind `productReference`, or null.
-    XCSwiftPackageProductDependency* product() const;
-    void setProduct(const XCSwiftPackageProductDependency* product);
+    /// The package product behind `productReference`, or null. (A template because the class lies
+    /// above this folder; its argument is never given.)
+    template <class Product = XCSwiftPackageProductDependency> Product* product() const {
+        return productReference ? productReference->template resolvedObject<Product>() : nullptr;
+    }
+    /// `product` is a package product, or null.
+    void setProduct(const PBXObject* product) { productReference = product ? product->reference() : nullptr; }
+    /// The product's name where it is named: the package product's "productName" when
+    /// `productReference` resolves to one, else none.
+    static std::optional<std::string> productComment(const PBXObject& owner,
+                                                     const PBXObjectReference& reference);
 
     /// The text that names this build file in comments: the file element's name, else its path,
     /// else the package product's name; none when nothing resolves or gives a text.
     std::optional<std::string> label() const;
+};
 
-    // An absent settings map compares as an empty one; platformFilters takes no part.
-    auto fields() const {
-        static const plist::Dictionary noSettings;
-        return std::tuple<const ReferencePtr&, const ReferencePtr&, const plist::Dictionary&,
-                          const std::optional<std::string>&, const std::weak_ptr<PBXBuildPhase>&>(
-            fileReference, productReference, settings ? *settings : noSettings, platformFilter, buildPhase);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXBuildFile, PBXObject>(*this, other);
-    }
+// An absent settings map compares as an empty one; platformFilters takes no part in equality. A
+// product that does not resolve is not written at all (unlike "fileRef").
+template <>
+inline constexpr auto fieldsOf<PBXBuildFile> =
+    fieldTable(fieldsOf<PBXObject>,
+               rule::optional("fileRef", &PBXBuildFile::fileReference, &PBXFileElement::referenceComment),
+               rule::optional("productRef", &PBXBuildFile::productReference, &PBXBuildFile::productComment)
+                   .written(Write::whenResolved),
+               rule::optional("settings", &PBXBuildFile::settings).comparing(Compare::absentAsEmpty),
+               rule::optional("platformFilter", &PBXBuildFile::platformFilter),
+               rule::optional("platformFilters", &PBXBuildFile::platformFilters).comparing(Compare::no),
+               rule::compared(&PBXBuildFile::buildPhase));
+
+/// A build file together with the phase that lists it; the writer asks it for the build file's
+/// entry, whose key names the file and the phase ("<label> in <phase name>").
+struct PBXBuildPhaseFile {
+    std::shared_ptr<PBXBuildFile> buildFile;
+    std::shared_ptr<PBXBuildPhase> buildPhase;
+    PlistEntry plistKeyAndValue(const std::string& reference) const;
+    friend bool operator==(const PBXBuildPhaseFile& a, const PBXBuildPhaseFile& b);
 };
 
 } // namespace loomfile

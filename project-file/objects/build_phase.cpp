@@ -1,14 +1,15 @@
-// Build phases: decoding, resolving and adding build files, names and the shared entry part.
+// Build phases: resolving and adding build files, names, the five phases without fields of their
+// own, and the pairing of build files with their phases.
 #include "project-file/objects/build_phase.h"
 
 #include "project-file/core/decoding.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/resolving.h"
-#include "project-file/objects/build_configuration.h"
 #include "project-file/objects/copy_files_build_phase.h"
 #include "project-file/objects/file_element.h"
 #include "project-file/objects/shell_script_build_phase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -26,15 +27,6 @@ PBXBuildPhase::PBXBuildPhase(ObjectKind kind, const std::vector<PBXBuildFile*>& 
         if (file)
             file->buildPhase = link();
 }
-
-PBXBuildPhase::PBXBuildPhase(ObjectKind kind, ObjectDecoder& decoder)
-    : PBXContainerItem(kind, decoder),
-      buildActionMask(decoder.decodeIntIfPresent("buildActionMask").value_or(defaultBuildActionMask)),
-      fileReferences(decoder.decodeReferencesIfPresent("files")),
-      inputFileListPaths(decoder.decodeStringArrayIfPresent("inputFileListPaths")),
-      outputFileListPaths(decoder.decodeStringArrayIfPresent("outputFileListPaths")),
-      runOnlyForDeploymentPostprocessing(
-          decoder.decodeFlagIfPresent("runOnlyForDeploymentPostprocessing").value_or(false)) {}
 
 std::weak_ptr<PBXBuildPhase> PBXBuildPhase::link() {
     if (auto owned = weak_from_this(); !owned.expired())
@@ -109,55 +101,60 @@ PBXBuildFile& PBXBuildPhase::add(const PBXFileElement& element) {
     return *file;
 }
 
-PlistDictionary PBXBuildPhase::plistDictionary() const {
-    PlistDictionary dictionary = PBXContainerItem::plistDictionary();
-    dictionary.reserve(dictionary.size() + 6);
-    dictionary.appendUnchecked("buildActionMask", PlistValue(std::to_string(buildActionMask)));
-    if (fileReferences) {
-        const std::string suffix = " in " + name().value_or(std::string());
-        PlistValue::Array files;
-        files.reserve(fileReferences->size());
-        for (const ReferencePtr& reference : *fileReferences) {
-            const PBXBuildFile* file = reference->resolvedExactly<PBXBuildFile>();
-            std::string comment = file ? file->label().value_or("(null)") : std::string("(null)");
-            comment += suffix;
-            files.emplace_back(CommentedString(reference->value(), std::move(comment)));
+std::optional<std::string> PBXBuildPhase::fileComment(const PBXObject& phase,
+                                                      const PBXObjectReference& reference) {
+    const PBXBuildFile* file = reference.resolvedExactly<PBXBuildFile>();
+    std::string comment = file ? file->label().value_or("(null)") : std::string("(null)");
+    comment += " in ";
+    comment += static_cast<const PBXBuildPhase&>(phase).name().value_or(std::string());
+    return comment;
+}
+
+std::map<std::string, PBXBuildPhaseFile> buildPhaseFileByBuildFile(const PBXObjects& objects) {
+    // The phases that won their identifier, visited in section order so that a build file listed by
+    // several phases always pairs with the same one, whatever the dictionaries' hash order.
+    auto phases = objects.buildPhases<PBXBuildPhase>();
+    auto sectionRank = [](ObjectKind kind) {
+        return std::find(kSectionOrder.begin(), kSectionOrder.end(), kind) - kSectionOrder.begin();
+    };
+    std::sort(phases.begin(), phases.end(), [&](const auto& a, const auto& b) {
+        auto rankA = sectionRank(a->kind()), rankB = sectionRank(b->kind());
+        return rankA != rankB ? rankA < rankB : a->uuid() < b->uuid();
+    });
+
+    std::map<std::string, PBXBuildPhaseFile> pairs;
+    for (const auto& phase : phases) {
+        if (!phase->fileReferences)
+            continue;
+        for (const ReferencePtr& reference : *phase->fileReferences) {
+            PBXBuildFile* file = reference->resolvedExactly<PBXBuildFile>();
+            if (!file)
+                continue;
+            // A build file that no shared_ptr owns cannot be handed out in a pair.
+            auto owned = file->weak_from_this().lock();
+            if (!owned)
+                continue;
+            pairs.try_emplace(reference->value(), PBXBuildPhaseFile{std::move(owned), phase});
         }
-        dictionary.appendUnchecked("files", PlistValue(std::move(files)));
     }
-    if (inputFileListPaths)
-        dictionary.appendUnchecked("inputFileListPaths", plistValue(*inputFileListPaths));
-    if (outputFileListPaths)
-        dictionary.appendUnchecked("outputFileListPaths", plistValue(*outputFileListPaths));
-    dictionary.appendUnchecked("runOnlyForDeploymentPostprocessing",
-                               PlistValue(runOnlyForDeploymentPostprocessing ? "1" : "0"));
-    return dictionary;
+    return pairs;
 }
 
-PlistEntry PBXBuildPhase::entry(const std::string& reference, PlistDictionary dictionary) const {
-    dictionary.appendUnchecked("isa", PlistValue(isaName()));
-    return {CommentedString(reference, name()), PlistValue(std::move(dictionary))};
+// ---- Registration ----
+
+namespace {
+
+template <class Phase> std::optional<std::string> phaseComment(const Phase& phase) {
+    return static_cast<const PBXBuildPhase&>(phase).name();
 }
 
-// ---- The five phases without fields of their own ----
+const bool registered =
+    registerObjectClass<PBXSourcesBuildPhase, &phaseComment<PBXSourcesBuildPhase>>() &&
+    registerObjectClass<PBXFrameworksBuildPhase, &phaseComment<PBXFrameworksBuildPhase>>() &&
+    registerObjectClass<PBXResourcesBuildPhase, &phaseComment<PBXResourcesBuildPhase>>() &&
+    registerObjectClass<PBXHeadersBuildPhase, &phaseComment<PBXHeadersBuildPhase>>() &&
+    registerObjectClass<PBXRezBuildPhase, &phaseComment<PBXRezBuildPhase>>();
 
-#define LOOMFILE_SIMPLE_BUILD_PHASE(Class)                                                                   \
-    Class::Class(                                                                                            \
-        const std::vector<PBXBuildFile*>& files, std::optional<std::vector<std::string>> inputLists,         \
-        std::optional<std::vector<std::string>> outputLists, std::uint64_t mask, bool deploymentOnly)        \
-        : PBXBuildPhase(ObjectKind::Class, files, std::move(inputLists), std::move(outputLists), mask,       \
-                        deploymentOnly) {}                                                                   \
-    Class::Class(ObjectDecoder& decoder) : PBXBuildPhase(ObjectKind::Class, decoder) {}                      \
-    PlistEntry Class::plistKeyAndValue(const std::string& reference) const {                                 \
-        return entry(reference, plistDictionary());                                                          \
-    }
-
-LOOMFILE_SIMPLE_BUILD_PHASE(PBXSourcesBuildPhase)
-LOOMFILE_SIMPLE_BUILD_PHASE(PBXFrameworksBuildPhase)
-LOOMFILE_SIMPLE_BUILD_PHASE(PBXResourcesBuildPhase)
-LOOMFILE_SIMPLE_BUILD_PHASE(PBXHeadersBuildPhase)
-LOOMFILE_SIMPLE_BUILD_PHASE(PBXRezBuildPhase)
-
-#undef LOOMFILE_SIMPLE_BUILD_PHASE
+} // namespace
 
 } // namespace loomfile

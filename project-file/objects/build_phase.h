@@ -1,15 +1,17 @@
-// Build phases: the common base and the five phases without fields of their own.
+// Build phases: the common base, the five phases without fields of their own, and the pairing of
+// build files with the phases that list them.
 #pragma once
 
-#include "project-file/core/plist_entry.h"
+#include "project-file/core/fields.h"
+#include "project-file/core/objects.h"
 #include "project-file/objects/build_file.h"
 #include "project-file/objects/container_item.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace loomfile {
@@ -58,139 +60,94 @@ public:
     /// PBXObjectError::orphaned when the phase belongs to no store.
     PBXBuildFile& add(const PBXFileElement& file);
 
-    /// The start of every phase's entry: "comments", "buildActionMask", "files" (each commented
-    /// "<label> in <name>"), the file lists and "runOnlyForDeploymentPostprocessing".
-    PlistDictionary plistDictionary() const;
-
-    auto fields() const {
-        return std::tie(buildActionMask, fileReferences, inputFileListPaths, outputFileListPaths,
-                        runOnlyForDeploymentPostprocessing);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXBuildPhase, PBXContainerItem>(*this, other);
-    }
+    /// The comment of one of the phase's build files: its label (or "(null)") and " in " the
+    /// phase's name.
+    static std::optional<std::string> fileComment(const PBXObject& phase, const PBXObjectReference& file);
 
 protected:
     PBXBuildPhase(ObjectKind kind, const std::vector<PBXBuildFile*>& files,
                   std::optional<std::vector<std::string>> inputFileListPaths,
                   std::optional<std::vector<std::string>> outputFileListPaths, std::uint64_t buildActionMask,
                   bool runOnlyForDeploymentPostprocessing);
-    PBXBuildPhase(ObjectKind kind, ObjectDecoder& decoder);
-
-    /// The entry of a concrete phase: the common dictionary plus "isa", keyed by the identifier
-    /// commented with `name()`.
-    PlistEntry entry(const std::string& reference, PlistDictionary dictionary) const;
+    PBXBuildPhase(ObjectKind kind, ObjectDecoder& decoder) : PBXContainerItem(kind, decoder) {}
 
 private:
     // Backs `link()` while no shared_ptr owns the phase yet (the build files given to a constructor).
     std::shared_ptr<void> lifeToken_;
 };
 
-/// The phase that compiles the sources.
-class PBXSourcesBuildPhase final : public PBXBuildPhase {
+template <>
+inline constexpr auto fieldsOf<PBXBuildPhase> =
+    fieldTable(fieldsOf<PBXContainerItem>,
+               rule::defaulted("buildActionMask", &PBXBuildPhase::buildActionMask,
+                               PBXBuildPhase::defaultBuildActionMask),
+               rule::optional("files", &PBXBuildPhase::fileReferences, &PBXBuildPhase::fileComment),
+               rule::optional("inputFileListPaths", &PBXBuildPhase::inputFileListPaths),
+               rule::optional("outputFileListPaths", &PBXBuildPhase::outputFileListPaths),
+               rule::defaulted("runOnlyForDeploymentPostprocessing",
+                               &PBXBuildPhase::runOnlyForDeploymentPostprocessing, false));
+
+/// The five phases that differ only in their kind: sources, frameworks, resources, headers, Rez.
+template <ObjectKind Kind, BuildPhase Phase> class BuildPhaseOfKind : public PBXBuildPhase {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXSourcesBuildPhase);
-    static constexpr std::string_view isa = "PBXSourcesBuildPhase";
+    static constexpr KindRange kKinds = kinds::only(Kind);
+    static constexpr std::string_view isa = loomfile::isaName(Kind);
 
-    explicit PBXSourcesBuildPhase(const std::vector<PBXBuildFile*>& files = {},
-                                  std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
-                                  std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
-                                  std::uint64_t buildActionMask = defaultBuildActionMask,
-                                  bool runOnlyForDeploymentPostprocessing = false);
-    explicit PBXSourcesBuildPhase(ObjectDecoder& decoder);
-
-    BuildPhase buildPhase() const override { return BuildPhase::sources; }
-    auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXSourcesBuildPhase, PBXBuildPhase>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
-};
-
-/// The phase that links frameworks and libraries.
-class PBXFrameworksBuildPhase final : public PBXBuildPhase {
-public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXFrameworksBuildPhase);
-    static constexpr std::string_view isa = "PBXFrameworksBuildPhase";
-
-    explicit PBXFrameworksBuildPhase(
-        const std::vector<PBXBuildFile*>& files = {},
-        std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
-        std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
-        std::uint64_t buildActionMask = defaultBuildActionMask,
-        bool runOnlyForDeploymentPostprocessing = false);
-    explicit PBXFrameworksBuildPhase(ObjectDecoder& decoder);
-
-    BuildPhase buildPhase() const override { return BuildPhase::frameworks; }
-    auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXFrameworksBuildPhase, PBXBuildPhase>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
-};
-
-/// The phase that copies the product's resources.
-class PBXResourcesBuildPhase final : public PBXBuildPhase {
-public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXResourcesBuildPhase);
-    static constexpr std::string_view isa = "PBXResourcesBuildPhase";
-
-    explicit PBXResourcesBuildPhase(
-        const std::vector<PBXBuildFile*>& files = {},
-        std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
-        std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
-        std::uint64_t buildActionMask = defaultBuildActionMask,
-        bool runOnlyForDeploymentPostprocessing = false);
-    explicit PBXResourcesBuildPhase(ObjectDecoder& decoder);
-
-    BuildPhase buildPhase() const override { return BuildPhase::resources; }
-    auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXResourcesBuildPhase, PBXBuildPhase>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
-};
-
-/// The phase that processes header files.
-class PBXHeadersBuildPhase final : public PBXBuildPhase {
-public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXHeadersBuildPhase);
-    static constexpr std::string_view isa = "PBXHeadersBuildPhase";
-
-    explicit PBXHeadersBuildPhase(const std::vector<PBXBuildFile*>& files = {},
-                                  std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
-                                  std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
-                                  std::uint64_t buildActionMask = defaultBuildActionMask,
-                                  bool runOnlyForDeploymentPostprocessing = false);
-    explicit PBXHeadersBuildPhase(ObjectDecoder& decoder);
-
-    BuildPhase buildPhase() const override { return BuildPhase::headers; }
-    auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXHeadersBuildPhase, PBXBuildPhase>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
-};
-
-/// The phase that compiles Carbon resource files; its section is "PBXRezBuildPhase".
-class PBXRezBuildPhase final : public PBXBuildPhase {
-public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXRezBuildPhase);
-    static constexpr std::string_view isa = "PBXRezBuildPhase";
-
-    explicit PBXRezBuildPhase(const std::vector<PBXBuildFile*>& files = {},
+    explicit BuildPhaseOfKind(const std::vector<PBXBuildFile*>& files = {},
                               std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
                               std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
                               std::uint64_t buildActionMask = defaultBuildActionMask,
-                              bool runOnlyForDeploymentPostprocessing = false);
-    explicit PBXRezBuildPhase(ObjectDecoder& decoder);
-
-    BuildPhase buildPhase() const override { return BuildPhase::carbonResources; }
-    auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXRezBuildPhase, PBXBuildPhase>(*this, other);
+                              bool runOnlyForDeploymentPostprocessing = false)
+        : PBXBuildPhase(Kind, files, std::move(inputFileListPaths), std::move(outputFileListPaths),
+                        buildActionMask, runOnlyForDeploymentPostprocessing) {}
+    explicit BuildPhaseOfKind(ObjectDecoder& decoder) : PBXBuildPhase(Kind, decoder) {
+        readFields(*this, decoder, fieldsOf<PBXBuildPhase>);
     }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+
+    BuildPhase buildPhase() const override { return Phase; }
 };
+
+/// The phase that compiles the sources.
+class PBXSourcesBuildPhase final
+    : public BuildPhaseOfKind<ObjectKind::PBXSourcesBuildPhase, BuildPhase::sources> {
+public:
+    using BuildPhaseOfKind::BuildPhaseOfKind;
+};
+/// The phase that links frameworks and libraries.
+class PBXFrameworksBuildPhase final
+    : public BuildPhaseOfKind<ObjectKind::PBXFrameworksBuildPhase, BuildPhase::frameworks> {
+public:
+    using BuildPhaseOfKind::BuildPhaseOfKind;
+};
+/// The phase that copies the product's resources.
+class PBXResourcesBuildPhase final
+    : public BuildPhaseOfKind<ObjectKind::PBXResourcesBuildPhase, BuildPhase::resources> {
+public:
+    using BuildPhaseOfKind::BuildPhaseOfKind;
+};
+/// The phase that processes header files.
+class PBXHeadersBuildPhase final
+    : public BuildPhaseOfKind<ObjectKind::PBXHeadersBuildPhase, BuildPhase::headers> {
+public:
+    using BuildPhaseOfKind::BuildPhaseOfKind;
+};
+/// The phase that compiles Carbon resource files; its section is "PBXRezBuildPhase".
+class PBXRezBuildPhase final
+    : public BuildPhaseOfKind<ObjectKind::PBXRezBuildPhase, BuildPhase::carbonResources> {
+public:
+    using BuildPhaseOfKind::BuildPhaseOfKind;
+};
+
+template <> inline constexpr auto fieldsOf<PBXSourcesBuildPhase> = fieldsOf<PBXBuildPhase>;
+template <> inline constexpr auto fieldsOf<PBXFrameworksBuildPhase> = fieldsOf<PBXBuildPhase>;
+template <> inline constexpr auto fieldsOf<PBXResourcesBuildPhase> = fieldsOf<PBXBuildPhase>;
+template <> inline constexpr auto fieldsOf<PBXHeadersBuildPhase> = fieldsOf<PBXBuildPhase>;
+template <> inline constexpr auto fieldsOf<PBXRezBuildPhase> = fieldsOf<PBXBuildPhase>;
+
+/// Each build file that some phase lists, with the phase that lists it, by the build file's
+/// identifier. A build file listed by several phases takes the first in the sections' order
+/// (phase class name, then phase identifier), so the result never depends on hash order. Build
+/// files that do not resolve (exactly PBXBuildFile) are left out.
+std::map<std::string, PBXBuildPhaseFile> buildPhaseFileByBuildFile(const PBXObjects& objects);
 
 } // namespace loomfile

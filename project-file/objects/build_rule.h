@@ -1,20 +1,18 @@
 // Build rules: how a target processes files of a type or name pattern.
 #pragma once
 
+#include "project-file/core/fields.h"
 #include "project-file/core/object.h"
-#include "project-file/core/plist_entry.h"
 
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace loomfile {
 
 class PBXBuildRule final : public PBXObject {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXBuildRule);
-    static constexpr std::string_view isa = "PBXBuildRule";
+    LOOMFILE_KIND(PBXBuildRule);
 
     std::string compilerSpec;
     std::optional<std::string> filePatterns;
@@ -36,15 +34,18 @@ public:
                           std::optional<std::string> script = std::nullopt,
                           std::optional<bool> runOncePerArchitecture = std::nullopt);
     explicit PBXBuildRule(ObjectDecoder& decoder);
-
-    auto fields() const {
-        return std::tie(compilerSpec, filePatterns, fileType, isEditable, name, outputFiles, inputFiles,
-                        outputFilesCompilerFlags, script, runOncePerArchitecture);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXBuildRule, PBXObject>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXBuildRule> = fieldTable(
+    fieldsOf<PBXObject>, rule::defaulted("compilerSpec", &PBXBuildRule::compilerSpec),
+    rule::optional("filePatterns", &PBXBuildRule::filePatterns),
+    rule::defaulted("fileType", &PBXBuildRule::fileType),
+    rule::defaulted("isEditable", &PBXBuildRule::isEditable, false),
+    rule::optional("name", &PBXBuildRule::name), rule::defaulted("outputFiles", &PBXBuildRule::outputFiles),
+    rule::optional("inputFiles", &PBXBuildRule::inputFiles),
+    rule::optional("outputFilesCompilerFlags", &PBXBuildRule::outputFilesCompilerFlags),
+    rule::optional("script", &PBXBuildRule::script),
+    rule::optional("runOncePerArchitecture", &PBXBuildRule::runOncePerArchitecture));
 
 } // namespace loomfile

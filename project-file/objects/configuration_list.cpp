@@ -2,11 +2,10 @@
 #include "project-file/objects/configuration_list.h"
 
 #include "project-file/core/decoding.h"
+#include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/resolving.h"
 #include "project-file/objects/build_configuration.h"
-#include "project-file/project/project.h"
-#include "project-file/project/target.h"
 
 #include <utility>
 
@@ -20,16 +19,12 @@ bool isList(const ReferencePtr& candidate, const PBXObjectReference& list) {
 
 XCConfigurationList::XCConfigurationList(const std::vector<XCBuildConfiguration*>& configurations,
                                          std::optional<std::string> defaultName, bool defaultVisible)
-    : PBXObject(ObjectKind::XCConfigurationList),
-      buildConfigurationReferences(detail::referencesOf(configurations)),
+    : PBXObject(kKinds.first), buildConfigurationReferences(detail::referencesOf(configurations)),
       defaultConfigurationIsVisible(defaultVisible), defaultConfigurationName(std::move(defaultName)) {}
 
-XCConfigurationList::XCConfigurationList(ObjectDecoder& decoder)
-    : PBXObject(ObjectKind::XCConfigurationList, decoder),
-      buildConfigurationReferences(decoder.decodeReferences("buildConfigurations")),
-      defaultConfigurationIsVisible(
-          decoder.decodeFlagIfPresent("defaultConfigurationIsVisible").value_or(false)),
-      defaultConfigurationName(decoder.decodeStringIfPresent("defaultConfigurationName")) {}
+XCConfigurationList::XCConfigurationList(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<XCConfigurationList>);
+}
 
 std::vector<XCBuildConfiguration*> XCConfigurationList::buildConfigurations() const {
     return detail::resolveAllExactly<XCBuildConfiguration>(buildConfigurationReferences);
@@ -64,26 +59,22 @@ std::vector<std::shared_ptr<XCBuildConfiguration>> XCConfigurationList::addDefau
 PBXObject* XCConfigurationList::objectWithConfigurationList() const {
     auto store = detail::requireStore(*this);
     const PBXObjectReference& self = *reference();
-    // Should several objects share the list, the lowest identifier wins, so that the answer
-    // (and the comment written from it) never depends on the store's hash order.
-    auto lowest = [&](const auto& candidates) -> PBXObject* {
+    // Projects and targets lie above this folder: their "buildConfigurationList" is read through
+    // their tables. Should several objects share the list, the lowest identifier wins, so that the
+    // answer (and the comment written from it) never depends on the store's hash order.
+    auto lowest = [&](ObjectKind kind) -> PBXObject* {
         PBXObject* found = nullptr;
-        for (const auto& object : candidates) {
-            const auto* owner = dynCast<PBXTarget>(object.get());
-            const ReferencePtr& list =
-                owner ? owner->buildConfigurationListReference
-                      : static_cast<const PBXProject&>(*object).buildConfigurationListReference;
-            if (isList(list, self) && (!found || object->uuid() < found->uuid()))
+        for (const ObjectPtr& object : store->objects(kind)) {
+            const ReferencePtr* list = referenceField(*object, "buildConfigurationList");
+            if (list && isList(*list, self) && (!found || object->uuid() < found->uuid()))
                 found = object.get();
         }
         return found;
     };
-    if (PBXObject* project = lowest(store->objects(ObjectKind::PBXProject)))
-        return project;
-    for (ObjectKind kind :
-         {ObjectKind::PBXNativeTarget, ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget})
-        if (PBXObject* target = lowest(store->objects(kind)))
-            return target;
+    for (ObjectKind kind : {ObjectKind::PBXProject, ObjectKind::PBXNativeTarget,
+                            ObjectKind::PBXAggregateTarget, ObjectKind::PBXLegacyTarget})
+        if (PBXObject* owner = lowest(kind))
+            return owner;
     return nullptr;
 }
 
@@ -93,31 +84,24 @@ std::string XCConfigurationList::comment(std::string_view ownerIsa, std::string_
     return text;
 }
 
-PlistEntry XCConfigurationList::plistKeyAndValue(const std::string& reference) const {
-    std::optional<std::string> keyComment;
-    if (const PBXObject* owner = objectWithConfigurationList()) {
-        const auto* project = dynCast<PBXProject>(owner);
-        keyComment =
-            comment(owner->isaName(), project ? project->name : static_cast<const PBXTarget&>(*owner).name);
-    }
-
-    PlistDictionary dictionary;
-    dictionary.reserve(4);
-    dictionary.appendUnchecked("isa", PlistValue(isa));
-    PlistValue::Array configurations;
-    configurations.reserve(buildConfigurationReferences.size());
-    for (const ReferencePtr& configurationReference : buildConfigurationReferences) {
-        std::optional<std::string> name;
-        if (const auto* configuration = configurationReference->resolvedExactly<XCBuildConfiguration>())
-            name = configuration->name;
-        configurations.emplace_back(CommentedString(configurationReference->value(), std::move(name)));
-    }
-    dictionary.appendUnchecked("buildConfigurations", PlistValue(std::move(configurations)));
-    dictionary.appendUnchecked("defaultConfigurationIsVisible",
-                               PlistValue(defaultConfigurationIsVisible ? "1" : "0"));
-    if (defaultConfigurationName)
-        dictionary.appendUnchecked("defaultConfigurationName", PlistValue(*defaultConfigurationName));
-    return {CommentedString(reference, std::move(keyComment)), PlistValue(std::move(dictionary))};
+std::optional<std::string> XCConfigurationList::ownerComment(const PBXObject& owner,
+                                                             const PBXObjectReference&) {
+    const std::string* name = textField(owner, "name");
+    return comment(owner.isaName(), name ? *name : std::string());
 }
+
+std::optional<std::string> XCConfigurationList::configurationComment(const PBXObject&,
+                                                                     const PBXObjectReference& reference) {
+    const auto* configuration = reference.resolvedExactly<XCBuildConfiguration>();
+    return configuration ? std::optional<std::string>(configuration->name) : std::nullopt;
+}
+
+namespace {
+std::optional<std::string> keyComment(const XCConfigurationList& list) {
+    const PBXObject* owner = list.objectWithConfigurationList();
+    return owner ? XCConfigurationList::ownerComment(*owner, *list.reference()) : std::nullopt;
+}
+const bool registered = registerObjectClass<XCConfigurationList, &keyComment>();
+} // namespace
 
 } // namespace loomfile

@@ -1,14 +1,13 @@
 // Configuration lists: the build configurations of one project or target and the default one.
 #pragma once
 
+#include "project-file/core/fields.h"
 #include "project-file/core/object.h"
-#include "project-file/core/plist_entry.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace loomfile {
@@ -17,8 +16,7 @@ class XCBuildConfiguration;
 
 class XCConfigurationList final : public PBXObject {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::XCConfigurationList);
-    static constexpr std::string_view isa = "XCConfigurationList";
+    LOOMFILE_KIND(XCConfigurationList);
 
     /// The configurations ("buildConfigurations"), in file order.
     std::vector<ReferencePtr> buildConfigurationReferences;
@@ -48,16 +46,21 @@ public:
 
     /// How a list is named in comments: `Build configuration list for <owner's isa> "<owner's name>"`.
     static std::string comment(std::string_view ownerIsa, std::string_view ownerName);
-
-    auto fields() const {
-        return std::tie(buildConfigurationReferences, defaultConfigurationIsVisible,
-                        defaultConfigurationName);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<XCConfigurationList, PBXObject>(*this, other);
-    }
-    /// Throws PBXObjectError::orphaned outside a store.
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+    /// The comment of a list where its owner, a project or target with a "name", names it.
+    static std::optional<std::string> ownerComment(const PBXObject& owner, const PBXObjectReference& list);
+    /// The comment of a configuration in a list: its name, when it resolves exactly to one.
+    static std::optional<std::string> configurationComment(const PBXObject& list,
+                                                           const PBXObjectReference& configuration);
 };
+
+// The entry throws PBXObjectError::orphaned outside a store: its key names the owner.
+template <>
+inline constexpr auto fieldsOf<XCConfigurationList> =
+    fieldTable(fieldsOf<PBXObject>,
+               rule::required("buildConfigurations", &XCConfigurationList::buildConfigurationReferences,
+                              &XCConfigurationList::configurationComment),
+               rule::defaulted("defaultConfigurationIsVisible",
+                               &XCConfigurationList::defaultConfigurationIsVisible, false),
+               rule::optional("defaultConfigurationName", &XCConfigurationList::defaultConfigurationName));
 
 } // namespace loomfile

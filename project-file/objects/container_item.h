@@ -1,8 +1,8 @@
 // Base of the objects that may carry a free-text comment of their own.
 #pragma once
 
+#include "project-file/core/fields.h"
 #include "project-file/core/object.h"
-#include "project-file/core/plist_value.h"
 
 #include <optional>
 #include <string>
@@ -16,17 +16,13 @@ public:
 
     std::optional<std::string> comments;
 
-    auto fields() const { return std::tie(comments); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXContainerItem, PBXObject>(*this, other);
-    }
-
-    /// The dictionary every subclass's entry begins with: "comments" when present.
-    PlistDictionary plistDictionary() const;
-
 protected:
     explicit PBXContainerItem(ObjectKind kind) : PBXObject(kind) {}
-    PBXContainerItem(ObjectKind kind, ObjectDecoder& decoder);
+    PBXContainerItem(ObjectKind kind, ObjectDecoder& decoder) : PBXObject(kind, decoder) {}
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXContainerItem> =
+    fieldTable(fieldsOf<PBXObject>, rule::optional("comments", &PBXContainerItem::comments));
 
 } // namespace loomfile

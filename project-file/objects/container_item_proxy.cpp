@@ -1,9 +1,8 @@
-// Container item proxies: typed views of portal and remote object, decoding and entry.
+// Container item proxies: typed views of portal and remote object, and their special keys.
 #include "project-file/objects/container_item_proxy.h"
 
 #include "project-file/core/decoding.h"
 #include "project-file/objects/file_reference.h"
-#include "project-file/project/project.h"
 
 #include <utility>
 
@@ -43,10 +42,6 @@ PBXContainerItemProxy::proxyTypeFromRawValue(std::uint64_t raw) {
     return std::nullopt;
 }
 
-PBXContainerItemProxy::ContainerPortal PBXContainerItemProxy::ContainerPortal::project(PBXProject& project) {
-    return ContainerPortal(Case::project, &project);
-}
-
 PBXContainerItemProxy::ContainerPortal
 PBXContainerItemProxy::ContainerPortal::fileReference(PBXFileReference& file) {
     return ContainerPortal(Case::fileReference, &file);
@@ -55,10 +50,6 @@ PBXContainerItemProxy::ContainerPortal::fileReference(PBXFileReference& file) {
 PBXContainerItemProxy::ContainerPortal
 PBXContainerItemProxy::ContainerPortal::unknownObject(PBXObject* object) {
     return ContainerPortal(Case::unknownObject, object);
-}
-
-PBXProject* PBXContainerItemProxy::ContainerPortal::asProject() const {
-    return case_ == Case::project ? static_cast<PBXProject*>(object_) : nullptr;
 }
 
 PBXFileReference* PBXContainerItemProxy::ContainerPortal::asFileReference() const {
@@ -110,24 +101,45 @@ bool operator==(const PBXContainerItemProxy::RemoteGlobalIDReference& a,
 PBXContainerItemProxy::PBXContainerItemProxy(const ContainerPortal& portal,
                                              const std::optional<RemoteGlobalID>& remote,
                                              std::optional<ProxyType> type, std::optional<std::string> info)
-    : PBXObject(ObjectKind::PBXContainerItemProxy), containerPortalReference(portalReference(portal)),
-      proxyType(type), remoteGlobalIDReference(storedForm(remote)), remoteInfo(std::move(info)) {}
+    : PBXObject(kKinds.first), containerPortalReference(portalReference(portal)), proxyType(type),
+      remoteGlobalIDReference(storedForm(remote)), remoteInfo(std::move(info)) {}
 
-PBXContainerItemProxy::PBXContainerItemProxy(ObjectDecoder& decoder)
-    : PBXObject(ObjectKind::PBXContainerItemProxy, decoder),
-      containerPortalReference(decoder.decodeReference("containerPortal")) {
-    // A kind that is no number, or no known number, leaves the kind absent without failing.
+PBXContainerItemProxy::PBXContainerItemProxy(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXContainerItemProxy>);
+}
+
+void PBXContainerItemProxy::readProxyType(PBXContainerItemProxy& proxy, const ObjectDecoder& decoder) {
     if (auto raw = decoder.decodeIntIfPresent("proxyType"))
-        proxyType = proxyTypeFromRawValue(*raw);
+        proxy.proxyType = proxyTypeFromRawValue(*raw);
+}
+
+void PBXContainerItemProxy::writeProxyType(const PBXContainerItemProxy& proxy, PlistDictionary& dictionary) {
+    if (proxy.proxyType)
+        dictionary.appendUnchecked("proxyType",
+                                   PlistValue(std::to_string(static_cast<std::uint64_t>(*proxy.proxyType))));
+}
+
+void PBXContainerItemProxy::readRemote(PBXContainerItemProxy& proxy, const ObjectDecoder& decoder) {
     if (auto remote = decoder.decodeReferenceIfPresent("remoteGlobalIDString"))
-        remoteGlobalIDReference = RemoteGlobalIDReference::reference(std::move(remote));
-    remoteInfo = decoder.decodeStringIfPresent("remoteInfo");
+        proxy.remoteGlobalIDReference = RemoteGlobalIDReference::reference(std::move(remote));
+}
+
+void PBXContainerItemProxy::writeRemote(const PBXContainerItemProxy& proxy, PlistDictionary& dictionary) {
+    if (proxy.remoteGlobalIDReference)
+        dictionary.appendUnchecked("remoteGlobalIDString",
+                                   PlistValue(proxy.remoteGlobalIDReference->identifier()));
+}
+
+std::optional<std::string> PBXContainerItemProxy::portalComment(const PBXObject&,
+                                                                const PBXObjectReference& portal) {
+    const auto* file = portal.resolvedExactly<PBXFileReference>();
+    return file && file->name ? *file->name : std::string("Project object");
 }
 
 PBXContainerItemProxy::ContainerPortal PBXContainerItemProxy::containerPortal() const {
     PBXObject* portal = containerPortalReference->resolvedObject<PBXObject>();
-    if (portal && isExactly<PBXProject>(*portal))
-        return ContainerPortal::project(static_cast<PBXProject&>(*portal));
+    if (portal && portal->kind() == ObjectKind::PBXProject)
+        return ContainerPortal(ContainerPortal::Case::project, portal);
     if (portal && isExactly<PBXFileReference>(*portal))
         return ContainerPortal::fileReference(static_cast<PBXFileReference&>(*portal));
     return ContainerPortal::unknownObject(portal);
@@ -152,23 +164,11 @@ void PBXContainerItemProxy::setRemoteGlobalID(const std::optional<RemoteGlobalID
     remoteGlobalIDReference = storedForm(remote);
 }
 
-PlistEntry PBXContainerItemProxy::plistKeyAndValue(const std::string& reference) const {
-    PlistDictionary dictionary;
-    dictionary.reserve(5);
-    dictionary.appendUnchecked("isa", PlistValue(isa));
-    std::string portalComment = "Project object";
-    if (const PBXFileReference* file = containerPortal().asFileReference(); file && file->name)
-        portalComment = *file->name;
-    dictionary.appendUnchecked("containerPortal",
-                               CommentedString(containerPortalReference->value(), std::move(portalComment)));
-    if (proxyType)
-        dictionary.appendUnchecked("proxyType",
-                                   PlistValue(std::to_string(static_cast<std::uint64_t>(*proxyType))));
-    if (remoteGlobalIDReference)
-        dictionary.appendUnchecked("remoteGlobalIDString", PlistValue(remoteGlobalIDReference->identifier()));
-    if (remoteInfo)
-        dictionary.appendUnchecked("remoteInfo", PlistValue(*remoteInfo));
-    return {CommentedString(reference, std::string(isa)), PlistValue(std::move(dictionary))};
+namespace {
+std::optional<std::string> keyComment(const PBXContainerItemProxy&) {
+    return std::string(PBXContainerItemProxy::isa);
 }
+const bool registered = registerObjectClass<PBXContainerItemProxy, &keyComment>();
+} // namespace
 
 } // namespace loomfile

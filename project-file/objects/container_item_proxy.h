@@ -1,13 +1,13 @@
 // Container item proxies: an object of this or another project file, named through its container.
 #pragma once
 
+#include "project-file/core/fields.h"
 #include "project-file/core/object.h"
-#include "project-file/core/plist_entry.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <type_traits>
 #include <variant>
 
 namespace loomfile {
@@ -17,8 +17,7 @@ class PBXFileReference;
 
 class PBXContainerItemProxy final : public PBXObject {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXContainerItemProxy);
-    static constexpr std::string_view isa = "PBXContainerItemProxy";
+    LOOMFILE_KIND(PBXContainerItemProxy);
 
     /// What the proxy stands for.
     enum class ProxyType : std::uint64_t { nativeTarget = 1, reference = 2, other = 3 };
@@ -27,15 +26,22 @@ public:
 
     /// The typed view of the portal: this file's project, another project's file reference, or
     /// any other object (null when the portal does not resolve). Views objects it does not own.
+    /// (The project's class lies above this folder, hence the templates; their argument is never
+    /// given.)
     class ContainerPortal {
     public:
         enum class Case { project, fileReference, unknownObject };
-        static ContainerPortal project(PBXProject& project);
+        template <class Project = PBXProject>
+        static ContainerPortal project(std::type_identity_t<Project>& project) {
+            return ContainerPortal(Case::project, &project);
+        }
         static ContainerPortal fileReference(PBXFileReference& file);
         static ContainerPortal unknownObject(PBXObject* object);
 
         Case kind() const { return case_; }
-        PBXProject* asProject() const;
+        template <class Project = PBXProject> Project* asProject() const {
+            return case_ == Case::project ? static_cast<Project*>(object_) : nullptr;
+        }
         PBXFileReference* asFileReference() const;
         /// The object whatever the case; null only for an unknown object that did not resolve.
         PBXObject* object() const { return object_; }
@@ -44,6 +50,7 @@ public:
         friend bool operator==(const ContainerPortal& a, const ContainerPortal& b);
 
     private:
+        friend class PBXContainerItemProxy;
         ContainerPortal(Case c, PBXObject* object) : case_(c), object_(object) {}
         Case case_;
         PBXObject* object_;
@@ -110,13 +117,26 @@ public:
     std::optional<RemoteGlobalID> remoteGlobalID() const;
     void setRemoteGlobalID(const std::optional<RemoteGlobalID>& remoteGlobalID);
 
-    auto fields() const {
-        return std::tie(containerPortalReference, proxyType, remoteGlobalIDReference, remoteInfo);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXContainerItemProxy, PBXObject>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+    /// The portal's comment: the file reference's name, else "Project object".
+    static std::optional<std::string> portalComment(const PBXObject& proxy, const PBXObjectReference& portal);
+    // A kind that is no number, or no known number, leaves the kind absent without failing.
+    static void readProxyType(PBXContainerItemProxy& proxy, const ObjectDecoder& decoder);
+    static void writeProxyType(const PBXContainerItemProxy& proxy, PlistDictionary& dictionary);
+    // The remote object is read as a reference but may be set as a bare identifier; either is
+    // written as its identifier, without comment.
+    static void readRemote(PBXContainerItemProxy& proxy, const ObjectDecoder& decoder);
+    static void writeRemote(const PBXContainerItemProxy& proxy, PlistDictionary& dictionary);
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXContainerItemProxy> =
+    fieldTable(fieldsOf<PBXObject>,
+               rule::required("containerPortal", &PBXContainerItemProxy::containerPortalReference,
+                              &PBXContainerItemProxy::portalComment),
+               rule::custom("proxyType", &PBXContainerItemProxy::proxyType,
+                            &PBXContainerItemProxy::readProxyType, &PBXContainerItemProxy::writeProxyType),
+               rule::custom("remoteGlobalIDString", &PBXContainerItemProxy::remoteGlobalIDReference,
+                            &PBXContainerItemProxy::readRemote, &PBXContainerItemProxy::writeRemote),
+               rule::optional("remoteInfo", &PBXContainerItemProxy::remoteInfo));
 
 } // namespace loomfile

@@ -1,4 +1,4 @@
-// The copy-files build phase: destination codes, decoding and entry.
+// The copy-files build phase: destination codes, and decoding and entry by its table.
 #include "project-file/objects/copy_files_build_phase.h"
 
 #include "project-file/core/decoding.h"
@@ -31,28 +31,32 @@ PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(std::optional<std::string> path,
                                                std::optional<SubFolder> subfolder,
                                                std::optional<std::string> phaseName, std::uint64_t mask,
                                                const std::vector<PBXBuildFile*>& files, bool deploymentOnly)
-    : PBXBuildPhase(ObjectKind::PBXCopyFilesBuildPhase, files, std::nullopt, std::nullopt, mask,
-                    deploymentOnly),
+    : PBXBuildPhase(kKinds.first, files, std::nullopt, std::nullopt, mask, deploymentOnly),
       dstPath(std::move(path)), dstSubfolderSpec(subfolder), name(std::move(phaseName)) {}
 
 PBXCopyFilesBuildPhase::PBXCopyFilesBuildPhase(ObjectDecoder& decoder)
-    : PBXBuildPhase(ObjectKind::PBXCopyFilesBuildPhase, decoder),
-      dstPath(decoder.decodeStringIfPresent("dstPath")), name(decoder.decodeStringIfPresent("name")) {
-    // A number that is no destination code leaves the destination absent rather than failing.
-    if (auto code = decoder.decodeIntIfPresent("dstSubfolderSpec"))
-        dstSubfolderSpec = subFolderFromRawValue(*code);
+    : PBXBuildPhase(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXCopyFilesBuildPhase>);
 }
 
-PlistEntry PBXCopyFilesBuildPhase::plistKeyAndValue(const std::string& reference) const {
-    PlistDictionary dictionary = plistDictionary();
-    if (dstPath)
-        dictionary.appendUnchecked("dstPath", PlistValue(*dstPath));
-    if (name)
-        dictionary.appendUnchecked("name", PlistValue(*name));
-    if (dstSubfolderSpec)
-        dictionary.appendUnchecked("dstSubfolderSpec",
-                                   PlistValue(std::to_string(rawValue(*dstSubfolderSpec))));
-    return entry(reference, std::move(dictionary));
+void PBXCopyFilesBuildPhase::readSubfolder(PBXCopyFilesBuildPhase& phase, const ObjectDecoder& decoder) {
+    // A number that is no destination code leaves the destination absent rather than failing.
+    if (auto code = decoder.decodeIntIfPresent("dstSubfolderSpec"))
+        phase.dstSubfolderSpec = subFolderFromRawValue(*code);
 }
+
+void PBXCopyFilesBuildPhase::writeSubfolder(const PBXCopyFilesBuildPhase& phase,
+                                            PlistDictionary& dictionary) {
+    if (phase.dstSubfolderSpec)
+        dictionary.appendUnchecked("dstSubfolderSpec",
+                                   PlistValue(std::to_string(rawValue(*phase.dstSubfolderSpec))));
+}
+
+namespace {
+std::optional<std::string> keyComment(const PBXCopyFilesBuildPhase& phase) {
+    return static_cast<const PBXBuildPhase&>(phase).name();
+}
+const bool registered = registerObjectClass<PBXCopyFilesBuildPhase, &keyComment>();
+} // namespace
 
 } // namespace loomfile

@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace loomfile {
 
 class PBXCopyFilesBuildPhase final : public PBXBuildPhase {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXCopyFilesBuildPhase);
-    static constexpr std::string_view isa = "PBXCopyFilesBuildPhase";
+    LOOMFILE_KIND(PBXCopyFilesBuildPhase);
 
     /// The destination folder, stored in the file as its code in decimal.
     enum class SubFolder : std::uint64_t {
@@ -49,11 +47,17 @@ public:
     explicit PBXCopyFilesBuildPhase(ObjectDecoder& decoder);
 
     BuildPhase buildPhase() const override { return BuildPhase::copyFiles; }
-    auto fields() const { return std::tie(dstPath, dstSubfolderSpec, name); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXCopyFilesBuildPhase, PBXBuildPhase>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+
+    // The destination is kept as its code; a number that is no code leaves it absent.
+    static void readSubfolder(PBXCopyFilesBuildPhase& phase, const ObjectDecoder& decoder);
+    static void writeSubfolder(const PBXCopyFilesBuildPhase& phase, PlistDictionary& dictionary);
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXCopyFilesBuildPhase> =
+    fieldTable(fieldsOf<PBXBuildPhase>, rule::optional("dstPath", &PBXCopyFilesBuildPhase::dstPath),
+               rule::optional("name", &PBXCopyFilesBuildPhase::name),
+               rule::custom("dstSubfolderSpec", &PBXCopyFilesBuildPhase::dstSubfolderSpec,
+                            &PBXCopyFilesBuildPhase::readSubfolder, &PBXCopyFilesBuildPhase::writeSubfolder));
 
 } // namespace loomfile

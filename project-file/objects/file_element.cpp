@@ -3,10 +3,9 @@
 
 #include "project-file/core/decoding.h"
 #include "project-file/core/errors.h"
+#include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
-#include "project-file/core/resolving.h"
 #include "project-file/objects/group.h"
-#include "project-file/project/project.h"
 
 #include <algorithm>
 #include <array>
@@ -17,15 +16,11 @@
 
 namespace loomfile {
 
-namespace detail {
-std::optional<std::string> nameOrPath(const PBXFileElement* element) {
-    if (!element)
-        return std::nullopt;
-    if (element->name)
-        return element->name;
-    return element->path;
+std::optional<std::string> PBXFileElement::referenceComment(const PBXObject&,
+                                                            const PBXObjectReference& reference) {
+    const PBXFileElement* element = reference.resolvedObject<PBXFileElement>();
+    return element ? element->nameOrPath() : std::nullopt;
 }
-} // namespace detail
 
 // ---- PBXSourceTree ----
 
@@ -100,18 +95,6 @@ PBXFileElement::PBXFileElement(ObjectKind kind, std::optional<PBXSourceTree> sou
       name(std::move(name_)), includeInIndex(includeInIndex_), usesTabs(usesTabs_), indentWidth(indentWidth_),
       tabWidth(tabWidth_), wrapsLines(wrapsLines_) {
     // Groups assign their children's parents in their own constructors, once the children are stored.
-}
-
-PBXFileElement::PBXFileElement(ObjectKind kind, ObjectDecoder& decoder) : PBXContainerItem(kind, decoder) {
-    if (auto tree = decoder.decodeStringIfPresent("sourceTree"))
-        sourceTree = PBXSourceTree(*tree);
-    name = decoder.decodeStringIfPresent("name");
-    path = decoder.decodeStringIfPresent("path");
-    includeInIndex = decoder.decodeFlagIfPresent("includeInIndex");
-    usesTabs = decoder.decodeFlagIfPresent("usesTabs");
-    indentWidth = decoder.decodeIntIfPresent("indentWidth");
-    tabWidth = decoder.decodeIntIfPresent("tabWidth");
-    wrapsLines = decoder.decodeFlagIfPresent("wrapsLines");
 }
 
 std::weak_ptr<PBXFileElement> PBXFileElement::link() {
@@ -208,13 +191,15 @@ public:
 
     bool isMainGroup(const PBXFileElement& element) {
         if (!projectsTaken_) {
-            projects_ = store_->all<PBXProject>();
+            projects_ = store_->objects(ObjectKind::PBXProject);
             projectsTaken_ = true;
         }
         for (const auto& project : projects_) {
-            if (!project->mainGroupReference)
+            // The project class lies above this folder; its main group is read through its table.
+            const ReferencePtr* mainGroupReference = referenceField(*project, "mainGroup");
+            if (!mainGroupReference || !*mainGroupReference)
                 continue;
-            const auto* mainGroup = project->mainGroupReference->resolvedObject<PBXGroup>();
+            const auto* mainGroup = (*mainGroupReference)->resolvedObject<PBXGroup>();
             if (mainGroup && (mainGroup == &element || mainGroup->isEqual(element)))
                 return true;
         }
@@ -255,7 +240,7 @@ private:
     std::shared_ptr<PBXObjects> store_;
     bool projectsTaken_ = false;
     bool groupsTaken_ = false;
-    std::vector<std::shared_ptr<PBXProject>> projects_;
+    std::vector<ObjectPtr> projects_;
     std::vector<ObjectPtr> groups_;
     int questions_ = 0;
     std::unordered_map<std::string_view, const PBXGroup*> index_;
@@ -355,34 +340,6 @@ std::optional<std::string> PBXFileElement::fullPath(const std::string& sourceRoo
     if (!result)
         return std::nullopt;
     return result->string();
-}
-
-PlistDictionary PBXFileElement::fileElementDictionary(std::string_view isaText, std::size_t extra) const {
-    PlistDictionary dictionary;
-    dictionary.reserve(9 + extra);
-    dictionary.appendUnchecked("isa", PlistValue(isaText));
-    auto flag = [](bool value) { return PlistValue(value ? "1" : "0"); };
-    if (name)
-        dictionary.appendUnchecked("name", PlistValue(*name));
-    if (path)
-        dictionary.appendUnchecked("path", PlistValue(*path));
-    if (sourceTree)
-        dictionary.appendUnchecked("sourceTree", PlistValue(sourceTree->description()));
-    if (includeInIndex)
-        dictionary.appendUnchecked("includeInIndex", flag(*includeInIndex));
-    if (usesTabs)
-        dictionary.appendUnchecked("usesTabs", flag(*usesTabs));
-    if (indentWidth)
-        dictionary.appendUnchecked("indentWidth", PlistValue(std::to_string(*indentWidth)));
-    if (tabWidth)
-        dictionary.appendUnchecked("tabWidth", PlistValue(std::to_string(*tabWidth)));
-    if (wrapsLines)
-        dictionary.appendUnchecked("wrapsLines", flag(*wrapsLines));
-    return dictionary;
-}
-
-PlistEntry PBXFileElement::plistKeyAndValue(const std::string& reference) const {
-    return {CommentedString(reference, name), PlistValue(fileElementDictionary(isa))};
 }
 
 } // namespace loomfile

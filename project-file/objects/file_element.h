@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/fs/path.h"
+#include "project-file/core/fields.h"
 #include "project-file/core/plist_entry.h"
 #include "project-file/objects/container_item.h"
 
@@ -86,6 +87,10 @@ public:
 
     /// What the element is called where others name it: its name, else its path, else nothing.
     const std::optional<std::string>& nameOrPath() const { return name ? name : path; }
+    /// The comment of an identifier that names a file element: the element's `nameOrPath()` when
+    /// the reference resolves to one (any subclass), else none.
+    static std::optional<std::string> referenceComment(const PBXObject& owner,
+                                                       const PBXObjectReference& reference);
     std::optional<bool> includeInIndex;
     std::optional<bool> usesTabs;
     std::optional<std::uint64_t> indentWidth;
@@ -94,14 +99,6 @@ public:
     /// The group whose children hold this element. Never written to a file; empty once the group is
     /// gone. A link does not keep the group alive: the store owns every object.
     std::weak_ptr<PBXFileElement> parent;
-
-    auto fields() const {
-        return std::tie(sourceTree, path, name, includeInIndex, usesTabs, indentWidth, tabWidth, wrapsLines,
-                        parent);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXFileElement, PBXContainerItem>(*this, other);
-    }
 
     /// A link to this element for another element's `parent`. For an element owned by a shared_ptr
     /// it is an ordinary weak link; for one still being constructed it empties when the element is
@@ -128,23 +125,28 @@ public:
         return fullPath(std::string(sourceRoot));
     }
 
-    /// The entry of a plain file element; subclasses give entries of their own.
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
-
 protected:
     PBXFileElement(ObjectKind kind, std::optional<PBXSourceTree> sourceTree, std::optional<std::string> path,
                    std::optional<std::string> name, std::optional<bool> includeInIndex,
                    std::optional<bool> usesTabs, std::optional<std::uint64_t> indentWidth,
                    std::optional<std::uint64_t> tabWidth, std::optional<bool> wrapsLines);
-    PBXFileElement(ObjectKind kind, ObjectDecoder& decoder);
-
-    /// The element's keys ("name", "path", "sourceTree" and the editor settings, each when present)
-    /// with "isa" set to `isa`; `extra` reserves room for the subclass's keys.
-    PlistDictionary fileElementDictionary(std::string_view isa, std::size_t extra = 0) const;
+    PBXFileElement(ObjectKind kind, ObjectDecoder& decoder) : PBXContainerItem(kind, decoder) {}
 
 private:
     // Backs `link()` while no shared_ptr owns the element yet (the children given to a new group).
     std::shared_ptr<void> lifeToken_;
 };
+
+// A file element reads its "comments" as every container item does, but never writes them.
+template <>
+inline constexpr auto fieldsOf<PBXFileElement> = fieldTable(
+    std::tuple(rule::optional("comments", &PBXContainerItem::comments).written(Write::never)),
+    rule::optional("sourceTree", &PBXFileElement::sourceTree), rule::optional("name", &PBXFileElement::name),
+    rule::optional("path", &PBXFileElement::path),
+    rule::optional("includeInIndex", &PBXFileElement::includeInIndex),
+    rule::optional("usesTabs", &PBXFileElement::usesTabs),
+    rule::optional("indentWidth", &PBXFileElement::indentWidth),
+    rule::optional("tabWidth", &PBXFileElement::tabWidth),
+    rule::optional("wrapsLines", &PBXFileElement::wrapsLines), rule::compared(&PBXFileElement::parent));
 
 } // namespace loomfile

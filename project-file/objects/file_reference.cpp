@@ -1,6 +1,7 @@
-// Decoding and entry of file references.
+// File references: decoding by their table, and the reference an added file gets.
 #include "project-file/objects/file_reference.h"
 
+#include "project-file/core/constants.h"
 #include "project-file/core/decoding.h"
 
 namespace loomfile {
@@ -14,7 +15,7 @@ PBXFileReference::PBXFileReference(
     std::optional<std::uint64_t> lineEnding_, std::optional<std::string> languageSpecificationIdentifier_,
     std::optional<std::string> xcLanguageSpecificationIdentifier_,
     std::optional<std::string> plistStructureDefinitionIdentifier_)
-    : PBXFileElement(ObjectKind::PBXFileReference, std::move(sourceTree_), std::move(path_), std::move(name_),
+    : PBXFileElement(kKinds.first, std::move(sourceTree_), std::move(path_), std::move(name_),
                      includeInIndex_, usesTabs_, indentWidth_, tabWidth_, wrapsLines_),
       fileEncoding(fileEncoding_), explicitFileType(std::move(explicitFileType_)),
       lastKnownFileType(std::move(lastKnownFileType_)), lineEnding(lineEnding_),
@@ -22,37 +23,27 @@ PBXFileReference::PBXFileReference(
       xcLanguageSpecificationIdentifier(std::move(xcLanguageSpecificationIdentifier_)),
       plistStructureDefinitionIdentifier(std::move(plistStructureDefinitionIdentifier_)) {}
 
-PBXFileReference::PBXFileReference(ObjectDecoder& decoder)
-    : PBXFileElement(ObjectKind::PBXFileReference, decoder),
-      fileEncoding(decoder.decodeIntIfPresent("fileEncoding")),
-      explicitFileType(decoder.decodeStringIfPresent("explicitFileType")),
-      lastKnownFileType(decoder.decodeStringIfPresent("lastKnownFileType")),
-      lineEnding(decoder.decodeIntIfPresent("lineEnding")),
-      languageSpecificationIdentifier(decoder.decodeStringIfPresent("languageSpecificationIdentifier")),
-      xcLanguageSpecificationIdentifier(decoder.decodeStringIfPresent("xcLanguageSpecificationIdentifier")),
-      plistStructureDefinitionIdentifier(
-          decoder.decodeStringIfPresent("plistStructureDefinitionIdentifier")) {}
-
-PlistEntry PBXFileReference::plistKeyAndValue(const std::string& reference) const {
-    PlistDictionary dictionary = fileElementDictionary(isa, 7);
-    if (lastKnownFileType)
-        dictionary.appendUnchecked("lastKnownFileType", PlistValue(*lastKnownFileType));
-    if (fileEncoding)
-        dictionary.appendUnchecked("fileEncoding", PlistValue(std::to_string(*fileEncoding)));
-    if (explicitFileType)
-        dictionary.appendUnchecked("explicitFileType", PlistValue(*explicitFileType));
-    if (lineEnding)
-        dictionary.appendUnchecked("lineEnding", PlistValue(std::to_string(*lineEnding)));
-    if (languageSpecificationIdentifier)
-        dictionary.appendUnchecked("languageSpecificationIdentifier",
-                                   PlistValue(*languageSpecificationIdentifier));
-    if (xcLanguageSpecificationIdentifier)
-        dictionary.appendUnchecked("xcLanguageSpecificationIdentifier",
-                                   PlistValue(*xcLanguageSpecificationIdentifier));
-    if (plistStructureDefinitionIdentifier)
-        dictionary.appendUnchecked("plistStructureDefinitionIdentifier",
-                                   PlistValue(*plistStructureDefinitionIdentifier));
-    return {CommentedString(reference, name ? name : path), PlistValue(std::move(dictionary))};
+PBXFileReference::PBXFileReference(ObjectDecoder& decoder) : PBXFileElement(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXFileReference>);
 }
+
+std::shared_ptr<PBXFileReference> PBXFileReference::forFile(const files::Path& filePath,
+                                                            const PBXSourceTree& sourceTree,
+                                                            std::optional<std::string> path) {
+    std::optional<std::string> fileType;
+    if (const std::string extension = filePath.extension(); !extension.empty()) {
+        if (auto type = Xcode::filetype(extension))
+            fileType = std::string(*type);
+    }
+    return std::make_shared<PBXFileReference>(sourceTree, filePath.lastComponent(), std::nullopt, fileType,
+                                              fileType, std::move(path));
+}
+
+namespace {
+std::optional<std::string> keyComment(const PBXFileReference& file) {
+    return file.nameOrPath();
+}
+const bool registered = registerObjectClass<PBXFileReference, &keyComment>();
+} // namespace
 
 } // namespace loomfile

@@ -4,6 +4,7 @@
 #include "project-file/objects/file_element.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,7 @@ namespace loomfile {
 /// file types and the editor's language identifiers.
 class PBXFileReference : public PBXFileElement {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXFileReference);
-    static constexpr std::string_view isa = "PBXFileReference";
+    LOOMFILE_KIND(PBXFileReference);
 
     std::optional<std::uint64_t> fileEncoding;
     std::optional<std::string> explicitFileType;
@@ -36,17 +36,22 @@ public:
         std::optional<std::string> plistStructureDefinitionIdentifier = {});
     explicit PBXFileReference(ObjectDecoder& decoder);
 
-    auto fields() const {
-        return std::tie(fileEncoding, explicitFileType, lastKnownFileType, lineEnding,
-                        languageSpecificationIdentifier, xcLanguageSpecificationIdentifier,
-                        plistStructureDefinitionIdentifier);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXFileReference, PBXFileElement>(*this, other);
-    }
-
-    /// Key commented with the name, else the path.
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+    /// A new reference for the file at `filePath` as the editing operations add one: named after
+    /// the file, at `path` from its anchor, with the file type its extension gives (as both the
+    /// explicit and the last known type) when the extension is known.
+    static std::shared_ptr<PBXFileReference>
+    forFile(const files::Path& filePath, const PBXSourceTree& sourceTree, std::optional<std::string> path);
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXFileReference> = fieldTable(
+    fieldsOf<PBXFileElement>, rule::optional("fileEncoding", &PBXFileReference::fileEncoding),
+    rule::optional("explicitFileType", &PBXFileReference::explicitFileType),
+    rule::optional("lastKnownFileType", &PBXFileReference::lastKnownFileType),
+    rule::optional("lineEnding", &PBXFileReference::lineEnding),
+    rule::optional("languageSpecificationIdentifier", &PBXFileReference::languageSpecificationIdentifier),
+    rule::optional("xcLanguageSpecificationIdentifier", &PBXFileReference::xcLanguageSpecificationIdentifier),
+    rule::optional("plistStructureDefinitionIdentifier",
+                   &PBXFileReference::plistStructureDefinitionIdentifier));
 
 } // namespace loomfile

@@ -5,6 +5,8 @@
 #include "project-file/core/resolving.h"
 #include "project-file/objects/file_reference.h"
 
+#include <algorithm>
+
 namespace loomfile {
 
 // ---- PBXGroup ----
@@ -28,12 +30,9 @@ PBXGroup::PBXGroup(ObjectKind kind, const std::vector<PBXFileElement*>& children
     assignParentToChildren();
 }
 
-PBXGroup::PBXGroup(ObjectDecoder& decoder) : PBXGroup(ObjectKind::PBXGroup, decoder) {}
-
-PBXGroup::PBXGroup(ObjectKind kind, ObjectDecoder& decoder)
-    : PBXFileElement(kind, decoder),
-      childrenReferences(
-          decoder.decodeReferencesIfPresent("children").value_or(std::vector<ReferencePtr>())) {}
+PBXGroup::PBXGroup(ObjectDecoder& decoder) : PBXFileElement(ObjectKind::PBXGroup, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXGroup>);
+}
 
 std::vector<PBXFileElement*> PBXGroup::children() const {
     return detail::resolveAll<PBXFileElement>(childrenReferences);
@@ -61,22 +60,16 @@ PBXFileReference* PBXGroup::file(std::string_view fileName) const {
     return nullptr;
 }
 
-PlistDictionary PBXGroup::groupDictionary(std::string_view isaText, std::size_t extra) const {
-    PlistDictionary dictionary = fileElementDictionary(isaText, 1 + extra);
-    PlistValue::Array children;
-    children.reserve(childrenReferences.size());
-    for (const ReferencePtr& reference : childrenReferences) {
-        if (!reference)
-            continue;
-        children.emplace_back(CommentedString(
-            reference->value(), detail::nameOrPath(reference->resolvedObject<PBXFileElement>())));
-    }
-    dictionary.appendUnchecked("children", PlistValue(std::move(children)));
-    return dictionary;
+std::optional<std::string> PBXGroup::groupComment(const PBXObject&, const PBXObjectReference& reference) {
+    const PBXGroup* group = reference.resolvedObject<PBXGroup>();
+    return group ? group->nameOrPath() : std::nullopt;
 }
 
-PlistEntry PBXGroup::plistKeyAndValue(const std::string& reference) const {
-    return {CommentedString(reference, name ? name : path), PlistValue(groupDictionary(isaName()))};
+void PBXGroup::addChildOnce(const ReferencePtr& reference) {
+    const bool listed = std::any_of(childrenReferences.begin(), childrenReferences.end(),
+                                    [&](const ReferencePtr& child) { return child && *child == *reference; });
+    if (!listed)
+        childrenReferences.push_back(reference);
 }
 
 // ---- PBXVariantGroup ----
@@ -87,10 +80,12 @@ PBXVariantGroup::PBXVariantGroup(const std::vector<PBXFileElement*>& children,
                                  std::optional<bool> wrapsLines_, std::optional<bool> usesTabs_,
                                  std::optional<std::uint64_t> indentWidth_,
                                  std::optional<std::uint64_t> tabWidth_)
-    : PBXGroup(ObjectKind::PBXVariantGroup, children, std::move(sourceTree_), std::move(name_),
-               std::move(path_), includeInIndex_, wrapsLines_, usesTabs_, indentWidth_, tabWidth_) {}
+    : PBXGroup(kKinds.first, children, std::move(sourceTree_), std::move(name_), std::move(path_),
+               includeInIndex_, wrapsLines_, usesTabs_, indentWidth_, tabWidth_) {}
 
-PBXVariantGroup::PBXVariantGroup(ObjectDecoder& decoder) : PBXGroup(ObjectKind::PBXVariantGroup, decoder) {}
+PBXVariantGroup::PBXVariantGroup(ObjectDecoder& decoder) : PBXGroup(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXVariantGroup>);
+}
 
 // ---- XCVersionGroup ----
 
@@ -101,15 +96,14 @@ XCVersionGroup::XCVersionGroup(const PBXFileReference* currentVersion_, std::opt
                                std::optional<bool> includeInIndex_, std::optional<bool> wrapsLines_,
                                std::optional<bool> usesTabs_, std::optional<std::uint64_t> indentWidth_,
                                std::optional<std::uint64_t> tabWidth_)
-    : PBXGroup(ObjectKind::XCVersionGroup, children, std::move(sourceTree_), std::move(name_),
-               std::move(path_), includeInIndex_, wrapsLines_, usesTabs_, indentWidth_, tabWidth_),
+    : PBXGroup(kKinds.first, children, std::move(sourceTree_), std::move(name_), std::move(path_),
+               includeInIndex_, wrapsLines_, usesTabs_, indentWidth_, tabWidth_),
       currentVersionReference(currentVersion_ ? currentVersion_->reference() : nullptr),
       versionGroupType(std::move(versionGroupType_)) {}
 
-XCVersionGroup::XCVersionGroup(ObjectDecoder& decoder)
-    : PBXGroup(ObjectKind::XCVersionGroup, decoder),
-      currentVersionReference(decoder.decodeReferenceIfPresent("currentVersion")),
-      versionGroupType(decoder.decodeStringIfPresent("versionGroupType")) {}
+XCVersionGroup::XCVersionGroup(ObjectDecoder& decoder) : PBXGroup(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<XCVersionGroup>);
+}
 
 PBXFileReference* XCVersionGroup::currentVersion() const {
     return currentVersionReference ? currentVersionReference->resolvedExactly<PBXFileReference>() : nullptr;
@@ -119,28 +113,35 @@ void XCVersionGroup::setCurrentVersion(const PBXFileReference* fileReference) {
     currentVersionReference = fileReference ? fileReference->reference() : nullptr;
 }
 
-PlistEntry XCVersionGroup::plistKeyAndValue(const std::string& reference) const {
-    PlistDictionary dictionary = groupDictionary(isa, 2);
-    if (versionGroupType)
-        dictionary.appendUnchecked("versionGroupType", PlistValue(*versionGroupType));
-    if (currentVersionReference)
-        dictionary.appendUnchecked(
-            "currentVersion",
-            PlistValue(CommentedString(
-                currentVersionReference->value(),
-                detail::nameOrPath(currentVersionReference->resolvedObject<PBXFileElement>()))));
-    // The key names the versioned bundle by the last component of its path.
-    std::optional<std::string> comment;
-    if (path) {
-        std::string_view rest = *path;
-        while (!rest.empty() && rest.back() == '/')
-            rest.remove_suffix(1);
-        if (!rest.empty()) {
-            const std::size_t slash = rest.rfind('/');
-            comment = std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
-        }
-    }
-    return {CommentedString(reference, std::move(comment)), PlistValue(std::move(dictionary))};
+// ---- Registration ----
+
+namespace {
+
+std::optional<std::string> groupComment(const PBXGroup& group) {
+    return group.nameOrPath();
 }
+
+std::optional<std::string> variantGroupComment(const PBXVariantGroup& group) {
+    return group.nameOrPath();
+}
+
+// A version group is named by the last component of its path: the versioned bundle.
+std::optional<std::string> versionGroupComment(const XCVersionGroup& group) {
+    if (!group.path)
+        return std::nullopt;
+    std::string_view rest = *group.path;
+    while (!rest.empty() && rest.back() == '/')
+        rest.remove_suffix(1);
+    if (rest.empty())
+        return std::nullopt;
+    const std::size_t slash = rest.rfind('/');
+    return std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
+}
+
+const bool registered = registerObjectClass<PBXGroup, &groupComment>() &&
+                        registerObjectClass<PBXVariantGroup, &variantGroupComment>() &&
+                        registerObjectClass<XCVersionGroup, &versionGroupComment>();
+
+} // namespace
 
 } // namespace loomfile

@@ -48,8 +48,9 @@ inline constexpr GroupAddingOptions GroupAddingOptions::withoutFolder{1};
 /// reference proxies.
 class PBXGroup : public PBXFileElement {
 public:
+    // The one concrete class with subclasses: its class test takes the variant and version groups.
     static constexpr KindRange kKinds = kinds::groups;
-    static constexpr std::string_view isa = "PBXGroup";
+    static constexpr std::string_view isa = loomfile::isaName(ObjectKind::PBXGroup);
 
     /// The children in order (file key "children").
     std::vector<ReferencePtr> childrenReferences;
@@ -63,11 +64,6 @@ public:
                       std::optional<std::uint64_t> tabWidth = {});
     explicit PBXGroup(ObjectDecoder& decoder);
 
-    auto fields() const { return std::tie(childrenReferences); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXGroup, PBXFileElement>(*this, other);
-    }
-
     /// The children that resolve to file elements, in order; the others are left out.
     std::vector<PBXFileElement*> children() const;
     /// Replaces the child list with the elements' references; their `parent` is not touched.
@@ -78,8 +74,12 @@ public:
     /// The first child of class PBXFileReference exactly whose name is exactly `name`; a reference
     /// without a name is never found.
     PBXFileReference* file(std::string_view name) const;
-
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+    /// Lists the reference last among the children, unless a child has its identifier already.
+    void addChildOnce(const ReferencePtr& reference);
+    /// The comment of an identifier that names a group: the group's `nameOrPath()` when the
+    /// reference resolves to one (any group class), else none.
+    static std::optional<std::string> groupComment(const PBXObject& owner,
+                                                   const PBXObjectReference& reference);
 
     // ---- Editing (group_editing.cpp) ----
 
@@ -113,18 +113,19 @@ protected:
              std::optional<std::string> path, std::optional<bool> includeInIndex,
              std::optional<bool> wrapsLines, std::optional<bool> usesTabs,
              std::optional<std::uint64_t> indentWidth, std::optional<std::uint64_t> tabWidth);
-    PBXGroup(ObjectKind kind, ObjectDecoder& decoder);
-
-    /// The group's entry dictionary with "isa" set to `isa`.
-    PlistDictionary groupDictionary(std::string_view isa, std::size_t extra = 0) const;
+    PBXGroup(ObjectKind kind, ObjectDecoder& decoder) : PBXFileElement(kind, decoder) {}
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXGroup> =
+    fieldTable(fieldsOf<PBXFileElement>,
+               rule::defaulted("children", &PBXGroup::childrenReferences, &PBXFileElement::referenceComment));
 
 /// A group whose children are the localised variants of one file; the child named "Base" gives
 /// its location on disk.
 class PBXVariantGroup : public PBXGroup {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXVariantGroup);
-    static constexpr std::string_view isa = "PBXVariantGroup";
+    LOOMFILE_KIND(PBXVariantGroup);
 
     explicit PBXVariantGroup(const std::vector<PBXFileElement*>& children = {},
                              std::optional<PBXSourceTree> sourceTree = {},
@@ -133,18 +134,14 @@ public:
                              std::optional<bool> usesTabs = {}, std::optional<std::uint64_t> indentWidth = {},
                              std::optional<std::uint64_t> tabWidth = {});
     explicit PBXVariantGroup(ObjectDecoder& decoder);
-
-    auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXVariantGroup, PBXGroup>(*this, other);
-    }
 };
+
+template <> inline constexpr auto fieldsOf<PBXVariantGroup> = fieldsOf<PBXGroup>;
 
 /// A group whose children are the versions of one versioned file, one of them current.
 class XCVersionGroup : public PBXGroup {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::XCVersionGroup);
-    static constexpr std::string_view isa = "XCVersionGroup";
+    LOOMFILE_KIND(XCVersionGroup);
 
     /// File key "currentVersion".
     ReferencePtr currentVersionReference;
@@ -160,16 +157,16 @@ public:
                             std::optional<std::uint64_t> tabWidth = {});
     explicit XCVersionGroup(ObjectDecoder& decoder);
 
-    auto fields() const { return std::tie(currentVersionReference, versionGroupType); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<XCVersionGroup, PBXGroup>(*this, other);
-    }
-
     /// The current version when it resolves to an object of class PBXFileReference exactly.
     PBXFileReference* currentVersion() const;
     void setCurrentVersion(const PBXFileReference* fileReference);
-
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+template <>
+inline constexpr auto fieldsOf<XCVersionGroup> =
+    fieldTable(fieldsOf<PBXGroup>,
+               rule::optional("currentVersion", &XCVersionGroup::currentVersionReference,
+                              &PBXFileElement::referenceComment),
+               rule::optional("versionGroupType", &XCVersionGroup::versionGroupType));
 
 } // namespace loomfile

@@ -1,5 +1,4 @@
 // Adding groups, variant groups and files to a group.
-#include "project-file/core/constants.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/resolving.h"
@@ -136,17 +135,10 @@ std::shared_ptr<PBXFileReference> PBXGroup::addFile(const files::Path& filePath,
         break;
     }
 
-    std::optional<std::string> fileType;
-    if (const std::string extension = filePath.extension(); !extension.empty()) {
-        if (auto type = Xcode::filetype(extension))
-            fileType = std::string(*type);
-    }
-    auto made = std::make_shared<PBXFileReference>(sourceTree_, fileName, std::nullopt, fileType, fileType,
-                                                   std::move(referencePath));
+    auto made = PBXFileReference::forFile(filePath, sourceTree_, std::move(referencePath));
     store->add(made);
     made->parent = link();
-    if (!lists(*this, *made->reference()))
-        childrenReferences.push_back(made->reference());
+    addChildOnce(made->reference());
     return made;
 }
 

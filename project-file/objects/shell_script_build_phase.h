@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace loomfile {
 
 class PBXShellScriptBuildPhase final : public PBXBuildPhase {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXShellScriptBuildPhase);
-    static constexpr std::string_view isa = "PBXShellScriptBuildPhase";
+    LOOMFILE_KIND(PBXShellScriptBuildPhase);
 
     /// The phase's own name; `PBXBuildPhase::name()` falls back to "ShellScript" without it.
     std::optional<std::string> name;
@@ -40,14 +38,20 @@ public:
     explicit PBXShellScriptBuildPhase(ObjectDecoder& decoder);
 
     BuildPhase buildPhase() const override { return BuildPhase::runScript; }
-    auto fields() const {
-        return std::tie(name, inputPaths, outputPaths, shellPath, shellScript, showEnvVarsInLog,
-                        alwaysOutOfDate, dependencyFile);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXShellScriptBuildPhase, PBXBuildPhase>(*this, other);
-    }
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+// Both flags are written only when they differ from what a missing key reads as.
+template <>
+inline constexpr auto fieldsOf<PBXShellScriptBuildPhase> =
+    fieldTable(fieldsOf<PBXBuildPhase>, rule::optional("name", &PBXShellScriptBuildPhase::name),
+               rule::defaulted("inputPaths", &PBXShellScriptBuildPhase::inputPaths),
+               rule::defaulted("outputPaths", &PBXShellScriptBuildPhase::outputPaths),
+               rule::optional("shellPath", &PBXShellScriptBuildPhase::shellPath),
+               rule::optional("shellScript", &PBXShellScriptBuildPhase::shellScript),
+               rule::defaulted("showEnvVarsInLog", &PBXShellScriptBuildPhase::showEnvVarsInLog, true)
+                   .written(Write::whenNotDefault),
+               rule::defaulted("alwaysOutOfDate", &PBXShellScriptBuildPhase::alwaysOutOfDate, false)
+                   .written(Write::whenNotDefault),
+               rule::optional("dependencyFile", &PBXShellScriptBuildPhase::dependencyFile));
 
 } // namespace loomfile

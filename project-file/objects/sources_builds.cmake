@@ -8,7 +8,6 @@ list(APPEND LOOMFILE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/build_configuration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/configuration_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/container_item_proxy.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/store_queries.cpp
 )
 list(APPEND LOOMFILE_OBJECTS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/build_file_test.cpp

@@ -7,5 +7,4 @@ list(APPEND LOOMFILE_SOURCES
 list(APPEND LOOMFILE_OBJECTS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/file_element_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/group_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/group_editing_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/reference_proxy_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/group_editing_test.cpp)

@@ -1,8 +1,7 @@
-// Native, aggregate and legacy targets: decoding, entries and dependencies between targets.
+// Native, aggregate and legacy targets: construction, registration and dependencies between targets.
 #include "project-file/project/native_target.h"
 
 #include "project-file/core/decoding.h"
-#include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/resolving.h"
 #include "project-file/objects/container_item_proxy.h"
@@ -37,14 +36,6 @@ std::shared_ptr<PBXTargetDependency> addTargetDependency(PBXTarget& dependent, P
     return dependency;
 }
 
-/// The dictionary of the shared entry, which native and legacy targets extend.
-PlistDictionary& entryDictionary(PlistEntry& entry, const PBXObject& object) {
-    PlistDictionary* dictionary = entry.value.asDictionary();
-    if (!dictionary)
-        throw LoomfileWritingError::invalidType(std::string(object.isaName()), "Dictionary");
-    return *dictionary;
-}
-
 } // namespace
 
 // ---- PBXNativeTarget ----
@@ -57,24 +48,16 @@ PBXNativeTarget::PBXNativeTarget(std::string targetName, const XCConfigurationLi
                                  std::optional<std::string> targetProductName,
                                  const PBXFileReference* product,
                                  std::optional<PBXProductType> targetProductType)
-    : PBXTarget(ObjectKind::PBXNativeTarget, std::move(targetName), buildConfigurationList, buildPhases,
-                buildRules, dependencies, {}, std::move(targetProductName), product, targetProductType),
+    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases, buildRules,
+                dependencies, {}, std::move(targetProductName), product, targetProductType),
       productInstallPath(std::move(installPath)) {}
 
-PBXNativeTarget::PBXNativeTarget(ObjectDecoder& d)
-    : PBXTarget(ObjectKind::PBXNativeTarget, d),
-      productInstallPath(d.decodeStringIfPresent("productInstallPath")) {}
+PBXNativeTarget::PBXNativeTarget(ObjectDecoder& decoder) : PBXTarget(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXNativeTarget>);
+}
 
 std::shared_ptr<PBXTargetDependency> PBXNativeTarget::addDependency(PBXTarget& target) {
     return addTargetDependency(*this, target);
-}
-
-PlistEntry PBXNativeTarget::plistKeyAndValue(const std::string& reference) const {
-    PlistEntry entry = PBXTarget::plistKeyAndValue(reference, isa);
-    PlistDictionary& dictionary = entryDictionary(entry, *this);
-    if (productInstallPath)
-        dictionary.appendUnchecked("productInstallPath", PlistValue(*productInstallPath));
-    return entry;
 }
 
 // ---- PBXAggregateTarget ----
@@ -86,18 +69,16 @@ PBXAggregateTarget::PBXAggregateTarget(
     const std::vector<XCSwiftPackageProductDependency*>& packageProductDependencies,
     std::optional<std::string> targetProductName, const PBXFileReference* product,
     std::optional<PBXProductType> targetProductType)
-    : PBXTarget(ObjectKind::PBXAggregateTarget, std::move(targetName), buildConfigurationList, buildPhases,
-                buildRules, dependencies, packageProductDependencies, std::move(targetProductName), product,
+    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases, buildRules,
+                dependencies, packageProductDependencies, std::move(targetProductName), product,
                 targetProductType) {}
 
-PBXAggregateTarget::PBXAggregateTarget(ObjectDecoder& d) : PBXTarget(ObjectKind::PBXAggregateTarget, d) {}
+PBXAggregateTarget::PBXAggregateTarget(ObjectDecoder& decoder) : PBXTarget(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXAggregateTarget>);
+}
 
 std::shared_ptr<PBXTargetDependency> PBXAggregateTarget::addDependency(PBXTarget& target) {
     return addTargetDependency(*this, target);
-}
-
-PlistEntry PBXAggregateTarget::plistKeyAndValue(const std::string& reference) const {
-    return PBXTarget::plistKeyAndValue(reference, isa);
 }
 
 // ---- PBXLegacyTarget ----
@@ -109,30 +90,25 @@ PBXLegacyTarget::PBXLegacyTarget(
     const std::vector<PBXBuildRule*>& buildRules, const std::vector<PBXTargetDependency*>& dependencies,
     std::optional<std::string> targetProductName, const PBXFileReference* product,
     std::optional<PBXProductType> targetProductType)
-    : PBXTarget(ObjectKind::PBXLegacyTarget, std::move(targetName), buildConfigurationList, buildPhases,
-                buildRules, dependencies, {}, std::move(targetProductName), product, targetProductType),
+    : PBXTarget(kKinds.first, std::move(targetName), buildConfigurationList, buildPhases, buildRules,
+                dependencies, {}, std::move(targetProductName), product, targetProductType),
       buildToolPath(std::move(toolPath)), buildArgumentsString(std::move(argumentsString)),
       passBuildSettingsInEnvironment(passSettingsInEnvironment),
       buildWorkingDirectory(std::move(workingDirectory)) {}
 
-PBXLegacyTarget::PBXLegacyTarget(ObjectDecoder& d)
-    : PBXTarget(ObjectKind::PBXLegacyTarget, d), buildToolPath(d.decodeStringIfPresent("buildToolPath")),
-      buildArgumentsString(d.decodeStringIfPresent("buildArgumentsString")),
-      passBuildSettingsInEnvironment(d.decodeFlagIfPresent("passBuildSettingsInEnvironment").value_or(false)),
-      buildWorkingDirectory(d.decodeStringIfPresent("buildWorkingDirectory")) {}
-
-PlistEntry PBXLegacyTarget::plistKeyAndValue(const std::string& reference) const {
-    PlistEntry entry = PBXTarget::plistKeyAndValue(reference, isaName());
-    PlistDictionary& dictionary = entryDictionary(entry, *this);
-    if (buildToolPath)
-        dictionary.appendUnchecked("buildToolPath", PlistValue(*buildToolPath));
-    if (buildArgumentsString)
-        dictionary.appendUnchecked("buildArgumentsString", PlistValue(*buildArgumentsString));
-    dictionary.appendUnchecked("passBuildSettingsInEnvironment",
-                               PlistValue(passBuildSettingsInEnvironment ? "1" : "0"));
-    if (buildWorkingDirectory)
-        dictionary.appendUnchecked("buildWorkingDirectory", PlistValue(*buildWorkingDirectory));
-    return entry;
+PBXLegacyTarget::PBXLegacyTarget(ObjectDecoder& decoder) : PBXTarget(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXLegacyTarget>);
 }
+
+// ---- Registration ----
+
+namespace {
+template <class Target> std::optional<std::string> keyComment(const Target& target) {
+    return target.name;
+}
+const bool registered = registerObjectClass<PBXNativeTarget, &keyComment<PBXNativeTarget>>() &&
+                        registerObjectClass<PBXAggregateTarget, &keyComment<PBXAggregateTarget>>() &&
+                        registerObjectClass<PBXLegacyTarget, &keyComment<PBXLegacyTarget>>();
+} // namespace
 
 } // namespace loomfile

@@ -12,8 +12,7 @@ class PBXTargetDependency;
 /// A target built from its phases and rules.
 class PBXNativeTarget : public PBXTarget {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXNativeTarget);
-    static constexpr std::string_view isa = "PBXNativeTarget";
+    LOOMFILE_KIND(PBXNativeTarget);
 
     std::optional<std::string> productInstallPath;
 
@@ -33,22 +32,16 @@ public:
     /// target's dependencies. Null (nothing changed) when that store holds no project.
     /// Throws PBXObjectError::orphaned when `target` belongs to no store.
     std::shared_ptr<PBXTargetDependency> addDependency(PBXTarget& target);
-
-    auto fields() const { return std::tie(productInstallPath); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXNativeTarget, PBXTarget>(*this, other);
-    }
-
-    using PBXTarget::plistKeyAndValue;
-    /// Throws LoomfileWritingError::invalidType should the shared entry not be a dictionary.
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXNativeTarget> = fieldTable(
+    fieldsOf<PBXTarget>, rule::optional("productInstallPath", &PBXNativeTarget::productInstallPath));
 
 /// A target with no fields of its own that groups other targets; its entry never has build rules.
 class PBXAggregateTarget : public PBXTarget {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXAggregateTarget);
-    static constexpr std::string_view isa = "PBXAggregateTarget";
+    LOOMFILE_KIND(PBXAggregateTarget);
 
     explicit PBXAggregateTarget(
         std::string name, const XCConfigurationList* buildConfigurationList = nullptr,
@@ -62,21 +55,14 @@ public:
 
     /// As PBXNativeTarget::addDependency.
     std::shared_ptr<PBXTargetDependency> addDependency(PBXTarget& target);
-
-    auto fields() const { return std::tie(); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXAggregateTarget, PBXTarget>(*this, other);
-    }
-
-    using PBXTarget::plistKeyAndValue;
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+template <> inline constexpr auto fieldsOf<PBXAggregateTarget> = fieldsOf<PBXTarget>;
 
 /// A target that runs an external build tool.
 class PBXLegacyTarget : public PBXTarget {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXLegacyTarget);
-    static constexpr std::string_view isa = "PBXLegacyTarget";
+    LOOMFILE_KIND(PBXLegacyTarget);
 
     std::optional<std::string> buildToolPath;
     std::optional<std::string> buildArgumentsString;
@@ -97,18 +83,14 @@ public:
                              std::optional<PBXProductType> productType = std::nullopt);
     /// Throws a data-corrupted DecodingError when "passBuildSettingsInEnvironment" is neither 0 nor 1.
     explicit PBXLegacyTarget(ObjectDecoder& decoder);
-
-    auto fields() const {
-        return std::tie(buildToolPath, buildArgumentsString, passBuildSettingsInEnvironment,
-                        buildWorkingDirectory);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXLegacyTarget, PBXTarget>(*this, other);
-    }
-
-    using PBXTarget::plistKeyAndValue;
-    /// Throws LoomfileWritingError::invalidType should the shared entry not be a dictionary.
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXLegacyTarget> =
+    fieldTable(fieldsOf<PBXTarget>, rule::optional("buildToolPath", &PBXLegacyTarget::buildToolPath),
+               rule::optional("buildArgumentsString", &PBXLegacyTarget::buildArgumentsString),
+               rule::defaulted("passBuildSettingsInEnvironment",
+                               &PBXLegacyTarget::passBuildSettingsInEnvironment, false),
+               rule::optional("buildWorkingDirectory", &PBXLegacyTarget::buildWorkingDirectory));
 
 } // namespace loomfile

@@ -1,7 +1,8 @@
-// The root project: decoding, resolving views, equality helpers and the project-file entry.
+// The root project: its special keys, resolving views, equality helpers and its part in a read.
 #include "project-file/project/project.h"
 
 #include "project-file/core/decoding.h"
+#include "project-file/core/pbxproj.h"
 #include "project-file/core/resolving.h"
 #include "project-file/objects/build_configuration.h"
 #include "project-file/objects/configuration_list.h"
@@ -120,7 +121,7 @@ PBXProject::PBXProject(std::string projectName, const XCConfigurationList& build
                        const std::vector<XCRemoteSwiftPackageReference*>& packages,
                        plist::Dictionary projectAttributes,
                        const std::vector<std::pair<PBXTarget*, plist::Dictionary>>& targetAttributes)
-    : PBXObject(ObjectKind::PBXProject), name(std::move(projectName)),
+    : PBXObject(kKinds.first), name(std::move(projectName)),
       buildConfigurationListReference(buildConfigurationList.reference()),
       compatibilityVersion(std::move(projectCompatibilityVersion)),
       developmentRegion(std::move(projectDevelopmentRegion)), hasScannedForEncodings(scannedForEncodings),
@@ -132,34 +133,87 @@ PBXProject::PBXProject(std::string projectName, const XCConfigurationList& build
     setTargetAttributes(targetAttributes);
 }
 
-PBXProject::PBXProject(ObjectDecoder& d)
-    : PBXObject(ObjectKind::PBXProject, d), name(d.decodeStringIfPresent("name").value_or(std::string())),
-      buildConfigurationListReference(d.decodeReference("buildConfigurationList")),
-      compatibilityVersion(d.decodeStringIfPresent("compatibilityVersion")),
-      developmentRegion(d.decodeStringIfPresent("developmentRegion")),
-      hasScannedForEncodings(
-          parseSignedDecimal(d.decodeStringIfPresent("hasScannedForEncodings").value_or(""))),
-      knownRegions(d.decodeStringArrayIfPresent("knownRegions").value_or(std::vector<std::string>{})),
-      mainGroupReference(d.decodeReference("mainGroup")),
-      productsGroupReference(d.decodeReferenceIfPresent("productRefGroup")),
-      projectDirPath(d.decodeStringIfPresent("projectDirPath").value_or(std::string())),
-      projectReferences(decodeProjectReferences(d)), projectRoots(decodeProjectRoots(d)),
-      targetReferences(d.decodeReferencesIfPresent("targets").value_or(std::vector<ReferencePtr>{})),
-      attributes(d.decodeDictionaryIfPresent("attributes").value_or(plist::Dictionary{})),
-      packageReferences(
-          d.decodeReferencesIfPresent("packageReferences").value_or(std::vector<ReferencePtr>{})) {
+PBXProject::PBXProject(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXProject>);
+}
+
+// ---- The special keys ----
+
+void PBXProject::readScannedForEncodings(PBXProject& project, const ObjectDecoder& decoder) {
+    project.hasScannedForEncodings =
+        parseSignedDecimal(decoder.decodeStringIfPresent("hasScannedForEncodings").value_or(""));
+}
+
+void PBXProject::writeScannedForEncodings(const PBXProject& project, PlistDictionary& dictionary) {
+    dictionary.appendUnchecked("hasScannedForEncodings",
+                               PlistValue(std::to_string(project.hasScannedForEncodings)));
+}
+
+void PBXProject::readProjectReferences(PBXProject& project, const ObjectDecoder& decoder) {
+    project.projectReferences = decodeProjectReferences(decoder);
+}
+
+void PBXProject::writeProjectReferences(const PBXProject& project, PlistDictionary& dictionary) {
+    if (project.projectReferences.empty())
+        return;
+    PlistValue::Array projectsArray;
+    projectsArray.reserve(project.projectReferences.size());
+    for (const ProjectReference& reference : project.projectReferences) {
+        auto productGroup = reference.find("ProductGroup");
+        auto projectRef = reference.find("ProjectRef");
+        if (productGroup == reference.end() || projectRef == reference.end())
+            continue;
+        PlistDictionary element;
+        const ReferencePtr& group = productGroup->second;
+        const ReferencePtr& file = projectRef->second;
+        element.appendUnchecked(
+            "ProductGroup",
+            PlistValue(CommentedString(group->value(), PBXGroup::groupComment(project, *group))));
+        element.appendUnchecked(
+            "ProjectRef",
+            PlistValue(CommentedString(file->value(), PBXFileElement::referenceComment(project, *file))));
+        projectsArray.emplace_back(std::move(element));
+    }
+    dictionary.appendUnchecked("projectReferences", PlistValue(std::move(projectsArray)));
+}
+
+void PBXProject::readProjectRoots(PBXProject& project, const ObjectDecoder& decoder) {
+    project.projectRoots = decodeProjectRoots(decoder);
+}
+
+void PBXProject::writeProjectRoots(const PBXProject& project, PlistDictionary& dictionary) {
+    const auto& roots = project.projectRoots;
+    if (roots.size() < 2)
+        dictionary.appendUnchecked("projectRoot", PlistValue(roots.empty() ? std::string() : roots.front()));
+    else
+        dictionary.appendUnchecked("projectRoots", plistValue(roots));
+}
+
+void PBXProject::readAttributes(PBXProject& project, const ObjectDecoder& decoder) {
+    project.attributes = decoder.decodeDictionaryIfPresent("attributes").value_or(plist::Dictionary{});
     // A well-formed "TargetAttributes" (a dictionary of dictionaries) is split out by target;
     // anything else stays among the attributes as read.
-    const plist::Value* targetAttributesValue = attributes.find(kTargetAttributes);
+    const plist::Value* targetAttributesValue = project.attributes.find(kTargetAttributes);
     if (!targetAttributesValue)
         return;
     const plist::Dictionary* byTarget = targetAttributesValue->asDictionary();
     if (!byTarget || !holdsOnlyDictionaries(*byTarget))
         return;
-    targetAttributeReferences.reserve(byTarget->size());
+    project.targetAttributeReferences.reserve(byTarget->size());
     for (const auto& [identifier, value] : *byTarget)
-        targetAttributeReferences.emplace_back(d.referenceFor(identifier), *value.asDictionary());
-    attributes.erase(kTargetAttributes);
+        project.targetAttributeReferences.emplace_back(decoder.referenceFor(identifier),
+                                                       *value.asDictionary());
+    project.attributes.erase(kTargetAttributes);
+}
+
+void PBXProject::writeAttributes(const PBXProject& project, PlistDictionary& dictionary) {
+    plist::Dictionary byTarget;
+    byTarget.reserve(project.targetAttributeReferences.size());
+    for (const auto& [target, targetAttributes] : project.targetAttributeReferences)
+        byTarget.set(target->value(), targetAttributes);
+    plist::Dictionary allAttributes = project.attributes;
+    allAttributes.set(std::string(kTargetAttributes), std::move(byTarget));
+    dictionary.appendUnchecked("attributes", plistValue(allAttributes));
 }
 
 // ---- Resolving views ----
@@ -245,88 +299,31 @@ void PBXProject::setTargetAttributes(
             setTargetAttributes(targetAttributesValue, *target);
 }
 
-// ---- Entry ----
+// ---- Registration ----
 
-PlistEntry PBXProject::plistKeyAndValue(const std::string& reference) const {
-    PlistDictionary dictionary;
-    dictionary.reserve(16);
-    dictionary.appendUnchecked("isa", PlistValue(isa));
-    // Both references are required; a caller that cleared one gets an entry without the key.
-    if (buildConfigurationListReference)
-        dictionary.appendUnchecked("buildConfigurationList",
-                                   PlistValue(CommentedString(buildConfigurationListReference->value(),
-                                                              XCConfigurationList::comment(isa, name))));
-    if (compatibilityVersion)
-        dictionary.appendUnchecked("compatibilityVersion", PlistValue(*compatibilityVersion));
-    if (developmentRegion)
-        dictionary.appendUnchecked("developmentRegion", PlistValue(*developmentRegion));
-    dictionary.appendUnchecked("hasScannedForEncodings", PlistValue(std::to_string(hasScannedForEncodings)));
-    if (!knownRegions.empty())
-        dictionary.appendUnchecked("knownRegions", plistValue(knownRegions));
-    if (mainGroupReference)
-        dictionary.appendUnchecked("mainGroup", PlistValue(CommentedString(mainGroupReference->value(),
-                                                                           detail::nameOrPath(mainGroup()))));
-    if (productsGroupReference)
-        dictionary.appendUnchecked("productRefGroup",
-                                   PlistValue(CommentedString(productsGroupReference->value(),
-                                                              detail::nameOrPath(productsGroup()))));
-    dictionary.appendUnchecked("projectDirPath", PlistValue(projectDirPath));
-    if (projectRoots.size() < 2)
-        dictionary.appendUnchecked("projectRoot",
-                                   PlistValue(projectRoots.empty() ? std::string() : projectRoots.front()));
-    else
-        dictionary.appendUnchecked("projectRoots", plistValue(projectRoots));
+namespace {
 
-    if (!projectReferences.empty()) {
-        PlistValue::Array projectsArray;
-        projectsArray.reserve(projectReferences.size());
-        for (const ProjectReference& project : projectReferences) {
-            auto productGroup = project.find("ProductGroup");
-            auto projectRef = project.find("ProjectRef");
-            if (productGroup == project.end() || projectRef == project.end())
-                continue;
-            PlistDictionary element;
-            const ReferencePtr& group = productGroup->second;
-            const ReferencePtr& file = projectRef->second;
-            element.appendUnchecked(
-                "ProductGroup", PlistValue(CommentedString(
-                                    group->value(), detail::nameOrPath(group->resolvedObject<PBXGroup>()))));
-            element.appendUnchecked(
-                "ProjectRef",
-                PlistValue(CommentedString(file->value(),
-                                           detail::nameOrPath(file->resolvedObject<PBXFileElement>()))));
-            projectsArray.emplace_back(std::move(element));
-        }
-        dictionary.appendUnchecked("projectReferences", PlistValue(std::move(projectsArray)));
-    }
-
-    PlistValue::Array targetsArray;
-    targetsArray.reserve(targetReferences.size());
-    for (const ReferencePtr& target : targetReferences) {
-        const PBXTarget* resolved = target->resolvedObject<PBXTarget>();
-        targetsArray.emplace_back(CommentedString(
-            target->value(), resolved ? std::optional<std::string>(resolved->name) : std::nullopt));
-    }
-    dictionary.appendUnchecked("targets", PlistValue(std::move(targetsArray)));
-
-    auto resolvedPackages = packages();
-    if (!resolvedPackages.empty()) {
-        PlistValue::Array packagesArray;
-        packagesArray.reserve(resolvedPackages.size());
-        for (const XCRemoteSwiftPackageReference* package : resolvedPackages)
-            packagesArray.emplace_back(CommentedString(package->uuid(), detail::packageComment(*package)));
-        dictionary.appendUnchecked("packageReferences", PlistValue(std::move(packagesArray)));
-    }
-
-    plist::Dictionary byTarget;
-    byTarget.reserve(targetAttributeReferences.size());
-    for (const auto& [target, targetAttributes] : targetAttributeReferences)
-        byTarget.set(target->value(), targetAttributes);
-    plist::Dictionary allAttributes = attributes;
-    allAttributes.set(std::string(kTargetAttributes), std::move(byTarget));
-    dictionary.appendUnchecked("attributes", plistValue(allAttributes));
-
-    return {CommentedString(reference, std::string("Project object")), PlistValue(std::move(dictionary))};
+std::optional<std::string> keyComment(const PBXProject&) {
+    return std::string("Project object");
 }
+
+/// What a read (and a document made in memory) does with the root project once every object is
+/// in place: its main group must resolve, every element below it learns its parent, and the
+/// project takes the bundle's name.
+void completeRoot(PBXObject& root, const std::optional<std::string>& name) {
+    auto& project = static_cast<PBXProject&>(root);
+    if (!project.mainGroupReference)
+        return;
+    project.mainGroupReference->requireObject<PBXGroup>().assignParentToChildren();
+    if (name)
+        project.name = *name;
+}
+
+const bool registered = [] {
+    registerRootProjectHook(&completeRoot);
+    return registerObjectClass<PBXProject, &keyComment>();
+}();
+
+} // namespace
 
 } // namespace loomfile

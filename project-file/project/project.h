@@ -3,9 +3,12 @@
 
 #include "platform/fs/path.h"
 #include "platform/plist/value.h"
+#include "project-file/core/fields.h"
 #include "project-file/core/object.h"
-#include "project-file/core/plist_entry.h"
+#include "project-file/objects/configuration_list.h"
+#include "project-file/objects/group.h"
 #include "project-file/project/swift_package.h"
+#include "project-file/project/target.h"
 
 #include <cstdint>
 #include <map>
@@ -16,11 +19,6 @@
 #include <vector>
 
 namespace loomfile {
-
-class XCConfigurationList;
-class PBXGroup;
-class PBXFileElement;
-class PBXTarget;
 
 /// One element of a project's "projectReferences": normally "ProductGroup" and "ProjectRef".
 using ProjectReference = std::map<std::string, ReferencePtr>;
@@ -35,8 +33,7 @@ bool fieldEqual(const TargetAttributeReferences& a, const TargetAttributeReferen
 
 class PBXProject : public PBXObject {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXProject);
-    static constexpr std::string_view isa = "PBXProject";
+    LOOMFILE_KIND(PBXProject);
 
     std::string name;
     ReferencePtr buildConfigurationListReference;
@@ -128,17 +125,48 @@ public:
                                                           const std::string& targetName,
                                                           bool addFileReference);
 
-    auto fields() const {
-        return std::tie(name, buildConfigurationListReference, compatibilityVersion, developmentRegion,
-                        hasScannedForEncodings, knownRegions, mainGroupReference, productsGroupReference,
-                        projectDirPath, projectReferences, projectRoots, targetReferences, attributes,
-                        targetAttributeReferences, packageReferences);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXProject, PBXObject>(*this, other);
-    }
-
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+    // The keys whose rules are special, each read and written by its own pair of functions.
+    /// A signed decimal text; anything else reads as 0.
+    static void readScannedForEncodings(PBXProject& project, const ObjectDecoder& decoder);
+    static void writeScannedForEncodings(const PBXProject& project, PlistDictionary& dictionary);
+    /// A list of dictionaries of identifiers; written with their "ProductGroup" and "ProjectRef" only.
+    static void readProjectReferences(PBXProject& project, const ObjectDecoder& decoder);
+    static void writeProjectReferences(const PBXProject& project, PlistDictionary& dictionary);
+    /// "projectRoots" (a list), else "projectRoot" (one text); one root or none is written as
+    /// "projectRoot".
+    static void readProjectRoots(PBXProject& project, const ObjectDecoder& decoder);
+    static void writeProjectRoots(const PBXProject& project, PlistDictionary& dictionary);
+    /// A well-formed "TargetAttributes" inside the attributes is kept by target; it is written
+    /// back inside them.
+    static void readAttributes(PBXProject& project, const ObjectDecoder& decoder);
+    static void writeAttributes(const PBXProject& project, PlistDictionary& dictionary);
 };
+
+// "name" is read but never written: a project is named after its bundle. Both references are
+// required; a caller that cleared one gets an entry without the key.
+template <>
+inline constexpr auto fieldsOf<PBXProject> = fieldTable(
+    fieldsOf<PBXObject>, rule::defaulted("name", &PBXProject::name).written(Write::never),
+    rule::required("buildConfigurationList", &PBXProject::buildConfigurationListReference,
+                   &XCConfigurationList::ownerComment),
+    rule::optional("compatibilityVersion", &PBXProject::compatibilityVersion),
+    rule::optional("developmentRegion", &PBXProject::developmentRegion),
+    rule::custom("hasScannedForEncodings", &PBXProject::hasScannedForEncodings,
+                 &PBXProject::readScannedForEncodings, &PBXProject::writeScannedForEncodings),
+    rule::defaulted("knownRegions", &PBXProject::knownRegions).written(Write::whenNotEmpty),
+    rule::required("mainGroup", &PBXProject::mainGroupReference, &PBXGroup::groupComment),
+    rule::optional("productRefGroup", &PBXProject::productsGroupReference, &PBXGroup::groupComment),
+    rule::defaulted("projectDirPath", &PBXProject::projectDirPath),
+    rule::custom("projectReferences", &PBXProject::projectReferences, &PBXProject::readProjectReferences,
+                 &PBXProject::writeProjectReferences),
+    rule::custom("projectRoots", &PBXProject::projectRoots, &PBXProject::readProjectRoots,
+                 &PBXProject::writeProjectRoots),
+    rule::defaulted("targets", &PBXProject::targetReferences, &PBXTarget::nameComment),
+    rule::custom("attributes", &PBXProject::attributes, &PBXProject::readAttributes,
+                 &PBXProject::writeAttributes),
+    rule::compared(&PBXProject::targetAttributeReferences),
+    rule::defaulted("packageReferences", &PBXProject::packageReferences,
+                    &XCRemoteSwiftPackageReference::referenceComment)
+        .written(Write::whenResolved));
 
 } // namespace loomfile

@@ -13,8 +13,7 @@ class PBXContainerItemProxy;
 /// A file built by another project, located through a container item proxy.
 class PBXReferenceProxy : public PBXFileElement {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXReferenceProxy);
-    static constexpr std::string_view isa = "PBXReferenceProxy";
+    LOOMFILE_KIND(PBXReferenceProxy);
 
     /// The product's file type, kept as read.
     std::optional<std::string> fileType;
@@ -27,17 +26,17 @@ public:
                                std::optional<PBXSourceTree> sourceTree = {});
     explicit PBXReferenceProxy(ObjectDecoder& decoder);
 
-    auto fields() const { return std::tie(fileType, remoteReference); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXReferenceProxy, PBXFileElement>(*this, other);
-    }
-
     /// The proxy when `remoteReference` resolves to an object of class PBXContainerItemProxy exactly.
     PBXContainerItemProxy* remote() const;
     void setRemote(const PBXContainerItemProxy* proxy);
-
-    /// Key commented with the path; "remoteRef" commented "PBXContainerItemProxy".
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+// The entry's key is commented with the path.
+template <>
+inline constexpr auto
+    fieldsOf<PBXReferenceProxy> = fieldTable(fieldsOf<PBXFileElement>,
+                                             rule::optional("fileType", &PBXReferenceProxy::fileType),
+                                             rule::optional("remoteRef", &PBXReferenceProxy::remoteReference,
+                                                            &rule::isaOf<ObjectKind::PBXContainerItemProxy>));
 
 } // namespace loomfile

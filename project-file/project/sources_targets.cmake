@@ -6,7 +6,6 @@ list(APPEND LOOMFILE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/swift_package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project.cpp
   ${CMAKE_CURRENT_LIST_DIR}/project_operations.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/store_targets.cpp
 )
 list(APPEND LOOMFILE_PROJECT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/product_type_test.cpp

@@ -1,4 +1,4 @@
-// Swift package references and product dependencies: requirements, names, decoding and entries.
+// Swift package references and product dependencies: requirements, names and their special keys.
 #include "project-file/project/swift_package.h"
 
 #include "project-file/core/decoding.h"
@@ -7,14 +7,6 @@
 namespace loomfile {
 
 using Requirement = XCRemoteSwiftPackageReference::VersionRequirement;
-
-std::string detail::packageComment(const XCRemoteSwiftPackageReference& package) {
-    std::string comment = "XCRemoteSwiftPackageReference \"";
-    if (auto name = package.name())
-        comment.append(*name);
-    comment.push_back('"');
-    return comment;
-}
 
 namespace {
 
@@ -91,12 +83,38 @@ PlistValue Requirement::plistValue() const {
 
 XCRemoteSwiftPackageReference::XCRemoteSwiftPackageReference(std::string url,
                                                              std::optional<Requirement> requirement)
-    : PBXContainerItem(ObjectKind::XCRemoteSwiftPackageReference), repositoryURL(std::move(url)),
+    : PBXContainerItem(kKinds.first), repositoryURL(std::move(url)),
       versionRequirement(std::move(requirement)) {}
 
-XCRemoteSwiftPackageReference::XCRemoteSwiftPackageReference(ObjectDecoder& d)
-    : PBXContainerItem(ObjectKind::XCRemoteSwiftPackageReference, d),
-      repositoryURL(d.decodeStringIfPresent("repositoryURL")), versionRequirement(decodeRequirement(d)) {}
+XCRemoteSwiftPackageReference::XCRemoteSwiftPackageReference(ObjectDecoder& decoder)
+    : PBXContainerItem(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<XCRemoteSwiftPackageReference>);
+}
+
+void XCRemoteSwiftPackageReference::readRequirement(XCRemoteSwiftPackageReference& package,
+                                                    const ObjectDecoder& decoder) {
+    package.versionRequirement = decodeRequirement(decoder);
+}
+
+void XCRemoteSwiftPackageReference::writeRequirement(const XCRemoteSwiftPackageReference& package,
+                                                     PlistDictionary& dictionary) {
+    if (package.versionRequirement)
+        dictionary.appendUnchecked("requirement", package.versionRequirement->plistValue());
+}
+
+std::string XCRemoteSwiftPackageReference::comment() const {
+    std::string text = "XCRemoteSwiftPackageReference \"";
+    if (auto packageName = name())
+        text.append(*packageName);
+    text.push_back('"');
+    return text;
+}
+
+std::optional<std::string>
+XCRemoteSwiftPackageReference::referenceComment(const PBXObject&, const PBXObjectReference& reference) {
+    const auto* package = reference.resolvedObject<XCRemoteSwiftPackageReference>();
+    return package ? std::optional<std::string>(package->comment()) : std::nullopt;
+}
 
 std::optional<std::string> XCRemoteSwiftPackageReference::name() const {
     if (!repositoryURL)
@@ -115,26 +133,17 @@ std::optional<std::string> XCRemoteSwiftPackageReference::name() const {
     return std::string(piece);
 }
 
-PlistEntry XCRemoteSwiftPackageReference::plistKeyAndValue(const std::string& reference) const {
-    PlistDictionary dictionary = plistDictionary();
-    dictionary.appendUnchecked("isa", PlistValue(isa));
-    if (repositoryURL)
-        dictionary.appendUnchecked("repositoryURL", PlistValue(*repositoryURL));
-    if (versionRequirement)
-        dictionary.appendUnchecked("requirement", versionRequirement->plistValue());
-    return {CommentedString(reference, detail::packageComment(*this)), PlistValue(std::move(dictionary))};
-}
-
 // ---- XCSwiftPackageProductDependency ----
 
 XCSwiftPackageProductDependency::XCSwiftPackageProductDependency(std::string product,
                                                                  const XCRemoteSwiftPackageReference* package)
-    : PBXContainerItem(ObjectKind::XCSwiftPackageProductDependency), productName(std::move(product)),
+    : PBXContainerItem(kKinds.first), productName(std::move(product)),
       packageReference(detail::referenceOf(package)) {}
 
-XCSwiftPackageProductDependency::XCSwiftPackageProductDependency(ObjectDecoder& d)
-    : PBXContainerItem(ObjectKind::XCSwiftPackageProductDependency, d),
-      productName(d.decodeString("productName")), packageReference(d.decodeReferenceIfPresent("package")) {}
+XCSwiftPackageProductDependency::XCSwiftPackageProductDependency(ObjectDecoder& decoder)
+    : PBXContainerItem(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<XCSwiftPackageProductDependency>);
+}
 
 XCRemoteSwiftPackageReference* XCSwiftPackageProductDependency::package() const {
     return packageReference ? packageReference->resolvedObject<XCRemoteSwiftPackageReference>() : nullptr;
@@ -144,14 +153,17 @@ void XCSwiftPackageProductDependency::setPackage(const XCRemoteSwiftPackageRefer
     packageReference = detail::referenceOf(package);
 }
 
-PlistEntry XCSwiftPackageProductDependency::plistKeyAndValue(const std::string& reference) const {
-    PlistDictionary dictionary = plistDictionary();
-    dictionary.appendUnchecked("isa", PlistValue(isa));
-    if (const XCRemoteSwiftPackageReference* resolved = package())
-        dictionary.appendUnchecked(
-            "package", PlistValue(CommentedString(resolved->uuid(), detail::packageComment(*resolved))));
-    dictionary.appendUnchecked("productName", PlistValue(productName));
-    return {CommentedString(reference, productName), PlistValue(std::move(dictionary))};
+// ---- Registration ----
+
+namespace {
+std::optional<std::string> packageComment(const XCRemoteSwiftPackageReference& package) {
+    return package.comment();
 }
+std::optional<std::string> productComment(const XCSwiftPackageProductDependency& product) {
+    return product.productName;
+}
+const bool registered = registerObjectClass<XCRemoteSwiftPackageReference, &packageComment>() &&
+                        registerObjectClass<XCSwiftPackageProductDependency, &productComment>();
+} // namespace
 
 } // namespace loomfile

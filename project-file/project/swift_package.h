@@ -1,7 +1,7 @@
 // Remote Swift package references with their version requirements, and package product dependencies.
 #pragma once
 
-#include "project-file/core/plist_entry.h"
+#include "project-file/core/fields.h"
 #include "project-file/objects/container_item.h"
 
 #include <optional>
@@ -13,8 +13,7 @@ namespace loomfile {
 /// A Swift package fetched from a source repository.
 class XCRemoteSwiftPackageReference : public PBXContainerItem {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::XCRemoteSwiftPackageReference);
-    static constexpr std::string_view isa = "XCRemoteSwiftPackageReference";
+    LOOMFILE_KIND(XCRemoteSwiftPackageReference);
 
     /// Which versions of a package may be used. Every case carries text; a range carries two.
     class VersionRequirement {
@@ -74,19 +73,29 @@ public:
     /// or when the URL has no such piece.
     std::optional<std::string> name() const;
 
-    auto fields() const { return std::tie(repositoryURL, versionRequirement); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<XCRemoteSwiftPackageReference, PBXContainerItem>(*this, other);
-    }
-
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+    /// The comment under which a package is named: `XCRemoteSwiftPackageReference "name"`, with
+    /// empty quotes when it has no name.
+    std::string comment() const;
+    /// That comment for an identifier, when it resolves to a package.
+    static std::optional<std::string> referenceComment(const PBXObject& owner,
+                                                       const PBXObjectReference& package);
+    // The requirement is a dictionary whose "kind" says which other keys it holds.
+    static void readRequirement(XCRemoteSwiftPackageReference& package, const ObjectDecoder& decoder);
+    static void writeRequirement(const XCRemoteSwiftPackageReference& package, PlistDictionary& dictionary);
 };
+
+template <>
+inline constexpr auto fieldsOf<XCRemoteSwiftPackageReference> =
+    fieldTable(fieldsOf<PBXContainerItem>,
+               rule::optional("repositoryURL", &XCRemoteSwiftPackageReference::repositoryURL),
+               rule::custom("requirement", &XCRemoteSwiftPackageReference::versionRequirement,
+                            &XCRemoteSwiftPackageReference::readRequirement,
+                            &XCRemoteSwiftPackageReference::writeRequirement));
 
 /// One product of a Swift package that a target uses.
 class XCSwiftPackageProductDependency : public PBXContainerItem {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::XCSwiftPackageProductDependency);
-    static constexpr std::string_view isa = "XCSwiftPackageProductDependency";
+    LOOMFILE_KIND(XCSwiftPackageProductDependency);
 
     std::string productName;
     ReferencePtr packageReference;
@@ -99,13 +108,14 @@ public:
     /// The package, of that class or a subclass; null when unset or unresolvable. Never throws.
     XCRemoteSwiftPackageReference* package() const;
     void setPackage(const XCRemoteSwiftPackageReference* package);
-
-    auto fields() const { return std::tie(productName, packageReference); }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<XCSwiftPackageProductDependency, PBXContainerItem>(*this, other);
-    }
-
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
 };
+
+// A package that does not resolve is not written.
+template <>
+inline constexpr auto fieldsOf<XCSwiftPackageProductDependency> = fieldTable(
+    fieldsOf<PBXContainerItem>, rule::required("productName", &XCSwiftPackageProductDependency::productName),
+    rule::optional("package", &XCSwiftPackageProductDependency::packageReference,
+                   &XCRemoteSwiftPackageReference::referenceComment)
+        .written(Write::whenResolved));
 
 } // namespace loomfile

@@ -1,4 +1,4 @@
-// Targets: decoding, resolving views, build-phase queries and the shared project-file entry.
+// Targets: resolving views, build-phase queries and the special keys of their table.
 #include "project-file/project/target.h"
 
 #include "project-file/core/decoding.h"
@@ -35,18 +35,6 @@ PBXTarget::PBXTarget(ObjectKind kind, std::string targetName,
       productName(std::move(targetProductName)), productReference(referenceOf(product)),
       packageProductDependencyReferences(referencesOf(packageProductDependencies)),
       productType(targetProductType) {}
-
-PBXTarget::PBXTarget(ObjectKind kind, ObjectDecoder& d)
-    : PBXContainerItem(kind, d),
-      buildConfigurationListReference(d.decodeReferenceIfPresent("buildConfigurationList")),
-      buildPhaseReferences(d.decodeReferencesIfPresent("buildPhases").value_or(std::vector<ReferencePtr>{})),
-      buildRuleReferences(d.decodeReferencesIfPresent("buildRules").value_or(std::vector<ReferencePtr>{})),
-      dependencyReferences(d.decodeReferencesIfPresent("dependencies").value_or(std::vector<ReferencePtr>{})),
-      name(d.decodeString("name")), productName(d.decodeStringIfPresent("productName")),
-      productReference(d.decodeReferenceIfPresent("productReference")),
-      packageProductDependencyReferences(
-          d.decodeReferencesIfPresent("packageProductDependencies").value_or(std::vector<ReferencePtr>{})),
-      productType(decodeProductTypeIfPresent(d, "productType")) {}
 
 // ---- Resolving views ----
 
@@ -181,67 +169,45 @@ std::optional<std::string> PBXTarget::productNameWithExtension() const {
     return out;
 }
 
-// ---- Entry ----
+// ---- Special keys and comments ----
 
-PlistEntry PBXTarget::plistKeyAndValue(const std::string& reference, std::string_view isaText) const {
-    PlistDictionary dictionary = plistDictionary();
-    dictionary.reserve(dictionary.size() + 11);
-    dictionary.appendUnchecked("isa", PlistValue(isaText));
+std::optional<std::string> PBXTarget::nameComment(const PBXObject&, const PBXObjectReference& reference) {
+    const PBXTarget* target = reference.resolvedObject<PBXTarget>();
+    return target ? std::optional<std::string>(target->name) : std::nullopt;
+}
 
-    if (buildConfigurationListReference) {
-        dictionary.appendUnchecked("buildConfigurationList",
-                                   PlistValue(CommentedString(buildConfigurationListReference->value(),
-                                                              XCConfigurationList::comment(isaText, name))));
-    }
+std::optional<std::string> PBXTarget::phaseComment(const PBXObject&, const PBXObjectReference& reference) {
+    const PBXBuildPhase* phase = reference.resolvedObject<PBXBuildPhase>();
+    return phase ? phase->name() : std::nullopt;
+}
 
-    PlistValue::Array phases;
-    phases.reserve(buildPhaseReferences.size());
-    for (const ReferencePtr& phaseReference : buildPhaseReferences) {
-        const PBXBuildPhase* phase = phaseReference->resolvedObject<PBXBuildPhase>();
-        phases.emplace_back(CommentedString(phaseReference->value(), phase ? phase->name() : std::nullopt));
-    }
-    dictionary.appendUnchecked("buildPhases", PlistValue(std::move(phases)));
+std::optional<std::string> PBXTarget::packageProductComment(const PBXObject& owner,
+                                                            const PBXObjectReference& reference) {
+    return PBXTargetDependency::productComment(owner, reference);
+}
 
-    // Aggregate targets never carry build rules; legacy targets only when they have some.
-    const bool writesBuildRules = kind() == ObjectKind::PBXAggregateTarget ? false
-                                  : kind() == ObjectKind::PBXLegacyTarget  ? !buildRuleReferences.empty()
-                                                                           : true;
-    if (writesBuildRules) {
-        PlistValue::Array rules;
-        rules.reserve(buildRuleReferences.size());
-        for (const ReferencePtr& rule : buildRuleReferences)
-            rules.emplace_back(CommentedString(rule->value(), std::string("PBXBuildRule")));
-        dictionary.appendUnchecked("buildRules", PlistValue(std::move(rules)));
-    }
+void PBXTarget::readBuildRules(PBXTarget& target, const ObjectDecoder& decoder) {
+    target.buildRuleReferences =
+        decoder.decodeReferencesIfPresent("buildRules").value_or(std::vector<ReferencePtr>{});
+}
 
-    PlistValue::Array dependencyValues;
-    dependencyValues.reserve(dependencyReferences.size());
-    for (const ReferencePtr& dependency : dependencyReferences)
-        dependencyValues.emplace_back(
-            CommentedString(dependency->value(), std::string("PBXTargetDependency")));
-    dictionary.appendUnchecked("dependencies", PlistValue(std::move(dependencyValues)));
+void PBXTarget::writeBuildRules(const PBXTarget& target, PlistDictionary& dictionary) {
+    const bool written = target.kind() == ObjectKind::PBXAggregateTarget ? false
+                         : target.kind() == ObjectKind::PBXLegacyTarget  ? !target.buildRuleReferences.empty()
+                                                                         : true;
+    if (written)
+        dictionary.appendUnchecked("buildRules", PlistValue(fieldcodec::referenceArray(
+                                                     target, target.buildRuleReferences,
+                                                     &rule::isaOf<ObjectKind::PBXBuildRule>, false)));
+}
 
-    dictionary.appendUnchecked("name", PlistValue(name));
-    if (productName)
-        dictionary.appendUnchecked("productName", PlistValue(*productName));
-    if (productType)
-        dictionary.appendUnchecked("productType", PlistValue(rawValue(*productType)));
-    if (productReference) {
-        const PBXFileElement* file = productReference->resolvedObject<PBXFileElement>();
-        dictionary.appendUnchecked("productReference", PlistValue(CommentedString(productReference->value(),
-                                                                                  detail::nameOrPath(file))));
-    }
+void PBXTarget::readProductType(PBXTarget& target, const ObjectDecoder& decoder) {
+    target.productType = decodeProductTypeIfPresent(decoder, "productType");
+}
 
-    auto packages = packageProductDependencies();
-    if (!packages.empty()) {
-        PlistValue::Array values;
-        values.reserve(packages.size());
-        for (const XCSwiftPackageProductDependency* package : packages)
-            values.emplace_back(CommentedString(package->uuid(), package->productName));
-        dictionary.appendUnchecked("packageProductDependencies", PlistValue(std::move(values)));
-    }
-
-    return {CommentedString(reference, name), PlistValue(std::move(dictionary))};
+void PBXTarget::writeProductType(const PBXTarget& target, PlistDictionary& dictionary) {
+    if (target.productType)
+        dictionary.appendUnchecked("productType", PlistValue(rawValue(*target.productType)));
 }
 
 } // namespace loomfile

@@ -1,8 +1,10 @@
 // Base of the three target classes: shared fields, resolving views, build-phase queries and entry.
 #pragma once
 
-#include "project-file/core/plist_entry.h"
+#include "project-file/core/fields.h"
+#include "project-file/objects/configuration_list.h"
 #include "project-file/objects/container_item.h"
+#include "project-file/objects/file_element.h"
 #include "project-file/project/product_type.h"
 
 #include <optional>
@@ -12,12 +14,10 @@
 
 namespace loomfile {
 
-class XCConfigurationList;
 class PBXBuildPhase;
 class PBXBuildRule;
 class PBXTargetDependency;
 class PBXFileReference;
-class PBXFileElement;
 class XCSwiftPackageProductDependency;
 class PBXFrameworksBuildPhase;
 class PBXSourcesBuildPhase;
@@ -76,18 +76,19 @@ public:
     /// "Name.ext"; absent without product name, product type or extension of that type.
     std::optional<std::string> productNameWithExtension() const;
 
-    /// The entry shared by all targets, written with the given isa; subclasses add their keys.
-    PlistEntry plistKeyAndValue(const std::string& reference, std::string_view isaText) const;
-    using PBXObject::plistKeyAndValue;
-
-    auto fields() const {
-        return std::tie(buildConfigurationListReference, buildPhaseReferences, buildRuleReferences,
-                        dependencyReferences, name, productName, productReference,
-                        packageProductDependencyReferences, productType);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXTarget, PBXContainerItem>(*this, other);
-    }
+    /// The comment of an identifier that names a target: its name, when it resolves to one.
+    static std::optional<std::string> nameComment(const PBXObject& owner, const PBXObjectReference& target);
+    /// The comment of a build phase in the list: its name, when it resolves to a phase.
+    static std::optional<std::string> phaseComment(const PBXObject& target, const PBXObjectReference& phase);
+    /// The comment of a package product in the list: its product name, when it resolves.
+    static std::optional<std::string> packageProductComment(const PBXObject& target,
+                                                            const PBXObjectReference& product);
+    // Aggregate targets never write build rules, legacy targets only when they have some.
+    static void readBuildRules(PBXTarget& target, const ObjectDecoder& decoder);
+    static void writeBuildRules(const PBXTarget& target, PlistDictionary& dictionary);
+    // An unknown product type fails the read; the type is written as its identifier.
+    static void readProductType(PBXTarget& target, const ObjectDecoder& decoder);
+    static void writeProductType(const PBXTarget& target, PlistDictionary& dictionary);
 
 protected:
     PBXTarget(ObjectKind kind, std::string name, const XCConfigurationList* buildConfigurationList,
@@ -96,7 +97,25 @@ protected:
               const std::vector<XCSwiftPackageProductDependency*>& packageProductDependencies,
               std::optional<std::string> productName, const PBXFileReference* product,
               std::optional<PBXProductType> productType);
-    PBXTarget(ObjectKind kind, ObjectDecoder& decoder);
+    PBXTarget(ObjectKind kind, ObjectDecoder& decoder) : PBXContainerItem(kind, decoder) {}
 };
+
+template <>
+inline constexpr auto fieldsOf<PBXTarget> = fieldTable(
+    fieldsOf<PBXContainerItem>,
+    rule::optional("buildConfigurationList", &PBXTarget::buildConfigurationListReference,
+                   &XCConfigurationList::ownerComment),
+    rule::defaulted("buildPhases", &PBXTarget::buildPhaseReferences, &PBXTarget::phaseComment),
+    rule::custom("buildRules", &PBXTarget::buildRuleReferences, &PBXTarget::readBuildRules,
+                 &PBXTarget::writeBuildRules),
+    rule::defaulted("dependencies", &PBXTarget::dependencyReferences,
+                    &rule::isaOf<ObjectKind::PBXTargetDependency>),
+    rule::required("name", &PBXTarget::name), rule::optional("productName", &PBXTarget::productName),
+    rule::optional("productReference", &PBXTarget::productReference, &PBXFileElement::referenceComment),
+    rule::defaulted("packageProductDependencies", &PBXTarget::packageProductDependencyReferences,
+                    &PBXTarget::packageProductComment)
+        .written(Write::whenResolved),
+    rule::custom("productType", &PBXTarget::productType, &PBXTarget::readProductType,
+                 &PBXTarget::writeProductType));
 
 } // namespace loomfile

@@ -1,4 +1,4 @@
-// Target dependencies: decoding, resolving views and the project-file entry.
+// Target dependencies: resolving views, and decoding and entry by their table.
 #include "project-file/project/target_dependency.h"
 
 #include "project-file/core/decoding.h"
@@ -16,18 +16,13 @@ PBXTargetDependency::PBXTargetDependency(std::optional<std::string> dependencyNa
                                          std::optional<std::vector<std::string>> filters,
                                          const PBXTarget* target, const PBXContainerItemProxy* targetProxy,
                                          const XCSwiftPackageProductDependency* product)
-    : PBXObject(ObjectKind::PBXTargetDependency), name(std::move(dependencyName)),
-      targetReference(referenceOf(target)), targetProxyReference(referenceOf(targetProxy)),
-      productReference(referenceOf(product)), platformFilter(std::move(filter)),
-      platformFilters(std::move(filters)) {}
+    : PBXObject(kKinds.first), name(std::move(dependencyName)), targetReference(referenceOf(target)),
+      targetProxyReference(referenceOf(targetProxy)), productReference(referenceOf(product)),
+      platformFilter(std::move(filter)), platformFilters(std::move(filters)) {}
 
-PBXTargetDependency::PBXTargetDependency(ObjectDecoder& d)
-    : PBXObject(ObjectKind::PBXTargetDependency, d), name(d.decodeStringIfPresent("name")),
-      targetReference(d.decodeReferenceIfPresent("target")),
-      targetProxyReference(d.decodeReferenceIfPresent("targetProxy")),
-      productReference(d.decodeReferenceIfPresent("productRef")),
-      platformFilter(d.decodeStringIfPresent("platformFilter")),
-      platformFilters(d.decodeStringArrayIfPresent("platformFilters")) {}
+PBXTargetDependency::PBXTargetDependency(ObjectDecoder& decoder) : PBXObject(kKinds.first, decoder) {
+    readFields(*this, decoder, fieldsOf<PBXTargetDependency>);
+}
 
 PBXTarget* PBXTargetDependency::target() const {
     return targetReference ? targetReference->resolvedObject<PBXTarget>() : nullptr;
@@ -50,38 +45,17 @@ void PBXTargetDependency::setProduct(const XCSwiftPackageProductDependency* prod
     productReference = referenceOf(product);
 }
 
-PlistEntry PBXTargetDependency::plistKeyAndValue(const std::string& reference) const {
-    PlistDictionary dictionary;
-    dictionary.reserve(7);
-    dictionary.appendUnchecked("isa", PlistValue(isa));
-    if (name)
-        dictionary.appendUnchecked("name", PlistValue(*name));
-    if (platformFilter)
-        dictionary.appendUnchecked("platformFilter", PlistValue(*platformFilter));
-    if (platformFilters) {
-        PlistValue::Array filters(platformFilters->begin(), platformFilters->end());
-        dictionary.appendUnchecked("platformFilters", PlistValue(std::move(filters)));
-    }
-    if (targetReference) {
-        const PBXTarget* resolved = target();
-        dictionary.appendUnchecked(
-            "target", PlistValue(CommentedString(targetReference->value(),
-                                                 resolved ? std::optional<std::string>(resolved->name)
-                                                          : std::nullopt)));
-    }
-    if (targetProxyReference)
-        dictionary.appendUnchecked(
-            "targetProxy",
-            PlistValue(CommentedString(targetProxyReference->value(), std::string("PBXContainerItemProxy"))));
-    if (productReference) {
-        const XCSwiftPackageProductDependency* resolved = product();
-        dictionary.appendUnchecked(
-            "productRef", PlistValue(CommentedString(
-                              productReference->value(),
-                              resolved ? std::optional<std::string>(resolved->productName) : std::nullopt)));
-    }
-    return {CommentedString(reference, std::string("PBXTargetDependency")),
-            PlistValue(std::move(dictionary))};
+std::optional<std::string> PBXTargetDependency::productComment(const PBXObject&,
+                                                               const PBXObjectReference& reference) {
+    const auto* product = reference.resolvedObject<XCSwiftPackageProductDependency>();
+    return product ? std::optional<std::string>(product->productName) : std::nullopt;
 }
+
+namespace {
+std::optional<std::string> keyComment(const PBXTargetDependency&) {
+    return std::string(PBXTargetDependency::isa);
+}
+const bool registered = registerObjectClass<PBXTargetDependency, &keyComment>();
+} // namespace
 
 } // namespace loomfile

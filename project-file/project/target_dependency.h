@@ -1,8 +1,9 @@
 // A target's dependency on another target, a target of another project or a package product.
 #pragma once
 
+#include "project-file/core/fields.h"
 #include "project-file/core/object.h"
-#include "project-file/core/plist_entry.h"
+#include "project-file/project/target.h"
 
 #include <optional>
 #include <string>
@@ -10,14 +11,12 @@
 
 namespace loomfile {
 
-class PBXTarget;
 class PBXContainerItemProxy;
 class XCSwiftPackageProductDependency;
 
 class PBXTargetDependency : public PBXObject {
 public:
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXTargetDependency);
-    static constexpr std::string_view isa = "PBXTargetDependency";
+    LOOMFILE_KIND(PBXTargetDependency);
 
     std::optional<std::string> name;
     ReferencePtr targetReference;
@@ -46,15 +45,21 @@ public:
     XCSwiftPackageProductDependency* product() const;
     void setProduct(const XCSwiftPackageProductDependency* product);
 
-    /// platformFilters takes no part.
-    auto fields() const {
-        return std::tie(name, targetReference, targetProxyReference, productReference, platformFilter);
-    }
-    bool isEqual(const PBXObject& other) const override {
-        return equalAs<PBXTargetDependency, PBXObject>(*this, other);
-    }
-
-    PlistEntry plistKeyAndValue(const std::string& reference) const override;
+    /// The comment of the product: its product name, when it resolves to a package product.
+    static std::optional<std::string> productComment(const PBXObject& dependency,
+                                                     const PBXObjectReference& product);
 };
+
+// platformFilters takes no part in equality.
+template <>
+inline constexpr auto fieldsOf<PBXTargetDependency> = fieldTable(
+    fieldsOf<PBXObject>, rule::optional("name", &PBXTargetDependency::name),
+    rule::optional("target", &PBXTargetDependency::targetReference, &PBXTarget::nameComment),
+    rule::optional("targetProxy", &PBXTargetDependency::targetProxyReference,
+                   &rule::isaOf<ObjectKind::PBXContainerItemProxy>),
+    rule::optional("productRef", &PBXTargetDependency::productReference,
+                   &PBXTargetDependency::productComment),
+    rule::optional("platformFilter", &PBXTargetDependency::platformFilter),
+    rule::optional("platformFilters", &PBXTargetDependency::platformFilters).comparing(Compare::no));
 
 } // namespace loomfile

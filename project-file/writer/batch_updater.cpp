@@ -1,10 +1,8 @@
 // Batch file additions: folder groups and file references found or made by full path.
 #include "project-file/writer/batch_updater.h"
 
-#include "project-file/core/constants.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/objects.h"
-#include "project-file/core/resolving.h"
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/group.h"
 #include "project-file/project/project.h"
@@ -20,28 +18,6 @@ files::Path fromComponents(const std::vector<std::string>& components, std::size
     for (std::size_t i = begin; i < end; ++i)
         path = path / components[i];
     return path;
-}
-
-void appendChildOnce(PBXGroup& group, const ReferencePtr& reference) {
-    const bool listed =
-        std::any_of(group.childrenReferences.begin(), group.childrenReferences.end(),
-                    [&](const ReferencePtr& child) { return child && child->value() == reference->value(); });
-    if (!listed)
-        group.childrenReferences.push_back(reference);
-}
-
-// The pieces of a component split at "/", empty pieces included.
-std::vector<std::string> pieces(const std::string& component) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = component.find('/', start);
-        out.push_back(
-            component.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos)
-            return out;
-        start = slash + 1;
-    }
 }
 
 } // namespace
@@ -81,11 +57,7 @@ PBXGroup& PBXBatchUpdater::createGroups(PBXGroup& group, const files::Path& path
     files::Path key = path;
     for (std::size_t i = first; i < components.size(); ++i) {
         key = key / components[i];
-        auto store = detail::requireStore(*current);
-        std::vector<std::shared_ptr<PBXGroup>> made;
-        for (const std::string& piece : pieces(components[i])) {
-            PBXGroup::addGroupComponent(made, piece, *current, GroupAddingOptions{}, *store);
-        }
+        const std::vector<std::shared_ptr<PBXGroup>> made = current->addGroup(components[i]);
         current = made.back().get();
         (*groups)[key] = made.back();
     }
@@ -147,7 +119,7 @@ std::shared_ptr<PBXFileReference> PBXBatchUpdater::addFile(PBXGroup& group, cons
     buildReferences();
     if (auto found = references->find(filePath); found != references->end()) {
         if (auto existing = dynCast<PBXFileReference>(objects->get(*found->second))) {
-            appendChildOnce(group, existing->reference());
+            group.addChildOnce(existing->reference());
             return existing;
         }
     }
@@ -170,17 +142,11 @@ std::shared_ptr<PBXFileReference> PBXBatchUpdater::addFile(PBXGroup& group, cons
     case PBXSourceTree::Case::custom:
         break;
     }
-    std::optional<std::string> fileType;
-    if (const std::string extension = filePath.extension(); !extension.empty()) {
-        if (auto type = Xcode::filetype(extension))
-            fileType = std::string(*type);
-    }
-    auto file = std::make_shared<PBXFileReference>(sourceTree, filePath.lastComponent(), std::nullopt,
-                                                   fileType, fileType, std::move(path));
+    auto file = PBXFileReference::forFile(filePath, sourceTree, std::move(path));
     objects->add(file);
     file->parent = group.link();
     (*references)[filePath] = file->reference();
-    appendChildOnce(group, file->reference());
+    group.addChildOnce(file->reference());
     return file;
 }
 

@@ -1,6 +1,6 @@
 # The project-file writer: encoder, sections, sorting, identifiers, batch additions, default settings.
 list(APPEND LOOMFILE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/../core/pbxproj_write.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batch_updater.cpp
   ${CMAKE_CURRENT_LIST_DIR}/build_settings_provider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/encoder.cpp

@@ -1,7 +1,6 @@
 // Tests of the index's data model: inheritance, find-or-insert, children found before the save,
 // import order, tags and delete rules.
 #include "index/model/model.h"
-
 #include "platform/dispatch/queue.h"
 #include "platform/persistence/container.h"
 

@@ -3,7 +3,6 @@
 #include "index/identifiers.h"
 #include "index/preferences.h"
 #include "index/storage/projects_storage.h"
-
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
 

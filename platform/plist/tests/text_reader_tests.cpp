@@ -167,7 +167,7 @@ std::string largeProject(std::size_t entries, bool trap = false) {
 
 std::string parseOutcome(const std::string& text, std::size_t threads, Value& value) {
     try {
-        value = plist::parse(text, threads);
+        value = plist::parse(text, {threads, plist::SplitDictionary{"objects", "\t\t"}});
         return "ok";
     } catch (const plist::ParseError& e) {
         return e.what();

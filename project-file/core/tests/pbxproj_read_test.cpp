@@ -2,6 +2,7 @@
 #include "platform/plist/reader.h"
 #include "project-file/core/decoding.h"
 #include "project-file/core/pbxproj.h"
+#include "project-file/core/tests/test_support.h"
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/group.h"
 #include "project-file/project/product_type.h"
@@ -41,14 +42,7 @@ std::unique_ptr<PBXProj> read(const std::string& text, const std::string& path =
     return PBXProj::fromBytes(text, Path(path), ReadOptions{threads});
 }
 
-template <class F> std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using loomfile::testing::errorOf;
 
 } // namespace
 

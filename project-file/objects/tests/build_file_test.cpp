@@ -82,7 +82,7 @@ TEST(PBXBuildFile, ResolvingViewsGiveNothingForUnknownIdentifiers) {
 
 TEST(PBXBuildFile, EntryCommentsNameTheFileAndItsPhase) {
     ObjectSet set(kLabelledFiles);
-    const auto pairs = set.store()->buildPhaseFileByBuildFile();
+    const auto pairs = buildPhaseFileByBuildFile(*set.store());
     struct Case {
         const char* buildFile;
         const char* keyComment;
@@ -119,7 +119,7 @@ TEST(PBXBuildFile, EntryCommentsNameTheFileAndItsPhase) {
 
 TEST(PBXBuildFile, EntryWritesProductsOnlyWhenTheyResolveAndKeepsTheOtherKeys) {
     ObjectSet set(kLabelledFiles);
-    const auto pairs = set.store()->buildPhaseFileByBuildFile();
+    const auto pairs = buildPhaseFileByBuildFile(*set.store());
 
     PlistEntry gone = pairs.at("BF_GONE").plistKeyAndValue("BF_GONE");
     EXPECT_EQ(*field(gone, "fileRef"), PlistValue("NOWHERE"));
@@ -155,7 +155,7 @@ TEST(PBXBuildFile, CommentsOfNamedAndUnnamedCopyFilesAndShellScriptPhases) {
         S1 = {isa = PBXShellScriptBuildPhase; files = (B3); };
         S2 = {isa = PBXShellScriptBuildPhase; name = ""; files = (B4); };
     })");
-    const auto pairs = set.store()->buildPhaseFileByBuildFile();
+    const auto pairs = buildPhaseFileByBuildFile(*set.store());
     EXPECT_EQ(pairs.at("B1").plistKeyAndValue("B1").key.comment, "Lib.framework in Embed Frameworks");
     EXPECT_EQ(pairs.at("B2").plistKeyAndValue("B2").key.comment, "Lib.framework in CopyFiles");
     EXPECT_EQ(pairs.at("B3").plistKeyAndValue("B3").key.comment, "Lib.framework in ShellScript");

@@ -49,7 +49,7 @@ TEST_F(BuildObjectsFile, ReadsEveryBuildObject) {
     EXPECT_EQ(sources->fileReferences->size(), 2u);
     EXPECT_EQ(sources->files()->size(), 1u);
 
-    const auto pairs = document->objects()->buildPhaseFileByBuildFile();
+    const auto pairs = buildPhaseFileByBuildFile(*document->objects());
     ASSERT_EQ(pairs.size(), 6u);
     EXPECT_EQ(pairs.at("BF05").buildPhase.get(), static_cast<PBXBuildPhase*>(copy.get()));
     EXPECT_EQ(pairs.at("BF04").plistKeyAndValue("BF04").key.comment, "Networking in Frameworks");

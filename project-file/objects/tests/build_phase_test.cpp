@@ -153,7 +153,7 @@ TEST(PBXBuildPhase, AddToAPhaseWithoutFileListStartsOne) {
     PBXBuildFile& added = phase->add(*set.get<PBXFileElement>("F"));
     ASSERT_TRUE(phase->fileReferences);
     EXPECT_EQ(*phase->fileReferences, std::vector<ReferencePtr>{added.reference()});
-    EXPECT_EQ(set.store()->buildPhaseFileByBuildFile().count(added.uuid()), 1u);
+    EXPECT_EQ(buildPhaseFileByBuildFile(*set.store()).count(added.uuid()), 1u);
 }
 
 TEST(PBXBuildPhase, AddOutsideAStoreIsOrphaned) {
@@ -381,7 +381,7 @@ TEST(PBXObjectsBuildPhaseFiles, PairsEachListedBuildFileOnceWithTheFirstPhaseInS
     })");
     // Run several times: the pairing must not depend on the dictionaries' order.
     for (int run = 0; run < 3; ++run) {
-        const auto pairs = set.store()->buildPhaseFileByBuildFile();
+        const auto pairs = buildPhaseFileByBuildFile(*set.store());
         ASSERT_EQ(pairs.size(), 2u);
         // Resources come before sources; R1 before R2.
         EXPECT_EQ(pairs.at("B1").buildPhase->uuid(), "R1");
@@ -401,6 +401,6 @@ TEST(PBXObjectsBuildPhaseFiles, LeavesOutWhatDoesNotResolveAfterTheStoreIsGone) 
         phase = set.get<PBXSourcesBuildPhase>("S");
     }
     auto store = PBXObjects::make({phase});
-    EXPECT_TRUE(store->buildPhaseFileByBuildFile().empty());
+    EXPECT_TRUE(buildPhaseFileByBuildFile(*store).empty());
     EXPECT_EQ(phase->files(), std::vector<PBXBuildFile*>{});
 }

@@ -4,8 +4,10 @@
 #include "platform/coding/decoder.h"
 #include "platform/plist/reader.h"
 #include "project-file/core/decoding.h"
+#include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
+#include "project-file/core/tests/test_support.h"
 #include "project-file/objects/build_configuration.h"
 #include "project-file/objects/build_file.h"
 #include "project-file/objects/build_phase.h"
@@ -42,7 +44,7 @@ public:
             ObjectDecoder decoder(
                 dictionary, {coding::CodingKey{identifier, std::nullopt}}, *context_,
                 context_->objectReferenceRepository().getOrCreate(identifier, context_->objects()));
-            context_->objects()->add(make(*objectKind(*dictionary.find("isa")->asString()), decoder));
+            context_->objects()->add(decodeObject(*objectKind(*dictionary.find("isa")->asString()), decoder));
         }
     }
 
@@ -56,17 +58,6 @@ public:
     }
 
 private:
-    static ObjectPtr make(ObjectKind kind, ObjectDecoder& decoder) {
-        switch (kind) {
-#define LOOMFILE_MAKE(name)                                                                                  \
-    case ObjectKind::name:                                                                                   \
-        return std::make_shared<name>(decoder);
-            LOOMFILE_OBJECT_CLASSES(LOOMFILE_MAKE)
-#undef LOOMFILE_MAKE
-        }
-        throw std::logic_error("unknown kind");
-    }
-
     plist::Value root_;
     std::unique_ptr<ProjectDecodingContext> context_;
 };
@@ -79,16 +70,6 @@ template <class T> std::shared_ptr<T> decodeOne(std::string_view dictionaryText)
     ObjectDecoder decoder(*value.asDictionary(), {coding::CodingKey{"ID", std::nullopt}}, context,
                           context.objectReferenceRepository().getOrCreate("ID", context.objects()));
     return std::make_shared<T>(decoder);
-}
-
-/// The message of what `f` throws, or "no error".
-template <class F> std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 /// The text of a string value, or "<not a string>".

@@ -6,6 +6,7 @@
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
 #include "project-file/core/project_text.h"
+#include "project-file/core/tests/test_support.h"
 
 #include <memory>
 #include <string>
@@ -53,16 +54,6 @@ inline std::string entryText(const PBXObject& object) {
 /// A temporary identifier as a project file spells it: quoted, since it holds "-".
 inline std::string quotedId(const std::string& identifier) {
     return "\"" + identifier + "\"";
-}
-
-/// The message of what `f` throws, or "no error".
-template <class F> std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 } // namespace loomfile::testing

@@ -418,7 +418,7 @@ FileResult compare(const std::string& originalText, const std::string& writtenTe
     for (const Section& section : written.sections)
         for (const Entry& entry : section.entries)
             writtenEntries[entry.key.text] = {section.name, &entry};
-    const auto listed = document.objects()->buildPhaseFileByBuildFile();
+    const auto listed = buildPhaseFileByBuildFile(*document.objects());
 
     for (const Section& section : original.sections) {
         if (!isSorted(section))

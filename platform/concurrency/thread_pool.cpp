@@ -1,5 +1,5 @@
-// The shared thread pool and the concurrent walk over it.
-#include "platform/concurrency/walk.h"
+// The shared thread pool, the concurrent walk over it and chunked work joined in order.
+#include "platform/concurrency/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -153,6 +153,33 @@ void concurrentChunks(std::size_t count, std::size_t chunkSize,
             body(chunk, begin, std::min(count, begin + chunkSize));
         },
         threads);
+}
+
+void orderedChunks(std::size_t count, std::size_t chunkSize, const ChunkBody& body, std::size_t threads) {
+    if (count == 0)
+        return;
+    if (chunkSize == 0)
+        chunkSize = 1;
+    // Each chunk keeps its own failure, so that the first in order can be chosen afterwards; the
+    // flag keeps chunks from starting once one has failed.
+    std::vector<std::exception_ptr> errors((count + chunkSize - 1) / chunkSize);
+    std::atomic<bool> failed{false};
+    concurrentChunks(
+        count, chunkSize,
+        [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            try {
+                body(chunk, begin, end);
+            } catch (...) {
+                errors[chunk] = std::current_exception();
+                failed.store(true, std::memory_order_relaxed);
+            }
+        },
+        threads);
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
 }
 
 } // namespace concurrency

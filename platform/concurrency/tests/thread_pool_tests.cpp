@@ -1,10 +1,12 @@
-// Tests of the concurrent walk: coverage, error slot, stop flag, order on one thread, nesting.
-#include "platform/concurrency/walk.h"
+// Tests of the thread pool: the concurrent walk (coverage, error slot, stop flag, order on one thread,
+// nesting) and chunked work joined in order.
+#include "platform/concurrency/thread_pool.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -109,6 +111,56 @@ TEST(ConcurrentChunks, CoversTheRangeInChunks) {
     });
     EXPECT_EQ(ranges, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {3, 6}, {6, 9}, {9, 10}}));
     EXPECT_EQ(seen, std::vector<bool>(4, true));
+}
+
+TEST(ChunkResults, JoinsChunkResultsInOrderWhateverTheThreads) {
+    for (std::size_t threads : {std::size_t(0), std::size_t(1), std::size_t(3)}) {
+        const auto results = concurrency::chunkResults<std::vector<std::size_t>>(
+            1000, 7,
+            [](std::size_t begin, std::size_t end, std::vector<std::size_t>& out) {
+                for (std::size_t i = begin; i < end; ++i)
+                    out.push_back(i);
+            },
+            threads);
+        std::vector<std::size_t> joined;
+        for (const auto& part : results)
+            joined.insert(joined.end(), part.begin(), part.end());
+        ASSERT_EQ(joined.size(), 1000u) << threads;
+        for (std::size_t i = 0; i < joined.size(); ++i)
+            ASSERT_EQ(joined[i], i) << threads;
+    }
+}
+
+// Several failing chunks report the first in order, as one thread would; the helpers race to fail.
+TEST(OrderedChunks, RethrowsTheFirstFailingChunkInOrder) {
+    for (int round = 0; round < 20; ++round) {
+        try {
+            concurrency::orderedChunks(
+                4000, 10,
+                [](std::size_t chunk, std::size_t, std::size_t) {
+                    if (chunk >= 37 && chunk % 3 == 1)
+                        throw std::runtime_error("chunk " + std::to_string(chunk));
+                },
+                0);
+            FAIL() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "chunk 37");
+        }
+    }
+}
+
+TEST(OrderedChunks, StartsNoChunkAfterAFailureOnOneThread) {
+    std::vector<std::size_t> ran;
+    EXPECT_THROW(concurrency::orderedChunks(
+                     100, 10,
+                     [&](std::size_t chunk, std::size_t, std::size_t) {
+                         ran.push_back(chunk);
+                         if (chunk == 2)
+                             throw std::runtime_error("stop");
+                     },
+                     1),
+                 std::runtime_error);
+    EXPECT_EQ(ran, (std::vector<std::size_t>{0, 1, 2}));
 }
 
 } // namespace

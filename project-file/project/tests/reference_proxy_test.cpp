@@ -1,9 +1,8 @@
 // Reference proxies: decoding, the remote proxy they point at, entries and equality.
-#include "file_element_fixture.h"
-
 #include "project-file/objects/container_item_proxy.h"
 #include "project-file/objects/file_reference.h"
 #include "project-file/objects/group.h"
+#include "project-file/objects/tests/file_element_fixture.h"
 #include "project-file/project/reference_proxy.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,75 @@
+// Tests of embedding views and of window styles, on the offscreen platform.
+#include "platform/widgets/widgets.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Embed, PinsTheChildToAllFourEdgesOfTheContainer) {
+    QWidget container;
+    container.resize(300, 200);
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    widgets::embed(&container, first);
+    widgets::embed(&container, second);
+    EXPECT_EQ(first->parentWidget(), &container);
+    container.show();
+    QApplication::processEvents();
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 300, 200));
+    EXPECT_EQ(second->geometry(), QRect(0, 0, 300, 200));
+    container.resize(420, 90);
+    QApplication::processEvents();
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 420, 90));
+}
+
+TEST(WindowStyle, MaskChoosesTheTitleBarButtonsAndWhetherTheWindowResizes) {
+    struct Case {
+        unsigned mask;
+        Qt::WindowFlags present;
+        Qt::WindowFlags absent;
+        bool fixedSize;
+    };
+    using namespace widgets;
+    const Case cases[] = {
+        {titled | closable | miniaturizable | texturedBackground | fullSizeContentView,
+         Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint,
+         Qt::WindowMaximizeButtonHint | Qt::FramelessWindowHint, true},
+        {titled | resizable, Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint,
+         Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint, false},
+        {0, Qt::FramelessWindowHint, Qt::WindowTitleHint, true},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        window.resize(320, 240);
+        window.show();
+        setStyleMask(&window, c.mask);
+        EXPECT_TRUE(window.isVisible()) << "a shown window stays shown";
+        EXPECT_EQ(styleMask(&window), c.mask);
+        EXPECT_EQ(window.windowFlags() & c.present, c.present) << c.mask;
+        EXPECT_FALSE(window.windowFlags() & c.absent) << c.mask;
+        EXPECT_EQ(window.minimumSize() == window.maximumSize(), c.fixedSize) << c.mask;
+        if (c.fixedSize) {
+            EXPECT_EQ(window.maximumSize(), QSize(320, 240));
+        }
+    }
+}
+
+TEST(WindowStyle, TitlebarAndBackgroundMovingAreKeptPerWindow) {
+    QWidget window;
+    QWidget other;
+    EXPECT_FALSE(widgets::titlebarAppearsTransparent(&window));
+    EXPECT_FALSE(widgets::isMovableByWindowBackground(&window));
+    widgets::setTitlebarAppearsTransparent(&window, true);
+    widgets::setMovableByWindowBackground(&window, true);
+    widgets::setMovableByWindowBackground(&window, true);
+    EXPECT_TRUE(widgets::titlebarAppearsTransparent(&window));
+    EXPECT_TRUE(widgets::isMovableByWindowBackground(&window));
+    EXPECT_FALSE(widgets::isMovableByWindowBackground(&other));
+    widgets::setMovableByWindowBackground(&window, false);
+    EXPECT_FALSE(widgets::isMovableByWindowBackground(&window));
+}
+
+} // namespace

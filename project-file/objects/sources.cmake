@@ -1,3 +1,0 @@
-list(APPEND LOOMFILE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/container_item.cpp
-)
