@@ -526,9 +526,7 @@ Store::Store(const Model& model, const StoreDescription& description)
             verify();
         db.execute("PRAGMA journal_mode = WAL");
         db.execute("PRAGMA synchronous = FULL");
-        // Room for a whole import in memory, so that a large save writes its pages once; and the
-        // log is copied into the database after a save (scheduleCheckpoint), not inside it.
-        db.execute("PRAGMA cache_size = -65536");
+        // The log is copied into the database after a save (scheduleCheckpoint), not inside it.
         db.execute("PRAGMA wal_autocheckpoint = 0");
         if (isNew) {
             sqlite::Transaction transaction(db, sqlite::Transaction::Kind::immediate);
