@@ -3,6 +3,10 @@
 #include "index/manifest/swift_package_decoder.h"
 #include "platform/fs/path.h"
 #include "platform/plist/reader.h"
+#include "project-file/bundle/breakpoint_list.h"
+#include "project-file/bundle/loomfile.h"
+#include "project-file/bundle/workspace.h"
+#include "project-file/bundle/xcconfig.h"
 #include "project-file/core/pbxproj.h"
 #include "project-file/schemes/scheme.h"
 #include "project-file/schemes/scheme_management.h"
@@ -25,7 +29,8 @@ struct Roundtrip {
     std::string written;
 };
 
-/// One kind of file: how to read it (the text printed after "ok") and how to write it back.
+/// One kind of file: how to read it (the text printed after "ok") and how to write it back (null:
+/// the kind has no --roundtrip).
 struct Kind {
     std::string_view name;
     std::string (*read)(const files::Path& path);
@@ -108,6 +113,86 @@ Roundtrip roundtripScheme(const files::Path& path) {
     return {std::move(bytes), scheme.fileText()};
 }
 
+// Bundles: the project's object count, the workspace's file references, the schemes and the
+// user data found.
+
+std::size_t fileReferenceCount(const std::vector<loomfile::XCWorkspaceDataElement>& members) {
+    std::size_t count = 0;
+    for (const loomfile::XCWorkspaceDataElement& member : members)
+        count += member.group() ? fileReferenceCount(member.group()->children) : 1;
+    return count;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string out = "[";
+    for (const std::string& name : names)
+        out += (out.size() > 1 ? ", " : "") + name;
+    return out + "]";
+}
+
+std::vector<std::string> schemeNames(const std::vector<loomfile::XCScheme>& schemes) {
+    std::vector<std::string> names;
+    for (const loomfile::XCScheme& scheme : schemes)
+        names.push_back(scheme.name);
+    return names;
+}
+
+std::string readBundle(const files::Path& path) {
+    const loomfile::Loomfile bundle(path);
+    std::vector<std::string> references;
+    for (const loomfile::XCWorkspaceDataElement& member : bundle.workspace.data.children)
+        references.push_back(member.location().description());
+    std::vector<std::string> users;
+    for (const loomfile::XCUserData& user : bundle.userData) {
+        users.push_back(user.userName + " " + listed(schemeNames(user.schemes)) +
+                        (user.schemeManagement ? " scheme list" : "") +
+                        (user.breakpoints ? " breakpoints" : ""));
+    }
+    std::string text =
+        std::to_string(bundle.pbxproj->objects()->size()) + " objects, workspace " + listed(references);
+    if (bundle.sharedData) {
+        text += ", shared schemes " + listed(schemeNames(bundle.sharedData->schemes));
+        text += bundle.sharedData->breakpoints ? ", shared breakpoints" : "";
+        text += bundle.sharedData->workspaceSettings ? ", workspace settings" : "";
+    } else {
+        text += ", no shared data";
+    }
+    return text + ", users " + listed(users);
+}
+
+// Workspaces (a ".xcworkspace" folder or its data file): the file references at any depth.
+
+std::string readWorkspace(const files::Path& path) {
+    const loomfile::XCWorkspaceData data =
+        path.isDirectory() ? loomfile::XCWorkspace(path).data : loomfile::XCWorkspaceData(path);
+    return std::to_string(fileReferenceCount(data.children)) + " file references";
+}
+
+Roundtrip roundtripWorkspace(const files::Path& path) {
+    const files::Path file = path.isDirectory() ? path / "contents.xcworkspacedata" : path;
+    std::string bytes = file.read();
+    return {bytes, loomfile::XCWorkspaceData::fromBytes(bytes).xmlText()};
+}
+
+// Breakpoint lists: the number of breakpoints.
+
+std::string readBreakpoints(const files::Path& path) {
+    return std::to_string(loomfile::XCBreakpointList(path).breakpoints.size()) + " breakpoints";
+}
+
+Roundtrip roundtripBreakpoints(const files::Path& path) {
+    std::string bytes = path.read();
+    return {bytes, loomfile::XCBreakpointList::fromBytes(bytes).xmlText()};
+}
+
+// Configuration files: the number of settings once the includes are resolved and flattened.
+
+std::string readXCConfig(const files::Path& path) {
+    const loomfile::XCConfig config(path, std::nullopt);
+    return std::to_string(config.flattenedBuildSettings().size()) + " settings, " +
+           std::to_string(config.includes.size()) + " includes followed";
+}
+
 // Package manifests: the package name, then how many dependency URLs and target names it gives.
 // A manifest without a package fails with "noPackage". Manifests are only read, never written.
 
@@ -117,11 +202,14 @@ std::string readManifest(const files::Path& path) {
            std::to_string(package.targets.size());
 }
 
-// A new kind is one more line here, with its two functions above (no round trip for a kind that
-// is never written).
+// A new kind is one more line here, with its two functions above.
 constexpr Kind kKinds[] = {
     {"project", &readProject, &roundtripProject},
     {"scheme", &readScheme, &roundtripScheme},
+    {"bundle", &readBundle, nullptr},
+    {"workspace", &readWorkspace, &roundtripWorkspace},
+    {"breakpoints", &readBreakpoints, &roundtripBreakpoints},
+    {"xcconfig", &readXCConfig, nullptr},
     {"manifest", &readManifest, nullptr},
 };
 
@@ -181,6 +269,7 @@ int usage() {
     for (const Kind& kind : kKinds)
         kinds += (kinds.empty() ? "" : "|") + std::string(kind.name);
     std::fprintf(stderr, "usage: loomfile-check %s [--roundtrip] PATH...\n", kinds.c_str());
+    std::fprintf(stderr, "(--roundtrip for project, scheme, workspace and breakpoints)\n");
     return 2;
 }
 
@@ -204,7 +293,7 @@ int main(int argc, char** argv) {
             paths.emplace_back(argument);
         }
     }
-    if (paths.empty() || (roundtrip && kind->roundtrip == nullptr))
+    if (paths.empty() || (roundtrip && !kind->roundtrip))
         return usage();
     int status = 0;
     for (const std::string& path : paths)

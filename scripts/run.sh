@@ -8,3 +8,4 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
 ./build/bench/loomfile-check project "$@" examples/Example.xcodeproj/project.pbxproj
 ./build/bench/loomfile-check scheme "$@" examples/Example.xcodeproj/xcshareddata/xcschemes/Example.xcscheme
+./build/bench/loomfile-check bundle examples/Example.xcodeproj
