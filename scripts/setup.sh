@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev nlohmann-json3-dev
-          libcurl4-openssl-dev qt6-base-dev fonts-dejavu-core)
+          libcurl4-openssl-dev qt6-base-dev fonts-dejavu-core
+          libsqlite3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
