@@ -30,7 +30,8 @@ ProjectsLookup::loadApplications(const std::vector<std::string>& bundleIdentifie
         if (auto* applications = std::get_if<Applications>(&result))
             resolver.fulfill(std::move(*applications));
         else
-            resolver.reject(LookupError(std::get<kithbay::StoreApplicationsLoader::Error>(std::move(result))));
+            resolver.reject(
+                LookupError(std::get<kithbay::StoreApplicationsLoader::Error>(std::move(result))));
     });
     return promise;
 }

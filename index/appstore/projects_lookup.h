@@ -29,7 +29,8 @@ public:
     /// Per project in order: its targets' present identifiers in order, then its own; each
     /// identifier once, at its first place. Identifiers are taken exactly as stored. Only projects
     /// contribute.
-    promise::Promise<std::vector<std::string>> bundleIdentifiers(const ProjectsStorageResponse& response) const;
+    promise::Promise<std::vector<std::string>>
+    bundleIdentifiers(const ProjectsStorageResponse& response) const;
     /// One lookup of the whole list (an empty one included); rejects with a LookupError.
     promise::Promise<std::vector<kithbay::LookupResult::StoreApplication>>
     loadApplications(const std::vector<std::string>& bundleIdentifiers) const;

@@ -8,7 +8,6 @@
 #include "platform/container/container.h"
 
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 
 namespace orvanta {
@@ -39,7 +38,8 @@ ProjectsStoreInfo& ProjectsStoreInfo::shared() {
     return store;
 }
 
-ProjectsStoreInfo::ProjectsStoreInfo() : workingQueue_(dispatch::Queue::makeSerial("ProjectsStoreInfo.workingQueue")) {
+ProjectsStoreInfo::ProjectsStoreInfo()
+    : workingQueue_(dispatch::Queue::makeSerial("ProjectsStoreInfo.workingQueue")) {
     const std::optional<files::Path> file = cacheFileURL();
     if (!file)
         return;
@@ -55,7 +55,8 @@ ProjectsStoreInfo::ProjectsStoreInfo() : workingQueue_(dispatch::Queue::makeSeri
 }
 
 std::optional<files::Path> ProjectsStoreInfo::cacheFileURL() {
-    const std::optional<files::Path> folder = container::groupSupportFolder(kApplicationGroupIdentifier, "AppStoreInfo");
+    const std::optional<files::Path> folder =
+        container::groupSupportFolder(kApplicationGroupIdentifier, "AppStoreInfo");
     if (!folder)
         return std::nullopt;
     return *folder / "appstore_info.data";
@@ -90,19 +91,27 @@ ProjectsStoreInfo::update(const std::vector<kithbay::LookupResult::StoreApplicat
 }
 
 std::string ProjectsStoreInfo::encode(const Map& map) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    // Written member by member in one pass; texts are escaped by the JSON library.
+    std::string json = "{";
+    const auto text = [&json](const std::string& value) { json += nlohmann::json(value).dump(); };
     for (const auto& [key, info] : map) {
-        nlohmann::ordered_json entry = nlohmann::ordered_json::object();
-        entry["bundleIdentifier"] = info.bundleIdentifier;
-        entry["url"] = info.url;
-        entry["title"] = info.title;
-        object[key] = std::move(entry);
+        if (json.size() > 1)
+            json += ',';
+        text(key);
+        json += R"(:{"bundleIdentifier":)";
+        text(info.bundleIdentifier);
+        json += R"(,"url":)";
+        text(info.url);
+        json += R"(,"title":)";
+        text(info.title);
+        json += '}';
     }
-    // The platform's JSON encoder writes "/" escaped; readers take either form.
-    const std::string compact = object.dump();
+    json += '}';
+    // The platform's JSON encoder writes "/" escaped; readers take either form. A "/" stands only
+    // inside texts, so escaping every one is exact.
     std::string escaped;
-    escaped.reserve(compact.size() + compact.size() / 8);
-    for (const char c : compact) {
+    escaped.reserve(json.size() + json.size() / 8);
+    for (const char c : json) {
         if (c == '/')
             escaped += '\\';
         escaped += c;

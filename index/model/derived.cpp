@@ -1,6 +1,5 @@
 // The entities' derived properties: platform lists, product identifiers and the relative path.
 #include "index/model/model.h"
-
 #include "index/support/collections.h"
 #include "index/support/text.h"
 
@@ -9,8 +8,9 @@ namespace orvanta {
 namespace {
 
 // An empty deployment text counts: only an absent one leaves the platform out.
-std::vector<std::string> platformsOf(const std::optional<std::string>& iOS, const std::optional<std::string>& macOS,
-                                     bool catalyst, const std::optional<std::string>& tvOS,
+std::vector<std::string> platformsOf(const std::optional<std::string>& iOS,
+                                     const std::optional<std::string>& macOS, bool catalyst,
+                                     const std::optional<std::string>& tvOS,
                                      const std::optional<std::string>& watchOS) {
     std::vector<std::string> platforms;
     if (iOS)
@@ -46,7 +46,8 @@ std::string XcodeEntity::relativePath() const {
 }
 
 std::vector<std::string> XcodeEntity::ownPlatforms() const {
-    return platformsOf(iOSDeployment(), macOSDeployment(), supportsCatalys(), tvOSDeployment(), watchOSDeployment());
+    return platformsOf(iOSDeployment(), macOSDeployment(), supportsCatalys(), tvOSDeployment(),
+                       watchOSDeployment());
 }
 
 std::vector<std::string> Project::platformsList() const {
@@ -66,7 +67,8 @@ std::string Project::aggregatedPlatforms() const {
 std::vector<std::string> Project::aggregatedProductIdentifiers() const {
     std::vector<std::string> identifiers;
     for (const Target* target : sortedTargets())
-        applyIfExists(target->productBundleIdentifier(), [&](const std::string& id) { identifiers.push_back(id); });
+        applyIfExists(target->productBundleIdentifier(),
+                      [&](const std::string& id) { identifiers.push_back(id); });
     applyIfExists(productBundleIdentifier(), [&](const std::string& id) { identifiers.push_back(id); });
     return unique(identifiers);
 }
@@ -84,7 +86,8 @@ std::string Workspace::aggregatedPlatforms() const {
 }
 
 std::vector<std::string> Target::platformsList() const {
-    return platformsOf(iOSDeployment(), macOSDeployment(), supportsCatalyst(), tvOSDeployment(), watchOSDeployment());
+    return platformsOf(iOSDeployment(), macOSDeployment(), supportsCatalyst(), tvOSDeployment(),
+                       watchOSDeployment());
 }
 
 std::string Target::aggregatedPlatforms() const {

@@ -26,7 +26,8 @@ std::optional<QString> textOf(const std::string& bytes) {
         }
         return text;
     }
-    const std::string_view utf8 = starts("\xEF\xBB\xBF") ? std::string_view(bytes).substr(3) : std::string_view(bytes);
+    const std::string_view utf8 =
+        starts("\xEF\xBB\xBF") ? std::string_view(bytes).substr(3) : std::string_view(bytes);
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     if (text.contains(QChar::ReplacementCharacter) && utf8.find("\xEF\xBF\xBD") == std::string_view::npos)
         return std::nullopt;

@@ -28,7 +28,8 @@ template <class T> struct Partition {
 };
 
 /// The elements split by the predicate, both lists in the order of the input.
-template <class T, class Predicate> Partition<T> stablePartition(const std::vector<T>& elements, Predicate by) {
+template <class T, class Predicate>
+Partition<T> stablePartition(const std::vector<T>& elements, Predicate by) {
     Partition<T> parts;
     for (const T& e : elements)
         (by(e) ? parts.matching : parts.nonMatching).push_back(e);

@@ -54,18 +54,19 @@ Color Color::fromHex(std::string_view text) {
         if (at >= end)
             return -1;
         const uint c = all[at];
-        return c >= '0' && c <= '9' ? int(c - '0') : c >= 'a' && c <= 'f' ? int(c - 'a' + 10)
-                                                   : c >= 'A' && c <= 'F' ? int(c - 'A' + 10) : -1;
+        return c >= '0' && c <= '9'   ? int(c - '0')
+               : c >= 'a' && c <= 'f' ? int(c - 'a' + 10)
+               : c >= 'A' && c <= 'F' ? int(c - 'A' + 10)
+                                      : -1;
     };
-    if (i + 1 < end && all[i] == '0' && (all[i + 1] == 'x' || all[i + 1] == 'X') &&
-        hexDigit(i + 2) >= 0)
+    if (i + 1 < end && all[i] == '0' && (all[i + 1] == 'x' || all[i + 1] == 'X') && hexDigit(i + 2) >= 0)
         i += 2;
     std::uint64_t value = 0;
     for (int d; (d = hexDigit(i)) >= 0; ++i)
         value = std::min<std::uint64_t>(value * 16 + static_cast<std::uint64_t>(d), 0xFFFFFFFFu);
 
     const QList<uint> trimmed = all.mid(begin, end - begin);
-    const std::string kept = QString::fromUcs4(trimmed.constData(), trimmed.size()).toStdString();
+    const std::string kept = QString::fromUcs4(reinterpret_cast<const char32_t*>(trimmed.constData()), trimmed.size()).toStdString();
     const int length = characterCount(kept);
     std::uint64_t a = 255, r = 0, g = 0, b = 0;
     if (length == 8) {

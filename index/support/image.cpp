@@ -24,7 +24,9 @@ void tintPremultipliedPixels(std::uint32_t* pixels, std::size_t count, const Col
     for (std::size_t i = 0; i < count; ++i) {
         // The fill's coverage is the mask's alpha; premultiplied, every channel scales by it.
         const double coverage = a * static_cast<double>(pixels[i] >> 24) / 255.0;
-        auto channel = [coverage](double v) { return static_cast<std::uint32_t>(std::lround(v * coverage * 255)); };
+        auto channel = [coverage](double v) {
+            return static_cast<std::uint32_t>(std::lround(v * coverage * 255));
+        };
         pixels[i] = channel(1) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
     }
 }

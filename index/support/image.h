@@ -31,8 +31,12 @@ struct ImageSource {
 /// is set. A reference whose sources all fail resolves to no image.
 class ImageReference {
 public:
-    static ImageReference named(std::string name) { return ImageReference({ImageSource::Kind::named, std::move(name)}); }
-    static ImageReference file(std::string path) { return ImageReference({ImageSource::Kind::file, std::move(path)}); }
+    static ImageReference named(std::string name) {
+        return ImageReference({ImageSource::Kind::named, std::move(name)});
+    }
+    static ImageReference file(std::string path) {
+        return ImageReference({ImageSource::Kind::file, std::move(path)});
+    }
     static ImageReference fileIcon(std::string path) {
         return ImageReference({ImageSource::Kind::fileIcon, std::move(path)});
     }

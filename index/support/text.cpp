@@ -99,6 +99,30 @@ std::string unescapedLabel(std::string_view name) {
     return out;
 }
 
+// The edit distance over two sequences of characters: a table filled row by row, of which two rows
+// are kept, since each cell needs only the row above and its left neighbour.
+template <class Text> int editDistance(const Text& s, const Text& t) {
+    const std::size_t n = s.size();
+    const std::size_t m = t.size();
+    if (n == 0 || m == 0)
+        return static_cast<int>(std::max(n, m));
+    std::vector<int> previous(m + 1);
+    std::vector<int> current(m + 1);
+    for (std::size_t j = 0; j <= m; ++j)
+        previous[j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= n; ++i) {
+        current[0] = static_cast<int>(i);
+        for (std::size_t j = 1; j <= m; ++j) {
+            if (s[i - 1] == t[j - 1])
+                current[j] = previous[j - 1];
+            else
+                current[j] = 1 + std::min({previous[j], current[j - 1], previous[j - 1]});
+        }
+        std::swap(previous, current);
+    }
+    return previous[m];
+}
+
 } // namespace
 
 std::string lastPathComponent(std::string_view path) {
@@ -222,28 +246,14 @@ int characterCount(std::string_view text) {
 }
 
 int levenshteinDistance(std::string_view a, std::string_view b) {
-    const std::vector<QString> s = characters(a);
-    const std::vector<QString> t = characters(b);
-    const std::size_t n = s.size();
-    const std::size_t m = t.size();
-    if (n == 0 || m == 0)
-        return static_cast<int>(std::max(n, m));
-    // Two rows of the table are enough: each cell needs only the row above and its left neighbour.
-    std::vector<int> previous(m + 1);
-    std::vector<int> current(m + 1);
-    for (std::size_t j = 0; j <= m; ++j)
-        previous[j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= n; ++i) {
-        current[0] = static_cast<int>(i);
-        for (std::size_t j = 1; j <= m; ++j) {
-            if (s[i - 1] == t[j - 1])
-                current[j] = previous[j - 1];
-            else
-                current[j] = 1 + std::min({previous[j], current[j - 1], previous[j - 1]});
-        }
-        std::swap(previous, current);
-    }
-    return previous[m];
+    // Plain ASCII needs no grapheme breaking: every byte is one character, except a CR LF pair.
+    const auto plain = [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+               t.find("\r\n") == std::string_view::npos;
+    };
+    if (plain(a) && plain(b))
+        return editDistance(a, b);
+    return editDistance(characters(a), characters(b));
 }
 
 } // namespace orvanta

@@ -12,7 +12,8 @@ inline constexpr const char* kXcodeBundleIdentifier = "com.apple.dt.xcode";
 
 /// Hands the file to the first running application whose bundle identifier, lower-cased, is
 /// Xcode's; false when none runs, it has no bundle URL, or the request failed.
-bool openInRunningXcode(const files::Path& file, workspace::Services& workspace = workspace::Services::shared());
+bool openInRunningXcode(const files::Path& file,
+                        workspace::Services& workspace = workspace::Services::shared());
 
 /// Hands the file to the application the system knows as Xcode; false when there is none or the
 /// request failed.
@@ -20,6 +21,7 @@ bool openInXcode(const files::Path& file, workspace::Services& workspace = works
 
 /// The order every caller uses: `openInRunningXcode`, then `openInXcode`, then the application
 /// named "Xcode", then the file's default application. True when one of them took the file.
-bool openInXcodeOrFallback(const files::Path& file, workspace::Services& workspace = workspace::Services::shared());
+bool openInXcodeOrFallback(const files::Path& file,
+                           workspace::Services& workspace = workspace::Services::shared());
 
 } // namespace orvanta

@@ -66,13 +66,16 @@ protected:
     }
 
     static files::Path cacheFile() { return *ProjectsStoreInfo::cacheFileURL(); }
-    static void finishWrites(ProjectsStoreInfo& store) { store.workingQueue().sync([] {}); }
+    static void finishWrites(ProjectsStoreInfo& store) {
+        store.workingQueue().sync([] {});
+    }
 
     ProjectsAppStoreController controller(ProjectsStoreInfo& store, const std::string& address) {
         kithbay::StoreApplicationsLoader::Configuration configuration;
         configuration.serviceAddress = address;
         configuration.timeout = std::chrono::milliseconds(5000);
-        return ProjectsAppStoreController(ProjectsLookup(kithbay::StoreApplicationsLoader(configuration)), store);
+        return ProjectsAppStoreController(ProjectsLookup(kithbay::StoreApplicationsLoader(configuration)),
+                                          store);
     }
 
     fs::path dir_;
@@ -82,22 +85,22 @@ protected:
 
 TEST_F(AppStore, SendsEachProjectsTargetsThenItsOwnIdentifierOnce) {
     Response response;
-    response.projects = {project("com.example.app", {"com.example.app.widget", std::nullopt, "com.example.app"}),
-                         project(std::nullopt, {"com.example.tool", "com.example.app.widget"}),
-                         project("", {}),
-                         project("COM.EXAMPLE.APP", {})};
+    response.projects = {
+        project("com.example.app", {"com.example.app.widget", std::nullopt, "com.example.app"}),
+        project(std::nullopt, {"com.example.tool", "com.example.app.widget"}), project("", {}),
+        project("COM.EXAMPLE.APP", {})};
     response.workspaces.resize(2);
     response.playgrounds.resize(1);
     response.packages.resize(3);
-    const std::vector<std::string> expected{"com.example.app.widget", "com.example.app", "com.example.tool", "",
-                                            "COM.EXAMPLE.APP"};
+    const std::vector<std::string> expected{"com.example.app.widget", "com.example.app", "com.example.tool",
+                                            "", "COM.EXAMPLE.APP"};
     EXPECT_EQ(waitFor(ProjectsLookup().bundleIdentifiers(response)), expected);
     EXPECT_TRUE(waitFor(ProjectsLookup().bundleIdentifiers(Response())).empty());
 }
 
 TEST_F(AppStore, TheCacheFileLivesInTheGroupContainer) {
     EXPECT_EQ(cacheFile().string(), (dir_ / "orvanta/Group Containers/group.com.dunmorrow.Orvanta/Library/"
-                                             "Application Support/AppStoreInfo/appstore_info.data")
+                                            "Application Support/AppStoreInfo/appstore_info.data")
                                         .string());
     EXPECT_TRUE(cacheFile().parent().isDirectory());
 }
@@ -113,16 +116,19 @@ TEST_F(AppStore, AnUpdateKeysByLowerCaseKeepsOnlyHttpsPagesAndWritesTheFile) {
         application("COM.example.QUILL", "https://apps.example/quill", "Quill"),
     }));
     ASSERT_EQ(map.size(), 2u);
-    EXPECT_EQ(map.at("com.example.tally"), (AppStoreInfo{"com.example.Tally", "https://apps.example/tally", "Tally"}));
-    EXPECT_EQ(map.at("com.example.quill"), (AppStoreInfo{"COM.example.QUILL", "https://apps.example/quill", "Quill"}));
+    EXPECT_EQ(map.at("com.example.tally"),
+              (AppStoreInfo{"com.example.Tally", "https://apps.example/tally", "Tally"}));
+    EXPECT_EQ(map.at("com.example.quill"),
+              (AppStoreInfo{"COM.example.QUILL", "https://apps.example/quill", "Quill"}));
     EXPECT_EQ(store.appStoreInfo("COM.EXAMPLE.TALLY")->title, "Tally");
     EXPECT_FALSE(store.appStoreInfo("com.example.plain"));
 
     finishWrites(store);
-    EXPECT_EQ(cacheFile().read(),
-              R"({"com.example.quill":{"bundleIdentifier":"COM.example.QUILL","url":"https:\/\/apps.example\/quill",)"
-              R"("title":"Quill"},"com.example.tally":{"bundleIdentifier":"com.example.Tally",)"
-              R"("url":"https:\/\/apps.example\/tally","title":"Tally"}})");
+    EXPECT_EQ(
+        cacheFile().read(),
+        R"({"com.example.quill":{"bundleIdentifier":"COM.example.QUILL","url":"https:\/\/apps.example\/quill",)"
+        R"("title":"Quill"},"com.example.tally":{"bundleIdentifier":"com.example.Tally",)"
+        R"("url":"https:\/\/apps.example\/tally","title":"Tally"}})");
     // Nothing of the write is left beside the file.
     EXPECT_EQ(cacheFile().parent().children(), std::vector<files::Path>{cacheFile()});
 
@@ -171,7 +177,8 @@ TEST_F(AppStore, ABrokenOrMissingCacheStartsEmpty) {
 }
 
 TEST_F(AppStore, AnImportsIdentifiersAreLookedUpCachedAndAnnounced) {
-    LoopbackServer server(answerWith({application("com.example.Tally", "https://apps.example/tally", "Tally")}));
+    LoopbackServer server(
+        answerWith({application("com.example.Tally", "https://apps.example/tally", "Tally")}));
     ProjectsStoreInfo store;
     Response response;
     response.projects = {project("com.example.tally", {"com.example.tally.widget", "com.example.tally"}),
@@ -184,7 +191,8 @@ TEST_F(AppStore, AnImportsIdentifiersAreLookedUpCachedAndAnnounced) {
 
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(requests[0].body.find("bundleId=com.example.tally.widget%2Ccom.example.tally"), std::string::npos)
+    EXPECT_NE(requests[0].body.find("bundleId=com.example.tally.widget%2Ccom.example.tally"),
+              std::string::npos)
         << requests[0].body;
     finishWrites(store);
     EXPECT_EQ(ProjectsStoreInfo().storeURLsMap(), map);
@@ -215,7 +223,8 @@ TEST_F(AppStore, AFailedLookupKeepsTheCacheAndPostsNothingAlsoAcrossARestart) {
     ProjectsStoreInfo store;
     Response response;
     response.projects = {project("com.example.a", {})};
-    const std::string refused = "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/lookup";
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(LoopbackServer::closedPort()) + "/lookup";
     LoopbackServer broken(LoopbackServer::answer(200, "OK", "not json"));
     for (const std::string& address : {refused, broken.address("/lookup")}) {
         SCOPED_TRACE(address);
@@ -235,7 +244,8 @@ TEST_F(AppStore, ALookupErrorSaysWhatWentWrong) {
     LoopbackServer broken(LoopbackServer::answer(200, "OK", "not json"));
     kithbay::StoreApplicationsLoader::Configuration configuration;
     configuration.serviceAddress = broken.address("/lookup");
-    const auto lookup = ProjectsLookup(kithbay::StoreApplicationsLoader(configuration)).loadApplications({"a"});
+    const auto lookup =
+        ProjectsLookup(kithbay::StoreApplicationsLoader(configuration)).loadApplications({"a"});
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return lookup.isResolved(); }));
     try {
         std::rethrow_exception(lookup.rejectionError());

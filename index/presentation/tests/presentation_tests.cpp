@@ -38,11 +38,12 @@ TEST_F(Presentation, TheBranchComesFromTheCheckoutsHead) {
     const Case cases[] = {
         {"a branch", "ref: refs/heads/main\n", "main"},
         {"a branch with folders", "ref: refs/heads/feature/cover-texts\n", "feature/cover-texts"},
-        {"a detached head", "3f2a9c1e0b7d4a6f8e5c2b1a0d9f8e7c6b5a4d3e\n", "3f2a9c1e0b7d4a6f8e5c2b1a0d9f8e7c6b5a4d3e"},
+        {"a detached head", "3f2a9c1e0b7d4a6f8e5c2b1a0d9f8e7c6b5a4d3e\n",
+         "3f2a9c1e0b7d4a6f8e5c2b1a0d9f8e7c6b5a4d3e"},
         {"white space around", "  \tref: refs/heads/dev \r\n\n", "dev"},
         {"an empty head", "", ""},
-        {"UTF-16 with a byte-order mark", std::string("\xFF\xFEr\0e\0f\0:\0 \0r\0e\0f\0s\0/\0h\0e\0a\0d\0s\0/\0x\0\n\0", 38),
-         "x"},
+        {"UTF-16 with a byte-order mark",
+         std::string("\xFF\xFEr\0e\0f\0:\0 \0r\0e\0f\0s\0/\0h\0e\0a\0d\0s\0/\0x\0\n\0", 38), "x"},
         {"bytes that are no text", "ref: refs/heads/\xC3\x28\n", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -75,7 +76,8 @@ TEST_F(Presentation, TheGitDirectoryIsBesideTheItemOrOneFolderUp) {
         Project* p = make<Project>();
         p->setPath((dir_ / relative).string());
         EXPECT_EQ(CoverRepresentable(*p).gitDirectory(), expected);
-        EXPECT_EQ(CoverRepresentable(*p).branchName(), expected ? std::optional<std::string>("main") : std::nullopt);
+        EXPECT_EQ(CoverRepresentable(*p).branchName(),
+                  expected ? std::optional<std::string>("main") : std::nullopt);
     }
     // A Swift package's path is its manifest: the folder holding it counts first.
     SwiftPackage* s = make<SwiftPackage>();
@@ -204,8 +206,9 @@ TEST_F(Presentation, AWorkspaceRepeatsItsProjectsIdentifiersAndTheirStoreEntries
 
     EXPECT_EQ(CoverRepresentable(*a).productsIdentifiers(),
               (std::vector<std::string>{"com.example.tally.widget", "com.example.Tally"}));
-    EXPECT_EQ(CoverRepresentable(*w).productsIdentifiers(),
-              (std::vector<std::string>{"com.example.tally.widget", "com.example.Tally", "com.example.Tally"}));
+    EXPECT_EQ(
+        CoverRepresentable(*w).productsIdentifiers(),
+        (std::vector<std::string>{"com.example.tally.widget", "com.example.Tally", "com.example.Tally"}));
     const std::vector<AppStoreInfo> infos = CoverWithCache(*w, cache).appStoreInfos();
     ASSERT_EQ(infos.size(), 2u);
     EXPECT_EQ(infos[0], infos[1]);
@@ -225,12 +228,14 @@ TEST_F(Presentation, ImagesByKind) {
               ImageReference::file("/src/App/Assets.xcassets/AppIcon.appiconset/icon-512.png")
                   .orElse(ImageReference::fileIcon("/src/App.xcodeproj")));
     p->setPath(std::nullopt);
-    EXPECT_EQ(primaryIcon(*p), ImageReference::file("/src/App/Assets.xcassets/AppIcon.appiconset/icon-512.png"));
+    EXPECT_EQ(primaryIcon(*p),
+              ImageReference::file("/src/App/Assets.xcassets/AppIcon.appiconset/icon-512.png"));
 
     Workspace* w = make<Workspace>();
     EXPECT_EQ(CoverRepresentable(*w).coverImage(), ImageReference::fileTypeIcon("xcworkspace"));
     EXPECT_EQ(CoverRepresentable(*w).defaultImage(), ImageReference::fileTypeIcon("xcworkspace"));
-    EXPECT_EQ(CoverRepresentable(*make<Playground>()).coverDetailedImage(), ImageReference::fileTypeIcon("playground"));
+    EXPECT_EQ(CoverRepresentable(*make<Playground>()).coverDetailedImage(),
+              ImageReference::fileTypeIcon("playground"));
     SwiftPackage* s = make<SwiftPackage>();
     EXPECT_EQ(CoverRepresentable(*s).coverImage(), ImageReference::named("spmIcon"));
     EXPECT_EQ(CoverRepresentable(*s).defaultImage(), ImageReference::named("spmIcon"));
@@ -247,7 +252,8 @@ TEST_F(Presentation, ATargetsIconFollowsItsProductType) {
         {"com.apple.product-type.application", "app", ImageReference::named("applicationsSideBar")},
         {"com.apple.product-type.application.watchapp2-container", std::nullopt,
          ImageReference::named("applicationsSideBar")},
-        {"com.apple.product-type.app-extension.messages", "appex", ImageReference::named("applicationsSideBar")},
+        {"com.apple.product-type.app-extension.messages", "appex",
+         ImageReference::named("applicationsSideBar")},
         {"com.apple.product-type.xcframework", std::nullopt, ImageReference::named("xcframework")},
         {"com.apple.product-type.framework.static", "framework", ImageReference::named("framework")},
         {"com.apple.product-type.library.dynamic", "dylib", ImageReference::named("library")},

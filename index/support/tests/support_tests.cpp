@@ -40,12 +40,18 @@ TEST(Collections, OptionalsRunTheirBodiesOnlyWhenNeeded) {
     EXPECT_THROW(applyIfExists(std::optional<int>(1), [](int) { throw std::runtime_error("x"); }),
                  std::runtime_error);
 
-    EXPECT_EQ(orElse(std::optional<int>(1), [&]() -> int { ++runs; return 2; }), 1);
+    EXPECT_EQ(orElse(std::optional<int>(1),
+                     [&]() -> int {
+                         ++runs;
+                         return 2;
+                     }),
+              1);
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(orElse(std::optional<int>(), [] { return 2; }), 2);
     EXPECT_EQ(orElse(std::optional<int>(), [] { return std::optional<int>(); }), std::nullopt);
     EXPECT_EQ(orElse(std::optional<int>(7), [] { return std::optional<int>(8); }), 7);
-    EXPECT_THROW(orElse(std::optional<int>(), []() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_THROW(orElse(std::optional<int>(), []() -> int { throw std::runtime_error("x"); }),
+                 std::runtime_error);
 }
 
 struct HexCase {
@@ -109,7 +115,8 @@ TEST(HexColor, RandomColoursAreOpaqueBytes) {
 }
 
 TEST(Images, ReferencesKeepTheirFallBacksAndTint) {
-    const ImageReference icon = ImageReference::file("/p/Icon.png").orElse(ImageReference::fileIcon("/p/App.xcodeproj"));
+    const ImageReference icon =
+        ImageReference::file("/p/Icon.png").orElse(ImageReference::fileIcon("/p/App.xcodeproj"));
     ASSERT_EQ(icon.sources().size(), 2u);
     EXPECT_EQ(icon.sources()[0], (ImageSource{ImageSource::Kind::file, "/p/Icon.png"}));
     EXPECT_EQ(icon.sources()[1], (ImageSource{ImageSource::Kind::fileIcon, "/p/App.xcodeproj"}));
@@ -167,13 +174,34 @@ TEST_F(XcodeLauncher, FallsBackInTheFixedOrder) {
     };
     const std::string path = file.string();
     const Case cases[] = {
-        {"no Xcode runs: the one the system knows", true, true, false, true, true,
+        {"no Xcode runs: the one the system knows",
+         true,
+         true,
+         false,
+         true,
+         true,
          {"urlForApplication com.apple.dt.xcode", "open /opt/Xcode.app " + path}},
-        {"the known one refuses: by name", true, false, true, true, true,
-         {"urlForApplication com.apple.dt.xcode", "open /opt/Xcode.app " + path, "openFile " + path + " with Xcode"}},
-        {"none known, none by name: the default application", false, true, false, true, true,
+        {"the known one refuses: by name",
+         true,
+         false,
+         true,
+         true,
+         true,
+         {"urlForApplication com.apple.dt.xcode", "open /opt/Xcode.app " + path,
+          "openFile " + path + " with Xcode"}},
+        {"none known, none by name: the default application",
+         false,
+         true,
+         false,
+         true,
+         true,
          {"urlForApplication com.apple.dt.xcode", "openFile " + path + " with Xcode", "openFile " + path}},
-        {"nothing takes it", false, true, false, false, false,
+        {"nothing takes it",
+         false,
+         true,
+         false,
+         false,
+         false,
          {"urlForApplication com.apple.dt.xcode", "openFile " + path + " with Xcode", "openFile " + path}},
     };
     for (const Case& c : cases) {

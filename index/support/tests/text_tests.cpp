@@ -120,6 +120,9 @@ TEST(Levenshtein, CountsEditsInUserPerceivedCharacters) {
         {"a", "A", 1},
         {"kitten", "sitting", 3},
         {"same", "same", 0},
+        // A line break of CR and LF is one character.
+        {"a\r\nb", "a\nb", 1},
+        {"a\r\nb", "ab", 1},
         // One character each, whatever their bytes: a flag, a family, é precomposed or combined.
         {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "x", 1},
         {"caf\xC3\xA9", "cafe\xCC\x81", 0},
