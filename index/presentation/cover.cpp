@@ -31,6 +31,17 @@ const ImageReference& swiftPackageImage() {
     return image;
 }
 
+// A project's or Swift package's children in import order; none for the other kinds.
+template <class T>
+std::vector<T*> childrenOf(const XcodeEntity& e, std::vector<T*> (Project::*ofProject)() const,
+                           std::vector<T*> (SwiftPackage::*ofPackage)() const) {
+    if (const Project* project = asProject(e))
+        return (project->*ofProject)();
+    if (const SwiftPackage* package = asSwiftPackage(e))
+        return (package->*ofPackage)();
+    return {};
+}
+
 QDateTime localTime(persistence::Date date) {
     return QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
@@ -98,19 +109,11 @@ std::string CoverRepresentable::lastUsedString() const {
 }
 
 std::vector<Target*> CoverRepresentable::coverTargets() const {
-    if (const Project* project = asProject(entity_))
-        return project->sortedTargets();
-    if (const SwiftPackage* package = asSwiftPackage(entity_))
-        return package->sortedTargets();
-    return {};
+    return childrenOf(entity_, &Project::sortedTargets, &SwiftPackage::sortedTargets);
 }
 
 std::vector<Package*> CoverRepresentable::coverPackages() const {
-    if (const Project* project = asProject(entity_))
-        return project->sortedPackages();
-    if (const SwiftPackage* package = asSwiftPackage(entity_))
-        return package->sortedPackages();
-    return {};
+    return childrenOf(entity_, &Project::sortedPackages, &SwiftPackage::sortedPackages);
 }
 
 std::vector<Project*> CoverRepresentable::coverProjects() const {
