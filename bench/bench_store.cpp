@@ -6,7 +6,6 @@
 #include "platform/persistence/container.h"
 
 #include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <unistd.h>
 
@@ -48,7 +47,8 @@ void insertItems(ManagedObjectContext& context) {
         p->setLastUsedDate(now - std::chrono::seconds(i * 7 % 100000));
         p->setIOSDeployment("15.0");
         p->setProductBundleIdentifier("com.example." + name);
-        p->setAggregatedSearchTerm("com.apple.product-type.applicationcom.apple.product-type.bundle.unit-test");
+        p->setAggregatedSearchTerm(
+            "com.apple.product-type.applicationcom.apple.product-type.bundle.unit-test");
         for (int t = 0; t < kTargets; ++t) {
             Target* target = insert<Target>(context);
             target->setUuid("0123456789ABCDEF" + std::to_string(i * kTargets + t));
@@ -71,13 +71,16 @@ Predicate listPredicate() {
            !key("path").contains("/Pods", true) && !key("path").contains("/DerivedData", true);
 }
 
-void BM_InsertInOneContext(benchmark::State& state) {
+// Times `timed` on a new context of a new store after `prepare`, for each iteration.
+template <class Prepare, class Timed>
+void timeOnNewStore(benchmark::State& state, const char* name, Prepare prepare, Timed timed) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto container = openFresh("insert.sqlite");
+        auto container = openFresh(name);
         auto context = container->newBackgroundContext();
+        prepare(*context);
         state.ResumeTiming();
-        insertItems(*context);
+        timed(*context);
         state.PauseTiming();
         context.reset();
         container.reset();
@@ -87,21 +90,13 @@ void BM_InsertInOneContext(benchmark::State& state) {
     state.counters["records"] = kItems * (kTargets + 1);
 }
 
+void BM_InsertInOneContext(benchmark::State& state) {
+    timeOnNewStore(
+        state, "insert.sqlite", [](ManagedObjectContext&) {}, insertItems);
+}
+
 void BM_SaveTenThousandItemsWithTwentyTargets(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto container = openFresh("save.sqlite");
-        auto context = container->newBackgroundContext();
-        insertItems(*context);
-        state.ResumeTiming();
-        context->save();
-        state.PauseTiming();
-        context.reset();
-        container.reset();
-        dispatch::runMainQueueUntilIdle();
-        state.ResumeTiming();
-    }
-    state.counters["records"] = kItems * (kTargets + 1);
+    timeOnNewStore(state, "save.sqlite", insertItems, [](ManagedObjectContext& c) { c.save(); });
 }
 
 std::unique_ptr<PersistentContainer>& filledStore() {
@@ -195,13 +190,15 @@ void BM_FindOrInsertEveryStoredItemAndSave(benchmark::State& state) {
         const auto stored = context->fetch(Project::fetchRequest());
         for (int i = 0; i < kItems; ++i) {
             const std::string name = "Project" + std::to_string(i);
-            Project* p = findOrInsert<Project>(key("path") == "/Users/dev/Developer/" + name + "/" + name + ".xcodeproj",
-                                               *context);
+            Project* p = findOrInsert<Project>(
+                key("path") == "/Users/dev/Developer/" + name + "/" + name + ".xcodeproj", *context);
             p->setTitle(name + " again");
             const auto existing = p->targets();
             for (int t = 0; t < kTargets; ++t) {
-                Target* target = findOrInsert<Target>(
-                    key("uuid") == "0123456789ABCDEF" + std::to_string(i * kTargets + t) && key("project") == p, *context);
+                Target* target = findOrInsert<Target>(key("uuid") == "0123456789ABCDEF" +
+                                                                         std::to_string(i * kTargets + t) &&
+                                                          key("project") == p,
+                                                      *context);
                 target->setInsertionDate(now);
                 p->addTargetsObject(target);
             }

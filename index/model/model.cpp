@@ -156,7 +156,8 @@ void checkPositions(const Model& model) {
     for (const Expected& e : expected) {
         const Property* p = model.entity(e.entity)->property(e.property);
         if (p == nullptr || p->index != e.index)
-            throw std::logic_error(std::string("The class of ") + e.entity + " places " + e.property + " wrongly.");
+            throw std::logic_error(std::string("The class of ") + e.entity + " places " + e.property +
+                                   " wrongly.");
     }
 }
 
@@ -178,49 +179,111 @@ std::shared_ptr<const persistence::Model> orvantaModel() {
     return model;
 }
 
-Tag* XcodeEntity::tag() const { return linked<Tag>(tagKey); }
-void XcodeEntity::setTag(Tag* tag) { setToOne(tagKey, tag); }
+Tag* XcodeEntity::tag() const {
+    return linked<Tag>(tagKey);
+}
+void XcodeEntity::setTag(Tag* tag) {
+    setToOne(tagKey, tag);
+}
 
-std::vector<Package*> Project::packages() const { return members<Package>(packagesKey); }
-void Project::addPackagesObject(Package* package) { addToMany(packagesKey, package); }
-void Project::removePackagesObject(Package* package) { removeToMany(packagesKey, package); }
-std::vector<Target*> Project::targets() const { return members<Target>(targetsKey); }
-void Project::addTargetsObject(Target* target) { addToMany(targetsKey, target); }
-void Project::removeTargetsObject(Target* target) { removeToMany(targetsKey, target); }
-std::vector<Workspace*> Project::workspaces() const { return members<Workspace>(workspacesKey); }
+std::vector<Package*> Project::packages() const {
+    return members<Package>(packagesKey);
+}
+void Project::addPackagesObject(Package* package) {
+    addToMany(packagesKey, package);
+}
+void Project::removePackagesObject(Package* package) {
+    removeToMany(packagesKey, package);
+}
+std::vector<Target*> Project::targets() const {
+    return members<Target>(targetsKey);
+}
+void Project::addTargetsObject(Target* target) {
+    addToMany(targetsKey, target);
+}
+void Project::removeTargetsObject(Target* target) {
+    removeToMany(targetsKey, target);
+}
+std::vector<Workspace*> Project::workspaces() const {
+    return members<Workspace>(workspacesKey);
+}
 void Project::setWorkspaces(const std::vector<Workspace*>& workspaces) {
     setToMany(workspacesKey, {workspaces.begin(), workspaces.end()});
 }
-std::vector<Target*> Project::sortedTargets() const { return byInsertionDate(targets()); }
-std::vector<Package*> Project::sortedPackages() const { return byInsertionDate(packages()); }
+std::vector<Target*> Project::sortedTargets() const {
+    return byInsertionDate(targets());
+}
+std::vector<Package*> Project::sortedPackages() const {
+    return byInsertionDate(packages());
+}
 
-std::vector<Project*> Workspace::projects() const { return members<Project>(projectsKey); }
-void Workspace::addProjectsObject(Project* project) { addToMany(projectsKey, project); }
-void Workspace::removeProjectsObject(Project* project) { removeToMany(projectsKey, project); }
+std::vector<Project*> Workspace::projects() const {
+    return members<Project>(projectsKey);
+}
+void Workspace::addProjectsObject(Project* project) {
+    addToMany(projectsKey, project);
+}
+void Workspace::removeProjectsObject(Project* project) {
+    removeToMany(projectsKey, project);
+}
 void Workspace::setProjects(const std::vector<Project*>& projects) {
     setToMany(projectsKey, {projects.begin(), projects.end()});
 }
 
-std::vector<Package*> SwiftPackage::packages() const { return members<Package>(packagesKey); }
-void SwiftPackage::addPackagesObject(Package* package) { addToMany(packagesKey, package); }
-void SwiftPackage::removePackagesObject(Package* package) { removeToMany(packagesKey, package); }
-std::vector<Target*> SwiftPackage::targets() const { return members<Target>(targetsKey); }
-void SwiftPackage::addTargetsObject(Target* target) { addToMany(targetsKey, target); }
-void SwiftPackage::removeTargetsObject(Target* target) { removeToMany(targetsKey, target); }
-std::vector<Target*> SwiftPackage::sortedTargets() const { return byInsertionDate(targets()); }
-std::vector<Package*> SwiftPackage::sortedPackages() const { return byInsertionDate(packages()); }
+std::vector<Package*> SwiftPackage::packages() const {
+    return members<Package>(packagesKey);
+}
+void SwiftPackage::addPackagesObject(Package* package) {
+    addToMany(packagesKey, package);
+}
+void SwiftPackage::removePackagesObject(Package* package) {
+    removeToMany(packagesKey, package);
+}
+std::vector<Target*> SwiftPackage::targets() const {
+    return members<Target>(targetsKey);
+}
+void SwiftPackage::addTargetsObject(Target* target) {
+    addToMany(targetsKey, target);
+}
+void SwiftPackage::removeTargetsObject(Target* target) {
+    removeToMany(targetsKey, target);
+}
+std::vector<Target*> SwiftPackage::sortedTargets() const {
+    return byInsertionDate(targets());
+}
+std::vector<Package*> SwiftPackage::sortedPackages() const {
+    return byInsertionDate(packages());
+}
 
-Project* Target::project() const { return linked<Project>(projectKey); }
-void Target::setProject(Project* project) { setToOne(projectKey, project); }
-SwiftPackage* Target::swiftPackage() const { return linked<SwiftPackage>(swiftPackageKey); }
-void Target::setSwiftPackage(SwiftPackage* swiftPackage) { setToOne(swiftPackageKey, swiftPackage); }
+Project* Target::project() const {
+    return linked<Project>(projectKey);
+}
+void Target::setProject(Project* project) {
+    setToOne(projectKey, project);
+}
+SwiftPackage* Target::swiftPackage() const {
+    return linked<SwiftPackage>(swiftPackageKey);
+}
+void Target::setSwiftPackage(SwiftPackage* swiftPackage) {
+    setToOne(swiftPackageKey, swiftPackage);
+}
 
-Project* Package::project() const { return linked<Project>(projectKey); }
-void Package::setProject(Project* project) { setToOne(projectKey, project); }
-SwiftPackage* Package::swiftPackage() const { return linked<SwiftPackage>(swiftPackageKey); }
-void Package::setSwiftPackage(SwiftPackage* swiftPackage) { setToOne(swiftPackageKey, swiftPackage); }
+Project* Package::project() const {
+    return linked<Project>(projectKey);
+}
+void Package::setProject(Project* project) {
+    setToOne(projectKey, project);
+}
+SwiftPackage* Package::swiftPackage() const {
+    return linked<SwiftPackage>(swiftPackageKey);
+}
+void Package::setSwiftPackage(SwiftPackage* swiftPackage) {
+    setToOne(swiftPackageKey, swiftPackage);
+}
 
-std::vector<XcodeEntity*> Tag::entities() const { return members<XcodeEntity>(entitiesKey); }
+std::vector<XcodeEntity*> Tag::entities() const {
+    return members<XcodeEntity>(entitiesKey);
+}
 void Tag::setEntities(const std::vector<XcodeEntity*>& entities) {
     setToMany(entitiesKey, {entities.begin(), entities.end()});
 }

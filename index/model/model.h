@@ -56,7 +56,9 @@ public:
     static persistence::TypedFetchRequest<XcodeEntity> fetchRequest() { return {}; }
 
     std::optional<std::string> aggregatedSearchTerm() const { return textAttribute(aggregatedSearchTermKey); }
-    void setAggregatedSearchTerm(std::optional<std::string> v) { setText(aggregatedSearchTermKey, std::move(v)); }
+    void setAggregatedSearchTerm(std::optional<std::string> v) {
+        setText(aggregatedSearchTermKey, std::move(v));
+    }
     std::optional<std::string> comment() const { return textAttribute(commentKey); }
     void setComment(std::optional<std::string> v) { setText(commentKey, std::move(v)); }
     std::optional<Date> creationDate() const { return dateAttribute(creationDateKey); }
@@ -77,8 +79,12 @@ public:
     void setModificationDate(std::optional<Date> v) { setDate(modificationDateKey, v); }
     std::optional<std::string> path() const { return textAttribute(pathKey); }
     void setPath(std::optional<std::string> v) { setText(pathKey, std::move(v)); }
-    std::optional<std::string> productBundleIdentifier() const { return textAttribute(productBundleIdentifierKey); }
-    void setProductBundleIdentifier(std::optional<std::string> v) { setText(productBundleIdentifierKey, std::move(v)); }
+    std::optional<std::string> productBundleIdentifier() const {
+        return textAttribute(productBundleIdentifierKey);
+    }
+    void setProductBundleIdentifier(std::optional<std::string> v) {
+        setText(productBundleIdentifierKey, std::move(v));
+    }
     /// Spelled without the final t, as the store has always named it.
     bool supportsCatalys() const { return flagAttribute(supportsCatalysKey); }
     void setSupportsCatalys(bool v) { setFlag(supportsCatalysKey, v); }
@@ -106,7 +112,13 @@ protected:
 class Project : public XcodeEntity {
 public:
     static constexpr const char* entityName = "Project";
-    enum Key : int { primaryIconPathKey = xcodeEntityKeyCount, uuidKey, packagesKey, targetsKey, workspacesKey };
+    enum Key : int {
+        primaryIconPathKey = xcodeEntityKeyCount,
+        uuidKey,
+        packagesKey,
+        targetsKey,
+        workspacesKey
+    };
     static persistence::TypedFetchRequest<Project> fetchRequest() { return {}; }
 
     std::optional<std::string> primaryIconPath() const { return textAttribute(primaryIconPathKey); }
@@ -219,14 +231,20 @@ public:
     void setMacOSDeployment(std::optional<std::string> v) { setText(macOSDeploymentKey, std::move(v)); }
     std::optional<std::string> name() const { return textAttribute(nameKey); }
     void setName(std::optional<std::string> v) { setText(nameKey, std::move(v)); }
-    std::optional<std::string> productBundleIdentifier() const { return textAttribute(productBundleIdentifierKey); }
-    void setProductBundleIdentifier(std::optional<std::string> v) { setText(productBundleIdentifierKey, std::move(v)); }
+    std::optional<std::string> productBundleIdentifier() const {
+        return textAttribute(productBundleIdentifierKey);
+    }
+    void setProductBundleIdentifier(std::optional<std::string> v) {
+        setText(productBundleIdentifierKey, std::move(v));
+    }
     std::optional<std::string> productName() const { return textAttribute(productNameKey); }
     void setProductName(std::optional<std::string> v) { setText(productNameKey, std::move(v)); }
     std::optional<std::string> productType() const { return textAttribute(productTypeKey); }
     void setProductType(std::optional<std::string> v) { setText(productTypeKey, std::move(v)); }
     std::optional<std::string> productTypeExtension() const { return textAttribute(productTypeExtensionKey); }
-    void setProductTypeExtension(std::optional<std::string> v) { setText(productTypeExtensionKey, std::move(v)); }
+    void setProductTypeExtension(std::optional<std::string> v) {
+        setText(productTypeExtensionKey, std::move(v));
+    }
     bool supportsCatalyst() const { return flagAttribute(supportsCatalystKey); }
     void setSupportsCatalyst(bool v) { setFlag(supportsCatalystKey, v); }
     std::optional<std::string> tvOSDeployment() const { return textAttribute(tvOSDeploymentKey); }

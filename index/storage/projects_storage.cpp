@@ -18,7 +18,9 @@ using persistence::ObjectID;
 
 constexpr const char* kStoreFileName = "Orvanta.sqlite";
 
-Date now() { return std::chrono::system_clock::now(); }
+Date now() {
+    return std::chrono::system_clock::now();
+}
 
 /// The object of an identifier in the context, which must be of the entity T. Throws StorageError
 /// for another kind or a record that is gone, persistence::Error when the store cannot be read.
@@ -53,7 +55,9 @@ template <class T> std::vector<ObjectID> identifiers(const std::vector<T*>& obje
     return ids;
 }
 
-ObjectID identifier(const persistence::ManagedObject* object) { return object ? object->objectID() : ObjectID(); }
+ObjectID identifier(const persistence::ManagedObject* object) {
+    return object ? object->objectID() : ObjectID();
+}
 
 /// The tag of a tagging operation: a tag that is gone, or an identifier of another kind, is no tag.
 Tag* tagOrNone(ManagedObjectContext& context, const ObjectID& id) {
@@ -66,9 +70,10 @@ Tag* tagOrNone(ManagedObjectContext& context, const ObjectID& id) {
     }
 }
 
-/// Saves; the error, if any, for a completion.
-std::exception_ptr saveCatching(ManagedObjectContext& context) {
+/// Makes the changes and saves; the error of either, if any, for a completion or the log.
+template <class Changes> std::exception_ptr changeAndSave(ManagedObjectContext& context, Changes changes) {
     try {
+        changes();
         context.save();
         return nullptr;
     } catch (...) {
@@ -95,7 +100,8 @@ StorageError StorageError::wrongKind(std::string_view found, std::string_view ex
 }
 
 StorageError StorageError::missing(std::string_view entity, long long key) {
-    return StorageError("The " + std::string(entity) + " record " + std::to_string(key) + " no longer exists.");
+    return StorageError("The " + std::string(entity) + " record " + std::to_string(key) +
+                        " no longer exists.");
 }
 
 StorageError StorageError::noGroupContainer() {
@@ -104,7 +110,8 @@ StorageError StorageError::noGroupContainer() {
 }
 
 const std::vector<ProjectsStorage::TagInfo>& ProjectsStorage::defaultTags() {
-    static const std::vector<TagInfo> tags = {{"Work", "EF7D71"}, {"Home", "65A4F8"}, {"Opensource", "C281EE"}};
+    static const std::vector<TagInfo> tags = {
+        {"Work", "EF7D71"}, {"Home", "65A4F8"}, {"Opensource", "C281EE"}};
     return tags;
 }
 
@@ -175,7 +182,8 @@ bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
     bool storeThere = false;
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::error_code error;
-        storeThere = storeThere || fs::exists((storeDirectory / (std::string(kStoreFileName) + suffix)).native(), error);
+        storeThere = storeThere ||
+                     fs::exists((storeDirectory / (std::string(kStoreFileName) + suffix)).native(), error);
     }
     for (const files::Path& entry : entries) {
         if (isStoreFile(entry.lastComponent()))
@@ -200,7 +208,8 @@ bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
     return true;
 }
 
-std::vector<Tag*> ProjectsStorage::insertTags(const std::vector<TagInfo>& tags, ManagedObjectContext& context) {
+std::vector<Tag*> ProjectsStorage::insertTags(const std::vector<TagInfo>& tags,
+                                              ManagedObjectContext& context) {
     std::vector<Tag*> inserted;
     for (const TagInfo& info : tags) {
         Tag* tag = persistence::insert<Tag>(context);
@@ -217,8 +226,7 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
         return;
     defaults::UserDefaults* userDefaults = &userDefaults_;
     persistentContainer_->performBackgroundTask([userDefaults](ManagedObjectContext& context) {
-        insertTags(defaultTags(), context);
-        const std::exception_ptr error = saveCatching(context);
+        const std::exception_ptr error = changeAndSave(context, [&] { insertTags(defaultTags(), context); });
         // Marked only once the tags are in the store, so that a start whose save failed tries again.
         if (!error)
             userDefaults->set(keys::initialDataPrefilled, plist::Value(true));
@@ -227,69 +235,70 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
 }
 
 void ProjectsStorage::setFavorite(bool flag, const std::vector<XcodeEntity*>& items) {
-    persistentContainer_->performBackgroundTask([flag, ids = identifiers(items)](ManagedObjectContext& context) {
-        for (XcodeEntity* e : entities(ids, context))
-            e->setIsInFavorites(flag);
-        saveCatching(context);
-    });
-}
-
-void ProjectsStorage::setIgnored(bool flag, const std::vector<XcodeEntity*>& items) {
-    persistentContainer_->performBackgroundTask([flag, ids = identifiers(items)](ManagedObjectContext& context) {
-        for (XcodeEntity* e : entities(ids, context)) {
-            e->setIsIgnored(flag);
-            e->setIgnoredDate(flag ? std::optional<Date>(now()) : std::nullopt);
-        }
-        saveCatching(context);
-    });
-}
-
-void ProjectsStorage::setTag(Tag* tag, XcodeEntity* entity) {
     persistentContainer_->performBackgroundTask(
-        [tagID = identifier(tag), id = identifier(entity)](ManagedObjectContext& context) {
-            XcodeEntity* item;
-            try {
-                item = lookup<XcodeEntity>(context, id);
-            } catch (const std::exception& e) {
-                systemlog::write(e.what());
-                return;
-            }
-            item->setTag(tagOrNone(context, tagID));
-            logError(saveCatching(context));
+        [flag, ids = identifiers(items)](ManagedObjectContext& context) {
+            changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context))
+                    e->setIsInFavorites(flag);
+            });
         });
 }
 
-void ProjectsStorage::setTag(Tag* tag, const std::vector<XcodeEntity*>& items, Completion completion) {
-    persistentContainer_->performBackgroundTask([tagID = identifier(tag), ids = identifiers(items),
-                                                 completion = std::move(completion)](ManagedObjectContext& context) {
-        for (XcodeEntity* e : entities(ids, context))
-            e->setTag(tagOrNone(context, tagID));
-        const std::exception_ptr error = saveCatching(context);
-        if (completion)
-            completion(error);
-        logError(error);
+void ProjectsStorage::setIgnored(bool flag, const std::vector<XcodeEntity*>& items) {
+    persistentContainer_->performBackgroundTask(
+        [flag, ids = identifiers(items)](ManagedObjectContext& context) {
+            changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context)) {
+                    e->setIsIgnored(flag);
+                    e->setIgnoredDate(flag ? std::optional<Date>(now()) : std::nullopt);
+                }
+            });
+        });
+}
+
+void ProjectsStorage::setTag(Tag* tag, XcodeEntity* entity) {
+    persistentContainer_->performBackgroundTask([tagID = identifier(tag),
+                                                 id = identifier(entity)](ManagedObjectContext& context) {
+        logError(changeAndSave(context,
+                               [&] { lookup<XcodeEntity>(context, id)->setTag(tagOrNone(context, tagID)); }));
     });
+}
+
+void ProjectsStorage::setTag(Tag* tag, const std::vector<XcodeEntity*>& items, Completion completion) {
+    persistentContainer_->performBackgroundTask(
+        [tagID = identifier(tag), ids = identifiers(items),
+         completion = std::move(completion)](ManagedObjectContext& context) {
+            const std::exception_ptr error = changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context))
+                    e->setTag(tagOrNone(context, tagID));
+            });
+            if (completion)
+                completion(error);
+            logError(error);
+        });
 }
 
 promise::Promise<ObjectID> ProjectsStorage::createTag(std::string name, std::string color) {
     persistence::PersistentContainer* container = persistentContainer_.get();
-    return promise::Promise<ObjectID>([container, name = std::move(name),
-                                       color = std::move(color)](promise::Resolver<ObjectID> resolver) {
-        container->performBackgroundTask([resolver, name, color](ManagedObjectContext& context) {
-            Tag* tag = persistence::insert<Tag>(context);
-            tag->setName(name);
-            tag->setColor(color);
-            tag->setInsertionDate(now());
-            const std::exception_ptr error = saveCatching(context);
-            if (error) {
-                resolver.reject(error);
-                logError(error);
-                return;
-            }
-            // The identifier, not the object: the object goes with this task's context.
-            resolver.fulfill(tag->objectID());
+    return promise::Promise<ObjectID>(
+        [container, name = std::move(name), color = std::move(color)](promise::Resolver<ObjectID> resolver) {
+            container->performBackgroundTask([resolver, name, color](ManagedObjectContext& context) {
+                Tag* tag = nullptr;
+                const std::exception_ptr error = changeAndSave(context, [&] {
+                    tag = persistence::insert<Tag>(context);
+                    tag->setName(name);
+                    tag->setColor(color);
+                    tag->setInsertionDate(now());
+                });
+                if (error) {
+                    resolver.reject(error);
+                    logError(error);
+                    return;
+                }
+                // The identifier, not the object: the object goes with this task's context.
+                resolver.fulfill(tag->objectID());
+            });
         });
-    });
 }
 
 void ProjectsStorage::deleteObjects(const std::vector<persistence::ManagedObject*>& objects) {
@@ -297,13 +306,10 @@ void ProjectsStorage::deleteObjects(const std::vector<persistence::ManagedObject
     if (ids.empty())
         return;
     persistentContainer_->performBackgroundTask([ids = std::move(ids)](ManagedObjectContext& context) {
-        try {
+        logError(changeAndSave(context, [&] {
             for (const ObjectID& id : ids)
                 context.deleteObject(context.existingObject(id));
-            context.save();
-        } catch (const std::exception& e) {
-            systemlog::write(e.what());
-        }
+        }));
     });
 }
 
@@ -312,14 +318,10 @@ void ProjectsStorage::setFavorite(bool flag, ObjectID objectID, ManagedObjectCon
     context.save();
 }
 
-void ProjectsStorage::removeAllEntities(ObjectID tagID, ManagedObjectContext& context, const Completion& completion) {
-    std::exception_ptr error;
-    try {
-        lookup<Tag>(context, tagID)->setEntities({});
-        context.save();
-    } catch (...) {
-        error = std::current_exception();
-    }
+void ProjectsStorage::removeAllEntities(ObjectID tagID, ManagedObjectContext& context,
+                                        const Completion& completion) {
+    const std::exception_ptr error =
+        changeAndSave(context, [&] { lookup<Tag>(context, tagID)->setEntities({}); });
     if (completion)
         completion(error);
 }
@@ -337,17 +339,13 @@ persistence::Predicate folderPredicate(std::string folder) {
 
 void ProjectsStorage::tagFolder(const std::string& path, ObjectID tagID, ManagedObjectContext& context,
                                 const Completion& completion) {
-    std::exception_ptr error;
-    try {
+    const std::exception_ptr error = changeAndSave(context, [&] {
         Tag* tag = lookup<Tag>(context, tagID);
         auto request = XcodeEntity::fetchRequest();
         request.predicate = folderPredicate(path);
         for (XcodeEntity* item : context.fetch(request))
             item->setTag(tag);
-        context.save();
-    } catch (...) {
-        error = std::current_exception();
-    }
+    });
     if (completion)
         completion(error);
 }
@@ -362,8 +360,7 @@ void ProjectsStorage::saveComment(std::optional<std::string> comment, ObjectID o
             completion(std::current_exception());
         return;
     }
-    item->setComment(std::move(comment));
-    const std::exception_ptr error = saveCatching(context);
+    const std::exception_ptr error = changeAndSave(context, [&] { item->setComment(std::move(comment)); });
     logError(error);
     if (completion)
         completion(error);

@@ -72,7 +72,8 @@ public:
     /// together with its "-wal" and "-shm" files, and only when `storeDirectory` holds no store yet.
     static bool migrateStore(const files::Path& storeDirectory);
     /// Inserts one tag per entry, in order, with ascending insertion dates; returns them.
-    static std::vector<Tag*> insertTags(const std::vector<TagInfo>& tags, persistence::ManagedObjectContext& context);
+    static std::vector<Tag*> insertTags(const std::vector<TagInfo>& tags,
+                                        persistence::ManagedObjectContext& context);
 
     // Operations that start their own background task. The objects belong to the view context;
     // their identifiers are read here, on the calling (main) thread.
@@ -95,7 +96,8 @@ public:
     // Task bodies, run inside a background task of `persistentContainer()` with its context.
 
     /// Throws the save error, or StorageError when the identifier names no item.
-    static void setFavorite(bool flag, persistence::ObjectID objectID, persistence::ManagedObjectContext& context);
+    static void setFavorite(bool flag, persistence::ObjectID objectID,
+                            persistence::ManagedObjectContext& context);
     /// Every item of the tag loses it; the tag stays.
     static void removeAllEntities(persistence::ObjectID tagID, persistence::ManagedObjectContext& context,
                                   const Completion& completion);

@@ -2,9 +2,9 @@
 // that overlay unsaved changes on the store's answer, saves and merges.
 #include "platform/persistence/context.h"
 
+#include "platform/notifications/center.h"
 #include "platform/persistence/coordinator.h"
 #include "platform/persistence/error.h"
-#include "platform/notifications/center.h"
 
 #include <algorithm>
 #include <map>
@@ -30,7 +30,9 @@ struct ValueHash {
     std::size_t operator()(const Value& v) const { return v.hash(); }
 };
 
-ObjectKey keyOf(const ManagedObject& o) { return {&o.entity().root(), o.objectID().key()}; }
+ObjectKey keyOf(const ManagedObject& o) {
+    return {&o.entity().root(), o.objectID().key()};
+}
 
 // The equality test on a single key that a predicate (or one operand of its top-level AND) makes,
 // through which unsaved objects can be found by an index instead of one by one.
@@ -51,7 +53,8 @@ const Predicate::Node* equalityOn(const Predicate::Node& node, const EntityDescr
     return &node;
 }
 
-void post(const char* name, const ManagedObjectContext* context, std::shared_ptr<const SaveNotification> changes) {
+void post(const char* name, const ManagedObjectContext* context,
+          std::shared_ptr<const SaveNotification> changes) {
     notifications::Center::defaultCenter().post(name, context, {{changesKey, std::move(changes)}});
 }
 
@@ -75,7 +78,8 @@ const Predicate::Node* linkEquality(const Predicate::Node& node, const EntityDes
 struct ManagedObjectContext::Impl {
     using Members = ManagedObject::Members;
 
-    explicit Impl(ManagedObjectContext& context) : self(context), pending(context.model().entities().size() + 1) {}
+    explicit Impl(ManagedObjectContext& context)
+        : self(context), pending(context.model().entities().size() + 1) {}
 
     ManagedObjectContext& self;
     std::unordered_map<ObjectKey, std::unique_ptr<ManagedObject>, ObjectKeyHash> objects;
@@ -93,7 +97,8 @@ struct ManagedObjectContext::Impl {
 
     detail::Store& store() { return self.coordinator_->store(); }
 
-    ManagedObject* create(const EntityDescription& entity, std::int64_t key, std::int64_t version, bool isNew = false) {
+    ManagedObject* create(const EntityDescription& entity, std::int64_t key, std::int64_t version,
+                          bool isNew = false) {
         auto object = entity.makeObject();
         object->entity_ = &entity;
         object->context_ = &self;
@@ -255,8 +260,8 @@ struct ManagedObjectContext::Impl {
         if (member->context_ != &self)
             throw std::invalid_argument("Objects of different contexts cannot be linked.");
         if (!member->entity_->isKindOf(*p.destination))
-            throw std::invalid_argument("The relationship " + p.name + " takes objects of " + p.destination->name() +
-                                        ", not " + member->entity_->name() + ".");
+            throw std::invalid_argument("The relationship " + p.name + " takes objects of " +
+                                        p.destination->name() + ", not " + member->entity_->name() + ".");
     }
 
     void setToOne(ManagedObject& o, const Property& p, ManagedObject* target) {
@@ -397,7 +402,8 @@ struct ManagedObjectContext::Impl {
 
     std::vector<ManagedObject*> candidates(const EntityDescription& entity, const Predicate* predicate) {
         const auto& all = pending[static_cast<std::size_t>(entity.root().code())];
-        const Predicate::Node* equality = predicate != nullptr ? equalityOn(predicate->node(), entity) : nullptr;
+        const Predicate::Node* equality =
+            predicate != nullptr ? equalityOn(predicate->node(), entity) : nullptr;
         if (equality == nullptr || all.size() < 16)
             return all;
         const Property* p = entity.property(equality->lhs.keyPath().front());
@@ -417,7 +423,8 @@ struct ManagedObjectContext::Impl {
         return found;
     }
 
-    std::vector<ManagedObject*> sortAndLimit(std::vector<ManagedObject*> results, const FetchRequest& request);
+    std::vector<ManagedObject*> sortAndLimit(std::vector<ManagedObject*> results,
+                                             const FetchRequest& request);
 
     // The object that a "link == object" test of the predicate names, when this context holds it
     // with the link's other side loaded: then that side lists exactly the matching records, saved
@@ -437,10 +444,12 @@ struct ManagedObjectContext::Impl {
             for (ManagedObject* o : self.inserted_)
                 if (o->objectID() == id)
                     owner = o;
-        } else if (const auto found = objects.find({&id.entity()->root(), id.key()}); found != objects.end()) {
+        } else if (const auto found = objects.find({&id.entity()->root(), id.key()});
+                   found != objects.end()) {
             owner = found->second.get();
         }
-        if (owner == nullptr || owner->isDeleted() || !owner->entity_->isKindOf(*link.inverse->declaringEntity) ||
+        if (owner == nullptr || owner->isDeleted() ||
+            !owner->entity_->isKindOf(*link.inverse->declaringEntity) ||
             !owner->members_[static_cast<std::size_t>(link.inverse->slot)])
             return nullptr;
         return owner;
@@ -517,9 +526,11 @@ void ManagedObject::Members::reindex(std::size_t from) {
 
 const Property& ManagedObject::checked(int index, Property::Kind kind) const {
     const auto& properties = entity_->properties();
-    if (index < 0 || index >= static_cast<int>(properties.size()) || properties[static_cast<std::size_t>(index)]->kind != kind)
-        throw std::invalid_argument("The entity " + entity_->name() + " has no property of that kind at position " +
-                                    std::to_string(index) + ".");
+    if (index < 0 || index >= static_cast<int>(properties.size()) ||
+        properties[static_cast<std::size_t>(index)]->kind != kind)
+        throw std::invalid_argument("The entity " + entity_->name() +
+                                    " has no property of that kind at position " + std::to_string(index) +
+                                    ".");
     return *properties[static_cast<std::size_t>(index)];
 }
 
@@ -682,12 +693,15 @@ void ManagedObject::setToMany(int index, const std::vector<ManagedObject*>& obje
 
 // ManagedObjectContext
 
-ManagedObjectContext::ManagedObjectContext(std::shared_ptr<detail::Coordinator> coordinator, ConcurrencyType type)
+ManagedObjectContext::ManagedObjectContext(std::shared_ptr<detail::Coordinator> coordinator,
+                                           ConcurrencyType type)
     : coordinator_(std::move(coordinator)), type_(type), impl_(std::make_unique<Impl>(*this)) {}
 
 ManagedObjectContext::~ManagedObjectContext() = default;
 
-const Model& ManagedObjectContext::model() const { return coordinator_->model(); }
+const Model& ManagedObjectContext::model() const {
+    return coordinator_->model();
+}
 
 ManagedObject* ManagedObjectContext::insert(const EntityDescription& entity) {
     if (entity.isAbstract())
@@ -729,7 +743,8 @@ std::vector<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& requ
     std::vector<ManagedObject*> results;
     if (ManagedObject* owner = predicate != nullptr ? impl_->loadedOwner(*entity, *predicate) : nullptr) {
         // The owner's members as this context holds them are the records the link names.
-        const Property& link = *entity->property(linkEquality(predicate->node(), *entity)->lhs.keyPath().front());
+        const Property& link =
+            *entity->property(linkEquality(predicate->node(), *entity)->lhs.keyPath().front());
         for (ManagedObject* o : owner->members_[static_cast<std::size_t>(link.inverse->slot)]->list)
             if (!o->isDeleted() && o->entity_->isKindOf(*entity) && predicate->evaluate(*o))
                 results.push_back(o);
@@ -830,7 +845,9 @@ std::vector<ManagedObject*> ManagedObjectContext::updatedObjects() const {
     return result;
 }
 
-std::vector<ManagedObject*> ManagedObjectContext::deletedObjects() const { return impl_->deleted; }
+std::vector<ManagedObject*> ManagedObjectContext::deletedObjects() const {
+    return impl_->deleted;
+}
 
 void ManagedObjectContext::save() {
     if (!hasChanges())

@@ -91,8 +91,9 @@ public:
     std::vector<ManagedObject*> deletedObjects() const;
 
     /// Writes every change in one transaction. On success the changes are this context's saved state,
-    /// the container's other contexts may merge them, and didSaveNotification is posted; on failure (persistence::Error) nothing was
-    /// written and the context keeps its unsaved changes. Saving without changes does nothing.
+    /// the container's other contexts may merge them, and didSaveNotification is posted; on failure
+    /// (persistence::Error) nothing was written and the context keeps its unsaved changes. Saving without
+    /// changes does nothing.
     void save();
 
     /// Brings in another context's save: deleted records leave this context (their objects stay
@@ -114,7 +115,9 @@ private:
 };
 
 /// A new object of the entity of the class T (named by T::entityName) in the context.
-template <class T> T* insert(ManagedObjectContext& context) { return context.insert<T>(); }
+template <class T> T* insert(ManagedObjectContext& context) {
+    return context.insert<T>();
+}
 
 /// The first object of T's entity that matches, or else a new object of it inserted into the
 /// context. Throws the fetch's persistence::Error (then nothing is inserted).

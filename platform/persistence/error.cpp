@@ -17,19 +17,22 @@ Error Error::danglingReference() {
     return Error(ErrorCode::conflict, "Could not save: a record it links to was deleted by another save.");
 }
 
-Error Error::storeNotLoaded() { return Error(ErrorCode::storeNotLoaded, "The store is not loaded."); }
+Error Error::storeNotLoaded() {
+    return Error(ErrorCode::storeNotLoaded, "The store is not loaded.");
+}
 
 Error Error::modelMismatch(std::string_view storeModel, std::string_view model) {
     if (storeModel.empty())
         return Error(ErrorCode::modelMismatch,
                      "The file holds a database of another application, not a store of the model \"" +
                          std::string(model) + "\".");
-    return Error(ErrorCode::modelMismatch, "The store was made by another version of the model \"" +
-                                               std::string(storeModel) + "\".");
+    return Error(ErrorCode::modelMismatch,
+                 "The store was made by another version of the model \"" + std::string(storeModel) + "\".");
 }
 
 Error Error::storeOpen(std::string_view path, const Error& reason) {
-    return Error(reason.code(), "The store at " + std::string(path) + " could not be opened: " + reason.what(),
+    return Error(reason.code(),
+                 "The store at " + std::string(path) + " could not be opened: " + reason.what(),
                  reason.sqliteCode());
 }
 

@@ -17,7 +17,9 @@ bool isIdentifier(std::string_view name) {
     });
 }
 
-[[noreturn]] void invalid(const std::string& what) { throw std::invalid_argument("Invalid data model: " + what); }
+[[noreturn]] void invalid(const std::string& what) {
+    throw std::invalid_argument("Invalid data model: " + what);
+}
 
 const char* typeName(AttributeType type) {
     switch (type) {
@@ -100,7 +102,8 @@ Model::Model(std::string name, std::vector<EntityDefinition> definitions) : name
         const bool isRoot = entity.parent_ == nullptr;
         const auto add = [&](std::unique_ptr<Property> p) {
             if (!isIdentifier(p->name))
-                invalid("the property name \"" + p->name + "\" of " + entity.name_ + " is not a plain identifier");
+                invalid("the property name \"" + p->name + "\" of " + entity.name_ +
+                        " is not a plain identifier");
             if (entity.property(p->name) != nullptr)
                 invalid("the property " + p->name + " of " + entity.name_ + " is defined twice");
             p->declaringEntity = &entity;
@@ -116,7 +119,8 @@ Model::Model(std::string name, std::vector<EntityDefinition> definitions) : name
             p->name = a.name;
             p->kind = Property::Kind::attribute;
             p->type = a.type;
-            p->defaultValue = a.type == AttributeType::flag && a.defaultValue.isNull() ? Value(false) : a.defaultValue;
+            p->defaultValue =
+                a.type == AttributeType::flag && a.defaultValue.isNull() ? Value(false) : a.defaultValue;
             p->indexed = a.indexed;
             add(std::move(p));
         }
@@ -128,7 +132,8 @@ Model::Model(std::string name, std::vector<EntityDefinition> definitions) : name
             p->deleteRule = r.deleteRule;
             p->destination = this->entity(r.destination);
             if (p->destination == nullptr)
-                invalid("the destination " + r.destination + " of " + entity.name_ + "." + r.name + " is not defined");
+                invalid("the destination " + r.destination + " of " + entity.name_ + "." + r.name +
+                        " is not defined");
             add(std::move(p));
         }
         for (const ComputedDefinition& c : definitions[i].computed) {
@@ -203,8 +208,9 @@ Model::Model(std::string name, std::vector<EntityDefinition> definitions) : name
                 break;
             case Property::Kind::toOne:
             case Property::Kind::toMany:
-                fingerprint_ += p->name + (p->kind == Property::Kind::toMany ? "->>" : "->") + p->destination->name_ +
-                                "." + p->inverse->name + (p->ordered ? "[ordered]" : "") + ",";
+                fingerprint_ += p->name + (p->kind == Property::Kind::toMany ? "->>" : "->") +
+                                p->destination->name_ + "." + p->inverse->name +
+                                (p->ordered ? "[ordered]" : "") + ",";
                 break;
             case Property::Kind::computed:
                 break;

@@ -81,7 +81,9 @@ struct Property {
     std::string storageName;
 
     bool isRelationship() const { return kind == Kind::toOne || kind == Kind::toMany; }
-    bool isManyToMany() const { return kind == Kind::toMany && inverse != nullptr && inverse->kind == Kind::toMany; }
+    bool isManyToMany() const {
+        return kind == Kind::toMany && inverse != nullptr && inverse->kind == Kind::toMany;
+    }
 };
 
 class EntityDescription {

@@ -76,7 +76,9 @@ protected:
     void setText(int index, std::optional<std::string> value) {
         setAttribute(index, value ? Value(std::move(*value)) : Value());
     }
-    void setDate(int index, std::optional<Date> value) { setAttribute(index, value ? Value(*value) : Value()); }
+    void setDate(int index, std::optional<Date> value) {
+        setAttribute(index, value ? Value(*value) : Value());
+    }
     void setFlag(int index, bool value) { setAttribute(index, Value(value)); }
 
     template <class T> T* linked(int index) const { return static_cast<T*>(toOne(index)); }

@@ -33,8 +33,8 @@ struct PathValue {
     bool many = false;
 };
 
-void collect(const ManagedObject& object, const std::vector<std::string>& path, std::size_t i, Value::List& out,
-             bool& many) {
+void collect(const ManagedObject& object, const std::vector<std::string>& path, std::size_t i,
+             Value::List& out, bool& many) {
     const Property* p = object.entity().property(path[i]);
     if (p == nullptr)
         throw Error::invalidKeyPath(joined(path), object.entity().name(), "names no property");
@@ -94,7 +94,8 @@ bool compareScalar(const Value& a, Operator op, const Value& b, bool caseInsensi
     case Operator::lessOrEqual:
     case Operator::greater:
     case Operator::greaterOrEqual: {
-        const bool comparable = (a.isNumber() && b.isNumber()) || (a.text() != nullptr && b.text() != nullptr) ||
+        const bool comparable = (a.isNumber() && b.isNumber()) ||
+                                (a.text() != nullptr && b.text() != nullptr) ||
                                 (a.date() != nullptr && b.date() != nullptr);
         if (!comparable)
             return false;
@@ -134,7 +135,8 @@ bool evaluateComparison(const Predicate::Node& node, const ManagedObject& object
     if (node.op != Operator::in && node.lhs.keyPath().size() == 1 && !node.rhs.isKeyPath()) {
         const Property* p = object.entity().property(node.lhs.keyPath().front());
         if (p != nullptr && p->kind == Property::Kind::attribute)
-            return compareScalar(object.attribute(p->index), node.op, node.rhs.constant(), node.caseInsensitive);
+            return compareScalar(object.attribute(p->index), node.op, node.rhs.constant(),
+                                 node.caseInsensitive);
     }
     const PathValue lhs = resolve(object, node.lhs);
     const PathValue rhs = resolve(object, node.rhs);
@@ -187,7 +189,9 @@ Expression::Expression(const ManagedObject* object) {
         constant_ = Value(object->objectID());
 }
 
-std::string Expression::keyPathText() const { return joined(keyPath_); }
+std::string Expression::keyPathText() const {
+    return joined(keyPath_);
+}
 
 Predicate::Predicate() : node_(std::make_shared<Node>()) {}
 
@@ -197,7 +201,8 @@ Predicate Predicate::value(bool truth) {
     return Predicate(std::move(node));
 }
 
-Predicate Predicate::compare(Expression lhs, Operator op, Expression rhs, bool caseInsensitive, Modifier modifier) {
+Predicate Predicate::compare(Expression lhs, Operator op, Expression rhs, bool caseInsensitive,
+                             Modifier modifier) {
     auto node = std::make_shared<Node>();
     node->kind = Kind::comparison;
     node->lhs = std::move(lhs);
@@ -270,7 +275,9 @@ Predicate KeyBuilder::endsWith(Expression rhs, bool caseInsensitive) const {
 Predicate KeyBuilder::contains(Expression rhs, bool caseInsensitive) const {
     return Predicate::compare(e_, Operator::contains, std::move(rhs), caseInsensitive, m_);
 }
-Predicate KeyBuilder::in(Expression rhs) const { return Predicate::compare(e_, Operator::in, std::move(rhs), false, m_); }
+Predicate KeyBuilder::in(Expression rhs) const {
+    return Predicate::compare(e_, Operator::in, std::move(rhs), false, m_);
+}
 Predicate KeyBuilder::equals(Expression rhs, bool caseInsensitive) const {
     return Predicate::compare(e_, Operator::equal, std::move(rhs), caseInsensitive, m_);
 }
@@ -293,8 +300,14 @@ Predicate operator>=(const KeyBuilder& a, Expression b) {
     return Predicate::compare(a.e_, Operator::greaterOrEqual, std::move(b), false, a.m_);
 }
 
-Predicate operator&&(Predicate a, Predicate b) { return Predicate::all({std::move(a), std::move(b)}); }
-Predicate operator||(Predicate a, Predicate b) { return Predicate::anyOf({std::move(a), std::move(b)}); }
-Predicate operator!(Predicate a) { return Predicate::negation(std::move(a)); }
+Predicate operator&&(Predicate a, Predicate b) {
+    return Predicate::all({std::move(a), std::move(b)});
+}
+Predicate operator||(Predicate a, Predicate b) {
+    return Predicate::anyOf({std::move(a), std::move(b)});
+}
+Predicate operator!(Predicate a) {
+    return Predicate::negation(std::move(a));
+}
 
 } // namespace persistence

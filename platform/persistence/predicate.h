@@ -47,7 +47,18 @@ private:
     Value constant_;
 };
 
-enum class Operator { equal, notEqual, less, lessOrEqual, greater, greaterOrEqual, beginsWith, endsWith, contains, in };
+enum class Operator {
+    equal,
+    notEqual,
+    less,
+    lessOrEqual,
+    greater,
+    greaterOrEqual,
+    beginsWith,
+    endsWith,
+    contains,
+    in
+};
 
 /// How a comparison treats a to-many key path: `direct` allows none, `any` is true when some member's
 /// value makes the comparison true.
@@ -127,9 +138,15 @@ private:
     Modifier m_;
 };
 
-inline KeyBuilder key(std::string_view keyPath) { return KeyBuilder(Expression::key(keyPath)); }
-inline KeyBuilder any(std::string_view keyPath) { return KeyBuilder(Expression::key(keyPath), Modifier::any); }
-inline KeyBuilder constant(Value value) { return KeyBuilder(Expression::constant(std::move(value))); }
+inline KeyBuilder key(std::string_view keyPath) {
+    return KeyBuilder(Expression::key(keyPath));
+}
+inline KeyBuilder any(std::string_view keyPath) {
+    return KeyBuilder(Expression::key(keyPath), Modifier::any);
+}
+inline KeyBuilder constant(Value value) {
+    return KeyBuilder(Expression::constant(std::move(value)));
+}
 Predicate operator&&(Predicate a, Predicate b);
 Predicate operator||(Predicate a, Predicate b);
 Predicate operator!(Predicate a);

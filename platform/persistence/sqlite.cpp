@@ -13,25 +13,33 @@ void check(sqlite3* db, int resultCode) {
         return;
     // The connection's message names the cause more closely than the code's generic text, but only
     // while it belongs to this failure.
-    const char* message = db != nullptr && (sqlite3_extended_errcode(db) & 0xff) == primary ? sqlite3_errmsg(db)
-                                                                                          : sqlite3_errstr(resultCode);
+    const char* message = db != nullptr && (sqlite3_extended_errcode(db) & 0xff) == primary
+                              ? sqlite3_errmsg(db)
+                              : sqlite3_errstr(resultCode);
     throw Error::sqlite(db != nullptr ? sqlite3_extended_errcode(db) : resultCode, message);
 }
 
 Statement::Statement(Connection& connection, std::string_view sql) : connection_(connection) {
-    check(connection_.handle(), sqlite3_prepare_v3(connection_.handle(), sql.data(), static_cast<int>(sql.size()),
-                                                   SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr));
+    check(connection_.handle(),
+          sqlite3_prepare_v3(connection_.handle(), sql.data(), static_cast<int>(sql.size()),
+                             SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr));
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
-void Statement::bindNull(int index) { check(connection_.handle(), sqlite3_bind_null(stmt_, index)); }
+void Statement::bindNull(int index) {
+    check(connection_.handle(), sqlite3_bind_null(stmt_, index));
+}
 
 void Statement::bind(int index, std::int64_t value) {
     check(connection_.handle(), sqlite3_bind_int64(stmt_, index, value));
 }
 
-void Statement::bind(int index, double value) { check(connection_.handle(), sqlite3_bind_double(stmt_, index, value)); }
+void Statement::bind(int index, double value) {
+    check(connection_.handle(), sqlite3_bind_double(stmt_, index, value));
+}
 
 void Statement::bind(int index, std::string_view text) {
     check(connection_.handle(),
@@ -39,7 +47,8 @@ void Statement::bind(int index, std::string_view text) {
 }
 
 void Statement::bindStatic(int index, std::string_view text) {
-    check(connection_.handle(), sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+    check(connection_.handle(),
+          sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
 void Statement::bind(int index, const Value& value) {
@@ -78,11 +87,17 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
-std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+double Statement::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
 
 std::string_view Statement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -92,8 +107,9 @@ std::string_view Statement::text(int column) const {
 }
 
 Connection::Connection(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout) {
-    const int flags = (mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int flags =
+        (mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -129,7 +145,9 @@ Use Connection::prepared(std::string_view sql) {
     return Use(*found->second);
 }
 
-int Connection::changes() const { return sqlite3_changes(db_); }
+int Connection::changes() const {
+    return sqlite3_changes(db_);
+}
 
 Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection) {
     connection_.prepared(kind == Kind::immediate ? "BEGIN IMMEDIATE" : "BEGIN")->run();

@@ -7,17 +7,19 @@
 #include "platform/persistence/object_access.h"
 #include "platform/persistence/text.h"
 
-#include <sqlite3.h>
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <sqlite3.h>
 #include <unordered_map>
 
 namespace persistence::detail {
 namespace {
 
 // Identifiers come from the model (checked to be plain identifiers), never from data.
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
 
 constexpr const char* metadataTable = "persistence_metadata";
 
@@ -32,7 +34,8 @@ void textFunction(sqlite3_context* context, int, sqlite3_value** args) {
     const bool caseInsensitive = sqlite3_value_int(args[1]) != 0;
     const auto view = [](sqlite3_value* v) {
         const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return std::string_view(data != nullptr ? data : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+        return std::string_view(data != nullptr ? data : "",
+                                static_cast<std::size_t>(sqlite3_value_bytes(v)));
     };
     if (!caseInsensitive) {
         sqlite3_result_int(context, text::matches(operation, false, view(args[2]), view(args[3])) ? 1 : 0);
@@ -170,7 +173,8 @@ public:
     /// A scalar value along to-one links (an attribute's column or a link's key), or nothing when
     /// the path holds a computed key or a to-many link.
     std::optional<std::string> scalar(const EntityDescription& entity, const std::string& alias,
-                                      const std::vector<std::string>& path, std::size_t i, const std::string& keyText) {
+                                      const std::vector<std::string>& path, std::size_t i,
+                                      const std::string& keyText) {
         const Property* p = property(entity, path[i], keyText);
         const bool last = i + 1 == path.size();
         if (p->kind == Property::Kind::attribute) {
@@ -191,7 +195,8 @@ public:
     }
 
 private:
-    const Property* property(const EntityDescription& entity, const std::string& name, const std::string& keyText) {
+    const Property* property(const EntityDescription& entity, const std::string& name,
+                             const std::string& keyText) {
         const Property* p = entity.property(name);
         if (p == nullptr)
             throw Error::invalidKeyPath(keyText, entity.name(), "names no property");
@@ -211,35 +216,21 @@ private:
         }
         Operator op = node.op;
         if (rhsKey) {
-            switch (op) {
-            case Operator::less:
-                op = Operator::greater;
-                break;
-            case Operator::lessOrEqual:
-                op = Operator::greaterOrEqual;
-                break;
-            case Operator::greater:
-                op = Operator::less;
-                break;
-            case Operator::greaterOrEqual:
-                op = Operator::lessOrEqual;
-                break;
-            case Operator::equal:
-            case Operator::notEqual:
-                break;
-            default:
+            // "3 < count" is "count > 3"; a text operator with the key on the right stays in memory.
+            const auto mirrored = mirror(op);
+            if (!mirrored)
                 return Part::memoryOnly();
-            }
+            op = *mirrored;
         }
         const Expression& key = lhsKey ? node.lhs : node.rhs;
         const Expression& value = lhsKey ? node.rhs : node.lhs;
-        return keyComparison(entity, alias, key.keyPath(), 0, op, value.constant(), node.caseInsensitive, node.modifier,
-                             key.keyPathText());
+        return keyComparison(entity, alias, key.keyPath(), 0, op, value.constant(), node.caseInsensitive,
+                             node.modifier, key.keyPathText());
     }
 
-    Part keyComparison(const EntityDescription& entity, const std::string& alias, const std::vector<std::string>& path,
-                       std::size_t i, Operator op, const Value& value, bool ci, Modifier modifier,
-                       const std::string& keyText) {
+    Part keyComparison(const EntityDescription& entity, const std::string& alias,
+                       const std::vector<std::string>& path, std::size_t i, Operator op, const Value& value,
+                       bool ci, Modifier modifier, const std::string& keyText) {
         // Find the first to-many step; the steps before it are to-one links.
         const EntityDescription* current = &entity;
         std::size_t k = i;
@@ -268,7 +259,8 @@ private:
         // EXISTS over the members of the to-many link, owned by the record the to-one steps lead to.
         std::string owner = alias + ".pk";
         if (k > i) {
-            const std::vector<std::string> prefix(path.begin() + static_cast<long>(i), path.begin() + static_cast<long>(k));
+            const std::vector<std::string> prefix(path.begin() + static_cast<long>(i),
+                                                  path.begin() + static_cast<long>(k));
             owner = *scalar(entity, alias, prefix, 0, keyText);
         }
         const Property* many = current->property(path[k]);
@@ -278,15 +270,15 @@ private:
             const std::string j = nextAlias();
             const char* mine = many->ownsJoin ? "owner" : "member";
             const char* theirs = many->ownsJoin ? "member" : "owner";
-            from = quoted(many->storageName) + " " + j + " JOIN " + tableName_(*many->destination) + " " + m + " ON " +
-                   m + ".pk = " + j + "." + theirs + " WHERE " + j + "." + mine + " = " + owner;
+            from = quoted(many->storageName) + " " + j + " JOIN " + tableName_(*many->destination) + " " + m +
+                   " ON " + m + ".pk = " + j + "." + theirs + " WHERE " + j + "." + mine + " = " + owner;
         } else {
-            from = tableName_(*many->destination) + " " + m + " WHERE " + m + "." + quoted(many->inverse->storageName) +
-                   " = " + owner;
+            from = tableName_(*many->destination) + " " + m + " WHERE " + m + "." +
+                   quoted(many->inverse->storageName) + " = " + owner;
         }
-        Part inner = k + 1 == path.size()
-                         ? link(m + ".pk", *many->destination, op, value)
-                         : keyComparison(*many->destination, m, path, k + 1, op, value, ci, modifier, keyText);
+        Part inner = k + 1 == path.size() ? link(m + ".pk", *many->destination, op, value)
+                                          : keyComparison(*many->destination, m, path, k + 1, op, value, ci,
+                                                          modifier, keyText);
         if (!inner.text)
             return Part::memoryOnly();
         inner.text = "EXISTS (SELECT 1 FROM " + from + " AND " + *inner.text + ")";
@@ -305,8 +297,50 @@ private:
         return p;
     }
 
+    static std::optional<Operator> mirror(Operator op) {
+        switch (op) {
+        case Operator::less:
+            return Operator::greater;
+        case Operator::lessOrEqual:
+            return Operator::greaterOrEqual;
+        case Operator::greater:
+            return Operator::less;
+        case Operator::greaterOrEqual:
+            return Operator::lessOrEqual;
+        case Operator::equal:
+        case Operator::notEqual:
+            return op;
+        case Operator::beginsWith:
+        case Operator::endsWith:
+        case Operator::contains:
+        case Operator::in:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // The values of the right side of IN (a list, or one value) that `bound` turns into bindings;
+    // none among them is noted apart, as SQL's IN never matches NULL.
+    template <class Bound> static Part inValues(const std::string& column, const Value& value, Bound bound) {
+        std::vector<Value> values;
+        bool none = false;
+        const auto addOne = [&](const Value& v) {
+            if (v.isNull())
+                none = true;
+            else if (auto b = bound(v))
+                values.push_back(std::move(*b));
+        };
+        if (const Value::List* list = value.list())
+            for (const Value& v : *list)
+                addOne(v);
+        else
+            addOne(value);
+        return inList(column, std::move(values), none);
+    }
+
     // A link's key against an identifier (or none, or a list of them for IN).
-    static Part link(const std::string& column, const EntityDescription& destination, Operator op, const Value& value) {
+    static Part link(const std::string& column, const EntityDescription& destination, Operator op,
+                     const Value& value) {
         const auto keyOf = [&](const Value& v) -> std::optional<std::int64_t> {
             const ObjectID* id = v.objectID();
             if (id == nullptr || id->entity() == nullptr || &id->entity()->root() != &destination.root())
@@ -316,38 +350,27 @@ private:
         switch (op) {
         case Operator::equal:
         case Operator::notEqual: {
-            const bool equal = op == Operator::equal;
-            if (value.isNull())
-                return {column + (equal ? " IS NULL" : " IS NOT NULL"), {}, true};
             const auto key = keyOf(value);
-            if (!key)
-                return Part::literal(!equal);
-            return equality(column, equal, Value(*key));
+            if (!value.isNull() && !key)
+                return Part::literal(op != Operator::equal);
+            return equality(column, op == Operator::equal, key ? Value(*key) : Value());
         }
-        case Operator::in: {
-            std::vector<Value> keys;
-            bool none = false;
-            const auto addOne = [&](const Value& v) {
-                if (v.isNull())
-                    none = true;
-                else if (const auto key = keyOf(v))
-                    keys.emplace_back(*key);
-            };
-            if (const Value::List* list = value.list())
-                for (const Value& v : *list)
-                    addOne(v);
-            else
-                addOne(value);
-            return inList(column, std::move(keys), none);
-        }
+        case Operator::in:
+            return inValues(column, value, [&](const Value& v) -> std::optional<Value> {
+                if (const auto key = keyOf(v))
+                    return Value(*key);
+                return std::nullopt;
+            });
         default:
             return Part::literal(false);
         }
     }
 
-    // Equality with a value that is not none. "column = ?" lets the store use the column's index
-    // (also one that leaves out none); the second term keeps the answer true or false, never NULL.
+    // Equality with a value. "column = ?" lets the store use the column's index (also one that
+    // leaves out none); the second term keeps the answer true or false, never NULL.
     static Part equality(const std::string& column, bool equal, Value value) {
+        if (value.isNull())
+            return {column + (equal ? " IS NULL" : " IS NOT NULL"), {}, true};
         if (equal)
             return {"(" + column + " = ? AND " + column + " IS NOT NULL)", {std::move(value)}, true};
         return {column + " IS NOT ?", {std::move(value)}, true};
@@ -368,17 +391,17 @@ private:
         return {text, std::move(values), true};
     }
 
-    static Part leaf(const std::string& column, AttributeType type, Operator op, const Value& value, bool ci) {
+    static Part leaf(const std::string& column, AttributeType type, Operator op, const Value& value,
+                     bool ci) {
         switch (op) {
         case Operator::equal:
         case Operator::notEqual: {
             const bool equal = op == Operator::equal;
-            if (value.isNull())
-                return {column + (equal ? " IS NULL" : " IS NOT NULL"), {}, true};
-            if (!fits(type, value))
+            if (!value.isNull() && !fits(type, value))
                 return Part::literal(!equal);
             if (ci && value.text() != nullptr)
-                return {std::string(equal ? "" : "NOT ") + "orv_text(0, 1, " + column + ", ?)", {value}, true};
+                return {
+                    std::string(equal ? "" : "NOT ") + "orv_text(0, 1, " + column + ", ?)", {value}, true};
             return equality(column, equal, value);
         }
         case Operator::less:
@@ -401,29 +424,19 @@ private:
             const auto operation = op == Operator::beginsWith ? text::Operation::beginsWith
                                    : op == Operator::endsWith ? text::Operation::endsWith
                                                               : text::Operation::contains;
-            return {"orv_text(" + std::to_string(static_cast<int>(operation)) + ", " + (ci ? "1" : "0") + ", " +
-                        column + ", ?)",
+            return {"orv_text(" + std::to_string(static_cast<int>(operation)) + ", " + (ci ? "1" : "0") +
+                        ", " + column + ", ?)",
                     {value},
                     true};
         }
-        case Operator::in: {
+        case Operator::in:
             if (ci)
                 return Part::memoryOnly();
-            std::vector<Value> values;
-            bool none = false;
-            const auto addOne = [&](const Value& v) {
-                if (v.isNull())
-                    none = true;
-                else if (fits(type, v))
-                    values.push_back(v);
-            };
-            if (const Value::List* list = value.list())
-                for (const Value& v : *list)
-                    addOne(v);
-            else
-                addOne(value);
-            return inList(column, std::move(values), none);
-        }
+            return inValues(column, value, [&](const Value& v) -> std::optional<Value> {
+                if (fits(type, v))
+                    return v;
+                return std::nullopt;
+            });
         }
         return Part::memoryOnly();
     }
@@ -434,7 +447,8 @@ private:
 
 } // namespace
 
-Store::Store(const Model& model, const StoreDescription& description) : model_(model), description_(description) {
+Store::Store(const Model& model, const StoreDescription& description)
+    : model_(model), description_(description) {
     for (const auto& entity : model_.entities()) {
         if (entity->parent() != nullptr)
             continue;
@@ -512,9 +526,7 @@ Store::Store(const Model& model, const StoreDescription& description) : model_(m
             verify();
         db.execute("PRAGMA journal_mode = WAL");
         db.execute("PRAGMA synchronous = FULL");
-        // Room for a whole import in memory, so that a large save writes its pages once; and the
-        // log is copied into the database after a save (scheduleCheckpoint), not inside it.
-        db.execute("PRAGMA cache_size = -65536");
+        // The log is copied into the database after a save (scheduleCheckpoint), not inside it.
         db.execute("PRAGMA wal_autocheckpoint = 0");
         if (isNew) {
             sqlite::Transaction transaction(db, sqlite::Transaction::Kind::immediate);
@@ -522,7 +534,8 @@ Store::Store(const Model& model, const StoreDescription& description) : model_(m
                 std::string schema;
                 for (const auto& t : tables_) {
                     schema += "CREATE TABLE " + t->name +
-                              " (pk INTEGER PRIMARY KEY AUTOINCREMENT, ent INTEGER NOT NULL, version INTEGER NOT NULL";
+                              " (pk INTEGER PRIMARY KEY AUTOINCREMENT, ent INTEGER NOT NULL, version INTEGER "
+                              "NOT NULL";
                     for (const Property* p : t->columns) {
                         schema += ", " + quoted(p->storageName);
                         if (p->kind == Property::Kind::toOne)
@@ -534,29 +547,33 @@ Store::Store(const Model& model, const StoreDescription& description) : model_(m
                     schema += ");\n";
                     for (const Property* p : t->columns)
                         if (p->kind == Property::Kind::toOne)
-                            schema += "CREATE INDEX " + quoted(t->root->name() + "_" + p->storageName) + " ON " +
-                                      t->name + " (" + quoted(p->storageName) + ") WHERE " + quoted(p->storageName) +
-                                      " IS NOT NULL;\n";
+                            schema += "CREATE INDEX " + quoted(t->root->name() + "_" + p->storageName) +
+                                      " ON " + t->name + " (" + quoted(p->storageName) + ") WHERE " +
+                                      quoted(p->storageName) + " IS NOT NULL;\n";
                         else if (p->indexed)
-                            schema += "CREATE INDEX " + quoted(t->root->name() + "_" + p->storageName) + " ON " +
-                                      t->name + " (" + quoted(p->storageName) + ");\n";
+                            schema += "CREATE INDEX " + quoted(t->root->name() + "_" + p->storageName) +
+                                      " ON " + t->name + " (" + quoted(p->storageName) + ");\n";
                 }
                 for (const auto& entity : model_.entities())
                     for (const Property* p : entity->properties())
                         if (p->declaringEntity == entity.get() && p->isManyToMany() && p->ownsJoin) {
                             const std::string& owner = table(*entity).name;
                             const std::string& member = table(*p->destination).name;
-                            schema += "CREATE TABLE " + quoted(p->storageName) + " (owner INTEGER NOT NULL REFERENCES " +
-                                      owner + " (pk) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, " +
-                                      "member INTEGER NOT NULL REFERENCES " + member +
-                                      " (pk) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, position INTEGER, "
-                                      "PRIMARY KEY (owner, member)) WITHOUT ROWID;\n" +
-                                      "CREATE INDEX " + quoted(p->storageName + "_member") + " ON " +
-                                      quoted(p->storageName) + " (member);\n";
+                            schema +=
+                                "CREATE TABLE " + quoted(p->storageName) +
+                                " (owner INTEGER NOT NULL REFERENCES " + owner +
+                                " (pk) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, " +
+                                "member INTEGER NOT NULL REFERENCES " + member +
+                                " (pk) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, position INTEGER, "
+                                "PRIMARY KEY (owner, member)) WITHOUT ROWID;\n" +
+                                "CREATE INDEX " + quoted(p->storageName + "_member") + " ON " +
+                                quoted(p->storageName) + " (member);\n";
                         }
-                schema += std::string("CREATE TABLE ") + metadataTable + " (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+                schema += std::string("CREATE TABLE ") + metadataTable +
+                          " (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
                 db.execute(schema);
-                auto s = db.prepared(std::string("INSERT INTO ") + metadataTable + " (key, value) VALUES (?, ?)");
+                auto s =
+                    db.prepared(std::string("INSERT INTO ") + metadataTable + " (key, value) VALUES (?, ?)");
                 s->bind(1, std::string_view("model"));
                 s->bind(2, std::string_view(model_.name()));
                 s->run();
@@ -592,7 +609,8 @@ void Store::scheduleCheckpoint() {
         if (!writer->connection)
             return;
         // A checkpoint that readers hold up finishes at a later one; its failure loses nothing.
-        sqlite3_wal_checkpoint_v2(writer->connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(writer->connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
     });
 }
 
@@ -614,8 +632,8 @@ template <class F> auto Store::withReader(F&& f) {
         }
     }
     if (!connection) {
-        connection = std::make_unique<sqlite::Connection>(description_.path, sqlite::Connection::Mode::readWrite,
-                                                          description_.busyTimeout);
+        connection = std::make_unique<sqlite::Connection>(
+            description_.path, sqlite::Connection::Mode::readWrite, description_.busyTimeout);
         prepareConnection(*connection);
         connection->execute("PRAGMA query_only = ON");
     }
@@ -695,7 +713,8 @@ Sql Store::order(const EntityDescription& entity, const std::vector<SortDescript
     return sql;
 }
 
-std::vector<Row> Store::fetch(const EntityDescription& entity, const Sql& filter, const Sql& order, std::size_t limit) {
+std::vector<Row> Store::fetch(const EntityDescription& entity, const Sql& filter, const Sql& order,
+                              std::size_t limit) {
     const Table& t = table(entity);
     std::string sql = "SELECT " + t.select + " FROM " + t.name + " t0";
     if (!filter.text.empty())
@@ -756,10 +775,12 @@ std::vector<Row> Store::members(const Property& toMany, std::int64_t ownerKey) {
     if (toMany.isManyToMany()) {
         const char* mine = toMany.ownsJoin ? "owner" : "member";
         const char* theirs = toMany.ownsJoin ? "member" : "owner";
-        sql = "SELECT " + t.select + " FROM " + quoted(toMany.storageName) + " j JOIN " + t.name + " t0 ON t0.pk = j." +
-              theirs + " WHERE j." + mine + " = ?" + (toMany.ordered ? " ORDER BY j.position" : "");
+        sql = "SELECT " + t.select + " FROM " + quoted(toMany.storageName) + " j JOIN " + t.name +
+              " t0 ON t0.pk = j." + theirs + " WHERE j." + mine + " = ?" +
+              (toMany.ordered ? " ORDER BY j.position" : "");
     } else {
-        sql = "SELECT " + t.select + " FROM " + t.name + " t0 WHERE t0." + quoted(toMany.inverse->storageName) + " = ?" +
+        sql = "SELECT " + t.select + " FROM " + t.name + " t0 WHERE t0." +
+              quoted(toMany.inverse->storageName) + " = ?" +
               (toMany.ordered ? " ORDER BY t0." + quoted(toMany.storageName) + ", t0.pk" : "");
     }
     return withReader([&](sqlite::Connection& connection) {
@@ -790,7 +811,8 @@ Saved Store::save(const Changes& changes) {
         return std::nullopt;
     };
     // Binds the attributes and links that the mask names, in property order, from `index` on.
-    const auto bindProperties = [&](sqlite::Statement& s, const ManagedObject& o, std::uint64_t mask, int index) {
+    const auto bindProperties = [&](sqlite::Statement& s, const ManagedObject& o, std::uint64_t mask,
+                                    int index) {
         for (const Property* p : o.entity().properties()) {
             if (((mask >> p->index) & 1u) == 0)
                 continue;
@@ -842,7 +864,9 @@ Saved Store::save(const Changes& changes) {
             for (ManagedObject* o : changes.inserted) {
                 auto found = inserts.find(&o->entity());
                 if (found == inserts.end())
-                    found = inserts.try_emplace(&o->entity(), db.prepared(table(o->entity()).plans.at(&o->entity()).insert))
+                    found = inserts
+                                .try_emplace(&o->entity(),
+                                             db.prepared(table(o->entity()).plans.at(&o->entity()).insert))
                                 .first;
                 sqlite::Statement& s = *found->second;
                 s.bind(1, ObjectAccess::storedKey(*o));
@@ -912,8 +936,8 @@ Saved Store::save(const Changes& changes) {
                         s->reset();
                     }
                 } else if (!p->isManyToMany() && p->ordered) {
-                    auto s = db.prepared("UPDATE " + table(*p->destination).name + " SET " + quoted(p->storageName) +
-                                         " = ? WHERE pk = ?");
+                    auto s = db.prepared("UPDATE " + table(*p->destination).name + " SET " +
+                                         quoted(p->storageName) + " = ? WHERE pk = ?");
                     for (std::size_t i = 0; i < members->list.size(); ++i) {
                         s->bind(1, static_cast<std::int64_t>(i));
                         s->bind(2, keyOf(*members->list[i]));

@@ -70,7 +70,8 @@ public:
     Sql filter(const EntityDescription& entity, const Predicate* predicate) const;
     Sql order(const EntityDescription& entity, const std::vector<SortDescriptor>& sort) const;
 
-    std::vector<Row> fetch(const EntityDescription& entity, const Sql& filter, const Sql& order, std::size_t limit);
+    std::vector<Row> fetch(const EntityDescription& entity, const Sql& filter, const Sql& order,
+                           std::size_t limit);
     std::optional<Row> row(const EntityDescription& root, std::int64_t key);
     /// The records of these keys that exist, in no particular order.
     std::vector<Row> rows(const EntityDescription& root, const std::vector<std::int64_t>& keys);

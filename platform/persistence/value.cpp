@@ -51,7 +51,9 @@ std::size_t Value::hash() const {
         std::size_t operator()(std::int64_t) const { return 0; }
         std::size_t operator()(double) const { return 0; }
         std::size_t operator()(const std::string& s) const { return std::hash<std::string>()(s); }
-        std::size_t operator()(Date d) const { return std::hash<std::int64_t>()(d.time_since_epoch().count()) ^ 0x5a5a; }
+        std::size_t operator()(Date d) const {
+            return std::hash<std::int64_t>()(d.time_since_epoch().count()) ^ 0x5a5a;
+        }
         std::size_t operator()(ObjectID id) const { return id.hash(); }
         std::size_t operator()(const Value::List& list) const {
             std::size_t h = list.size();
@@ -79,7 +81,9 @@ int rank(const Value& v) {
     return 5;
 }
 
-template <class T> int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+template <class T> int threeWay(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 } // namespace
 

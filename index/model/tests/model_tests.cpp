@@ -4,9 +4,8 @@
 #include "platform/dispatch/queue.h"
 #include "platform/persistence/container.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +39,8 @@ protected:
 
 TEST_F(Model, AFetchOfXcodeEntityReturnsAllFourKindsAndNothingElse) {
     auto c = context();
-    for (const char* kind : {"Project", "Workspace", "Playground", "SwiftPackage", "Target", "Package", "Tag"})
+    for (const char* kind :
+         {"Project", "Workspace", "Playground", "SwiftPackage", "Target", "Package", "Tag"})
         c->insert(kind);
     c->save();
     std::vector<std::string> kinds;
@@ -181,7 +181,8 @@ TEST_F(Model, AnOwnerTakesItsTargetsAndPackagesWithItAndWorkspacesKeepProjectOrd
     ASSERT_EQ(workspace->projects().size(), 2u);
     EXPECT_EQ(workspace->projects()[0]->path(), "/b");
     Project* projectA = workspace->projects()[1];
-    EXPECT_EQ(projectA->workspaces(), (std::vector<Workspace*>{workspace})); // written from the workspace side only
+    EXPECT_EQ(projectA->workspaces(),
+              (std::vector<Workspace*>{workspace})); // written from the workspace side only
     t->deleteObject(projectA);
     t->save();
     auto check = context();

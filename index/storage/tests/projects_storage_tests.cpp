@@ -6,12 +6,11 @@
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <sqlite3.h>
 #include <sstream>
@@ -76,8 +75,9 @@ protected:
     }
     ManagedObjectContext& view() { return storage_->persistentContainer().viewContext(); }
 
-    template <class T> std::vector<T*> fetch(std::optional<Predicate> predicate = std::nullopt,
-                                             std::vector<SortDescriptor> sort = {}) {
+    template <class T>
+    std::vector<T*> fetch(std::optional<Predicate> predicate = std::nullopt,
+                          std::vector<SortDescriptor> sort = {}) {
         TypedFetchRequest<T> request;
         request.predicate = std::move(predicate);
         request.sortDescriptors = std::move(sort);
@@ -103,7 +103,8 @@ protected:
     template <class T> T* inView(const ObjectID& id) { return static_cast<T*>(view().existingObject(id)); }
 
     /// Runs a task body in a background task and waits for its completion; the error's text or "".
-    std::string runBody(const std::function<void(ManagedObjectContext&, const ProjectsStorage::Completion&)>& body) {
+    std::string
+    runBody(const std::function<void(ManagedObjectContext&, const ProjectsStorage::Completion&)>& body) {
         std::atomic<bool> done{false};
         std::string outcome = "not called";
         storage_->persistentContainer().performBackgroundTask([&](ManagedObjectContext& context) {
@@ -132,7 +133,8 @@ protected:
             context->save();
             for (const char* suffix : {"", "-wal", "-shm"})
                 fs::copy_file(scratch / (std::string("Orvanta.sqlite") + suffix),
-                              folder / (std::string("Orvanta.sqlite") + suffix), fs::copy_options::overwrite_existing);
+                              folder / (std::string("Orvanta.sqlite") + suffix),
+                              fs::copy_options::overwrite_existing);
         }
         dispatch::runMainQueueUntilIdle();
         fs::remove_all(scratch);
@@ -263,8 +265,8 @@ TEST_F(Storage, AStoreLockedByAnotherProcessIsLoggedAndKept) {
     const fs::path file = storeFolder_ / "Orvanta.sqlite";
     sqlite3* locker = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &locker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM \"Tag\";", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM \"Tag\";",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     start(std::chrono::milliseconds(50));
     EXPECT_TRUE(logged("The store at " + file.string() + " could not be opened: database is locked"));
@@ -281,8 +283,9 @@ TEST_F(Storage, WithoutAGroupContainerStartUpStopsWithAMessage) {
         ProjectsStorage storage(*defaults_);
         FAIL();
     } catch (const StorageError& e) {
-        EXPECT_STREQ(e.what(), "The application group container \"group.com.dunmorrow.Orvanta\" cannot be given: "
-                               "the store has no place.");
+        EXPECT_STREQ(e.what(),
+                     "The application group container \"group.com.dunmorrow.Orvanta\" cannot be given: "
+                     "the store has no place.");
     }
     EXPECT_TRUE(logged("The application group container \"group.com.dunmorrow.Orvanta\" cannot be given: "
                        "the store has no place."));
@@ -394,7 +397,9 @@ TEST_F(Storage, TaskBodiesGivenAnIdentifierOfAnotherKindOrAGoneRecordReportIt) {
     const ObjectID project = ids[0];
     const ObjectID tag = fetch<Tag>(key("name") == "Work")[0]->objectID();
     const std::string wrongTag = "The object identifier names a Project record, where a Tag was expected.";
-    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) { ProjectsStorage::tagFolder("/", project, c, done); }),
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::tagFolder("/", project, c, done);
+              }),
               wrongTag);
     EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
                   ProjectsStorage::removeAllEntities(project, c, done);
@@ -406,7 +411,9 @@ TEST_F(Storage, TaskBodiesGivenAnIdentifierOfAnotherKindOrAGoneRecordReportIt) {
               "The object identifier names a Tag record, where a XcodeEntity was expected.");
     storage_->deleteObjects({inView<Tag>(tag)});
     dispatch::runMainQueueUntilIdle();
-    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) { ProjectsStorage::tagFolder("/", tag, c, done); }),
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::tagFolder("/", tag, c, done);
+              }),
               "The Tag record " + std::to_string(tag.key()) + " no longer exists.");
     EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
                   EXPECT_THROW(ProjectsStorage::setFavorite(true, tag, c), StorageError);

@@ -2,7 +2,6 @@
 #include "platform/log/log.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -1,16 +1,16 @@
 // Tests of store files that cannot be opened (not a database, another model, locked) and of other
 // processes on one file: a reader sees a writer's saves, and a writer killed during a save leaves
 // the store as it was before.
-#include "platform/persistence/container.h"
-#include "platform/persistence/error.h"
 #include "test_model.h"
 
-#include <gtest/gtest.h>
+#include "platform/persistence/container.h"
+#include "platform/persistence/error.h"
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sstream>
@@ -35,9 +35,8 @@ std::string bytes(const fs::path& path) {
 class BadInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("persistence-bad-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("persistence-bad-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = dir_ / "Shop.sqlite";
@@ -51,7 +50,8 @@ protected:
         container = std::make_unique<PersistentContainer>("Shop", std::move(m));
         container->setStoreDescription({path_.string(), busy});
         std::string failure;
-        container->loadPersistentStores([&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
+        container->loadPersistentStores(
+            [&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
         return failure;
     }
 
@@ -70,9 +70,12 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
         const std::string countText = std::to_string(count), path = path_.string();
-        const char* argv[] = {PERSISTENCE_TEST_WRITER, mode.c_str(), path.c_str(), countText.c_str(), nullptr};
+        const char* argv[] = {PERSISTENCE_TEST_WRITER, mode.c_str(), path.c_str(), countText.c_str(),
+                              nullptr};
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, PERSISTENCE_TEST_WRITER, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        EXPECT_EQ(
+            posix_spawn(&pid, PERSISTENCE_TEST_WRITER, &actions, nullptr, const_cast<char**>(argv), environ),
+            0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(pipeEnds[1]);
         output = pipeEnds[0];
@@ -95,7 +98,8 @@ TEST_F(BadInput, AFileThatIsNotADatabaseIsReportedAndLeftAlone) {
     const std::string text = std::string("This is a text file, not a store.\n") + std::string(200, '-');
     std::ofstream(path_, std::ios::binary) << text;
     std::unique_ptr<PersistentContainer> container;
-    EXPECT_EQ(openError(container), "The store at " + path_.string() + " could not be opened: file is not a database");
+    EXPECT_EQ(openError(container),
+              "The store at " + path_.string() + " could not be opened: file is not a database");
     EXPECT_FALSE(container->isLoaded());
     EXPECT_EQ(bytes(path_), text);
     EXPECT_FALSE(fs::exists(path_.string() + "-wal"));
@@ -123,15 +127,16 @@ TEST_F(BadInput, AStoreOfAnotherModelIsReportedAndLeftAlone) {
 TEST_F(BadInput, ADatabaseOfAnotherApplicationIsReportedAndLeftAlone) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     const std::string before = bytes(path_);
     std::unique_ptr<PersistentContainer> container;
-    EXPECT_EQ(openError(container), "The store at " + path_.string() +
-                                        " could not be opened: The file holds a database of another application, "
-                                        "not a store of the model \"Shop\".");
+    EXPECT_EQ(openError(container),
+              "The store at " + path_.string() +
+                  " could not be opened: The file holds a database of another application, "
+                  "not a store of the model \"Shop\".");
     EXPECT_EQ(bytes(path_), before);
 }
 
@@ -144,8 +149,8 @@ TEST_F(BadInput, AStoreLockedByAnotherWriterIsReportedAndLeftAlone) {
     }
     sqlite3* locker = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &locker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM \"Node\";", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM \"Node\";",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     std::unique_ptr<PersistentContainer> container;
     EXPECT_EQ(openError(container, testmodel::model(), std::chrono::milliseconds(50)),

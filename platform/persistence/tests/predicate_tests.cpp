@@ -1,13 +1,13 @@
 // Tests that predicates mean the same in SQL and in memory: one table of predicates, each fetched
 // from the store, evaluated on objects, and fetched over unsaved objects, with the same answer.
-#include "platform/persistence/container.h"
-#include "platform/persistence/error.h"
 #include "test_model.h"
 
-#include <gtest/gtest.h>
+#include "platform/persistence/container.h"
+#include "platform/persistence/error.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
@@ -132,7 +132,8 @@ TEST_F(Predicates, TextOperatorsAreExactAndCaseFoldingOnlyWhereAsked) {
     check(key("name").contains("äpfel", true), {"ÄPFEL"}, "contains[c] beyond ASCII");
     check(key("name").contains("STRASSE", true), {}, "simple folding: ß is not ss");
     check(key("name").contains("STRAẞE", true), {"Straße"}, "capital sharp s");
-    check(key("name").contains("e", true), {"Apple", "apple pie", "ÄPFEL", "Straße", "/a/App/x.xcodeproj"}, "é is not e");
+    check(key("name").contains("e", true), {"Apple", "apple pie", "ÄPFEL", "Straße", "/a/App/x.xcodeproj"},
+          "é is not e");
     check(key("name").endsWith(".xcodeproj"), {"/a/App/x.xcodeproj"}, "ENDSWITH");
     check(key("name") == "apple", {}, "== is case-sensitive");
     check(key("name").equals("apple", true), {"Apple"}, "==[c]");
@@ -144,38 +145,42 @@ TEST_F(Predicates, TextOperatorsAreExactAndCaseFoldingOnlyWhereAsked) {
 
 TEST_F(Predicates, ComparisonsListsAndNone) {
     check(key("name") == nullptr, {"<none>"}, "== none");
-    check(key("name") != nullptr, {"Apple", "apple pie", "ÄPFEL", "Straße", "a%b_c*", "é", "/a/App", "/a/App2",
-                                   "/a/App/x.xcodeproj"},
+    check(key("name") != nullptr,
+          {"Apple", "apple pie", "ÄPFEL", "Straße", "a%b_c*", "é", "/a/App", "/a/App2", "/a/App/x.xcodeproj"},
           "!= none");
     check(key("count") > 4, {"apple pie", "a%b_c*", "/a/App2", "/a/App/x.xcodeproj"}, ">");
     check(key("count") <= 0, {"ÄPFEL", "<none>"}, "<= leaves out none");
     check(constant(2) < key("count") && key("count") < 4, {"Apple"}, "constant on the left");
-    check(key("count").in(Value(Value::List{1, 3, nullptr})), {"Apple", "/a/App", "Straße"}, "IN a list with none");
+    check(key("count").in(Value(Value::List{1, 3, nullptr})), {"Apple", "/a/App", "Straße"},
+          "IN a list with none");
     check(key("count").in(Value(Value::List{})), {}, "IN an empty list");
     check(key("marked") == true, {"Apple", "ÄPFEL", "<none>"}, "flag");
     check(key("marked") == false && key("count") != 10,
-          {"Straße", "a%b_c*", "é", "/a/App", "/a/App2", "/a/App/x.xcodeproj"}, "flag off and != (none differs)");
+          {"Straße", "a%b_c*", "é", "/a/App", "/a/App2", "/a/App/x.xcodeproj"},
+          "flag off and != (none differs)");
     check(key("name") == 5, {}, "a number never equals a text");
 }
 
 TEST_F(Predicates, RelationshipsAnyComputedKeysAndBlocks) {
     check(key("label") == red_, {"Apple", "é"}, "to-one == object");
-    check(key("label") == nullptr, {"apple pie", "Straße", "<none>", "a%b_c*", "/a/App", "/a/App2", "/a/App/x.xcodeproj"},
+    check(key("label") == nullptr,
+          {"apple pie", "Straße", "<none>", "a%b_c*", "/a/App", "/a/App2", "/a/App/x.xcodeproj"},
           "to-one == none");
     check(key("label.name") == "blue", {"ÄPFEL"}, "through a to-one");
     check(any("parts.name") == "nut", {"Apple", "Straße"}, "ANY");
     check(any("parts.name").contains("bolt", true), {"Apple", "ÄPFEL"}, "ANY contains[c]");
-    check(!(any("parts.name") == "nut") && key("count") > 0, {"apple pie", "a%b_c*", "é", "/a/App", "/a/App2",
-                                                                "/a/App/x.xcodeproj"},
-          "NOT ANY");
+    check(!(any("parts.name") == "nut") && key("count") > 0,
+          {"apple pie", "a%b_c*", "é", "/a/App", "/a/App2", "/a/App/x.xcodeproj"}, "NOT ANY");
     check(constant("marked").in(key("tags")), {"Apple", "ÄPFEL", "<none>"}, "IN a computed list");
-    check(constant("Apple").in(key("tags")) || key("count") == 10, {"Apple", "apple pie"}, "computed in an OR");
+    check(constant("Apple").in(key("tags")) || key("count") == 10, {"Apple", "apple pie"},
+          "computed in an OR");
     const auto twoBytes = Predicate::block([](const ManagedObject& o) {
         const auto n = o.textAttribute(name);
         return n && n->size() == 2;
     });
     check(twoBytes, {"é"}, "block");
-    check(key("count") > 5 || twoBytes, {"apple pie", "é", "/a/App2", "/a/App/x.xcodeproj"}, "block in an OR");
+    check(key("count") > 5 || twoBytes, {"apple pie", "é", "/a/App2", "/a/App/x.xcodeproj"},
+          "block in an OR");
     check(!twoBytes && key("marked") == true, {"Apple", "ÄPFEL", "<none>"}, "NOT block");
 }
 

@@ -3,9 +3,8 @@
 #include "platform/persistence/error.h"
 #include "platform/persistence/sqlite.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {

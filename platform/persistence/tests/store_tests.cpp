@@ -1,15 +1,15 @@
 // Tests of contexts over a store file: saving and reading back, inheritance, identity, unsaved
 // changes in fetches, relationships and delete rules, identifiers across contexts, conflicts, merges.
+#include "test_model.h"
+
 #include "platform/dispatch/queue.h"
 #include "platform/notifications/center.h"
 #include "platform/persistence/container.h"
 #include "platform/persistence/error.h"
-#include "test_model.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
@@ -21,9 +21,8 @@ namespace fs = std::filesystem;
 class Store : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("persistence-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("persistence-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "Shop.sqlite").string();
@@ -149,10 +148,12 @@ TEST_F(Store, FetchSeesUnsavedInsertsChangesAndDeletes) {
     const std::vector<SortDescriptor> byName{{"name", false}};
     EXPECT_EQ(names(t->fetch(request("Box", startsWithA, byName))), (std::vector<std::string>{"a2", "a1"}));
 
-    box(*t, "a3");                                                            // unsaved insert
-    t->fetch(request("Box", key("name") == "b1"))[0]->setAttribute(testmodel::name, std::string("a0")); // now matches
-    t->fetch(request("Box", key("name") == "a2"))[0]->setAttribute(testmodel::name, std::string("z")); // no longer
-    t->deleteObject(t->fetch(request("Box", key("name") == "a1"))[0]);         // unsaved delete
+    box(*t, "a3"); // unsaved insert
+    t->fetch(request("Box", key("name") == "b1"))[0]->setAttribute(testmodel::name,
+                                                                   std::string("a0")); // now matches
+    t->fetch(request("Box", key("name") == "a2"))[0]->setAttribute(testmodel::name,
+                                                                   std::string("z")); // no longer
+    t->deleteObject(t->fetch(request("Box", key("name") == "a1"))[0]);                // unsaved delete
 
     EXPECT_EQ(names(t->fetch(request("Box", startsWithA, byName))), (std::vector<std::string>{"a3", "a0"}));
     EXPECT_EQ(names(t->fetch(request("Box", startsWithA, byName, 1))), (std::vector<std::string>{"a3"}));
@@ -264,7 +265,8 @@ TEST_F(Store, RelationshipsKeepBothSidesInStepAndOrderedLinksKeepTheirOrder) {
     EXPECT_TRUE(fresh->existingObject(b1->objectID())->toMany(shelves).empty());
     fresh->save();
     auto third = container->newBackgroundContext();
-    EXPECT_EQ(names(third->existingObject(shelf->objectID())->toMany(boxes)), (std::vector<std::string>{"b2", "b3"}));
+    EXPECT_EQ(names(third->existingObject(shelf->objectID())->toMany(boxes)),
+              (std::vector<std::string>{"b2", "b3"}));
     EXPECT_EQ(third->existingObject(b2->objectID())->toMany(shelves).size(), 1u);
     EXPECT_EQ(third->existingObject(l2->objectID())->toMany(nodes).size(), 1u);
 }
@@ -298,7 +300,8 @@ TEST_F(Store, DeleteRulesCascadeToPartsAndNullifyLinks) {
     EXPECT_TRUE(fresh->fetch(request("Label")).empty());
     EXPECT_EQ(fresh->fetch(request("Box")).size(), 1u);
     EXPECT_EQ(fresh->existingObject(keep->objectID())->toOne(label), nullptr);
-    EXPECT_EQ(names(fresh->existingObject(shelf->objectID())->toMany(boxes)), (std::vector<std::string>{"keep"}));
+    EXPECT_EQ(names(fresh->existingObject(shelf->objectID())->toMany(boxes)),
+              (std::vector<std::string>{"keep"}));
     EXPECT_EQ(fresh->existingObject(b->objectID()), nullptr);
 }
 
@@ -342,7 +345,8 @@ TEST_F(Store, TheLaterOfTwoConflictingSavesFailsAndChangesNothing) {
         FAIL() << "the second save should conflict";
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), ErrorCode::conflict);
-        EXPECT_EQ(std::string(e.what()), "Could not save: the Box record " + std::to_string(b->objectID().key()) +
+        EXPECT_EQ(std::string(e.what()), "Could not save: the Box record " +
+                                             std::to_string(b->objectID().key()) +
                                              " was changed or deleted by another save since it was read.");
     }
     EXPECT_TRUE(second->hasChanges());
@@ -380,7 +384,8 @@ TEST_F(Store, ViewContextMergesBackgroundSavesAndRefreshesTheRecordsItHolds) {
         didSaveNotification, nullptr, nullptr, [&](const notifications::Notification& n) {
             if (n.object == &view)
                 return;
-            const auto changes = std::any_cast<std::shared_ptr<const SaveNotification>>(n.userInfo.at(changesKey));
+            const auto changes =
+                std::any_cast<std::shared_ptr<const SaveNotification>>(n.userInfo.at(changesKey));
             saved[0] = changes->inserted;
             saved[1] = changes->updated;
             saved[2] = changes->deleted;
@@ -400,9 +405,9 @@ TEST_F(Store, ViewContextMergesBackgroundSavesAndRefreshesTheRecordsItHolds) {
     });
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return changes == 1; }));
     EXPECT_EQ(saves.load(), 1);
-    EXPECT_EQ(saved[0].size(), 1u);                                     // the part
-    EXPECT_EQ(saved[1], (std::vector<ObjectID>{id}));                   // the box
-    EXPECT_EQ(saved[2], (std::vector<ObjectID>{goneID}));               // the other box
+    EXPECT_EQ(saved[0].size(), 1u);                       // the part
+    EXPECT_EQ(saved[1], (std::vector<ObjectID>{id}));     // the box
+    EXPECT_EQ(saved[2], (std::vector<ObjectID>{goneID})); // the other box
     EXPECT_EQ(b->textAttribute(testmodel::name), "after");
     EXPECT_EQ(b->toMany(parts).size(), 1u);
     EXPECT_TRUE(gone->isDeleted());
@@ -422,10 +427,12 @@ TEST_F(Store, KeyPathsThatTheEntityDoesNotHaveAreErrors) {
         }
         return std::string("no error");
     };
-    EXPECT_EQ(message(key("colour") == "red"), "The key path \"colour\" of the entity Box names no property.");
+    EXPECT_EQ(message(key("colour") == "red"),
+              "The key path \"colour\" of the entity Box names no property.");
     EXPECT_EQ(message(key("parts.name") == "x"),
               "The key path \"parts.name\" of the entity Box crosses a to-many relationship without ANY.");
-    EXPECT_EQ(message(key("name.size") == 1), "The key path \"name.size\" of the entity Box goes on past a value.");
+    EXPECT_EQ(message(key("name.size") == 1),
+              "The key path \"name.size\" of the entity Box goes on past a value.");
 }
 
 TEST_F(Store, AContainerWhoseStoreFailedHasFetchesAndSavesThatFail) {
@@ -433,8 +440,10 @@ TEST_F(Store, AContainerWhoseStoreFailedHasFetchesAndSavesThatFail) {
     auto container = std::make_unique<PersistentContainer>("Shop", model());
     container->setStoreDescription({(dir_ / "folder.sqlite").string()});
     std::string failure;
-    container->loadPersistentStores([&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
-    EXPECT_EQ(failure, "The store at " + (dir_ / "folder.sqlite").string() + " could not be opened: unable to open database file");
+    container->loadPersistentStores(
+        [&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
+    EXPECT_EQ(failure, "The store at " + (dir_ / "folder.sqlite").string() +
+                           " could not be opened: unable to open database file");
     EXPECT_FALSE(container->isLoaded());
     auto& c = container->viewContext();
     try {

@@ -8,7 +8,9 @@ using namespace persistence;
 
 std::vector<EntityDefinition> definitions(bool changed) {
     std::vector<EntityDefinition> d;
-    d.push_back({"Node", "", true,
+    d.push_back({"Node",
+                 "",
+                 true,
                  {{"name", AttributeType::text, {}, true},
                   {"created", AttributeType::date},
                   {"marked", AttributeType::flag},
@@ -25,13 +27,20 @@ std::vector<EntityDefinition> definitions(bool changed) {
                        return Value(list);
                    }}},
                  [] { return std::make_unique<Node>(); }});
-    d.push_back({"Box", "Node", false, {},
-                 {{"parts", "Part", "box", true, false, DeleteRule::cascade}, {"shelves", "Shelf", "boxes", true}},
-                 {},
-                 [] { return std::make_unique<Box>(); }});
-    d.push_back({"Shelf", "Node", false, {}, {{"boxes", "Box", "shelves", true, true}}, {},
-                 [] { return std::make_unique<Shelf>(); }});
-    EntityDefinition part{"Part", "", false,
+    d.push_back(
+        {"Box",
+         "Node",
+         false,
+         {},
+         {{"parts", "Part", "box", true, false, DeleteRule::cascade}, {"shelves", "Shelf", "boxes", true}},
+         {},
+         [] { return std::make_unique<Box>(); }});
+    d.push_back({"Shelf", "Node", false, {}, {{"boxes", "Box", "shelves", true, true}}, {}, [] {
+                     return std::make_unique<Shelf>();
+                 }});
+    EntityDefinition part{"Part",
+                          "",
+                          false,
                           {{"name", AttributeType::text}, {"uuid", AttributeType::text}},
                           {{"box", "Box", "parts"}},
                           {},
@@ -39,8 +48,10 @@ std::vector<EntityDefinition> definitions(bool changed) {
     if (changed)
         part.attributes.push_back({"weight", AttributeType::real});
     d.push_back(std::move(part));
-    d.push_back({"Label", "", false, {{"name", AttributeType::text}}, {{"nodes", "Node", "label", true}}, {},
-                 [] { return std::make_unique<Label>(); }});
+    d.push_back(
+        {"Label", "", false, {{"name", AttributeType::text}}, {{"nodes", "Node", "label", true}}, {}, [] {
+             return std::make_unique<Label>();
+         }});
     return d;
 }
 

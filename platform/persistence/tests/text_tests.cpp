@@ -18,11 +18,11 @@ TEST(CaseFolding, FoldsLettersOfEveryScriptButKeepsDiacritics) {
         {"ABC xyz 09", "abc xyz 09"},
         {"ÄÖÜ", "äöü"},
         {"ΣΊΣΥΦΟΣ ς", "σίσυφοσ σ"}, // final sigma folds with sigma
-        {"ẞ", "ß"},                  // capital sharp s folds to ß, not "ss" (simple folding)
+        {"ẞ", "ß"},                 // capital sharp s folds to ß, not "ss" (simple folding)
         {"Straße", "straße"},
         {"ДОМ", "дом"},
         {"ǅ", "ǆ"},
-        {"É", "é"},        // case only: é stays é
+        {"É", "é"}, // case only: é stays é
         {"e\xCC\x81", "e\xCC\x81"},
         {"\xFF\xC3", "\xFF\xC3"}, // invalid bytes are kept
     };
@@ -41,7 +41,7 @@ TEST(StringOperators, MatchExactlyWithoutWildcardsAndNeverOnAnEmptyRightSide) {
     const Case cases[] = {
         {Operation::beginsWith, false, "/Users/x/Dev/App", "/Users/x/Dev", true},
         {Operation::beginsWith, false, "/users/x/dev/App", "/Users/x/Dev", false}, // case counts
-        {Operation::beginsWith, false, "abc", "a*", false},                         // no wildcards
+        {Operation::beginsWith, false, "abc", "a*", false},                        // no wildcards
         {Operation::beginsWith, false, "a*c", "a*", true},
         {Operation::beginsWith, false, "a%c", "a%", true},
         {Operation::beginsWith, false, "abc", "a_", false},
