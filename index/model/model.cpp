@@ -144,6 +144,7 @@ void checkPositions(const Model& model) {
         {"XcodeEntity", "aggregatedSearchTerm", XcodeEntity::aggregatedSearchTermKey},
         {"XcodeEntity", "watchOSDeployment", XcodeEntity::watchOSDeploymentKey},
         {"XcodeEntity", "tag", XcodeEntity::tagKey},
+        {"XcodeEntity", "relativePath", XcodeEntity::relativePathKey},
         {"Project", "primaryIconPath", Project::primaryIconPathKey},
         {"Project", "workspaces", Project::workspacesKey},
         {"Workspace", "projects", Workspace::projectsKey},
