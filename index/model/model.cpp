@@ -13,6 +13,27 @@ template <class T> std::function<std::unique_ptr<ManagedObject>()> make() {
     return [] { return std::make_unique<T>(); };
 }
 
+Value toValue(std::string text) {
+    return Value(std::move(text));
+}
+Value toValue(bool flag) {
+    return Value(flag);
+}
+Value toValue(const std::vector<std::string>& texts) {
+    Value::List list;
+    list.reserve(texts.size());
+    for (const std::string& t : texts)
+        list.emplace_back(t);
+    return Value(std::move(list));
+}
+
+// A derived property of the class, readable by key under its name.
+template <class T, class R> ComputedDefinition computed(std::string name, R (T::*property)() const) {
+    return {std::move(name), [property](const ManagedObject& object) {
+                return toValue((static_cast<const T&>(object).*property)());
+            }};
+}
+
 std::vector<EntityDefinition> definitions() {
     constexpr auto text = AttributeType::text;
     constexpr auto date = AttributeType::date;
@@ -39,7 +60,7 @@ std::vector<EntityDefinition> definitions() {
                   {"tvOSDeployment", text},
                   {"watchOSDeployment", text}},
                  {{"tag", "Tag", "entities"}},
-                 {},
+                 {computed<XcodeEntity>("relativePath", &XcodeEntity::relativePath)},
                  nullptr});
     // Targets and packages are reached only through their owner: they go with it.
     d.push_back({"Project",
@@ -49,14 +70,21 @@ std::vector<EntityDefinition> definitions() {
                  {{"packages", "Package", "project", true, false, cascade},
                   {"targets", "Target", "project", true, false, cascade},
                   {"workspaces", "Workspace", "projects", true}},
-                 {},
+                 {computed<Project>("projectPlatforms", &Project::projectPlatforms),
+                  computed<Project>("platformsList", &Project::platformsList),
+                  computed<Project>("aggregatedPlatforms", &Project::aggregatedPlatforms),
+                  computed<Project>("isPlatformsEmpty", &Project::isPlatformsEmpty),
+                  computed<Project>("aggregatedProductIdentifiers", &Project::aggregatedProductIdentifiers)},
                  make<Project>()});
     d.push_back({"Workspace",
                  "XcodeEntity",
                  false,
                  {},
                  {{"projects", "Project", "workspaces", true, true}},
-                 {},
+                 {computed<Workspace>("projectPlatforms", &Workspace::projectPlatforms),
+                  computed<Workspace>("platformsList", &Workspace::platformsList),
+                  computed<Workspace>("aggregatedPlatforms", &Workspace::aggregatedPlatforms),
+                  computed<Workspace>("isPlatformsEmpty", &Workspace::isPlatformsEmpty)},
                  make<Workspace>()});
     d.push_back({"Playground", "XcodeEntity", false, {}, {}, {}, make<Playground>()});
     d.push_back({"SwiftPackage",
@@ -84,7 +112,9 @@ std::vector<EntityDefinition> definitions() {
                   {"uuid", text},
                   {"watchOSDeployment", text}},
                  {{"project", "Project", "targets"}, {"swiftPackage", "SwiftPackage", "targets"}},
-                 {},
+                 {computed<Target>("platformsList", &Target::platformsList),
+                  computed<Target>("aggregatedPlatforms", &Target::aggregatedPlatforms),
+                  computed<Target>("isPlatformsEmpty", &Target::isPlatformsEmpty)},
                  make<Target>()});
     d.push_back({"Package",
                  "",
@@ -114,6 +144,7 @@ void checkPositions(const Model& model) {
         {"XcodeEntity", "aggregatedSearchTerm", XcodeEntity::aggregatedSearchTermKey},
         {"XcodeEntity", "watchOSDeployment", XcodeEntity::watchOSDeploymentKey},
         {"XcodeEntity", "tag", XcodeEntity::tagKey},
+        {"XcodeEntity", "relativePath", XcodeEntity::relativePathKey},
         {"Project", "primaryIconPath", Project::primaryIconPathKey},
         {"Project", "workspaces", Project::workspacesKey},
         {"Workspace", "projects", Workspace::projectsKey},

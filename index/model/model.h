@@ -50,6 +50,7 @@ public:
         tvOSDeploymentKey,
         watchOSDeploymentKey,
         tagKey,
+        relativePathKey, // derived
         xcodeEntityKeyCount
     };
     static persistence::TypedFetchRequest<XcodeEntity> fetchRequest() { return {}; }
@@ -97,6 +98,15 @@ public:
     /// The item's personal tag; setting it keeps `Tag::entities` in step.
     Tag* tag() const;
     void setTag(Tag* tag);
+
+    // Derived, readable by key as well: computed from the record each time, never stored.
+
+    /// The folder that holds the item, with the home folder written as "~"; empty without a path.
+    std::string relativePath() const;
+
+protected:
+    /// The platforms of the record's own deployment attributes.
+    std::vector<std::string> ownPlatforms() const;
 };
 
 class Project : public XcodeEntity {
@@ -130,6 +140,18 @@ public:
     /// order in which the relationship holds them.
     std::vector<Target*> sortedTargets() const;
     std::vector<Package*> sortedPackages() const;
+
+    // Derived, readable by key as well.
+
+    /// "iOS", "macOS", "tvOS", "watchOS" as the project's own deployment attributes name them.
+    std::vector<std::string> projectPlatforms() const { return ownPlatforms(); }
+    /// The targets' platforms in target order, then the project's own; each once.
+    std::vector<std::string> platformsList() const;
+    /// `platformsList` joined with ", ".
+    std::string aggregatedPlatforms() const;
+    bool isPlatformsEmpty() const { return platformsList().empty(); }
+    /// The targets' product bundle identifiers in target order, then the project's own; each once.
+    std::vector<std::string> aggregatedProductIdentifiers() const;
 };
 
 class Workspace : public XcodeEntity {
@@ -144,6 +166,14 @@ public:
     void addProjectsObject(Project* project);
     void removeProjectsObject(Project* project);
     void setProjects(const std::vector<Project*>& projects);
+
+    // Derived, readable by key as well.
+
+    std::vector<std::string> projectPlatforms() const { return ownPlatforms(); }
+    /// The projects' platforms in project order, each once; the workspace's own when they have none.
+    std::vector<std::string> platformsList() const;
+    std::string aggregatedPlatforms() const;
+    bool isPlatformsEmpty() const { return platformsList().empty(); }
 };
 
 class Playground : public XcodeEntity {
@@ -228,6 +258,14 @@ public:
     void setProject(Project* project);
     SwiftPackage* swiftPackage() const;
     void setSwiftPackage(SwiftPackage* swiftPackage);
+
+    // Derived, readable by key as well.
+
+    /// "iOS", "macOS" (also for Mac Catalyst), "tvOS", "watchOS" as the target's deployment
+    /// attributes name them; an empty deployment text counts.
+    std::vector<std::string> platformsList() const;
+    std::string aggregatedPlatforms() const;
+    bool isPlatformsEmpty() const { return platformsList().empty(); }
 };
 
 class Package : public persistence::ManagedObject {

@@ -141,17 +141,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
 }
 
 std::optional<files::Path> ProjectsStorage::storeDirectory() {
-    const std::optional<files::Path> group = container::groupContainer(kApplicationGroupIdentifier);
-    if (!group)
-        return std::nullopt;
-    const files::Path folder = *group / std::string(container::kApplicationSupportSubpath) / "Store";
-    try {
-        folder.mkpath();
-    } catch (const std::exception& e) {
-        std::printf("%s\n", e.what());
-        std::fflush(stdout);
-    }
-    return folder;
+    return container::groupSupportFolder(kApplicationGroupIdentifier, "Store");
 }
 
 bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
@@ -374,6 +364,12 @@ void ProjectsStorage::saveComment(std::optional<std::string> comment, ObjectID o
     logError(error);
     if (completion)
         completion(error);
+}
+
+ProjectsStorageResponse::Project::Project(const orvanta::Project& project)
+    : bundleIdentifier(project.productBundleIdentifier()) {
+    for (const orvanta::Target* target : project.sortedTargets())
+        targets.push_back({target->productBundleIdentifier()});
 }
 
 } // namespace orvanta

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "index/model/model.h"
+#include "index/storage/response.h"
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/path.h"
@@ -38,6 +39,8 @@ struct ProjectsStorageOptions {
 
 class ProjectsStorage {
 public:
+    using Response = ProjectsStorageResponse;
+
     struct TagInfo {
         std::string title;
         std::string color;
