@@ -2,6 +2,8 @@
 // marked by the user, indexed again, changed and indexed again; and the bad inputs of a run.
 #include "index/controller/tests/indexing_fixture.h"
 
+#include "project-file/bundle/loomfile.h"
+
 #include <sys/stat.h>
 
 namespace orvanta {
@@ -173,10 +175,15 @@ TEST_F(Indexing, AFolderIsIndexedEndToEndAndReindexingKeepsTheUsersMarks) {
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return tagged; }));
     const std::vector<Tag*> tags = controller_->fetchTags();
     ASSERT_EQ(tags.size(), 1u);
+    // One write at a time: writes to one record at once conflict.
     storage.setFavorite(true, {alamofire, playground});
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
     storage.setIgnored(true, {item("Alamofire/Example/iOS Example.xcodeproj")});
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
     storage.setTag(tags[0], {vienna, workspace}, nullptr);
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
     controller_->saveComment("the one to keep", *realm, nullptr);
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
     controller_->saveComment("a package", *package, nullptr);
     ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
     const std::string marked = testing::listing(view(), tree_, false);
@@ -205,6 +212,217 @@ TEST_F(Indexing, AFolderIsIndexedEndToEndAndReindexingKeepsTheUsersMarks) {
     EXPECT_TRUE(item("Alamofire/Alamofire.xcodeproj")->isInFavorites());
     EXPECT_EQ(item("Vienna/Vienna.xcodeproj")->tag(), tags[0]);
     EXPECT_EQ(item("Alamofire/Package.swift")->comment(), "a package");
+}
+
+// An item that is still found but does not open (a newer format, a file being written) keeps its
+// record with the user's marks and its links; only an item that is no longer found is pruned.
+TEST_F(Indexing, AnItemThatFailsToOpenKeepsItsRecordAndOnlyItemsNoLongerFoundArePruned) {
+    buildTree();
+    ASSERT_TRUE(run().response);
+    ProjectsStorage& storage = controller_->storage();
+    Project* alamofire = item<Project>("Alamofire/Alamofire.xcodeproj");
+    Workspace* workspace = item<Workspace>("Alamofire/Alamofire.xcworkspace");
+    ASSERT_TRUE(alamofire && workspace);
+    bool tagged = false;
+    storage.createTag("Home", "#65A4F8").done([&](const persistence::ObjectID&) { tagged = true; });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return tagged; }));
+    Tag* tag = controller_->fetchTags().front();
+    // One write at a time: writes to one record at once conflict.
+    storage.setFavorite(true, {alamofire, workspace});
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
+    storage.setIgnored(true, {alamofire});
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
+    storage.setTag(tag, {alamofire, workspace}, nullptr);
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
+    controller_->saveComment("keep me", *alamofire, nullptr);
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
+    const std::string before = testing::listing(view(), tree_, false);
+
+    // The project file and the workspace data are being rewritten, half-done, while the run reads.
+    (tree_ / "Alamofire/Alamofire.xcodeproj/project.pbxproj").write(std::string("// !$*UTF8*$!\n{ objects = {"));
+    (tree_ / "Alamofire/Alamofire.xcworkspace/contents.xcworkspacedata")
+        .write(std::string("<?xml version=\"1.0\"?><Workspace version = \"1.0\"><FileRef location"));
+    const testing::RunOutcome broken = run();
+    ASSERT_TRUE(broken.response) << broken.error;
+    EXPECT_EQ(broken.response->projects.size(), 5u);
+    EXPECT_EQ(broken.response->workspaces.size(), 6u);
+    EXPECT_EQ(testing::listing(view(), tree_, false), before) << "records, marks, targets and links all stay";
+    alamofire = item<Project>("Alamofire/Alamofire.xcodeproj");
+    ASSERT_NE(alamofire, nullptr);
+    EXPECT_TRUE(alamofire->isInFavorites());
+    EXPECT_TRUE(alamofire->isIgnored());
+    EXPECT_EQ(alamofire->comment(), "keep me");
+    EXPECT_EQ(alamofire->tag(), tag);
+    EXPECT_EQ(alamofire->sortedTargets().size(), 10u);
+    EXPECT_EQ(item<Workspace>("Alamofire/Alamofire.xcworkspace")->projects().size(), 2u);
+
+    // Once they are gone, they are pruned.
+    (tree_ / "Alamofire/Alamofire.xcodeproj").remove();
+    (tree_ / "Alamofire/Alamofire.xcworkspace").remove();
+    ASSERT_TRUE(run().response);
+    EXPECT_EQ(item("Alamofire/Alamofire.xcodeproj"), nullptr);
+    EXPECT_EQ(item("Alamofire/Alamofire.xcworkspace"), nullptr);
+    EXPECT_TRUE(controller_->fetchTags().front()->entities().empty());
+    EXPECT_NE(item("Alamofire/Example/iOS Example.xcodeproj"), nullptr);
+}
+
+// Bad input of every kind in one run: the run completes and nothing else is lost.
+TEST_F(Indexing, BadInputIsLeftOutOrGivenItsFallbackAndTheRunCompletes) {
+    buildTree();
+    ASSERT_TRUE(run().response);
+    const std::string before = testing::listing(view(), tree_, false);
+    ASSERT_EQ(names(item<SwiftPackage>("Alamofire/Package.swift")->sortedTargets()).size(), 2u);
+
+    // A manifest that gives no package, a new workspace that does not parse, a new project file
+    // that does not read, and a project and a manifest that vanish between discovery and opening.
+    (tree_ / "Alamofire/Package.swift").write(std::string("// swift-tools-version:5.7\nlet x = 1\n"));
+    (tree_ / "Broken/Broken.xcworkspace").mkpath();
+    (tree_ / "Broken/Broken.xcworkspace/contents.xcworkspacedata").write(std::string("<Workspace><Folder/>"));
+    (tree_ / "Broken/Broken.xcodeproj").mkpath();
+    (tree_ / "Broken/Broken.xcodeproj/project.pbxproj").write(std::string("not a property list"));
+    std::vector<File> found = controller_->metadataQuery().run(tree_, 1);
+    found.push_back({(tree_ / "Gone/Gone.xcodeproj").string(), "com.apple.xcode.project", {}, {}, {}});
+    found.push_back({(tree_ / "Gone/Package.swift").string(), "public.swift-source", {}, {}, {}});
+    found.push_back({(tree_ / "Other/readme.txt").string(), "public.plain-text", {}, {}, {}});
+    found.push_back({(tree_ / "Other/untyped").string(), std::nullopt, {}, {}, {}});
+
+    ProjectsStorage& storage = controller_->storage();
+    std::optional<ProjectsStorage::Response> response;
+    storage.openItems(found)
+        .then([&](const ProjectsStorage::FoundItems& items) {
+            EXPECT_EQ(items.unopened.size(), 4u) << "two broken items, CotEditor and the vanished project";
+            return storage.importItems(items);
+        })
+        .done([&](const ProjectsStorage::Response& r) { response = r; });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return response.has_value(); }));
+    dispatch::runMainQueueUntilIdle();
+
+    SwiftPackage* manifest = item<SwiftPackage>("Alamofire/Package.swift");
+    ASSERT_NE(manifest, nullptr);
+    EXPECT_EQ(manifest->title(), "Alamofire") << "the folder's name";
+    EXPECT_TRUE(manifest->sortedTargets().empty());
+    SwiftPackage* gone = item<SwiftPackage>("Gone/Package.swift");
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->title(), "Gone");
+    EXPECT_FALSE(gone->creationDate().has_value()) << "neither the folder nor the record has dates";
+    EXPECT_EQ(item("Gone/Gone.xcodeproj"), nullptr);
+    EXPECT_EQ(item("Broken/Broken.xcworkspace"), nullptr);
+    EXPECT_EQ(item("Broken/Broken.xcodeproj"), nullptr);
+
+    // Everything else is as it was.
+    std::string after = testing::listing(view(), tree_, false);
+    const auto drop = [](std::string& text, const std::string& header) {
+        const std::size_t at = text.find(header);
+        ASSERT_NE(at, std::string::npos) << header;
+        const std::size_t next = text.find("\n", text.find("\n", at) + 1);
+        std::size_t end = next;
+        while (end != std::string::npos && end + 1 < text.size() && text[end + 1] == ' ')
+            end = text.find("\n", end + 1);
+        text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    };
+    std::string expected = before;
+    drop(expected, "SwiftPackage Alamofire/Package.swift\n");
+    drop(after, "SwiftPackage Alamofire/Package.swift\n");
+    drop(after, "SwiftPackage Gone/Package.swift\n");
+    EXPECT_EQ(after, expected);
+}
+
+// Indexing a folder that has become unreadable, or is gone, fails; the store stays as it was.
+TEST_F(Indexing, AFolderThatBecameUnreadableFailsTheRunAndLeavesTheStoreAsItWas) {
+    buildTree();
+    ASSERT_TRUE(run().response);
+    const std::string before = testing::listing(view(), tree_);
+
+    const Path moved = root_ / "Moved";
+    std::filesystem::rename(tree_.native(), moved.native());
+    testing::RunOutcome outcome = run();
+    EXPECT_FALSE(outcome.response);
+    EXPECT_EQ(outcome.error, "queryCouldNotBeExecuted");
+    EXPECT_FALSE(controller_->isUpdating());
+    std::filesystem::rename(moved.native(), tree_.native());
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+
+    // Permissions bind only users other than root: the run goes on as one, in a process of its own.
+    if (::geteuid() == 0) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                controller_.reset();
+                std::filesystem::permissions(tree_.native(), std::filesystem::perms::none);
+                std::error_code error;
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.native(), error))
+                    ::chown(entry.path().c_str(), 65534, 65534);
+                ::chown(root_.string().c_str(), 65534, 65534);
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    std::_Exit(2);
+                controller();
+                const std::string stored = testing::listing(view(), tree_);
+                const testing::RunOutcome unreadable = run();
+                const bool failed = !unreadable.response && unreadable.error == "queryCouldNotBeExecuted";
+                std::_Exit(failed && testing::listing(view(), tree_) == stored && !stored.empty() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    } else {
+        std::filesystem::permissions(tree_.native(), std::filesystem::perms::none);
+        outcome = run();
+        std::filesystem::permissions(tree_.native(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(outcome.error, "queryCouldNotBeExecuted");
+        EXPECT_EQ(testing::listing(view(), tree_), before);
+    }
+}
+
+bool sameItems(const ProjectsStorage::FoundItems& a, const ProjectsStorage::FoundItems& b) {
+    return a.workspaces == b.workspaces && a.projects == b.projects && a.playgrounds == b.playgrounds &&
+           a.swiftPackages == b.swiftPackages && a.unopened == b.unopened;
+}
+
+/// Imports the items into a new store of its own and lists what it holds.
+std::string importedListing(const ProjectsStorage::FoundItems& items, const Path& storeFile, const Path& tree) {
+    persistence::PersistentContainer container(kModelName, orvantaModel());
+    container.setStoreDescription({storeFile.string()});
+    container.loadPersistentStores(nullptr);
+    const std::unique_ptr<persistence::ManagedObjectContext> context = container.newBackgroundContext();
+    ProjectsStorage::importItems(items, *context);
+    context->save();
+    return testing::listing(*context, tree);
+}
+
+// Every project file, workspace, manifest and playground of the corpus, opened on one thread and
+// on all, gives the same items in the same order; and opening only a bundle's project file and
+// workspace gives the import exactly what opening the whole bundle gives.
+TEST_F(Indexing, OpeningInParallelAndOpeningOnlyWhatTheIndexReadsChangeNothing) {
+    buildTree();
+    for (const Path& file : corpus("pbxproj").children())
+        copy(file, tree_ / "Projects" / (file.lastComponent() + ".xcodeproj") / "project.pbxproj");
+    for (const Path& file : corpus("workspaces").children())
+        copy(file, tree_ / "Workspaces" / (file.lastComponent() + ".xcworkspace") / "contents.xcworkspacedata");
+    for (const Path& file : corpus("package-swift").children())
+        copy(file, tree_ / "Packages" / file.lastComponent() / "Package.swift");
+    for (const Path& folder : corpus("playgrounds").children())
+        copy(folder, tree_ / "Playgrounds" / folder.lastComponent());
+    controller();
+    const std::vector<File> found = controller_->metadataQuery().run(tree_, 1);
+    ASSERT_GT(found.size(), 120u);
+
+    const ProjectsStorage::FoundItems serial = ProjectsStorage::openItems(found, 1);
+    const ProjectsStorage::FoundItems parallel = ProjectsStorage::openItems(found, 0);
+    EXPECT_TRUE(sameItems(serial, parallel));
+    EXPECT_GT(serial.projects.size(), 40u);
+    EXPECT_GT(serial.unopened.size(), 10u) << "project files with classes the package does not know";
+
+    ProjectsStorage::FoundItems whole = serial;
+    for (auto& [snapshot, file] : whole.projects) {
+        const loomfile::Loomfile bundle{files::Path(file.path)};
+        snapshot = *orvanta::snapshot(*bundle.pbxproj, file.path);
+    }
+    for (const File& file : serial.unopened) {
+        if (file.contentType == "com.apple.xcode.project") {
+            EXPECT_ANY_THROW(loomfile::Loomfile{files::Path(file.path)}) << file.path;
+        }
+    }
+    EXPECT_TRUE(sameItems(serial, whole));
+    EXPECT_EQ(importedListing(serial, root_ / "light.sqlite", tree_),
+              importedListing(whole, root_ / "whole.sqlite", tree_));
 }
 
 } // namespace
