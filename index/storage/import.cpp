@@ -198,15 +198,11 @@ void importTargets(const std::vector<TargetSnapshot>& targets, Project& project,
 }
 
 Project* importProject(const ProjectSnapshot& snapshot, const File& file, KindFrame<Project>& frame,
-                       const UnopenedPaths& unopened, ManagedObjectContext& context) {
+                       ManagedObjectContext& context) {
     Project* project = frame.record(file.path);
-    // The workspace step links the projects again; links to workspaces that did not open this time
-    // stay with them.
-    std::vector<Workspace*> keptWorkspaces;
-    for (Workspace* workspace : project->workspaces())
-        if (const std::optional<std::string> path = workspace->path(); path && unopened.count(*path) != 0)
-            keptWorkspaces.push_back(workspace);
-    project->setWorkspaces(keptWorkspaces);
+    // The project's workspaces are not cleared here to be linked again: every workspace of this run
+    // sets its projects to exactly those it names, the stale ones are deleted and those that did not
+    // open keep theirs, which leaves each project the same links, without rewriting those that stay.
     project->setPath(file.path);
     setDates(*project, file);
     project->setTitle(snapshot.title);
@@ -448,7 +444,7 @@ std::vector<Project*> ProjectsStorage::importProjects(const std::vector<std::pai
     std::vector<Project*> records;
     records.reserve(projects.size());
     for (const auto& [snapshot, file] : projects) {
-        records.push_back(importProject(snapshot, file, frame, unopened, context));
+        records.push_back(importProject(snapshot, file, frame, context));
         if (written)
             written();
     }
