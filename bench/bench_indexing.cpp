@@ -62,20 +62,23 @@ struct Tree {
         };
         for (std::size_t group = 0; group * kProjectsPerWorkspace < kProjects; ++group) {
             const fs::path groupFolder = root / ("Group" + std::to_string(group));
-            std::string workspace = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workspace\n   version = \"1.0\">\n";
+            std::string workspace =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workspace\n   version = \"1.0\">\n";
             for (std::size_t k = 0; k < kProjectsPerWorkspace; ++k) {
                 const std::size_t i = group * kProjectsPerWorkspace + k;
                 const std::string name = "App" + std::to_string(i);
-                place(projects[i % projects.size()], groupFolder / name / (name + ".xcodeproj") / "project.pbxproj");
-                workspace += "   <FileRef\n      location = \"group:" + name + "/" + name + ".xcodeproj\">\n   </FileRef>\n";
+                place(projects[i % projects.size()],
+                      groupFolder / name / (name + ".xcodeproj") / "project.pbxproj");
+                workspace += "   <FileRef\n      location = \"group:" + name + "/" + name +
+                             ".xcodeproj\">\n   </FileRef>\n";
             }
             const fs::path workspaceFolder = groupFolder / ("Group" + std::to_string(group) + ".xcworkspace");
             fs::create_directories(workspaceFolder);
-            std::ofstream(workspaceFolder / "contents.xcworkspacedata")
-                << workspace << "</Workspace>\n";
+            std::ofstream(workspaceFolder / "contents.xcworkspacedata") << workspace << "</Workspace>\n";
         }
         for (std::size_t j = 0; j < kPackages; ++j)
-            place(manifests[j % manifests.size()], root / "Packages" / ("Package" + std::to_string(j)) / "Package.swift");
+            place(manifests[j % manifests.size()],
+                  root / "Packages" / ("Package" + std::to_string(j)) / "Package.swift");
     }
     ~Tree() {
         std::error_code error;
@@ -133,14 +136,22 @@ void BM_Opening(benchmark::State& state) {
     for (auto _ : state) {
         const double cpuBefore = processSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
-        projects = ProjectsStorage::openItems(files, static_cast<std::size_t>(state.range(0))).projects.size();
+        projects =
+            ProjectsStorage::openItems(files, static_cast<std::size_t>(state.range(0))).projects.size();
         cpu += processSeconds() - cpuBefore;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     }
     state.counters["projects"] = static_cast<double>(projects);
     state.counters["cores busy"] = cpu / wall;
 }
-BENCHMARK(BM_Opening)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Opening)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 /// A store file of its own in the tree's folder, empty at the start.
 fs::path freshStore(const std::string& name) {
@@ -184,16 +195,27 @@ void BM_ImportAndSave(benchmark::State& state) {
     }
     state.counters["items"] = static_cast<double>(records);
 }
-BENCHMARK(BM_ImportAndSave)->ArgName("again")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ImportAndSave)
+    ->ArgName("again")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
-/// One whole run through the controller, as the application and orvanta-index make it.
-ProjectsStorage::Response indexRun(const fs::path& store, std::size_t threads) {
+/// A controller as orvanta-index makes one, over the tree and the store file.
+std::unique_ptr<ProjectsController> makeController(const fs::path& store, std::size_t threads) {
     ProjectsStorageOptions options;
     options.storeFile = files::Path(store.string());
     options.openingThreads = threads;
-    ProjectsController controller(std::make_unique<MetadataQuery>(query()),
-                                  std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-                                  std::make_unique<FolderURLProvider>(files::Path(tree().root.string())), nullptr);
+    return std::make_unique<ProjectsController>(
+        std::make_unique<MetadataQuery>(query()),
+        std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+        std::make_unique<FolderURLProvider>(files::Path(tree().root.string())), nullptr);
+}
+
+/// One whole run through the controller's chain, driven on the main queue.
+ProjectsStorage::Response indexRun(ProjectsController& controller) {
     std::optional<ProjectsStorage::Response> response;
     std::string failure;
     controller.update()
@@ -208,36 +230,39 @@ ProjectsStorage::Response indexRun(const fs::path& store, std::size_t threads) {
     return *response;
 }
 
-// The whole run, first into an empty store and then again over the unchanged tree; range(0) is the
-// number of cores (1, or 0 for all), range(1) whether the store already holds the tree.
+// The whole run (discovery, opening, import, save). range(0): 1 for one core, 0 for all.
+// range(1): 0 for a first run into an empty store; 1 for indexing the unchanged tree again in the
+// same process, as the application does; 2 for indexing it again from a new process, as a second
+// orvanta-index does.
 void BM_IndexRun(benchmark::State& state) {
     const bool oneCore = state.range(0) == 1;
-    const bool again = state.range(1) != 0;
+    const std::int64_t mode = state.range(1);
+    const std::size_t threads = oneCore ? 1 : 0;
     tree();
     const fs::path store = tree().folder / "run.sqlite";
     std::size_t projects = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!again || !fs::exists(store)) {
-            freshStore("run.sqlite");
-            if (again)
-                indexRun(store, 0);
-        }
+        freshStore("run.sqlite");
+        std::unique_ptr<ProjectsController> controller = makeController(store, threads);
+        if (mode != 0)
+            indexRun(*controller);
+        if (mode == 2)
+            controller = makeController(store, threads);
         pinAllThreads(oneCore);
         state.ResumeTiming();
-        projects = indexRun(store, oneCore ? 1 : 0).projects.size();
+        projects = indexRun(*controller).projects.size();
         state.PauseTiming();
         pinAllThreads(false);
+        controller.reset();
+        dispatch::runMainQueueUntilIdle();
         state.ResumeTiming();
     }
     state.counters["projects"] = static_cast<double>(projects);
 }
 BENCHMARK(BM_IndexRun)
     ->ArgNames({"oneCore", "again"})
-    ->Args({1, 0})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({0, 1})
+    ->ArgsProduct({{1, 0}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

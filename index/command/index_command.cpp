@@ -22,7 +22,8 @@ const char* const kIndexCommandUsage =
     "store FILE (by default Orvanta's own store), keeping what the user marked on items that are\n"
     "still there. The App Store look-up that follows an indexing run in Orvanta is not made.\n";
 
-std::variant<IndexCommandOptions, std::string> parseIndexArguments(const std::vector<std::string>& arguments) {
+std::variant<IndexCommandOptions, std::string>
+parseIndexArguments(const std::vector<std::string>& arguments) {
     std::optional<std::string> folder;
     std::optional<std::string> store;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -172,7 +173,8 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
     }
     const IndexCommandOptions& options = std::get<IndexCommandOptions>(parsed);
     if (const std::optional<std::string> why = unreadableFolder(options.folder)) {
-        console.err << "orvanta-index: cannot read the folder " << options.folder.string() << ": " << *why << "\n";
+        console.err << "orvanta-index: cannot read the folder " << options.folder.string() << ": " << *why
+                    << "\n";
         return 1;
     }
 
@@ -207,12 +209,14 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
     }
     const std::string storePath = storage->persistentContainer().storeDescription().path;
 
-    ProjectsController controller(std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                                                  std::vector<std::string>{MetadataQuery::localComputerScope},
-                                                                  std::vector<std::string>{}),
-                                  std::move(storage), std::make_unique<FolderURLProvider>(options.folder), nullptr);
+    ProjectsController controller(
+        std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
+                                        std::vector<std::string>{MetadataQuery::localComputerScope},
+                                        std::vector<std::string>{}),
+        std::move(storage), std::make_unique<FolderURLProvider>(options.folder), nullptr);
     ProgressDisplay display(console);
-    controller.setProgressObserver([&display](const IndexingProgress& progress) { display.report(progress); });
+    controller.setProgressObserver(
+        [&display](const IndexingProgress& progress) { display.report(progress); });
 
     std::optional<ProjectsStorage::Response> response;
     std::string failure;
@@ -246,8 +250,8 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
                     << "; the store is as it was\n";
         return 1;
     }
-    console.out << "Indexed " << options.folder.string() << " into " << storePath << " in " << seconds(elapsed)
-                << "\n"
+    console.out << "Indexed " << options.folder.string() << " into " << storePath << " in "
+                << seconds(elapsed) << "\n"
                 << "  projects     " << response->projects.size() << "\n"
                 << "  workspaces   " << response->workspaces.size() << "\n"
                 << "  playgrounds  " << response->playgrounds.size() << "\n"

@@ -20,9 +20,9 @@ std::string_view folderText(const std::string& path) {
 ProjectsController& ProjectsController::shared() {
     static ProjectsController* controller = [] {
         auto provider = std::make_unique<SecurityScopedURLProvider>();
-        auto query = std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                                     std::vector<std::string>{MetadataQuery::localComputerScope},
-                                                     std::vector<std::string>{});
+        auto query = std::make_unique<MetadataQuery>(
+            MetadataQuery::defaultSearchString, std::vector<std::string>{MetadataQuery::localComputerScope},
+            std::vector<std::string>{});
         auto storage = std::make_unique<ProjectsStorage>();
         return new ProjectsController(std::move(query), std::move(storage), std::move(provider),
                                       std::make_unique<ProjectsAppStoreController>());
@@ -35,7 +35,8 @@ ProjectsController::ProjectsController(std::unique_ptr<MetadataQuery> metadataQu
                                        std::unique_ptr<ResourceURLProvider> rootURLProvider,
                                        std::unique_ptr<ProjectsAppStoreController> projectsAppStoreController)
     : metadataQuery_(std::move(metadataQuery)), storage_(std::move(storage)),
-      rootURLProvider_(std::move(rootURLProvider)), projectsAppStoreController_(std::move(projectsAppStoreController)) {
+      rootURLProvider_(std::move(rootURLProvider)),
+      projectsAppStoreController_(std::move(projectsAppStoreController)) {
     rootURL_ = rootURLProvider_->url();
     isReady_ = rootURL_.has_value();
 }
@@ -95,7 +96,8 @@ promise::Promise<ProjectsStorage::Response> ProjectsController::update() {
                  return kept;
              })
         .then(main, [storage](const std::vector<File>& files) { return storage->openItems(files); })
-        .then(main, [storage](const ProjectsStorage::FoundItems& items) { return storage->importItems(items); })
+        .then(main,
+              [storage](const ProjectsStorage::FoundItems& items) { return storage->importItems(items); })
         .get(main,
              [this](const Response& response) {
                  // Started and not waited for: its outcome never changes the run's.

@@ -81,9 +81,8 @@ public:
     /// `object` read here.
     template <class Body> void performBackgroundTask(const persistence::ManagedObject& object, Body body) {
         storage_->persistentContainer().performBackgroundTask(
-            [id = object.objectID(), body = std::move(body)](persistence::ManagedObjectContext& context) mutable {
-                body(context, id);
-            });
+            [id = object.objectID(), body = std::move(body)](
+                persistence::ManagedObjectContext& context) mutable { body(context, id); });
     }
     /// The completions run on the background task's thread.
     void saveComment(std::optional<std::string> comment, const XcodeEntity& entity,

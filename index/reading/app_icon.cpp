@@ -64,11 +64,15 @@ std::optional<std::string> appIconName(const loomfile::PBXProject& project) {
     return iconName(project.buildConfigurationList());
 }
 
-std::optional<std::string> appIconFile(const std::string& catalog, const std::string& iconName) {
+std::optional<std::string> appIconFile(const std::string& catalog, const std::string& iconName,
+                                       const FileReadObserver& willRead) {
     const std::string iconSet = joined(catalog, iconName + ".appiconset");
+    const std::string contents = joined(iconSet, "Contents.json");
+    if (willRead)
+        willRead(contents);
     std::string bytes;
     try {
-        bytes = files::Path(joined(iconSet, "Contents.json")).read();
+        bytes = files::Path(contents).read();
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -112,7 +116,8 @@ std::vector<std::string> iconCatalogPaths(const std::vector<loomfile::PBXBuildFi
     return catalogs;
 }
 
-std::optional<std::string> appIconPath(const loomfile::PBXProject& project, const files::Path& sourceRoot) {
+std::optional<std::string> appIconPath(const loomfile::PBXProject& project, const files::Path& sourceRoot,
+                                       const FileReadObserver& willRead) {
     const std::vector<loomfile::PBXTarget*> targets = project.targets();
     if (targets.empty())
         return std::nullopt;
@@ -136,7 +141,7 @@ std::optional<std::string> appIconPath(const loomfile::PBXProject& project, cons
     if (!buildFiles)
         return std::nullopt;
     for (const std::string& catalog : iconCatalogPaths(*buildFiles, sourceRoot))
-        if (std::optional<std::string> file = appIconFile(catalog, *name))
+        if (std::optional<std::string> file = appIconFile(catalog, *name, willRead))
             return file;
     return std::nullopt;
 }

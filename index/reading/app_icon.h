@@ -4,6 +4,7 @@
 
 #include "platform/fs/path.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,15 @@ class XCBuildConfiguration;
 
 namespace orvanta {
 
+/// Told the path of each file on disk that a lookup is about to read.
+using FileReadObserver = std::function<void(const std::string& path)>;
+
 /// The absolute path of the project's app-icon image, or none. Only the first target counts: its
 /// icon-set name (else the project's), looked up in the asset catalogs of its resources phase in
 /// order; the first catalog that yields a file wins. `sourceRoot` is the folder that holds the
 /// project bundle. Nothing is reported; whether the image exists is not checked.
-std::optional<std::string> appIconPath(const loomfile::PBXProject& project, const files::Path& sourceRoot);
+std::optional<std::string> appIconPath(const loomfile::PBXProject& project, const files::Path& sourceRoot,
+                                       const FileReadObserver& willRead = {});
 
 /// "ASSETCATALOG_COMPILER_APPICON_NAME" of the default configuration, when it is text.
 std::optional<std::string> appIconName(const loomfile::PBXTarget& target);
@@ -32,7 +37,8 @@ std::optional<std::string> appIconName(const loomfile::PBXProject& project);
 /// The last file named in "<catalog>/<iconName>.appiconset/Contents.json", joined to the icon-set
 /// folder; none when the file cannot be read, is not JSON, or its "images" are not a list of
 /// objects of texts only.
-std::optional<std::string> appIconFile(const std::string& catalog, const std::string& iconName);
+std::optional<std::string> appIconFile(const std::string& catalog, const std::string& iconName,
+                                       const FileReadObserver& willRead = {});
 
 /// The full paths of the build files whose file's path holds "xcassets", in order; files whose full
 /// path cannot be worked out are left out.

@@ -47,14 +47,15 @@ TargetSnapshot targetSnapshot(const loomfile::PBXTarget& target) {
 
 } // namespace
 
-std::optional<ProjectSnapshot> snapshot(const loomfile::PBXProj& pbxproj, const files::Path& bundlePath) {
+std::optional<ProjectSnapshot> snapshot(const loomfile::PBXProj& pbxproj, const files::Path& bundlePath,
+                                        const FileReadObserver& willRead) {
     const loomfile::PBXProject* root = pbxproj.rootObject();
     if (root == nullptr)
         return std::nullopt;
     ProjectSnapshot project;
     project.title = root->name;
     project.configuration = platformConfiguration(root->buildConfigurationList());
-    project.primaryIconPath = appIconPath(*root, bundlePath.parent());
+    project.primaryIconPath = appIconPath(*root, bundlePath.parent(), willRead);
     for (const loomfile::XCRemoteSwiftPackageReference* package : root->packages())
         project.packages.push_back({package->uuid(), package->repositoryURL, package->name()});
     for (const loomfile::PBXTarget* target : root->targets())

@@ -2,6 +2,7 @@
 // bundle itself need not wait for the import.
 #pragma once
 
+#include "index/reading/app_icon.h"
 #include "platform/fs/path.h"
 
 #include <optional>
@@ -70,7 +71,8 @@ struct ProjectSnapshot {
 
 /// Reads what the index keeps of the project file of the bundle at `bundlePath`; none when the
 /// file has no root project. Never throws for what lies in the file: unresolvable references give
-/// none, as the import expects.
-std::optional<ProjectSnapshot> snapshot(const loomfile::PBXProj& pbxproj, const files::Path& bundlePath);
+/// none, as the import expects. `willRead` hears of the other files it reads (the icon sets').
+std::optional<ProjectSnapshot> snapshot(const loomfile::PBXProj& pbxproj, const files::Path& bundlePath,
+                                        const FileReadObserver& willRead = {});
 
 } // namespace orvanta

@@ -1,7 +1,6 @@
 // The import of the found items: one record per item, looked up by path, in one context, with the
 // records of items no longer found pruned; targets and packages kept in step within their owner.
 #include "index/storage/projects_storage.h"
-
 #include "platform/log/log.h"
 
 #include <algorithm>
@@ -22,8 +21,9 @@ using UnopenedPaths = ProjectsStorage::UnopenedPaths;
 /// the targets and packages of one owner sort by it in the order the import met them.
 Date insertionTime() {
     static std::atomic<Date::rep> last{0};
-    const Date::rep now =
-        std::chrono::time_point_cast<Date::duration>(std::chrono::system_clock::now()).time_since_epoch().count();
+    const Date::rep now = std::chrono::time_point_cast<Date::duration>(std::chrono::system_clock::now())
+                              .time_since_epoch()
+                              .count();
     Date::rep previous = last.load();
     Date::rep next;
     do {
@@ -109,7 +109,8 @@ private:
 /// dependency's `repositoryURL`); those not written again are deleted at the end.
 template <class Child> class Children {
 public:
-    template <class Key> Children(const std::vector<Child*>& current, Key key) : remaining_(current.begin(), current.end()) {
+    template <class Key>
+    Children(const std::vector<Child*>& current, Key key) : remaining_(current.begin(), current.end()) {
         for (Child* child : current)
             if (std::optional<std::string> k = key(*child))
                 byKey_.try_emplace(std::move(*k), child);
@@ -142,7 +143,8 @@ template <class Record> void setDates(Record& record, const File& file) {
     record.setCreationDate(dateOf(file.creationDate));
 }
 
-template <class Record> void setPlatform(Record& record, const std::optional<PlatformConfiguration>& platform) {
+template <class Record>
+void setPlatform(Record& record, const std::optional<PlatformConfiguration>& platform) {
     const PlatformConfiguration none;
     const PlatformConfiguration& settings = platform ? *platform : none;
     record.setIOSDeployment(settings.iOSDeployment);
@@ -158,7 +160,8 @@ bool supportsCatalyst(const std::optional<PlatformConfiguration>& platform) {
 
 // Projects.
 
-void importPackages(const std::vector<PackageSnapshot>& packages, Project& project, ManagedObjectContext& context) {
+void importPackages(const std::vector<PackageSnapshot>& packages, Project& project,
+                    ManagedObjectContext& context) {
     Children<Package> children(project.packages(), [](const Package& p) { return p.uuid(); });
     for (const PackageSnapshot& package : packages) {
         Package* record =
@@ -172,7 +175,8 @@ void importPackages(const std::vector<PackageSnapshot>& packages, Project& proje
     children.deleteRemaining(context);
 }
 
-void importTargets(const std::vector<TargetSnapshot>& targets, Project& project, ManagedObjectContext& context) {
+void importTargets(const std::vector<TargetSnapshot>& targets, Project& project,
+                   ManagedObjectContext& context) {
     Children<Target> children(project.targets(), [](const Target& t) { return t.uuid(); });
     SearchTerms productTypes;
     for (const TargetSnapshot& target : targets) {
@@ -239,7 +243,8 @@ std::string resolvedReference(const files::Path& folder, const std::string& refe
 /// open, its kept record.
 class ProjectsByPath {
 public:
-    ProjectsByPath(const std::vector<Project*>& projects, const UnopenedPaths& unopened, ManagedObjectContext& context)
+    ProjectsByPath(const std::vector<Project*>& projects, const UnopenedPaths& unopened,
+                   ManagedObjectContext& context)
         : unopened_(unopened), context_(context) {
         for (Project* project : projects)
             if (std::optional<std::string> path = project->path())
@@ -353,7 +358,8 @@ bool isRemoteDependency(std::string_view url) {
     return scheme == "http" || scheme == "https" || url.starts_with("git@");
 }
 
-void importDependencies(const std::vector<std::string>& urls, SwiftPackage& package, ManagedObjectContext& context) {
+void importDependencies(const std::vector<std::string>& urls, SwiftPackage& package,
+                        ManagedObjectContext& context) {
     Children<Package> children(package.packages(), [](const Package& p) { return p.repositoryURL(); });
     for (const std::string& url : urls) {
         if (!isRemoteDependency(url))
@@ -402,7 +408,8 @@ Date dateOf(const struct statx_timestamp& t) {
     return Date(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
 }
 
-SwiftPackage* importSwiftPackage(const File& manifest, const std::optional<SwiftPackageDecoder::Package>& reading,
+SwiftPackage* importSwiftPackage(const File& manifest,
+                                 const std::optional<SwiftPackageDecoder::Package>& reading,
                                  KindFrame<SwiftPackage>& frame) {
     const files::Path folder = files::Path(manifest.path).parent();
     SwiftPackage* package = frame.record(manifest.path);
@@ -414,7 +421,7 @@ SwiftPackage* importSwiftPackage(const File& manifest, const std::optional<Swift
         setDates(*package, manifest);
     } else {
         package->setCreationDate((st.stx_mask & STATX_BTIME) ? std::optional(dateOf(st.stx_btime))
-                                                              : dateOf(manifest.creationDate));
+                                                             : dateOf(manifest.creationDate));
         package->setLastUsedDate((st.stx_mask & STATX_ATIME) ? std::optional(dateOf(st.stx_atime))
                                                              : dateOf(manifest.lastUsedDate));
         package->setModificationDate((st.stx_mask & STATX_MTIME) ? std::optional(dateOf(st.stx_mtime))
@@ -437,9 +444,10 @@ SwiftPackage* importSwiftPackage(const File& manifest, const std::optional<Swift
 
 } // namespace
 
-std::vector<Project*> ProjectsStorage::importProjects(const std::vector<std::pair<ProjectSnapshot, File>>& projects,
-                                                      const UnopenedPaths& unopened, ManagedObjectContext& context,
-                                                      const ItemWritten& written) {
+std::vector<Project*>
+ProjectsStorage::importProjects(const std::vector<std::pair<ProjectSnapshot, File>>& projects,
+                                const UnopenedPaths& unopened, ManagedObjectContext& context,
+                                const ItemWritten& written) {
     KindFrame<Project> frame(context);
     std::vector<Project*> records;
     records.reserve(projects.size());
@@ -470,7 +478,8 @@ ProjectsStorage::importWorkspaces(const std::vector<std::pair<loomfile::XCWorksp
 }
 
 std::vector<Playground*> ProjectsStorage::importPlaygrounds(const std::vector<File>& playgrounds,
-                                                            ManagedObjectContext& context, const ItemWritten& written) {
+                                                            ManagedObjectContext& context,
+                                                            const ItemWritten& written) {
     KindFrame<Playground> frame(context);
     std::vector<Playground*> records;
     records.reserve(playgrounds.size());
@@ -510,8 +519,8 @@ std::vector<std::string> ProjectsStorage::projectReferencePaths(const loomfile::
 
 ProjectsStorage::Imported ProjectsStorage::importItems(const FoundItems& items, ManagedObjectContext& context,
                                                        const ProgressObserver& progress) {
-    const std::size_t total =
-        items.projects.size() + items.workspaces.size() + items.playgrounds.size() + items.swiftPackages.size();
+    const std::size_t total = items.projects.size() + items.workspaces.size() + items.playgrounds.size() +
+                              items.swiftPackages.size();
     std::size_t done = 0;
     const ItemWritten written = [&] {
         ++done;
@@ -543,22 +552,22 @@ ProjectsStorage::Response ProjectsStorage::Imported::response() const {
 
 promise::Promise<ProjectsStorage::Response> ProjectsStorage::importItems(FoundItems items) {
     auto [result, resolver] = promise::Promise<Response>::pending();
-    persistentContainer_->performBackgroundTask(
-        [items = std::make_shared<const FoundItems>(std::move(items)), progress = progress_,
-         resolver = resolver](ManagedObjectContext& context) {
-            try {
-                const Imported imported = importItems(*items, context, progress);
-                if (progress)
-                    progress({IndexingProgress::Step::saving, 0, 0});
-                context.save();
-                resolver.fulfill(imported.response());
-            } catch (...) {
-                // Nothing of the run is stored: the context goes with its unsaved changes.
-                const std::exception_ptr error = std::current_exception();
-                resolver.reject(error);
-                systemlog::write(promise::describe(error));
-            }
-        });
+    persistentContainer_->performBackgroundTask([items = std::make_shared<const FoundItems>(std::move(items)),
+                                                 progress = progress_,
+                                                 resolver = resolver](ManagedObjectContext& context) {
+        try {
+            const Imported imported = importItems(*items, context, progress);
+            if (progress)
+                progress({IndexingProgress::Step::saving, 0, 0});
+            context.save();
+            resolver.fulfill(imported.response());
+        } catch (...) {
+            // Nothing of the run is stored: the context goes with its unsaved changes.
+            const std::exception_ptr error = std::current_exception();
+            resolver.reject(error);
+            systemlog::write(promise::describe(error));
+        }
+    });
     return result;
 }
 

@@ -1,11 +1,15 @@
 // Opening the found items: classified by content type, projects, workspaces and manifests read in
 // parallel, the results joined in the order of the found items.
 #include "index/storage/projects_storage.h"
-
 #include "platform/concurrency/thread_pool.h"
 #include "project-file/bundle/loomfile.h"
 
 #include <atomic>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unordered_map>
 
 namespace orvanta {
 namespace {
@@ -35,20 +39,86 @@ struct Opened {
     std::optional<SwiftPackageDecoder::Package> manifest;
 };
 
+/// What a file's metadata says of its content: equal stamps, equal content. The change time moves
+/// with every write, rename or change of mode and cannot be set back, so a file rewritten with its
+/// old size and modification time still shows.
+struct Stamp {
+    int error = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+Stamp stampOf(const std::string& path) {
+    struct statx st {};
+    Stamp stamp;
+    if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME,
+                &st) != 0) {
+        stamp.error = errno;
+        return stamp;
+    }
+    stamp.device = (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    stamp.inode = st.stx_ino;
+    stamp.size = st.stx_size;
+    stamp.modified = st.stx_mtime.tv_sec * 1000000000LL + st.stx_mtime.tv_nsec;
+    stamp.changed = st.stx_ctime.tv_sec * 1000000000LL + st.stx_ctime.tv_nsec;
+    return stamp;
+}
+
+/// The files an opening read (or looked for), stamped before it read them.
+using Stamps = std::vector<std::pair<std::string, Stamp>>;
+
+void stamp(Stamps& stamps, const std::string& path) {
+    stamps.emplace_back(path, stampOf(path));
+}
+
+bool unchanged(const Stamps& stamps) {
+    for (const auto& [path, before] : stamps)
+        if (stampOf(path) != before)
+            return false;
+    return true;
+}
+
+/// What decides a bundle's opening besides its icon sets: the bundle folder (its listing), and each
+/// project file and workspace in it with the workspace's data file. More than the opening reads,
+/// never less.
+Stamps bundleStamps(const std::string& bundle) {
+    Stamps stamps;
+    stamp(stamps, bundle);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(bundle.c_str()), ::closedir);
+    if (!dir)
+        return stamps;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        const std::string path = bundle + "/" + std::string(name);
+        if (name.ends_with(".pbxproj")) {
+            stamp(stamps, path);
+        } else if (name.ends_with(".xcworkspace")) {
+            stamp(stamps, path);
+            stamp(stamps, path + "/contents.xcworkspacedata");
+        }
+    }
+    return stamps;
+}
+
 // Only the project file and the workspace decide whether a bundle opens, and only the project file
 // is read by the import, so the shared and per-user data are left unread. Each item is read on one
 // thread: the items themselves are spread over the cores.
-std::optional<ProjectSnapshot> openProject(const std::string& path) {
+std::optional<ProjectSnapshot> openProject(const std::string& path, Stamps& stamps) {
     const loomfile::Loomfile bundle = loomfile::Loomfile::projectAndWorkspace(path, loomfile::ReadOptions{1});
-    return snapshot(*bundle.pbxproj, path);
+    return snapshot(*bundle.pbxproj, path, [&stamps](const std::string& file) { stamp(stamps, file); });
 }
 
-Opened open(Kind kind, const File& file) {
+Opened open(Kind kind, const File& file, Stamps& stamps) {
     Opened result;
     try {
         switch (kind) {
         case Kind::project:
-            result.project = openProject(file.path);
+            stamps = bundleStamps(file.path);
+            result.project = openProject(file.path, stamps);
             result.opened = result.project.has_value();
             break;
         case Kind::workspace:
@@ -56,6 +126,7 @@ Opened open(Kind kind, const File& file) {
             result.opened = true;
             break;
         case Kind::swiftPackage:
+            stamp(stamps, file.path);
             result.manifest = ProjectsStorage::readManifest(file.path);
             result.opened = true;
             break;
@@ -72,7 +143,31 @@ Opened open(Kind kind, const File& file) {
     return result;
 }
 
+struct CachedOpening {
+    Kind kind;
+    Stamps stamps;
+    Opened result;
+};
+
 } // namespace
+
+/// What the last run gave for each project bundle and manifest it opened, with the stamps of the
+/// files it read: an item whose files are all unchanged is not read again. Workspaces are small and
+/// always read.
+struct OpeningCache {
+    std::unordered_map<std::string, std::shared_ptr<const CachedOpening>> entries;
+    std::size_t reused = 0;
+};
+
+std::size_t reusedOpenings(const OpeningCache& cache) {
+    return cache.reused;
+}
+
+std::shared_ptr<OpeningCache> ProjectsStorage::makeOpeningCache() {
+    return std::make_shared<OpeningCache>();
+}
+
+namespace {} // namespace
 
 std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const files::Path& path) {
     try {
@@ -83,13 +178,15 @@ std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const 
 }
 
 ProjectsStorage::FoundItems ProjectsStorage::openItems(const std::vector<File>& files, std::size_t threads,
-                                                       const ProgressObserver& progress) {
+                                                       const ProgressObserver& progress,
+                                                       OpeningCache* cache) {
     std::vector<Kind> kinds;
     kinds.reserve(files.size());
     std::vector<std::size_t> work;
     for (std::size_t i = 0; i < files.size(); ++i) {
         kinds.push_back(kindOf(files[i]));
-        if (kinds.back() == Kind::project || kinds.back() == Kind::workspace || kinds.back() == Kind::swiftPackage)
+        if (kinds.back() == Kind::project || kinds.back() == Kind::workspace ||
+            kinds.back() == Kind::swiftPackage)
             work.push_back(i);
     }
 
@@ -101,11 +198,25 @@ ProjectsStorage::FoundItems ProjectsStorage::openItems(const std::vector<File>& 
     report(done);
     // Each item has its own slot, so the join below sees the results in the order of the items,
     // whichever thread finished first.
-    std::vector<Opened> opened(work.size());
+    std::vector<std::shared_ptr<const CachedOpening>> opened(work.size());
+    if (cache != nullptr)
+        for (std::size_t i = 0; i < work.size(); ++i)
+            if (const auto entry = cache->entries.find(files[work[i]].path); entry != cache->entries.end())
+                opened[i] = entry->second;
+    std::atomic<std::size_t> reused = 0;
     concurrency::concurrentWalk(
         work.size(),
         [&](std::size_t i) {
-            opened[i] = open(kinds[work[i]], files[work[i]]);
+            const Kind kind = kinds[work[i]];
+            if (!opened[i] || opened[i]->kind != kind || opened[i]->stamps.empty() ||
+                !unchanged(opened[i]->stamps)) {
+                auto fresh = std::make_shared<CachedOpening>();
+                fresh->kind = kind;
+                fresh->result = open(kind, files[work[i]], fresh->stamps);
+                opened[i] = std::move(fresh);
+            } else {
+                ++reused;
+            }
             report(++done);
         },
         threads);
@@ -123,30 +234,38 @@ ProjectsStorage::FoundItems ProjectsStorage::openItems(const std::vector<File>& 
         default:
             break;
         }
-        Opened& result = opened[next++];
+        const Opened& result = opened[next++]->result;
         if (!result.opened)
             found.unopened.push_back(file);
         else if (result.project)
-            found.projects.emplace_back(std::move(*result.project), file);
+            found.projects.emplace_back(*result.project, file);
         else if (result.workspace)
-            found.workspaces.emplace_back(std::move(*result.workspace), file);
+            found.workspaces.emplace_back(*result.workspace, file);
         else
-            found.swiftPackages.emplace_back(file, std::move(result.manifest));
+            found.swiftPackages.emplace_back(file, result.manifest);
+    }
+    if (cache != nullptr) {
+        // The items of this run only: what is no longer found is forgotten.
+        cache->entries.clear();
+        cache->reused = reused;
+        for (std::size_t i = 0; i < work.size(); ++i)
+            if (!opened[i]->stamps.empty())
+                cache->entries.emplace(files[work[i]].path, std::move(opened[i]));
     }
     return found;
 }
 
 promise::Promise<ProjectsStorage::FoundItems> ProjectsStorage::openItems(std::vector<File> files) {
     auto [found, resolver] = promise::Promise<FoundItems>::pending();
-    internalQueue_->async(
-        [files = std::move(files), threads = options_.openingThreads, progress = progress_, resolver = resolver] {
-            try {
-                resolver.fulfill(openItems(files, threads, progress));
-            } catch (...) {
-                // Only running out of memory gets here: items that fail to open are left out above.
-                resolver.reject(std::current_exception());
-            }
-        });
+    internalQueue_->async([files = std::move(files), threads = options_.openingThreads, progress = progress_,
+                           cache = openingCache_, resolver = resolver] {
+        try {
+            resolver.fulfill(openItems(files, threads, progress, cache.get()));
+        } catch (...) {
+            // Only running out of memory gets here: items that fail to open are left out above.
+            resolver.reject(std::current_exception());
+        }
+    });
     return found;
 }
 

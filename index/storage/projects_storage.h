@@ -27,6 +27,10 @@
 
 namespace orvanta {
 
+struct OpeningCache;
+/// How many items the cache's last run took from it instead of reading them.
+std::size_t reusedOpenings(const OpeningCache& cache);
+
 /// A failure of the storage's own: an identifier of the wrong kind or of a record that is gone,
 /// or no group container to place the store in.
 class StorageError : public std::runtime_error {
@@ -121,11 +125,15 @@ public:
 
     /// Classifies the found items by content type and opens projects and workspaces, in parallel on
     /// `openingThreads` threads, with the results in the order of `files`: the import sees exactly
-    /// what opening them one after another would give. Runs on `internalQueue`; always fulfilled.
+    /// what opening them one after another would give. A project bundle or manifest whose files are
+    /// all as the storage's previous run read them is not read again: that run's result serves.
+    /// Runs on `internalQueue`; always fulfilled.
     promise::Promise<FoundItems> openItems(std::vector<File> files);
-    /// The work of `openItems` on the calling thread and the pool.
+    /// The work of `openItems` on the calling thread and the pool, with the results of an earlier
+    /// run in `cache` (updated here) when one is given.
     static FoundItems openItems(const std::vector<File>& files, std::size_t threads,
-                                const ProgressObserver& progress = {});
+                                const ProgressObserver& progress = {}, OpeningCache* cache = nullptr);
+    static std::shared_ptr<OpeningCache> makeOpeningCache();
 
     /// Writes the found items into the store in one background task and saves once: fulfilled with
     /// the response after the save, rejected with the first error (a failed fetch or save); a
@@ -158,19 +166,18 @@ public:
     /// Links each workspace, in the order of its project references, to this run's projects (and
     /// to the kept records of projects that did not open) that they name. A reference's path is
     /// resolved against the workspace's folder.
-    static std::vector<Workspace*> importWorkspaces(const std::vector<std::pair<loomfile::XCWorkspace, File>>& workspaces,
-                                                    const std::vector<Project*>& projects,
-                                                    const UnopenedPaths& unopened,
-                                                    persistence::ManagedObjectContext& context,
-                                                    const ItemWritten& written = {});
+    static std::vector<Workspace*>
+    importWorkspaces(const std::vector<std::pair<loomfile::XCWorkspace, File>>& workspaces,
+                     const std::vector<Project*>& projects, const UnopenedPaths& unopened,
+                     persistence::ManagedObjectContext& context, const ItemWritten& written = {});
     static std::vector<Playground*> importPlaygrounds(const std::vector<File>& playgrounds,
                                                       persistence::ManagedObjectContext& context,
                                                       const ItemWritten& written = {});
     /// The package's title, dependencies and targets come from its manifest's reading; without one
     /// the title is the folder's name and every dependency and target goes.
-    static std::vector<SwiftPackage*>
-    importSwiftPackages(const std::vector<std::pair<File, std::optional<SwiftPackageDecoder::Package>>>& packages,
-                        persistence::ManagedObjectContext& context, const ItemWritten& written = {});
+    static std::vector<SwiftPackage*> importSwiftPackages(
+        const std::vector<std::pair<File, std::optional<SwiftPackageDecoder::Package>>>& packages,
+        persistence::ManagedObjectContext& context, const ItemWritten& written = {});
 
     /// The paths of the project references in a workspace's members, at any depth, in document
     /// order: file references whose path's extension is exactly "xcodeproj".
@@ -224,6 +231,7 @@ private:
     defaults::UserDefaults& userDefaults_;
     ProjectsStorageOptions options_;
     ProgressObserver progress_;
+    std::shared_ptr<OpeningCache> openingCache_ = makeOpeningCache();
     std::shared_ptr<dispatch::Queue> internalQueue_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
 };

@@ -1,9 +1,9 @@
 // The indexing command: its arguments, a run over the repository's examples into a store of the
 // test, what it prints, and the folders and stores it refuses.
 #include "index/command/index_command.h"
+#include "index/model/model.h"
 #include "platform/fs/testing/folder_fixture.h"
 #include "platform/persistence/container.h"
-#include "index/model/model.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -86,14 +86,16 @@ TEST_F(IndexCommand, TheExamplesAreIndexedWithProgressAndCountsPerKind) {
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_TRUE(outcome.out.starts_with("Indexed " + examples + " into " + store.string() + " in "))
             << outcome.out;
-        EXPECT_NE(outcome.out.find("\n  projects     1\n  workspaces   1\n  playgrounds  1\n  packages     1\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            outcome.out.find("\n  projects     1\n  workspaces   1\n  playgrounds  1\n  packages     1\n"),
+            std::string::npos)
             << outcome.out;
-        EXPECT_NE(outcome.err.find("found 4 items\nopened 4 of 4\nimported 4 of 4\nsaved\n"), std::string::npos)
+        EXPECT_NE(outcome.err.find("found 4 items\nopened 4 of 4\nimported 4 of 4\nsaved\n"),
+                  std::string::npos)
             << outcome.err;
     }
     EXPECT_EQ(titles(store), (std::vector<std::string>{"Project Example", "Workspace Example",
-                                                        "SwiftPackage Greeting", "Playground Sketch"}));
+                                                       "SwiftPackage Greeting", "Playground Sketch"}));
 }
 
 TEST_F(IndexCommand, OnATerminalProgressIsOneLineRewritten) {

@@ -26,15 +26,16 @@ inline Path corpus(const std::string& kind) {
 inline void copy(const Path& from, const Path& to) {
     to.parent().mkpath();
     std::filesystem::copy(from.native(), to.native(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
 }
 
 /// A controller whose demo-mode preference lives in the test's own defaults file.
 class TestController : public ProjectsController {
 public:
     TestController(std::unique_ptr<MetadataQuery> query, std::unique_ptr<ProjectsStorage> storage,
-                   std::unique_ptr<ResourceURLProvider> provider, std::unique_ptr<ProjectsAppStoreController> appStore,
-                   const Path& defaultsFile)
+                   std::unique_ptr<ResourceURLProvider> provider,
+                   std::unique_ptr<ProjectsAppStoreController> appStore, const Path& defaultsFile)
         : ProjectsController(std::move(query), std::move(storage), std::move(provider), std::move(appStore)),
           defaults_(defaultsFile), preferences_(defaults_) {}
     Preferences& preferences() const override { return preferences_; }
@@ -69,7 +70,8 @@ protected:
     }
 
     /// A controller over the tree with the store of this test and `threads` opening threads.
-    TestController& controller(std::size_t threads = 0, std::unique_ptr<ProjectsAppStoreController> appStore = {}) {
+    TestController& controller(std::size_t threads = 0,
+                               std::unique_ptr<ProjectsAppStoreController> appStore = {}) {
         controller_.reset();
         dispatch::runMainQueueUntilIdle();
         ProjectsStorageOptions options;
@@ -103,7 +105,9 @@ protected:
         return outcome;
     }
 
-    persistence::ManagedObjectContext& view() { return controller_->storage().persistentContainer().viewContext(); }
+    persistence::ManagedObjectContext& view() {
+        return controller_->storage().persistentContainer().viewContext();
+    }
 
     /// The item stored at the path below the tree, or null.
     template <class Entity = XcodeEntity> Entity* item(const std::string& relative) {
@@ -134,8 +138,11 @@ protected:
 /// that should agree must give alike. Insertion dates are left out; their order shows in the order
 /// of targets and packages. Without `withDates` the items' dates are left out too (reading an item
 /// may move its last-access date).
-inline std::string listing(persistence::ManagedObjectContext& context, const Path& tree, bool withDates = true) {
-    const auto text = [](const std::optional<std::string>& value) { return value ? "\"" + *value + "\"" : "-"; };
+inline std::string listing(persistence::ManagedObjectContext& context, const Path& tree,
+                           bool withDates = true) {
+    const auto text = [](const std::optional<std::string>& value) {
+        return value ? "\"" + *value + "\"" : "-";
+    };
     const auto date = [](const std::optional<Date>& value) {
         return value ? std::to_string(value->time_since_epoch().count()) : std::string("-");
     };
@@ -174,14 +181,14 @@ inline std::string listing(persistence::ManagedObjectContext& context, const Pat
                 out << "  project " << relative(member->path()) << "\n";
         }
         for (Target* t : targets)
-            out << "  target " << text(t->name()) << " " << text(t->uuid()) << " " << text(t->productName()) << " "
-                << text(t->productType()) << " " << text(t->productTypeExtension()) << " " << text(t->language())
-                << " " << text(t->iOSDeployment()) << " " << text(t->macOSDeployment()) << " "
-                << text(t->tvOSDeployment()) << " " << text(t->watchOSDeployment()) << " "
+            out << "  target " << text(t->name()) << " " << text(t->uuid()) << " " << text(t->productName())
+                << " " << text(t->productType()) << " " << text(t->productTypeExtension()) << " "
+                << text(t->language()) << " " << text(t->iOSDeployment()) << " " << text(t->macOSDeployment())
+                << " " << text(t->tvOSDeployment()) << " " << text(t->watchOSDeployment()) << " "
                 << text(t->productBundleIdentifier()) << " " << t->supportsCatalyst() << "\n";
         for (Package* p : packages)
-            out << "  package " << text(p->name()) << " " << text(p->repositoryURL()) << " " << text(p->uuid())
-                << "\n";
+            out << "  package " << text(p->name()) << " " << text(p->repositoryURL()) << " "
+                << text(p->uuid()) << "\n";
     }
     return out.str();
 }

@@ -1,7 +1,6 @@
 // Indexing a folder end to end: a tree built from the corpus, indexed, checked in the store,
 // marked by the user, indexed again, changed and indexed again; and the bad inputs of a run.
 #include "index/controller/tests/indexing_fixture.h"
-
 #include "project-file/bundle/loomfile.h"
 
 #include <sys/stat.h>
@@ -32,20 +31,24 @@ protected:
              tree_ / "Alamofire/Example/iOS Example.xcodeproj/project.pbxproj");
         copy(workspaces / "Alamofire__Alamofire__Alamofire.xcworkspace__contents.xcworkspacedata",
              tree_ / "Alamofire/Alamofire.xcworkspace/contents.xcworkspacedata");
-        copy(corpus("package-swift") / "Alamofire__Alamofire__Package.swift", tree_ / "Alamofire/Package.swift");
+        copy(corpus("package-swift") / "Alamofire__Alamofire__Package.swift",
+             tree_ / "Alamofire/Package.swift");
         copy(bundles / "realm__realm-swift/Realm.xcodeproj", tree_ / "Realm/Realm.xcodeproj");
         copy(bundles / "ViennaRSS__vienna-rss/Vienna.xcodeproj", tree_ / "Vienna/Vienna.xcodeproj");
         copy(bundles / "coteditor__CotEditor/CotEditor.xcodeproj", tree_ / "CotEditor/CotEditor.xcodeproj");
-        copy(projectFiles / "CocoaLumberjack__CocoaLumberjack__Benchmarking__Benchmarking.xcodeproj__project.pbxproj",
-             tree_ / "Lumberjack/Lumberjack.xcodeproj/project.pbxproj");
         copy(projectFiles /
-                 "CocoaLumberjack__CocoaLumberjack__Demos__CoreDataLogger__CoreDataLogger.xcodeproj__project.pbxproj",
+                 "CocoaLumberjack__CocoaLumberjack__Benchmarking__Benchmarking.xcodeproj__project.pbxproj",
+             tree_ / "Lumberjack/Lumberjack.xcodeproj/project.pbxproj");
+        copy(projectFiles / "CocoaLumberjack__CocoaLumberjack__Demos__CoreDataLogger__CoreDataLogger."
+                            "xcodeproj__project.pbxproj",
              tree_ / "Lumberjack/Demos/CoreDataLogger/CoreDataLogger.xcodeproj/project.pbxproj");
-        copy(workspaces / "CocoaLumberjack__CocoaLumberjack__Demos__Demos.xcworkspace__contents.xcworkspacedata",
+        copy(workspaces /
+                 "CocoaLumberjack__CocoaLumberjack__Demos__Demos.xcworkspace__contents.xcworkspacedata",
              tree_ / "Lumberjack/Demos/Demos.xcworkspace/contents.xcworkspacedata");
         copy(corpus("playgrounds") / "SnapKit__SnapKit__SnapKitPlayground.playground",
              tree_ / "Playgrounds/SnapKitPlayground.playground");
-        copy(corpus("package-swift") / "apple__swift-collections__Package.swift", tree_ / "Collections/Package.swift");
+        copy(corpus("package-swift") / "apple__swift-collections__Package.swift",
+             tree_ / "Collections/Package.swift");
     }
 };
 
@@ -84,7 +87,8 @@ constexpr const char* kIconSet = R"({"images": [{"size": "16x16", "filename": "i
 TEST_F(Indexing, AFolderIsIndexedEndToEndAndReindexingKeepsTheUsersMarks) {
     buildTree();
     (tree_ / "Vienna/Vienna/Resources/Assets.xcassets/AppIcon.appiconset").mkpath();
-    (tree_ / "Vienna/Vienna/Resources/Assets.xcassets/AppIcon.appiconset/Contents.json").write(std::string(kIconSet));
+    (tree_ / "Vienna/Vienna/Resources/Assets.xcassets/AppIcon.appiconset/Contents.json")
+        .write(std::string(kIconSet));
 
     const testing::RunOutcome first = run();
     ASSERT_TRUE(first.response) << first.error;
@@ -150,7 +154,8 @@ TEST_F(Indexing, AFolderIsIndexedEndToEndAndReindexingKeepsTheUsersMarks) {
     ASSERT_NE(demos, nullptr);
     ASSERT_EQ(demos->projects().size(), 2u);
     EXPECT_EQ(demos->projects()[0], item<Project>("Lumberjack/Lumberjack.xcodeproj"));
-    EXPECT_EQ(demos->projects()[1], item<Project>("Lumberjack/Demos/CoreDataLogger/CoreDataLogger.xcodeproj"));
+    EXPECT_EQ(demos->projects()[1],
+              item<Project>("Lumberjack/Demos/CoreDataLogger/CoreDataLogger.xcodeproj"));
     EXPECT_EQ(demos->aggregatedSearchTerm(), "com.apple.product-type.toolcom.apple.product-type.application");
     Workspace* inner = item<Workspace>("Alamofire/Alamofire.xcodeproj/project.xcworkspace");
     ASSERT_NE(inner, nullptr);
@@ -239,7 +244,8 @@ TEST_F(Indexing, AnItemThatFailsToOpenKeepsItsRecordAndOnlyItemsNoLongerFoundAre
     const std::string before = testing::listing(view(), tree_, false);
 
     // The project file and the workspace data are being rewritten, half-done, while the run reads.
-    (tree_ / "Alamofire/Alamofire.xcodeproj/project.pbxproj").write(std::string("// !$*UTF8*$!\n{ objects = {"));
+    (tree_ / "Alamofire/Alamofire.xcodeproj/project.pbxproj")
+        .write(std::string("// !$*UTF8*$!\n{ objects = {"));
     (tree_ / "Alamofire/Alamofire.xcworkspace/contents.xcworkspacedata")
         .write(std::string("<?xml version=\"1.0\"?><Workspace version = \"1.0\"><FileRef location"));
     const testing::RunOutcome broken = run();
@@ -377,7 +383,8 @@ bool sameItems(const ProjectsStorage::FoundItems& a, const ProjectsStorage::Foun
 }
 
 /// Imports the items into a new store of its own and lists what it holds.
-std::string importedListing(const ProjectsStorage::FoundItems& items, const Path& storeFile, const Path& tree) {
+std::string importedListing(const ProjectsStorage::FoundItems& items, const Path& storeFile,
+                            const Path& tree) {
     persistence::PersistentContainer container(kModelName, orvantaModel());
     container.setStoreDescription({storeFile.string()});
     container.loadPersistentStores(nullptr);
@@ -395,7 +402,8 @@ TEST_F(Indexing, OpeningInParallelAndOpeningOnlyWhatTheIndexReadsChangeNothing) 
     for (const Path& file : corpus("pbxproj").children())
         copy(file, tree_ / "Projects" / (file.lastComponent() + ".xcodeproj") / "project.pbxproj");
     for (const Path& file : corpus("workspaces").children())
-        copy(file, tree_ / "Workspaces" / (file.lastComponent() + ".xcworkspace") / "contents.xcworkspacedata");
+        copy(file,
+             tree_ / "Workspaces" / (file.lastComponent() + ".xcworkspace") / "contents.xcworkspacedata");
     for (const Path& file : corpus("package-swift").children())
         copy(file, tree_ / "Packages" / file.lastComponent() / "Package.swift");
     for (const Path& folder : corpus("playgrounds").children())
@@ -423,6 +431,54 @@ TEST_F(Indexing, OpeningInParallelAndOpeningOnlyWhatTheIndexReadsChangeNothing) 
     EXPECT_TRUE(sameItems(serial, whole));
     EXPECT_EQ(importedListing(serial, root_ / "light.sqlite", tree_),
               importedListing(whole, root_ / "whole.sqlite", tree_));
+}
+
+// A second run reads again only the bundles and manifests whose files changed since the first read
+// them, however they changed; the others give what the first run read.
+TEST_F(Indexing, ReindexingReadsAgainExactlyWhatChanged) {
+    buildTree();
+    controller();
+    const std::vector<File> files = controller_->metadataQuery().run(tree_, 1);
+    const std::shared_ptr<OpeningCache> cache = ProjectsStorage::makeOpeningCache();
+    const ProjectsStorage::FoundItems first = ProjectsStorage::openItems(files, 0, {}, cache.get());
+    EXPECT_EQ(reusedOpenings(*cache), 0u);
+    ProjectsStorage::FoundItems again = ProjectsStorage::openItems(files, 0, {}, cache.get());
+    EXPECT_TRUE(sameItems(first, again));
+    const std::size_t cached =
+        first.projects.size() + first.swiftPackages.size() + 1; // CotEditor's failure too
+    EXPECT_EQ(reusedOpenings(*cache), cached);
+
+    // Rewritten in place with its old size and modification time: read again all the same.
+    const Path projectFile = tree_ / "Lumberjack/Lumberjack.xcodeproj/project.pbxproj";
+    std::string text = projectFile.read();
+    const std::size_t name = text.find("name = Benchmarking;");
+    ASSERT_NE(name, std::string::npos);
+    text.replace(name, 20, "name = Benchmarkinh;");
+    const auto modified = std::filesystem::last_write_time(projectFile.native());
+    projectFile.write(text);
+    std::filesystem::last_write_time(projectFile.native(), modified);
+    // An icon set made where the first target's catalog is, a manifest edited, a second project
+    // file put into a bundle (the first by name is read).
+    (tree_ / "Vienna/Vienna/Resources/Assets.xcassets/AppIcon.appiconset").mkpath();
+    (tree_ / "Vienna/Vienna/Resources/Assets.xcassets/AppIcon.appiconset/Contents.json")
+        .write(std::string(R"({"images": [{"filename": "icon.png"}]})"));
+    (tree_ / "Collections/Package.swift").write(std::string("let package = Package(name: \"Renamed\")\n"));
+    copy(corpus("pbxproj") / "Alamofire__Alamofire__Example__iOS_Example.xcodeproj__project.pbxproj",
+         tree_ / "Realm/Realm.xcodeproj/aaa.pbxproj");
+
+    again = ProjectsStorage::openItems(files, 0, {}, cache.get());
+    EXPECT_TRUE(sameItems(again, ProjectsStorage::openItems(files, 1))) << "what a first run gives";
+    EXPECT_EQ(reusedOpenings(*cache), cached - 4);
+    const auto project = [&](const std::string& relative) -> const ProjectSnapshot& {
+        for (const auto& [snapshot, file] : again.projects)
+            if (file.path == (tree_ / relative).string())
+                return snapshot;
+        throw std::runtime_error("no project at " + relative);
+    };
+    EXPECT_EQ(project("Lumberjack/Lumberjack.xcodeproj").targets[0].name, "Benchmarkinh");
+    EXPECT_EQ(project("Vienna/Vienna.xcodeproj").primaryIconPath,
+              (tree_ / "Vienna/Vienna/Resources/Assets.xcassets/AppIcon.appiconset/icon.png").string());
+    EXPECT_EQ(project("Realm/Realm.xcodeproj").targets[0].name, "iOS Example");
 }
 
 } // namespace

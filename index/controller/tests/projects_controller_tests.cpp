@@ -52,18 +52,21 @@ TEST_F(ProjectsControllerTest, ReadinessFollowsTheRootFolderAndSettingOneStartsN
     ProjectsStorageOptions options;
     options.storeFile = storeFile_;
     auto* provider = new FolderURLProvider(std::nullopt);
-    testing::TestController projects(std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                                                      std::vector<std::string>{}, std::vector<std::string>{}),
-                                     std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-                                     std::unique_ptr<ResourceURLProvider>(provider), nullptr, root_ / "demo.plist");
+    testing::TestController projects(
+        std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString, std::vector<std::string>{},
+                                        std::vector<std::string>{}),
+        std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+        std::unique_ptr<ResourceURLProvider>(provider), nullptr, root_ / "demo.plist");
     EXPECT_FALSE(projects.isReady());
     EXPECT_FALSE(projects.rootURL().has_value());
 
     std::vector<std::string> notices;
-    projects.keyPathObservers().addObserver("", &projects, nullptr, [&](const notifications::Notification& n) {
-        notices.push_back(n.name + "=" + (n.name == "isReady" ? std::to_string(projects.isReady())
-                                                               : std::to_string(projects.isUpdating())));
-    });
+    projects.keyPathObservers().addObserver(
+        "", &projects, nullptr, [&](const notifications::Notification& n) {
+            notices.push_back(n.name + "=" +
+                              (n.name == "isReady" ? std::to_string(projects.isReady())
+                                                   : std::to_string(projects.isUpdating())));
+        });
     projects.setRootURL(tree_);
     EXPECT_TRUE(projects.isReady());
     EXPECT_EQ(provider->url(), tree_);
@@ -74,7 +77,8 @@ TEST_F(ProjectsControllerTest, ReadinessFollowsTheRootFolderAndSettingOneStartsN
     EXPECT_EQ(provider->url(), std::nullopt);
     EXPECT_EQ(notices, (std::vector<std::string>{"isReady=1", "isReady=0"}));
     dispatch::runMainQueueUntilIdle();
-    EXPECT_TRUE(projects.storage().persistentContainer().viewContext().fetch(XcodeEntity::fetchRequest()).empty());
+    EXPECT_TRUE(
+        projects.storage().persistentContainer().viewContext().fetch(XcodeEntity::fetchRequest()).empty());
 }
 
 // `isUpdating` is true for the whole run and false again when the caller's continuation runs,
@@ -85,10 +89,9 @@ TEST_F(ProjectsControllerTest, TheCallersContinuationSeesTheRunFinished) {
         .write(Path(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj/project.pbxproj").read());
     TestController& projects = controller();
     std::vector<std::string> notices;
-    projects.keyPathObservers().addObserver(ProjectsController::isUpdatingKeyPath, &projects, nullptr,
-                                            [&](const notifications::Notification&) {
-                                                notices.push_back(projects.isUpdating() ? "on" : "off");
-                                            });
+    projects.keyPathObservers().addObserver(
+        ProjectsController::isUpdatingKeyPath, &projects, nullptr,
+        [&](const notifications::Notification&) { notices.push_back(projects.isUpdating() ? "on" : "off"); });
     std::mutex mutex;
     std::vector<IndexingProgress::Step> steps;
     projects.setProgressObserver([&](const IndexingProgress& progress) {
@@ -154,7 +157,9 @@ TEST_F(ProjectsControllerTest, TagsComeOldestFirstAndTheForwardedWritesReachTheS
     ASSERT_TRUE(run().response);
     for (const char* name : {"Work", "Home", "Opensource"}) {
         bool created = false;
-        projects.storage().createTag(name, "#112233").done([&](const persistence::ObjectID&) { created = true; });
+        projects.storage().createTag(name, "#112233").done([&](const persistence::ObjectID&) {
+            created = true;
+        });
         ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return created; }));
     }
     const std::vector<Tag*> tags = projects.fetchTags();

@@ -91,7 +91,8 @@ TEST_F(Import, TargetsAndPackagesFollowTheProjectFile) {
                        target("T3", "AppTests", "com.apple.product-type.bundle.unit-test")};
     project.targets[0].configuration = PlatformConfiguration{"15.0", {}, {}, {}, "com.example.app", "YES"};
     project.targets[1].configuration = PlatformConfiguration{{}, {}, {}, {}, {}, "yes"};
-    project.packages = {{"K1", "https://github.com/a/one.git", "one"}, {"K2", "https://github.com/a/two", "two"}};
+    project.packages = {{"K1", "https://github.com/a/one.git", "one"},
+                        {"K2", "https://github.com/a/two", "two"}};
     project.configuration = PlatformConfiguration{"14.0", "12.0", {}, {}, "com.example", "$(CATALYST)"};
     Found items;
     items.projects.emplace_back(project, found("/dev/App.xcodeproj", "com.apple.xcode.project"));
@@ -107,8 +108,9 @@ TEST_F(Import, TargetsAndPackagesFollowTheProjectFile) {
     EXPECT_EQ(names(record->sortedTargets()), (std::vector<std::string>{"App", "Helper", "AppTests"}));
     EXPECT_TRUE(record->sortedTargets()[0]->supportsCatalyst());
     EXPECT_FALSE(record->sortedTargets()[1]->supportsCatalyst());
-    EXPECT_EQ(record->aggregatedSearchTerm(), "com.apple.product-type.applicationcom.apple.product-type.framework"
-                                              "com.apple.product-type.bundle.unit-test");
+    EXPECT_EQ(record->aggregatedSearchTerm(),
+              "com.apple.product-type.applicationcom.apple.product-type.framework"
+              "com.apple.product-type.bundle.unit-test");
     EXPECT_EQ(names(record->sortedPackages()),
               (std::vector<std::string>{"one https://github.com/a/one.git", "two https://github.com/a/two"}));
     ASSERT_EQ(imported.response().projects.size(), 1u);
@@ -118,7 +120,8 @@ TEST_F(Import, TargetsAndPackagesFollowTheProjectFile) {
     // reordered, a package gone and a configuration gone.
     Target* helper = record->sortedTargets()[1];
     const persistence::ObjectID helperID = helper->objectID();
-    project.targets = {target("T2", "Helper 2", std::nullopt), target("T1", "App", "com.apple.product-type.application")};
+    project.targets = {target("T2", "Helper 2", std::nullopt),
+                       target("T1", "App", "com.apple.product-type.application")};
     project.packages = {project.packages[1]};
     project.configuration.reset();
     items.projects[0].first = project;
@@ -148,8 +151,7 @@ TEST_F(Import, WorkspacesLinkTheProjectsTheyNameInTheirOrder) {
     items.projects.emplace_back(a, found("/dev/A/A.xcodeproj", "com.apple.xcode.project"));
     items.projects.emplace_back(b, found("/dev/B.xcodeproj", "com.apple.xcode.project"));
     items.projects.emplace_back(c, found("/abs/C.xcodeproj", "com.apple.xcode.project"));
-    items.workspaces.emplace_back(
-        workspaceOf(R"(<Workspace version = "1.0">
+    items.workspaces.emplace_back(workspaceOf(R"(<Workspace version = "1.0">
   <Group location = "container:Nested" name = "Outer">
     <Group location = "group:Inner" name = "Inner">
       <FileRef location = "group:B.xcodeproj"/>
@@ -161,9 +163,10 @@ TEST_F(Import, WorkspacesLinkTheProjectsTheyNameInTheirOrder) {
   <FileRef location = "self:sub/../B.xcodeproj"/>
   <FileRef location = "absolute:/abs/C.xcodeproj"/>
 </Workspace>)"),
-        found("/dev/All.xcworkspace", "com.apple.dt.document.workspace"));
-    items.workspaces.emplace_back(workspaceOf(R"(<Workspace version = "1.0"><FileRef location = "self:"/></Workspace>)"),
-                                  found("/dev/A/A.xcodeproj/project.xcworkspace", "com.apple.dt.document.workspace"));
+                                  found("/dev/All.xcworkspace", "com.apple.dt.document.workspace"));
+    items.workspaces.emplace_back(
+        workspaceOf(R"(<Workspace version = "1.0"><FileRef location = "self:"/></Workspace>)"),
+        found("/dev/A/A.xcodeproj/project.xcworkspace", "com.apple.dt.document.workspace"));
     import(items);
 
     Workspace* all = at<Workspace>("/dev/All.xcworkspace");
@@ -173,7 +176,8 @@ TEST_F(Import, WorkspacesLinkTheProjectsTheyNameInTheirOrder) {
     EXPECT_EQ(all->projects()[0]->title(), "B") << "groups' own locations are not applied";
     EXPECT_EQ(all->projects()[1]->title(), "A");
     EXPECT_EQ(all->projects()[2]->title(), "C");
-    EXPECT_EQ(all->aggregatedSearchTerm(), "com.apple.product-type.applicationcom.apple.product-type.framework")
+    EXPECT_EQ(all->aggregatedSearchTerm(),
+              "com.apple.product-type.applicationcom.apple.product-type.framework")
         << "A and B share a term, which counts once";
     Workspace* inner = at<Workspace>("/dev/A/A.xcodeproj/project.xcworkspace");
     ASSERT_NE(inner, nullptr);
@@ -197,13 +201,15 @@ TEST_F(Import, PackagesTakeTheirDependenciesAndTargetsFromTheManifest) {
                              "file:///deps/Other.git", "http://example.com/My%20Lib.git/"};
     manifest.targets = {"Core", "CoreTests", "Benchmarks"};
     Found items;
-    items.swiftPackages.emplace_back(found((root_ / "Tool/Package.swift").string(), "public.swift-source"), manifest);
+    items.swiftPackages.emplace_back(found((root_ / "Tool/Package.swift").string(), "public.swift-source"),
+                                     manifest);
     import(items);
     SwiftPackage* package = at<SwiftPackage>((root_ / "Tool/Package.swift").string());
     ASSERT_NE(package, nullptr);
     EXPECT_EQ(package->title(), "Tool");
     EXPECT_EQ(names(package->sortedPackages()),
-              (std::vector<std::string>{"repo https://github.com/org/repo.git", "tool git@example.com:team/tool.git",
+              (std::vector<std::string>{"repo https://github.com/org/repo.git",
+                                        "tool git@example.com:team/tool.git",
                                         "My Lib http://example.com/My%20Lib.git/"}));
     EXPECT_EQ(names(package->sortedTargets()), (std::vector<std::string>{"Core", "CoreTests", "Benchmarks"}));
     EXPECT_EQ(package->sortedTargets()[0]->productTypeExtension(), "dylib");
@@ -233,8 +239,8 @@ TEST_F(Import, PackagesTakeTheirDependenciesAndTargetsFromTheManifest) {
 
 TEST_F(Import, PathsMatchExactlyAndAnEmptyRunEmptiesTheStore) {
     Found items;
-    for (const char* path : {"/dev/A \"quoted\" \\ B.playground", "/dev/Case.playground", "/dev/case.playground",
-                             "/dev/Case.playground"})
+    for (const char* path : {"/dev/A \"quoted\" \\ B.playground", "/dev/Case.playground",
+                             "/dev/case.playground", "/dev/Case.playground"})
         items.playgrounds.push_back(found(path, "com.apple.dt.playground"));
     const ProjectsStorage::Imported imported = import(items);
     EXPECT_EQ(imported.playgrounds.size(), 4u);
@@ -259,7 +265,8 @@ TEST_F(Import, ARunSavesOnceAndAFailedSaveLeavesTheStoreAsItWas) {
     ProjectsStorage storage(defaults::UserDefaults::standard(), options);
     Found items;
     for (int i = 0; i < 5; ++i)
-        items.playgrounds.push_back(found("/dev/P" + std::to_string(i) + ".playground", "com.apple.dt.playground"));
+        items.playgrounds.push_back(
+            found("/dev/P" + std::to_string(i) + ".playground", "com.apple.dt.playground"));
     std::atomic<int> saves = 0;
     notifications::Observation counting(
         notifications::Center::defaultCenter(),
@@ -288,7 +295,8 @@ TEST_F(Import, ARunSavesOnceAndAFailedSaveLeavesTheStoreAsItWas) {
     next.playgrounds[0].modificationDate = Date(std::chrono::seconds(999));
     ProjectsStorage::importItems(next, *run);
     {
-        const std::unique_ptr<ManagedObjectContext> other = storage.persistentContainer().newBackgroundContext();
+        const std::unique_ptr<ManagedObjectContext> other =
+            storage.persistentContainer().newBackgroundContext();
         auto request = Playground::fetchRequest();
         request.predicate = persistence::key("path") == items.playgrounds[0].path;
         other->fetch(request).front()->setComment("written meanwhile");

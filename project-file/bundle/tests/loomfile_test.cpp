@@ -97,7 +97,8 @@ TEST_F(LoomfileTest, OpeningTheProjectAndWorkspaceAloneFailsAndReadsAsTheFullOpe
     put("Whole.xcodeproj/project.xcworkspace/contents.xcworkspacedata",
         "<Workspace><FileRef location=\"self:\"/></Workspace>");
     put("Whole.xcodeproj/xcshareddata/xcschemes/Shared.xcscheme", schemeText("Shared"));
-    put("Whole.xcodeproj/xcuserdata/jane.xcuserdatad/xcdebugger/Breakpoints_v2.xcbkptlist", breakpointsText());
+    put("Whole.xcodeproj/xcuserdata/jane.xcuserdatad/xcdebugger/Breakpoints_v2.xcbkptlist",
+        breakpointsText());
     // A bundle whose shared data does not read still opens, in both forms.
     bundles.push_back(bundle("BadShared.xcodeproj"));
     put("BadShared.xcodeproj/xcshareddata/WorkspaceSettings.xcsettings", "garbage");
