@@ -1,5 +1,6 @@
 // loomfile-check: reads files of one kind the package knows and reports what it read, or checks
 // that writing each file back gives its bytes.
+#include "index/manifest/swift_package_decoder.h"
 #include "platform/fs/path.h"
 #include "platform/plist/reader.h"
 #include "project-file/bundle/breakpoint_list.h"
@@ -192,6 +193,15 @@ std::string readXCConfig(const files::Path& path) {
            std::to_string(config.includes.size()) + " includes followed";
 }
 
+// Package manifests: the package name, then how many dependency URLs and target names it gives.
+// A manifest without a package fails with "noPackage". Manifests are only read, never written.
+
+std::string readManifest(const files::Path& path) {
+    const auto package = orvanta::SwiftPackageDecoder::decode(path);
+    return package.name + " dependencies " + std::to_string(package.dependencies.size()) + " targets " +
+           std::to_string(package.targets.size());
+}
+
 // A new kind is one more line here, with its two functions above.
 constexpr Kind kKinds[] = {
     {"project", &readProject, &roundtripProject},
@@ -200,6 +210,7 @@ constexpr Kind kKinds[] = {
     {"workspace", &readWorkspace, &roundtripWorkspace},
     {"breakpoints", &readBreakpoints, &roundtripBreakpoints},
     {"xcconfig", &readXCConfig, nullptr},
+    {"manifest", &readManifest, nullptr},
 };
 
 // The 1-based number of the first line where the texts differ, with both lines; 0 when equal.

@@ -43,6 +43,32 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
     }
 }
 
+// Escapes the characters that glob(3) would read as pattern syntax.
+std::string escapeForGlob(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+        case '[':
+        case ']':
+        case '*':
+        case '?':
+        case '{':
+        case '}':
+        case '~':
+        case '\\':
+            out.push_back('\\');
+            break;
+        default:
+            break;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
 bool isValidUTF8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
@@ -76,32 +102,6 @@ bool isValidUTF8(std::string_view s) {
     }
     return true;
 }
-
-// Escapes the characters that glob(3) would read as pattern syntax.
-std::string escapeForGlob(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (const char c : text) {
-        switch (c) {
-        case '[':
-        case ']':
-        case '*':
-        case '?':
-        case '{':
-        case '}':
-        case '~':
-        case '\\':
-            out.push_back('\\');
-            break;
-        default:
-            break;
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-} // namespace
 
 Path Path::operator/(const Path& rhs) const {
     if (rhs.text_.empty())

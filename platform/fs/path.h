@@ -97,6 +97,9 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern);
 /// list.
 std::vector<Path> entriesMatching(const Path& directory, std::string_view namePattern);
 
+/// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUTF8(std::string_view bytes);
+
 } // namespace files
 
 template <> struct std::hash<files::Path> {

@@ -1,5 +1,6 @@
 // Tests of the file-path type: text operations, relative paths, file access, atomic writes, glob.
 #include "platform/fs/path.h"
+#include "platform/fs/testing/folder_fixture.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -10,20 +11,7 @@ namespace {
 
 using files::Path;
 
-class TempDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device rd;
-        root_ = Path(std::filesystem::temp_directory_path()) /
-                ("orvanta-path-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        root_.mkpath();
-    }
-    void TearDown() override {
-        if (root_.exists())
-            root_.remove();
-    }
-    Path root_;
-};
+using TempDir = files::testing::FolderFixture;
 
 std::vector<std::string> texts(const std::vector<Path>& paths) {
     std::vector<std::string> out;
