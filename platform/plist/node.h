@@ -87,8 +87,17 @@ inline std::span<const Node::Entry> Node::entries() const {
 }
 
 inline const Node* Node::find(std::string_view key) const {
+    // Keys of one dictionary mostly differ in length or first letter: those are checked before
+    // the bytes are compared.
+    if (key.empty()) {
+        for (const Entry& entry : entries())
+            if (entry.key.size_ == 0)
+                return &entry.value;
+        return nullptr;
+    }
     for (const Entry& entry : entries())
-        if (entry.key.text() == key)
+        if (entry.key.size_ == key.size() && entry.key.text_[0] == key[0] &&
+            std::memcmp(entry.key.text_, key.data(), key.size()) == 0)
             return &entry.value;
     return nullptr;
 }

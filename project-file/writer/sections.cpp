@@ -101,6 +101,12 @@ Collected collect(const PBXObjects& objects, PBXFileOrder fileListOrder) {
     return collected;
 }
 
+/// A little more than an entry of a real project file takes on average, so that the text of a
+/// whole file is laid out in one reserved buffer.
+constexpr std::size_t kBytesPerEntry = 288;
+/// Below this many entries, threads cost more than they save.
+constexpr std::size_t kOneThreadItems = 256;
+
 /// One entry's text, with its section's opening and closing lines where it stands first or last.
 void render(std::string& text, const Item& item) {
     const std::string_view name = isaName(kSectionOrder[item.section]);
@@ -118,6 +124,22 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
                           std::size_t threads) {
     const Collected collected = collect(objects, fileListOrder);
     const std::vector<Item>& items = collected.items;
+
+    // On one thread the entries go straight into the text; an entry that fails leaves the text as
+    // it was.
+    const std::size_t workers = threads == 0 ? concurrency::hardwareThreads() : threads;
+    if (workers == 1 || items.size() <= kOneThreadItems) {
+        const std::size_t size = out.size();
+        out.reserve(size + items.size() * kBytesPerEntry);
+        try {
+            for (const Item& item : items)
+                render(out, item);
+        } catch (...) {
+            out.resize(size);
+            throw;
+        }
+        return;
+    }
 
     // Chunks of entries are laid out in parallel and joined in order; the first failing entry in
     // output order fails the whole, and then nothing is appended.
