@@ -157,6 +157,7 @@ ReferencePtr PBXObjectReferenceRepository::getOrCreate(std::string_view referenc
 void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& identifiers,
                                         const std::shared_ptr<PBXObjects>& objects) {
     // Seeding happens before anything else uses the repository, so the table needs no lock.
+    const bool first = seeded_.empty() && references_.empty();
     std::size_t capacity = 16;
     while (capacity < 2 * (seeded_.size() + identifiers.size()))
         capacity *= 2;
@@ -180,6 +181,7 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
         seededStart_.push_back(seededText_.size());
         insertSeeded(seeded_.size(), hash);
     }
+    seededInOrder_ = first && seeded_.size() == identifiers.size();
 }
 
 std::size_t PBXObjectReferenceRepository::size() const {

@@ -77,7 +77,8 @@ void rejectDatesAndData(const plist::Node& value, std::string_view identifier, c
 }
 
 /// Decodes one object dictionary: the class by its isa, then the class's own keys.
-ObjectPtr parseObject(std::string_view identifier, const plist::Node& value, ProjectDecodingContext& context) {
+ObjectPtr parseObject(std::string_view identifier, const plist::Node& value, ProjectDecodingContext& context,
+                      ReferencePtr ownReference) {
     rejectDatesAndData(value, identifier, nullptr);
     const plist::Node* isa = value.find("isa");
     if (!isa || !isa->isString())
@@ -85,8 +86,9 @@ ObjectPtr parseObject(std::string_view identifier, const plist::Node& value, Pro
     auto kind = objectKind(isa->text());
     if (!kind)
         throw PBXObjectError::unknownElement(std::string(isa->text()));
-    ObjectDecoder decoder(value, identifier, context,
-                          context.objectReferenceRepository().getOrCreate(identifier, context.objects()));
+    if (!ownReference)
+        ownReference = context.objectReferenceRepository().getOrCreate(identifier, context.objects());
+    ObjectDecoder decoder(value, identifier, context, std::move(ownReference));
     return decodeObject(*kind, decoder);
 }
 
@@ -167,7 +169,8 @@ std::vector<std::vector<ObjectPtr>> decodeObjects(std::span<const plist::Node::E
         [&](std::size_t begin, std::size_t end, std::vector<ObjectPtr>& out) {
             out.reserve(end - begin);
             for (std::size_t i = begin; i < end; ++i)
-                out.push_back(parseObject(rawObjects[i].key.text(), rawObjects[i].value, context));
+                out.push_back(parseObject(rawObjects[i].key.text(), rawObjects[i].value, context,
+                                          context.objectReferenceRepository().seeded(i)));
         },
         decodeThreads);
 }
