@@ -150,9 +150,14 @@ private:
             const std::size_t count = readCount(marker, at);
             need(at, count, start);
             spend(count, 1, start);
-            for (std::size_t i = 0; i < count; ++i)
-                if (data_[at + i] >= 0x80)
-                    fail(at + i, msg::kBinBadString);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (data_[at + i] < 0x80)
+                    continue;
+                // Text that is no UTF-8 is refused as every format refuses it; UTF-8 beyond ASCII
+                // is still no ASCII, which is all this kind of string may hold.
+                const bool utf8 = detail::utf8SequenceLength(data_ + at + i, data_ + at + count) != 0;
+                fail(at + i, utf8 ? msg::kBinBadString : msg::kInvalidUTF8);
+            }
             return Value(std::string(reinterpret_cast<const char*>(data_ + at), count));
         }
         case 0x6: {
