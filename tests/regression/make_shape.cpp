@@ -24,11 +24,11 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(shape, "shared-references") == 0) {
         bytes = regression::sharedReferences(number(first, 1048576), number(second, 63));
     } else if (std::strcmp(shape, "invalid-utf8-text") == 0) {
-        bytes = regression::invalidUTF8Text();
+        bytes = regression::smallProject(regression::Format::text, regression::kInvalidUTF8Name);
     } else if (std::strcmp(shape, "invalid-utf8-xml") == 0) {
-        bytes = regression::invalidUTF8XML();
+        bytes = regression::smallProject(regression::Format::xml, regression::kInvalidUTF8Name);
     } else if (std::strcmp(shape, "invalid-utf8-binary") == 0) {
-        bytes = regression::invalidUTF8Binary();
+        bytes = regression::smallProject(regression::Format::binary, regression::kInvalidUTF8Name);
     } else {
         std::fprintf(stderr, "usage: regression-shape SHAPE [SCALE...] > file\n"
                              "  nested-groups [levels=100000]\n"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace regression {
@@ -28,12 +29,82 @@ void section(std::string& out, std::string_view isa, bool begin) {
 
 // ---- A binary property list, object by object ----
 
-/// Objects are appended as their bytes; references are one byte wide, so at most 256 objects.
+/// Objects are added children first; references and offsets get their widths at the end, from the
+/// number of objects and the size of the list.
 class BinaryList {
 public:
-    std::size_t add(std::string bytes) {
-        objects_.push_back(std::move(bytes));
-        return objects_.size() - 1;
+    std::size_t boolean(bool value) { return add({std::string(1, value ? '\x09' : '\x08'), {}, 1}); }
+
+    /// A text as writers store it: ASCII as it is, other UTF-8 as UTF-16; an equal text added
+    /// before is shared. Bytes that are no UTF-8 go in as an ASCII string, as a broken writer
+    /// would put them.
+    std::size_t string(std::string_view text) {
+        const auto known = strings_.find(std::string(text));
+        if (known != strings_.end())
+            return known->second;
+        std::vector<std::uint16_t> units;
+        std::string head;
+        if (!utf16(text, units)) {
+            head = marker(0x5, text.size()) + std::string(text);
+        } else {
+            head = marker(0x6, units.size());
+            for (std::uint16_t unit : units) {
+                head.push_back(static_cast<char>(unit >> 8));
+                head.push_back(static_cast<char>(unit & 0xFF));
+            }
+        }
+        const std::size_t index = add({std::move(head), {}, 1});
+        strings_.emplace(std::string(text), index);
+        return index;
+    }
+
+    /// An array of `elements`, `repeat` times over.
+    std::size_t array(std::vector<std::size_t> elements, std::size_t repeat = 1) {
+        const std::string head = marker(0xA, elements.size() * repeat);
+        return add({head, std::move(elements), repeat});
+    }
+
+    /// A dictionary: the keys, then the values.
+    std::size_t dictionary(const std::vector<std::size_t>& keys, const std::vector<std::size_t>& values) {
+        std::vector<std::size_t> references = keys;
+        references.insert(references.end(), values.begin(), values.end());
+        return add({marker(0xD, keys.size()), std::move(references), 1});
+    }
+
+    std::string finish(std::size_t top) const {
+        const int referenceWidth = nodes_.size() <= 0x100 ? 1 : nodes_.size() <= 0x10000 ? 2 : 4;
+        std::string out = "bplist00";
+        std::vector<std::uint64_t> offsets;
+        for (const Node& node : nodes_) {
+            offsets.push_back(out.size());
+            out += node.head;
+            for (std::size_t r = 0; r < node.repeat; ++r)
+                for (std::size_t reference : node.references)
+                    appendBE(out, reference, referenceWidth);
+        }
+        const std::uint64_t table = out.size();
+        const int offsetWidth = table <= 0xFFFFFFFF ? 4 : 8;
+        for (std::uint64_t offset : offsets)
+            appendBE(out, offset, offsetWidth);
+        out.append(6, '\0');
+        out.push_back(static_cast<char>(offsetWidth));
+        out.push_back(static_cast<char>(referenceWidth));
+        appendBE(out, nodes_.size(), 8);
+        appendBE(out, top, 8);
+        appendBE(out, table, 8);
+        return out;
+    }
+
+private:
+    struct Node {
+        std::string head; ///< the marker and any bytes of the object's own
+        std::vector<std::size_t> references;
+        std::size_t repeat;
+    };
+
+    std::size_t add(Node node) {
+        nodes_.push_back(std::move(node));
+        return nodes_.size() - 1;
     }
 
     /// A marker whose low nibble holds `count`, or 0xF and an integer object after it.
@@ -45,69 +116,69 @@ public:
         }
         out.push_back(static_cast<char>(high << 4 | 0xF));
         out.push_back(static_cast<char>(0x12)); // a four-byte integer
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<char>((count >> shift) & 0xFF));
+        appendBE(out, count, 4);
         return out;
     }
 
-    static std::string string(std::string_view text) { return marker(0x5, text.size()) + std::string(text); }
-
-    /// An array (or with `keys`, a dictionary: keys first, then values) of one-byte references.
-    static std::string container(const std::vector<std::size_t>& keys, const std::vector<std::size_t>& values,
-                                 std::size_t repeat = 1) {
-        std::string out = marker(keys.empty() ? 0xA : 0xD, values.size() * repeat);
-        for (std::size_t k : keys)
-            out.push_back(static_cast<char>(k));
-        for (std::size_t r = 0; r < repeat; ++r)
-            for (std::size_t v : values)
-                out.push_back(static_cast<char>(v));
-        return out;
-    }
-
-    std::string finish(std::size_t top) const {
-        std::string out = "bplist00";
-        std::vector<std::uint64_t> offsets;
-        for (const std::string& object : objects_) {
-            offsets.push_back(out.size());
-            out += object;
+    /// The UTF-16 units of UTF-8 text beyond ASCII; false for ASCII and for bytes that are no UTF-8.
+    static bool utf16(std::string_view text, std::vector<std::uint16_t>& units) {
+        bool beyondASCII = false;
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t length = lead < 0x80    ? 1
+                                       : lead >= 0xF0 ? 4
+                                       : lead >= 0xE0 ? 3
+                                       : lead >= 0xC2 ? 2
+                                                      : 0;
+            if (length == 0 || i + length > text.size())
+                return false;
+            std::uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k) {
+                const auto next = static_cast<unsigned char>(text[i + k]);
+                if ((next & 0xC0) != 0x80)
+                    return false;
+                point = point << 6 | (next & 0x3F);
+            }
+            beyondASCII |= length > 1;
+            if (point >= 0x10000) {
+                units.push_back(static_cast<std::uint16_t>(0xD800 + ((point - 0x10000) >> 10)));
+                units.push_back(static_cast<std::uint16_t>(0xDC00 + ((point - 0x10000) & 0x3FF)));
+            } else {
+                units.push_back(static_cast<std::uint16_t>(point));
+            }
+            i += length;
         }
-        const std::uint64_t table = out.size();
-        for (std::uint64_t offset : offsets)
-            appendBE(out, offset, 4);
-        out.append(6, '\0');
-        out.push_back(4); // offset width
-        out.push_back(1); // reference width
-        appendBE(out, objects_.size(), 8);
-        appendBE(out, top, 8);
-        appendBE(out, table, 8);
-        return out;
+        return beyondASCII;
     }
 
-private:
     static void appendBE(std::string& out, std::uint64_t value, int width) {
         for (int shift = 8 * (width - 1); shift >= 0; shift -= 8)
             out.push_back(static_cast<char>((value >> shift) & 0xFF));
     }
-    std::vector<std::string> objects_;
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::string, std::size_t> strings_;
 };
 
 /// Adds a value's objects, children first; the value's own index is returned.
 std::size_t addValue(BinaryList& list, const plist::Value& value) {
     if (const std::string* text = value.asString())
-        return list.add(BinaryList::string(*text));
+        return list.string(*text);
+    if (const bool* flag = value.asBoolean())
+        return list.boolean(*flag);
     if (const plist::Array* array = value.asArray()) {
         std::vector<std::size_t> elements;
         for (const plist::Value& element : *array)
             elements.push_back(addValue(list, element));
-        return list.add(BinaryList::container({}, elements));
+        return list.array(std::move(elements));
     }
     const plist::Dictionary& dictionary = *value.asDictionary();
     std::vector<std::size_t> keys, values;
     for (const auto& [key, element] : dictionary) {
-        keys.push_back(list.add(BinaryList::string(key)));
+        keys.push_back(list.string(key));
         values.push_back(addValue(list, element));
     }
-    return list.add(BinaryList::container(keys, values));
+    return list.dictionary(keys, values);
 }
 
 /// The OpenStep text of a value of texts, lists and dictionaries; every text is quoted.
@@ -139,9 +210,7 @@ void appendText(std::string& out, const plist::Value& value) {
     }
 }
 
-/// A project of a root, its configuration list and configuration, a main group and one target
-/// whose product name is `productName`.
-plist::Value smallProject(std::string productName) {
+plist::Value smallProjectValue(std::string productName) {
     plist::Dictionary objects;
     objects.set("P", plist::Dictionary{{"isa", "PBXProject"},
                                        {"buildConfigurationList", "L"},
@@ -165,8 +234,6 @@ plist::Value smallProject(std::string productName) {
                              {"objects", std::move(objects)},
                              {"rootObject", "P"}};
 }
-
-const std::string kInvalidProductName = "App\xFF";
 
 } // namespace
 
@@ -220,26 +287,31 @@ std::string nestedGroups(std::size_t levels) {
 
 std::string sharedReferences(std::size_t references, std::size_t copies) {
     BinaryList list;
-    const std::size_t yes = list.add(std::string(1, '\x09'));
-    const std::size_t many = list.add(BinaryList::container({}, {yes}, references));
-    const std::size_t root = list.add(BinaryList::container({}, {many}, copies));
-    return list.finish(root);
+    const std::size_t yes = list.boolean(true);
+    const std::size_t many = list.array({yes}, references);
+    return list.finish(list.array({many}, copies));
 }
 
-std::string invalidUTF8Text() {
-    std::string out = "// !$*UTF8*$!\n";
-    appendText(out, smallProject(kInvalidProductName));
-    out.push_back('\n');
-    return out;
-}
-
-std::string invalidUTF8XML() {
-    return plist::writeXML(smallProject(kInvalidProductName));
-}
-
-std::string invalidUTF8Binary() {
+std::string binaryList(const plist::Value& value) {
     BinaryList list;
-    return list.finish(addValue(list, smallProject(kInvalidProductName)));
+    return list.finish(addValue(list, value));
+}
+
+std::string smallProject(Format format, const std::string& productName) {
+    const plist::Value project = smallProjectValue(productName);
+    switch (format) {
+    case Format::text: {
+        std::string out = "// !$*UTF8*$!\n";
+        appendText(out, project);
+        out.push_back('\n');
+        return out;
+    }
+    case Format::xml:
+        return plist::writeXML(project);
+    case Format::binary:
+        return binaryList(project);
+    }
+    return {};
 }
 
 } // namespace regression

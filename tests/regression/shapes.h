@@ -1,6 +1,8 @@
 // Hostile inputs of every shape that once broke a read or a write, as generators that scale.
 #pragma once
 
+#include "platform/plist/value.h"
+
 #include <cstddef>
 #include <string>
 
@@ -16,10 +18,17 @@ std::string nestedGroups(std::size_t levels);
 /// million values).
 std::string sharedReferences(std::size_t references, std::size_t copies);
 
-/// A small project whose target's product name holds the byte 0xFF, which is no UTF-8, in each
-/// of the three formats.
-std::string invalidUTF8Text();
-std::string invalidUTF8XML();
-std::string invalidUTF8Binary();
+/// A value of texts, booleans, lists and dictionaries as a binary property list, equal texts shared
+/// as writers share them.
+std::string binaryList(const plist::Value& value);
+
+enum class Format { text, xml, binary };
+
+/// A small project (a root, its configuration list and configuration, a main group and one target)
+/// whose target's product name is `productName`, in one of the three property-list formats.
+std::string smallProject(Format format, const std::string& productName);
+
+/// A product name holding the byte 0xFF, which is no UTF-8.
+inline const std::string kInvalidUTF8Name = "App\xFF";
 
 } // namespace regression

@@ -11,6 +11,7 @@
 #include "project-file/writer/reference_generator.h"
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -114,6 +115,89 @@ TEST(NestedGroups, ReadWriteAndCompareWithoutAStackFramePerLevel) {
             // Compared as a whole: a failure here would print no 2 MB difference.
             EXPECT_TRUE(encode(document, threads) == bytes);
         });
+    }
+}
+
+// ---- A binary list whose arrays share one array of references ----
+
+TEST(SharedReferences, ExpansionPastTheBudgetFailsBeforeItIsMade) {
+    const std::string bytes = regression::sharedReferences(std::size_t(1) << 16, 63);
+    const std::size_t before = regression::heapInUse();
+    regression::resetHeapPeak();
+    EXPECT_EQ(errorOf([&] { plist::parseBinary(bytes); }),
+              "Shared objects expand beyond the size limit at offset 9");
+    EXPECT_LE(regression::heapPeak() - before, 10 * bytes.size());
+    for (std::size_t threads : kThreadCounts) {
+        EXPECT_EQ(errorOf([&] { PBXProj::fromBytes(bytes, kPath, {threads}); }),
+                  "Shared objects expand beyond the size limit at offset 9");
+    }
+}
+
+TEST(SharedReferences, SharingWithinTheBudgetReads) {
+    const plist::Value value = plist::parseBinary(regression::sharedReferences(1000, 4));
+    ASSERT_TRUE(value.isArray());
+    ASSERT_EQ(value.asArray()->size(), 4u);
+    EXPECT_EQ(value.asArray()->back().asArray()->size(), 1000u);
+}
+
+TEST(SharedReferences, RealProjectFilesWrittenAsBinaryReadWithinTheBudget) {
+    // Writers share every equal text, so real files expand most of all in this format: their
+    // values take up to nine times the file's size.
+    const std::filesystem::path folder = std::filesystem::path(ORVANTA_CORPUS_DIR) / "pbxproj";
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no corpus at " << folder;
+    std::size_t read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string text = plist::readFile(entry.path());
+        std::unique_ptr<PBXProj> fromText;
+        try {
+            fromText = PBXProj::fromBytes(text, kPath);
+        } catch (const std::exception&) {
+            continue; // a file that does not read as text tells nothing of the binary budget
+        }
+        const std::string binary = regression::binaryList(plist::parseText(text));
+        const std::size_t before = regression::heapInUse();
+        regression::resetHeapPeak();
+        (void)plist::parseBinary(binary);
+        const std::size_t peak = regression::heapPeak() - before;
+        EXPECT_LE(peak, 10 * binary.size() + (std::size_t(1) << 20));
+        EXPECT_TRUE(*fromText == *PBXProj::fromBytes(binary, kPath));
+        ++read;
+    }
+    EXPECT_GT(read, 0u);
+}
+
+// ---- The byte 0xFF in a text of each format ----
+
+TEST(InvalidUTF8, EveryFormatRefusesItWithTheSameMessage) {
+    using regression::Format;
+    const struct {
+        Format format;
+        const char* error;
+    } cases[] = {
+        {Format::text, "Invalid UTF-8 at line 24, column 19"},
+        {Format::xml, "Invalid UTF-8 at line 62, column 15"},
+        {Format::binary, "Invalid UTF-8 at offset 343"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        const std::string bytes = regression::smallProject(c.format, regression::kInvalidUTF8Name);
+        for (std::size_t threads : kThreadCounts)
+            EXPECT_EQ(errorOf([&] { PBXProj::fromBytes(bytes, kPath, {threads}); }), c.error);
+    }
+}
+
+TEST(InvalidUTF8, WhatEveryFormatReadsWritesAndReadsBack) {
+    using regression::Format;
+    for (Format format : {Format::text, Format::xml, Format::binary}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        auto document =
+            PBXProj::fromBytes(regression::smallProject(format, "Caf\xC3\xA9 \xE2\x9C\x93"), kPath);
+        const std::string written = encode(*document, 1);
+        auto again = PBXProj::fromBytes(written, kPath);
+        EXPECT_EQ(encode(*again, 1), written);
+        EXPECT_NE(written.find("productName = \"Caf\xC3\xA9 \xE2\x9C\x93\";"), std::string::npos);
     }
 }
 
