@@ -99,8 +99,9 @@ inline std::size_t utf8SequenceLength(const unsigned char* p, const unsigned cha
     return 0;
 }
 
-/// True when all of the bytes are valid UTF-8.
-bool isValidUTF8(std::string_view bytes);
+/// The offset of the first byte that does not begin a valid UTF-8 character, or npos when all of
+/// the bytes are valid UTF-8.
+std::size_t invalidUTF8At(std::string_view bytes);
 
 /// Appends a code point as UTF-8.
 inline void appendUTF8(std::string& out, std::uint32_t cp) {

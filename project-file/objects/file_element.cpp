@@ -3,6 +3,7 @@
 
 #include "project-file/core/decoding.h"
 #include "project-file/core/errors.h"
+#include "project-file/core/linked_equality.h"
 #include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/objects/group.h"
@@ -67,22 +68,12 @@ std::string_view PBXSourceTree::description() const {
 // ---- Parent links ----
 
 bool fieldEqual(const std::weak_ptr<PBXFileElement>& a, const std::weak_ptr<PBXFileElement>& b) {
-    const auto left = a.lock();
-    const auto right = b.lock();
+    auto left = a.lock();
+    auto right = b.lock();
     if (!left || !right)
         return !left && !right;
-    if (left == right)
-        return true;
-    // Comparing two parents compares their parents in turn; a pair met again up the chain closes a
-    // loop of links and adds nothing new.
-    thread_local std::vector<std::pair<const PBXFileElement*, const PBXFileElement*>> comparing;
-    const std::pair<const PBXFileElement*, const PBXFileElement*> pair(left.get(), right.get());
-    if (std::find(comparing.begin(), comparing.end(), pair) != comparing.end())
-        return true;
-    comparing.push_back(pair);
-    const bool equal = left->isEqual(*right);
-    comparing.pop_back();
-    return equal;
+    // Comparing two parents compares their parents in turn, up chains as long as a file makes them.
+    return linkedObjectsEqual(std::move(left), std::move(right));
 }
 
 // ---- PBXFileElement ----
