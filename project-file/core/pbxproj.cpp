@@ -158,10 +158,10 @@ std::vector<std::vector<ObjectPtr>> decodeObjects(std::span<const plist::Node::E
 
     const std::size_t count = rawObjects.size();
     // Decoding is mostly allocation, and the allocator serialises threads that allocate and free
-    // across each other's arenas: measured here, decoding on several threads only breaks even
-    // around 100,000 objects and loses below. So the automatic choice decodes large files
-    // concurrently and the rest on this thread; an explicit thread count is always honoured.
-    constexpr std::size_t kConcurrentDecodeMinimum = 100000;
+    // across each other's arenas: measured here, decoding the generated 100,000 objects on
+    // several threads still lost to one. So the automatic choice decodes on this thread up to half
+    // a million objects; an explicit thread count is always honoured.
+    constexpr std::size_t kConcurrentDecodeMinimum = 500000;
     const std::size_t decodeThreads = threads == 0 && count < kConcurrentDecodeMinimum ? 1 : threads;
     constexpr std::size_t kChunk = 512;
     return concurrency::chunkResults<std::vector<ObjectPtr>>(
@@ -208,7 +208,13 @@ std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& 
 }
 
 void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options) {
-    const plist::Document parsed = parseRoot(bytes, options.threads);
+    // Parsing on several threads leaves the nodes in other cores' caches, and decoding them here
+    // then waits on memory: measured on this package's largest inputs (up to the generated 21 MB
+    // file), the split parse never beat one thread, even with cores to spare. So the automatic
+    // choice parses on this thread below 64 MB; an explicit thread count is always honoured.
+    constexpr std::size_t kConcurrentParseMinimum = std::size_t(64) << 20;
+    const std::size_t parseThreads = options.threads == 0 && bytes.size() < kConcurrentParseMinimum ? 1 : options.threads;
+    const plist::Document parsed = parseRoot(bytes, parseThreads);
     const plist::Node& rootDictionary = parsed.root();
 
     // The document's own keys, through a context that can hand out the raw top-level values.
