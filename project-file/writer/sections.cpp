@@ -106,6 +106,10 @@ Collected collect(const PBXObjects& objects, PBXFileOrder fileListOrder) {
 constexpr std::size_t kBytesPerEntry = 288;
 /// Below this many entries, threads cost more than they save.
 constexpr std::size_t kOneThreadItems = 256;
+/// The automatic choice stays on one thread further: measured here, laying out the generated
+/// 100,000 objects on all cores was no faster than on one (the entries' allocations contend, and
+/// the chunks are copied once more).
+constexpr std::size_t kAutomaticOneThreadItems = 500000;
 
 /// One entry's text, with its section's opening and closing lines where it stands first or last.
 void render(std::string& text, const Item& item) {
@@ -128,7 +132,8 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
     // On one thread the entries go straight into the text; an entry that fails leaves the text as
     // it was.
     const std::size_t workers = threads == 0 ? concurrency::hardwareThreads() : threads;
-    if (workers == 1 || items.size() <= kOneThreadItems) {
+    const std::size_t oneThreadItems = threads == 0 ? kAutomaticOneThreadItems : kOneThreadItems;
+    if (workers == 1 || items.size() <= oneThreadItems) {
         const std::size_t size = out.size();
         out.reserve(size + items.size() * kBytesPerEntry);
         try {
