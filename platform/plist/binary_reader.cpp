@@ -13,6 +13,9 @@ namespace msg = detail::msg;
 
 constexpr std::size_t kHeaderSize = 8;
 constexpr std::size_t kTrailerSize = 32;
+/// The bytes the values of a file may take in memory, per byte of the file, and in any case.
+constexpr std::size_t kExpansion = 10;
+constexpr std::size_t kSmallFileBudget = std::size_t(1) << 20;
 
 class BinaryReader {
 public:
@@ -43,9 +46,10 @@ public:
         objectCount_ = static_cast<std::size_t>(objectCount);
         tableOffset_ = static_cast<std::size_t>(tableOffset);
         onPath_.assign(objectCount_, false);
-        // Shared objects are copied at every reference; this keeps a hostile file from expanding
-        // into an enormous tree while leaving ordinary sharing of strings untouched.
-        budget_ = 64 * size_ + 4096;
+        // Shared objects are copied at every reference, so a small file can spell an enormous tree.
+        // The budget bounds the bytes the values take: real project files, written with every
+        // equal text shared, take 4.4 to 8.8 times their size.
+        budget_ = kExpansion * size_ + kSmallFileBudget;
         return readObject(static_cast<std::size_t>(topObject), 0);
     }
 
@@ -69,10 +73,11 @@ private:
             fail(reportAt, msg::kBinTruncated);
     }
 
-    void spend(std::size_t units, std::size_t at) {
-        if (units > budget_)
+    /// Takes `count` items of `bytes` each from the budget.
+    void spend(std::size_t count, std::size_t bytes, std::size_t at) {
+        if (count > budget_ / bytes)
             fail(at, msg::kBinTooLarge);
-        budget_ -= units;
+        budget_ -= count * bytes;
     }
 
     std::size_t offsetOf(std::size_t object) const {
@@ -113,7 +118,6 @@ private:
         const std::size_t start = offsetOf(object);
         std::size_t at = start + 1;
         const std::uint8_t marker = data_[start];
-        spend(1, start);
         switch (marker >> 4) {
         case 0x0:
             if (marker == 0x08)
@@ -139,16 +143,21 @@ private:
         case 0x4: {
             const std::size_t count = readCount(marker, at);
             need(at, count, start);
-            spend(count, start);
+            spend(count, 1, start);
             return Value(Data(data_ + at, data_ + at + count));
         }
         case 0x5: {
             const std::size_t count = readCount(marker, at);
             need(at, count, start);
-            spend(count, start);
-            for (std::size_t i = 0; i < count; ++i)
-                if (data_[at + i] >= 0x80)
-                    fail(at + i, msg::kBinBadString);
+            spend(count, 1, start);
+            for (std::size_t i = 0; i < count; ++i) {
+                if (data_[at + i] < 0x80)
+                    continue;
+                // Text that is no UTF-8 is refused as every format refuses it; UTF-8 beyond ASCII
+                // is still no ASCII, which is all this kind of string may hold.
+                const bool utf8 = detail::utf8SequenceLength(data_ + at + i, data_ + at + count) != 0;
+                fail(at + i, utf8 ? msg::kBinBadString : msg::kInvalidUTF8);
+            }
             return Value(std::string(reinterpret_cast<const char*>(data_ + at), count));
         }
         case 0x6: {
@@ -156,7 +165,7 @@ private:
             if (count > tableOffset_ / 2)
                 fail(start, msg::kBinTruncated);
             need(at, count * 2, start);
-            spend(count * 2, start);
+            spend(count, 3, start); // a unit becomes at most three bytes of UTF-8
             return Value(readUTF16(at, count, start));
         }
         case 0xA:
@@ -237,6 +246,7 @@ private:
             fail(start, msg::kBinTruncated);
         need(at, count * refSize_, start);
         enter(object, start, depth);
+        spend(count, sizeof(Value), start);
         Array array;
         array.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
@@ -252,6 +262,7 @@ private:
             fail(start, msg::kBinTruncated);
         need(at, count * 2 * refSize_, start);
         enter(object, start, depth);
+        spend(count, sizeof(Dictionary::Entry), start);
         Dictionary dict;
         dict.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -39,6 +40,16 @@ Value parse(std::string_view bytes, const ParseOptions& options) {
         return parseText(bytes, options);
     }
     return parseText(bytes, options);
+}
+
+Document parseDocument(std::string_view bytes, const ParseOptions& options) {
+    const Format format = detectFormat(bytes);
+    if (format == Format::Text)
+        return parseTextDocument(bytes, options);
+    Document document;
+    const Value& root = document.hold(format == Format::Binary ? parseBinary(bytes) : parseXML(bytes));
+    document.setRoot(nodeOf(root, document));
+    return document;
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -104,20 +115,30 @@ void failAt(std::string_view text, std::size_t offset, std::string_view what, st
     throw ParseError(std::move(message), pos.line, pos.column, offset);
 }
 
-bool isValidUTF8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
+std::size_t invalidUTF8At(std::string_view bytes) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = begin + bytes.size();
+    const auto* p = begin;
     while (p < end) {
+        // Eight ASCII bytes at a time: most text is ASCII.
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             ++p;
             continue;
         }
         const std::size_t n = utf8SequenceLength(p, end);
         if (n == 0)
-            return false;
+            return static_cast<std::size_t>(p - begin);
         p += n;
     }
-    return true;
+    return std::string_view::npos;
 }
 
 } // namespace detail

@@ -31,6 +31,7 @@ inline constexpr std::string_view kExpectedCommaOrParen = "Expected ',' or ')' i
 inline constexpr std::string_view kUnexpectedCharacter = "Unexpected character";
 inline constexpr std::string_view kTrailingText = "Unexpected text after the root value";
 inline constexpr std::string_view kTooDeep = "Nesting is deeper than 512 levels";
+inline constexpr std::string_view kTooLarge = "The property list is larger than 4 GiB";
 
 // XML format.
 inline constexpr std::string_view kXMLSyntax = "Malformed XML";
@@ -98,8 +99,9 @@ inline std::size_t utf8SequenceLength(const unsigned char* p, const unsigned cha
     return 0;
 }
 
-/// True when all of the bytes are valid UTF-8.
-bool isValidUTF8(std::string_view bytes);
+/// The offset of the first byte that does not begin a valid UTF-8 character, or npos when all of
+/// the bytes are valid UTF-8.
+std::size_t invalidUTF8At(std::string_view bytes);
 
 /// Appends a code point as UTF-8.
 inline void appendUTF8(std::string& out, std::uint32_t cp) {

@@ -25,6 +25,13 @@ public:
         const pugi::xml_parse_result result = doc_.load_buffer(bytes_.data(), bytes_.size(), options);
         if (!result)
             failAt(bytes_, static_cast<std::size_t>(result.offset), msg::kXMLSyntax, result.description());
+        // pugixml passes bytes through as they are; text that is no UTF-8 is refused here, where it
+        // stands, as the other formats refuse it. (Other encodings arrive converted, and the texts
+        // taken from the document are checked again for what character references spell.)
+        if (result.encoding == pugi::encoding_utf8) {
+            if (const std::size_t bad = detail::invalidUTF8At(bytes_); bad != std::string_view::npos)
+                failAt(bytes_, bad, msg::kInvalidUTF8);
+        }
         pugi::xml_node top;
         for (pugi::xml_node n : doc_.children())
             if (n.type() == pugi::node_element) {
@@ -74,6 +81,9 @@ private:
             else if (n.type() == pugi::node_element)
                 fail(n, msg::kXMLUnexpectedContent, "<" + std::string(element.name()) + ">");
         }
+        // A character reference to a surrogate ("&#xD800;") decodes to no UTF-8.
+        if (detail::invalidUTF8At(out) != std::string_view::npos)
+            fail(element, msg::kInvalidUTF8);
         return out;
     }
 

@@ -240,7 +240,10 @@ public:
         return ensure(dispatch::Queue::main(), std::move(body));
     }
     template <class F> Promise ensure(dispatch::Queue& on, F body) const {
-        auto [next, resolver] = Promise<T>::pending();
+        // Named variables, not a structured binding: clang before 16 cannot capture a binding.
+        auto made = Promise<T>::pending();
+        Promise<T> next = std::move(made.first);
+        Resolver<T> resolver = std::move(made.second);
         state_->observe([queue = on.shared_from_this(), body = std::move(body),
                          resolver](const std::shared_ptr<const detail::State<T>>& s) mutable {
             queue->async([s, body = std::move(body), resolver]() mutable {
@@ -297,7 +300,9 @@ private:
     // A step that runs `step(body, state, next)` on the queue when this promise is fulfilled and
     // passes a rejection straight on.
     template <class U, class F, class Step> Promise<U> chain(dispatch::Queue& on, F body, Step step) const {
-        auto [next, resolver] = Promise<U>::pending();
+        auto made = Promise<U>::pending(); // named variables, as in `ensure`
+        Promise<U> next = std::move(made.first);
+        Resolver<U> resolver = std::move(made.second);
         state_->observe([queue = on.shared_from_this(), body = std::move(body), step,
                          resolver](const std::shared_ptr<const detail::State<T>>& s) mutable {
             if (s->error()) {

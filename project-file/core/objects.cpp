@@ -1,6 +1,8 @@
 // The object store: 24 dictionaries by class, searched and walked in fixed orders.
 #include "project-file/core/objects.h"
 
+#include "project-file/core/linked_equality.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +208,8 @@ void PBXObjects::invalidateUUIDs() {
 bool operator==(const PBXObjects& a, const PBXObjects& b) {
     if (&a == &b)
         return true;
+    // File elements share their parents and build files their phases: each linked pair once.
+    KnownEqualLinks knownLinks;
     for (std::size_t i = 0; i < kObjectKindCount; ++i) {
         auto kind = static_cast<ObjectKind>(i);
         auto left = a.copy(kind);

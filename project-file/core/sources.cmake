@@ -4,6 +4,7 @@ list(APPEND LOOMFILE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/object_class.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linked_equality.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pbxproj.cpp
 )

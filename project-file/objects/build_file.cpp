@@ -2,6 +2,7 @@
 #include "project-file/objects/build_file.h"
 
 #include "project-file/core/decoding.h"
+#include "project-file/core/linked_equality.h"
 #include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
@@ -74,7 +75,7 @@ bool fieldEqual(const std::weak_ptr<PBXBuildPhase>& a, const std::weak_ptr<PBXBu
     auto right = b.lock();
     if (!left || !right)
         return !left && !right;
-    return left->isEqual(*right);
+    return linkedObjectsEqual(std::move(left), std::move(right));
 }
 
 // ---- PBXBuildPhaseFile ----

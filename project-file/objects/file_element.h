@@ -70,8 +70,8 @@ inline const PBXSourceTree PBXSourceTree::developerDir{Case::developerDir};
 class PBXFileElement;
 
 /// Parent links are equal when both are empty, or both set and the linked elements are equal.
-/// Links that loop back onto a pair already being compared count as equal, so hand-made parent
-/// cycles cannot recurse without end.
+/// Chains of parents are compared in a loop, whatever their length; links that loop back onto a
+/// pair already being compared count as equal, so hand-made parent cycles end.
 bool fieldEqual(const std::weak_ptr<PBXFileElement>& a, const std::weak_ptr<PBXFileElement>& b);
 
 /// Base of file references, groups and reference proxies: where an element lies on disk, its editor

@@ -21,6 +21,7 @@
 #include <charconv>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 namespace loomfile {
 
@@ -150,20 +151,42 @@ public:
         bool pushed_;
     };
 
-    void group(PBXGroup& group) {
-        // Children that loop back to a group already walked would never end; a group reached a
-        // second time has nothing left to fix, since its first walk fixed it and its subtree.
-        if (!walked_.insert(&group).second)
-            return;
-        Scope groupScope(*this, nameOrPath(group));
-        fix(group);
-        for (const ReferencePtr& childReference : group.childrenReferences) {
+    /// The group and everything below it, depth first in child order. The walk keeps its own stack
+    /// of groups, since a chain of nested groups is as deep as a file makes it.
+    void group(PBXGroup& root) {
+        struct Frame {
+            PBXGroup* group;
+            std::size_t next; ///< the child to look at next
+            bool named;       ///< whether the group's name is on the path
+        };
+        std::vector<Frame> stack;
+        auto enter = [&](PBXGroup& group) {
+            // Children that loop back to a group already walked would never end; a group reached
+            // a second time has nothing left to fix, since its first walk fixed it and its subtree.
+            if (!walked_.insert(&group).second)
+                return;
+            const std::optional<std::string_view> name = nameOrPath(group);
+            if (name)
+                path_.push_back(*name);
+            fix(group);
+            stack.push_back({&group, 0, name.has_value()});
+        };
+        enter(root);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            if (frame.next == frame.group->childrenReferences.size()) {
+                if (frame.named)
+                    path_.pop_back();
+                stack.pop_back();
+                continue;
+            }
+            const ReferencePtr& childReference = frame.group->childrenReferences[frame.next++];
             PBXFileElement* child =
                 childReference ? childReference->resolvedObject<PBXFileElement>() : nullptr;
             if (!child)
                 continue;
             if (auto* childGroup = dynCast<PBXGroup>(child)) {
-                this->group(*childGroup);
+                enter(*childGroup); // `frame` is not used past this point
             } else if (isExactly<PBXFileReference>(*child)) {
                 fix(*child, nameOrPath(*child));
             } else if (isExactly<PBXReferenceProxy>(*child)) {

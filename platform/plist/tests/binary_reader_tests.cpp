@@ -151,7 +151,9 @@ TEST(PlistBinaryReader, RejectsMalformedFiles) {
     Builder longCount;
     longCount.add("\x5F\x10\xFF"); // 255 bytes claimed, none there
     Builder highAscii;
-    highAscii.add("\x51\xE9");
+    highAscii.add("\x51\xE9"); // no UTF-8
+    Builder utf8InAscii;
+    utf8InAscii.add("\x52\xC3\xA9"); // UTF-8, but an ASCII string
     Builder unpaired;
     unpaired.add(std::string("\x61\xD8\x3D", 3));
     Builder uid;
@@ -176,7 +178,8 @@ TEST(PlistBinaryReader, RejectsMalformedFiles) {
         {keyNotString.build(0), "Dictionary key is not a string at offset 9"},
         {hugeInteger.build(0), "Integer does not fit in 64 bits at offset 8"},
         {longCount.build(0), "Object runs past the end of the object area at offset 8"},
-        {highAscii.build(0), "Invalid string at offset 9"},
+        {highAscii.build(0), "Invalid UTF-8 at offset 9"},
+        {utf8InAscii.build(0), "Invalid string at offset 9"},
         {unpaired.build(0), "Invalid string at offset 8"},
         {uid.build(0), "Unsupported object type at offset 8"},
         {nullObject.build(0), "Unsupported object type at offset 8"},

@@ -97,6 +97,11 @@ TEST(PlistXMLReader, RejectsBadInputWithLine) {
          "The plist element must hold exactly one value at line 1, column 16"},
         {"<plist><string>a<b/></string></plist>",
          "Unexpected content in element <string> at line 1, column 18"},
+        // Text that is no UTF-8, wherever it stands, as the text format refuses it.
+        {"<plist><string>a\xFF</string></plist>", "Invalid UTF-8 at line 1, column 17"},
+        {"<plist><dict><key>\xED\xA0\x80</key><true/></dict></plist>", "Invalid UTF-8 at line 1, column 19"},
+        {"<plist>\n<!-- \xC3 -->\n<true/></plist>", "Invalid UTF-8 at line 2, column 6"},
+        {"<plist><string>&#xD800;</string></plist>", "Invalid UTF-8 at line 1, column 9"},
     };
     for (const auto& [xml, message] : cases) {
         SCOPED_TRACE(xml);
@@ -107,6 +112,18 @@ TEST(PlistXMLReader, RejectsBadInputWithLine) {
             EXPECT_STREQ(e.what(), message);
         }
     }
+}
+
+TEST(PlistXMLReader, ReadsUTF8AndConvertedEncodings) {
+    EXPECT_EQ(plist::parseXML("<plist><string>caf\xC3\xA9 \xF0\x9F\x93\x81</string></plist>"),
+              plist::Value("caf\xC3\xA9 \xF0\x9F\x93\x81"));
+    // UTF-16 with its byte-order mark arrives as UTF-8.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<plist><string>caf\xE9</string></plist>")) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    EXPECT_EQ(plist::parseXML(utf16), plist::Value("caf\xC3\xA9"));
 }
 
 TEST(PlistXMLReader, BoundsNesting) {

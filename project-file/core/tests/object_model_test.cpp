@@ -20,15 +20,20 @@ struct Fake : PBXObject {
     }
 };
 
-// Class tests for resolution, by kind range as the real classes declare them.
-struct AnyGroup : PBXObject {
-    static constexpr KindRange kKinds = kinds::groups;
-};
-struct FileReferenceOnly : PBXObject {
-    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXFileReference);
-};
+// Class tests for resolution, by kind range as the real classes declare them, in the real classes'
+// hierarchy: groups and file references are siblings below file elements, so that an object that
+// resolves as a class is an object of that class.
 struct AnyFileElement : PBXObject {
     static constexpr KindRange kKinds = kinds::fileElements;
+    explicit AnyFileElement(ObjectKind kind) : PBXObject(kind) {}
+};
+struct AnyGroup : AnyFileElement {
+    static constexpr KindRange kKinds = kinds::groups;
+    using AnyFileElement::AnyFileElement;
+};
+struct FileReferenceOnly : AnyFileElement {
+    static constexpr KindRange kKinds = kinds::only(ObjectKind::PBXFileReference);
+    using AnyFileElement::AnyFileElement;
 };
 
 std::shared_ptr<Fake> make(ObjectKind kind, std::string value = {}) {
@@ -77,11 +82,11 @@ TEST(ObjectReference, EqualityHashAndOrderGoByIdentifier) {
 
 TEST(ObjectReference, ResolutionFollowsClassStrength) {
     auto store = PBXObjects::make();
-    auto variant = make(ObjectKind::PBXVariantGroup);
+    auto variant = std::make_shared<AnyGroup>(ObjectKind::PBXVariantGroup);
     store->add(variant);
     const auto& ref = variant->reference();
-    EXPECT_EQ(static_cast<PBXObject*>(ref->resolvedObject<AnyGroup>()), variant.get());
-    EXPECT_EQ(static_cast<PBXObject*>(ref->resolvedObject<AnyFileElement>()), variant.get());
+    EXPECT_EQ(ref->resolvedObject<AnyGroup>(), variant.get());
+    EXPECT_EQ(ref->resolvedObject<AnyFileElement>(), static_cast<AnyFileElement*>(variant.get()));
     EXPECT_EQ(ref->resolvedObject<FileReferenceOnly>(), nullptr);
     try {
         ref->requireObject<FileReferenceOnly>();

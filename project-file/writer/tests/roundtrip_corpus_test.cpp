@@ -29,12 +29,16 @@ namespace {
 
 // ---- A model of a project file's text, as laid out, for comparing two texts entry by entry. ----
 
+// A dictionary's entries are Entry values, declared below Node: a vector may hold a type that is
+// still incomplete, a pair may not.
+struct Entry;
+
 struct Node {
     enum class Kind { scalar, dictionary, array } kind = Kind::scalar;
     std::string raw;                    ///< a scalar as written (quotes and escapes included)
     std::string text;                   ///< a scalar's text (quotes removed, escapes resolved)
     std::optional<std::string> comment; ///< the comment behind a scalar
-    std::vector<std::pair<Node, Node>> entries;
+    std::vector<Entry> entries;
     std::vector<Node> elements;
 };
 
@@ -126,7 +130,7 @@ private:
                 expect('=');
                 Node item = value();
                 expect(';');
-                node.entries.emplace_back(std::move(key), std::move(item));
+                node.entries.push_back(Entry{std::move(key), std::move(item)});
             }
             ++pos_;
             return node;
