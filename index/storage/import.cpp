@@ -444,71 +444,62 @@ SwiftPackage* importSwiftPackage(const File& manifest,
 
 } // namespace
 
-std::vector<Project*>
-ProjectsStorage::importProjects(const std::vector<std::pair<ProjectSnapshot, File>>& projects,
-                                const UnopenedPaths& unopened, ManagedObjectContext& context,
-                                const ItemWritten& written) {
-    KindFrame<Project> frame(context);
-    std::vector<Project*> records;
-    records.reserve(projects.size());
-    for (const auto& [snapshot, file] : projects) {
-        records.push_back(importProject(snapshot, file, frame, context));
+namespace {
+
+/// One kind's step: the frame around one write per item, in order.
+template <class Entity, class Items, class Write>
+std::vector<Entity*> importKind(const Items& items, const UnopenedPaths& unopened, ManagedObjectContext& context,
+                                const ProjectsStorage::ItemWritten& written, Write write) {
+    KindFrame<Entity> frame(context);
+    std::vector<Entity*> records;
+    records.reserve(items.size());
+    for (const auto& item : items) {
+        records.push_back(write(item, frame));
         if (written)
             written();
     }
     frame.prune(records, unopened);
     return records;
+}
+
+} // namespace
+
+std::vector<Project*>
+ProjectsStorage::importProjects(const std::vector<std::pair<ProjectSnapshot, File>>& projects,
+                                const UnopenedPaths& unopened, ManagedObjectContext& context,
+                                const ItemWritten& written) {
+    return importKind<Project>(projects, unopened, context, written, [&](const auto& item, auto& frame) {
+        return importProject(item.first, item.second, frame, context);
+    });
 }
 
 std::vector<Workspace*>
 ProjectsStorage::importWorkspaces(const std::vector<std::pair<loomfile::XCWorkspace, File>>& workspaces,
                                   const std::vector<Project*>& projects, const UnopenedPaths& unopened,
                                   ManagedObjectContext& context, const ItemWritten& written) {
-    KindFrame<Workspace> frame(context);
     ProjectsByPath candidates(projects, unopened, context);
-    std::vector<Workspace*> records;
-    records.reserve(workspaces.size());
-    for (const auto& [workspace, file] : workspaces) {
-        records.push_back(importWorkspace(workspace, file, candidates, frame));
-        if (written)
-            written();
-    }
-    frame.prune(records, unopened);
-    return records;
+    return importKind<Workspace>(workspaces, unopened, context, written, [&](const auto& item, auto& frame) {
+        return importWorkspace(item.first, item.second, candidates, frame);
+    });
 }
 
 std::vector<Playground*> ProjectsStorage::importPlaygrounds(const std::vector<File>& playgrounds,
-                                                            ManagedObjectContext& context,
-                                                            const ItemWritten& written) {
-    KindFrame<Playground> frame(context);
-    std::vector<Playground*> records;
-    records.reserve(playgrounds.size());
-    for (const File& file : playgrounds) {
+                                                            ManagedObjectContext& context, const ItemWritten& written) {
+    return importKind<Playground>(playgrounds, {}, context, written, [](const File& file, auto& frame) {
         Playground* playground = frame.record(file.path);
         playground->setTitle(files::Path(file.path).lastComponentWithoutExtension());
         setDates(*playground, file);
         playground->setPath(file.path);
-        records.push_back(playground);
-        if (written)
-            written();
-    }
-    frame.prune(records, {});
-    return records;
+        return playground;
+    });
 }
 
 std::vector<SwiftPackage*> ProjectsStorage::importSwiftPackages(
     const std::vector<std::pair<File, std::optional<SwiftPackageDecoder::Package>>>& packages,
     ManagedObjectContext& context, const ItemWritten& written) {
-    KindFrame<SwiftPackage> frame(context);
-    std::vector<SwiftPackage*> records;
-    records.reserve(packages.size());
-    for (const auto& [file, reading] : packages) {
-        records.push_back(importSwiftPackage(file, reading, frame));
-        if (written)
-            written();
-    }
-    frame.prune(records, {});
-    return records;
+    return importKind<SwiftPackage>(packages, {}, context, written, [](const auto& item, auto& frame) {
+        return importSwiftPackage(item.first, item.second, frame);
+    });
 }
 
 std::vector<std::string> ProjectsStorage::projectReferencePaths(const loomfile::XCWorkspaceData& data) {

@@ -1,11 +1,8 @@
 // The indexing command: its arguments, a run over the repository's examples into a store of the
 // test, what it prints, and the folders and stores it refuses.
 #include "index/command/index_command.h"
-#include "index/model/model.h"
-#include "platform/fs/testing/folder_fixture.h"
-#include "platform/persistence/container.h"
+#include "index/controller/tests/indexing_fixture.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -20,13 +17,9 @@ struct Outcome {
     std::string err;
 };
 
-class IndexCommand : public files::testing::FolderFixture {
+// A folder of the test's own, with its defaults and group container in it.
+class IndexCommand : public testing::IndexingFixture {
 protected:
-    void SetUp() override {
-        FolderFixture::SetUp();
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").string().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").string().c_str(), 1);
-    }
     Outcome command(const std::vector<std::string>& arguments, bool terminal = false) {
         std::ostringstream out;
         std::ostringstream err;

@@ -1,6 +1,7 @@
 // Indexing a folder end to end: a tree built from the corpus, indexed, checked in the store,
 // marked by the user, indexed again, changed and indexed again; and the bad inputs of a run.
 #include "index/controller/tests/indexing_fixture.h"
+#include "index/model/testing/record_names.h"
 #include "project-file/bundle/loomfile.h"
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@ namespace {
 using files::Path;
 using testing::copy;
 using testing::corpus;
+using testing::names;
 
 class Indexing : public testing::IndexingFixture {
 protected:
@@ -51,20 +53,6 @@ protected:
              tree_ / "Collections/Package.swift");
     }
 };
-
-std::vector<std::string> names(const std::vector<Target*>& targets) {
-    std::vector<std::string> out;
-    for (const Target* target : targets)
-        out.push_back(target->name().value_or("-"));
-    return out;
-}
-
-std::vector<std::string> names(const std::vector<Package*>& packages) {
-    std::vector<std::string> out;
-    for (const Package* package : packages)
-        out.push_back(package->name().value_or("-"));
-    return out;
-}
 
 std::optional<Date> modificationTime(const Path& path) {
     struct stat st {};

@@ -1,6 +1,7 @@
 // The import's rules over items made in the test: records looked up by path, targets and packages
 // kept in step within their owner, workspaces linked, manifests' dependencies and targets, one save
 // for a run and nothing saved by a failed one.
+#include "index/model/testing/record_names.h"
 #include "index/storage/projects_storage.h"
 #include "platform/fs/testing/folder_fixture.h"
 #include "platform/log/log.h"
@@ -16,6 +17,7 @@ namespace {
 using files::Path;
 using persistence::ManagedObjectContext;
 using Found = ProjectsStorage::FoundItems;
+using testing::names;
 
 File found(const std::string& path, const char* type) {
     return File{path, type, Date(std::chrono::seconds(100)), Date(std::chrono::seconds(200)),
@@ -30,17 +32,10 @@ TargetSnapshot target(const std::string& uuid, const std::string& name, std::opt
     return t;
 }
 
-std::vector<std::string> names(const std::vector<Target*>& targets) {
-    std::vector<std::string> out;
-    for (const Target* t : targets)
-        out.push_back(t->name().value_or("-"));
-    return out;
-}
-
-std::vector<std::string> names(const std::vector<Package*>& packages) {
+std::vector<std::string> urls(const std::vector<Package*>& packages) {
     std::vector<std::string> out;
     for (const Package* p : packages)
-        out.push_back(p->name().value_or("-") + " " + p->repositoryURL().value_or("-"));
+        out.push_back(p->repositoryURL().value_or("-"));
     return out;
 }
 
@@ -111,8 +106,9 @@ TEST_F(Import, TargetsAndPackagesFollowTheProjectFile) {
     EXPECT_EQ(record->aggregatedSearchTerm(),
               "com.apple.product-type.applicationcom.apple.product-type.framework"
               "com.apple.product-type.bundle.unit-test");
-    EXPECT_EQ(names(record->sortedPackages()),
-              (std::vector<std::string>{"one https://github.com/a/one.git", "two https://github.com/a/two"}));
+    EXPECT_EQ(names(record->sortedPackages()), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(urls(record->sortedPackages()),
+              (std::vector<std::string>{"https://github.com/a/one.git", "https://github.com/a/two"}));
     ASSERT_EQ(imported.response().projects.size(), 1u);
     EXPECT_EQ(imported.response().projects[0].targets[0].bundleIdentifier, "com.example.app");
 
@@ -133,7 +129,7 @@ TEST_F(Import, TargetsAndPackagesFollowTheProjectFile) {
         << "a target without a type keeps the one it had";
     EXPECT_EQ(record->aggregatedSearchTerm(), "com.apple.product-type.application");
     EXPECT_EQ(record->iOSDeployment(), std::nullopt);
-    EXPECT_EQ(names(record->sortedPackages()), (std::vector<std::string>{"two https://github.com/a/two"}));
+    EXPECT_EQ(names(record->sortedPackages()), (std::vector<std::string>{"two"}));
     EXPECT_EQ(all<Target>().size(), 2u) << "the removed target is deleted";
     EXPECT_EQ(all<Package>().size(), 1u);
 }
@@ -207,10 +203,10 @@ TEST_F(Import, PackagesTakeTheirDependenciesAndTargetsFromTheManifest) {
     SwiftPackage* package = at<SwiftPackage>((root_ / "Tool/Package.swift").string());
     ASSERT_NE(package, nullptr);
     EXPECT_EQ(package->title(), "Tool");
-    EXPECT_EQ(names(package->sortedPackages()),
-              (std::vector<std::string>{"repo https://github.com/org/repo.git",
-                                        "tool git@example.com:team/tool.git",
-                                        "My Lib http://example.com/My%20Lib.git/"}));
+    EXPECT_EQ(names(package->sortedPackages()), (std::vector<std::string>{"repo", "tool", "My Lib"}));
+    EXPECT_EQ(urls(package->sortedPackages()),
+              (std::vector<std::string>{"https://github.com/org/repo.git", "git@example.com:team/tool.git",
+                                        "http://example.com/My%20Lib.git/"}));
     EXPECT_EQ(names(package->sortedTargets()), (std::vector<std::string>{"Core", "CoreTests", "Benchmarks"}));
     EXPECT_EQ(package->sortedTargets()[0]->productTypeExtension(), "dylib");
     EXPECT_EQ(package->sortedTargets()[0]->productType(), "com.apple.product-type.library.static");
