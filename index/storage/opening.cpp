@@ -5,10 +5,10 @@
 #include "project-file/bundle/loomfile.h"
 
 #include <atomic>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <system_error>
 #include <unordered_map>
 
 namespace orvanta {
@@ -88,12 +88,16 @@ bool unchanged(const Stamps& stamps) {
 Stamps bundleStamps(const std::string& bundle) {
     Stamps stamps;
     stamp(stamps, bundle);
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(bundle.c_str()), ::closedir);
-    if (!dir)
+    std::vector<std::string> names;
+    try {
+        // Listed as the opening lists it: without moving the bundle's last-access time, which the
+        // index keeps as the item's last use.
+        names = files::entryNames(files::Path(bundle));
+    } catch (const std::system_error&) {
         return stamps;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        const std::string path = bundle + "/" + std::string(name);
+    }
+    for (const std::string& name : names) {
+        const std::string path = bundle + "/" + name;
         if (name.ends_with(".pbxproj")) {
             stamp(stamps, path);
         } else if (name.ends_with(".xcworkspace")) {
@@ -166,8 +170,6 @@ std::size_t reusedOpenings(const OpeningCache& cache) {
 std::shared_ptr<OpeningCache> ProjectsStorage::makeOpeningCache() {
     return std::make_shared<OpeningCache>();
 }
-
-namespace {} // namespace
 
 std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const files::Path& path) {
     try {

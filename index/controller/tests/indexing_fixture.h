@@ -136,10 +136,8 @@ protected:
 
 /// Everything a store holds of the indexed items, one line per fact, items by path: what two runs
 /// that should agree must give alike. Insertion dates are left out; their order shows in the order
-/// of targets and packages. Without `withDates` the items' dates are left out too (reading an item
-/// may move its last-access date).
-inline std::string listing(persistence::ManagedObjectContext& context, const Path& tree,
-                           bool withDates = true) {
+/// of targets and packages.
+inline std::string listing(persistence::ManagedObjectContext& context, const Path& tree) {
     const auto text = [](const std::optional<std::string>& value) {
         return value ? "\"" + *value + "\"" : "-";
     };
@@ -154,11 +152,8 @@ inline std::string listing(persistence::ManagedObjectContext& context, const Pat
     std::ostringstream out;
     for (XcodeEntity* item : context.fetch(request)) {
         out << item->entity().name() << " " << relative(item->path()) << "\n"
-            << "  title " << text(item->title());
-        if (withDates)
-            out << " dates " << date(item->creationDate()) << " " << date(item->modificationDate()) << " "
-                << date(item->lastUsedDate());
-        out << "\n"
+            << "  title " << text(item->title()) << " dates " << date(item->creationDate()) << " "
+            << date(item->modificationDate()) << " " << date(item->lastUsedDate()) << "\n"
             << "  platforms " << text(item->iOSDeployment()) << " " << text(item->macOSDeployment()) << " "
             << text(item->tvOSDeployment()) << " " << text(item->watchOSDeployment()) << " catalyst "
             << item->supportsCatalys() << " bundle " << text(item->productBundleIdentifier()) << "\n"

@@ -179,13 +179,14 @@ TEST_F(Indexing, AFolderIsIndexedEndToEndAndReindexingKeepsTheUsersMarks) {
     ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
     controller_->saveComment("a package", *package, nullptr);
     ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
-    const std::string marked = testing::listing(view(), tree_, false);
+    const std::string marked = testing::listing(view(), tree_);
     EXPECT_NE(marked.find("comment \"the one to keep\""), std::string::npos);
 
-    // Indexing the unchanged tree again changes nothing the store shows.
+    // Indexing the unchanged tree again changes nothing the store shows, the last-use dates included:
+    // opening the bundles does not count as using them.
     const testing::RunOutcome second = run();
     ASSERT_TRUE(second.response) << second.error;
-    EXPECT_EQ(testing::listing(view(), tree_, false), marked);
+    EXPECT_EQ(testing::listing(view(), tree_), marked);
     EXPECT_TRUE(item("Alamofire/Alamofire.xcodeproj")->isInFavorites());
     EXPECT_EQ(item("Vienna/Vienna.xcodeproj")->tag(), tags[0]);
     EXPECT_EQ(item("Realm/Realm.xcodeproj")->comment(), "the one to keep");
@@ -229,7 +230,7 @@ TEST_F(Indexing, AnItemThatFailsToOpenKeepsItsRecordAndOnlyItemsNoLongerFoundAre
     ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
     controller_->saveComment("keep me", *alamofire, nullptr);
     ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
-    const std::string before = testing::listing(view(), tree_, false);
+    const std::string before = testing::listing(view(), tree_);
 
     // The project file and the workspace data are being rewritten, half-done, while the run reads.
     (tree_ / "Alamofire/Alamofire.xcodeproj/project.pbxproj")
@@ -240,7 +241,7 @@ TEST_F(Indexing, AnItemThatFailsToOpenKeepsItsRecordAndOnlyItemsNoLongerFoundAre
     ASSERT_TRUE(broken.response) << broken.error;
     EXPECT_EQ(broken.response->projects.size(), 5u);
     EXPECT_EQ(broken.response->workspaces.size(), 6u);
-    EXPECT_EQ(testing::listing(view(), tree_, false), before) << "records, marks, targets and links all stay";
+    EXPECT_EQ(testing::listing(view(), tree_), before) << "records, marks, targets and links all stay";
     alamofire = item<Project>("Alamofire/Alamofire.xcodeproj");
     ASSERT_NE(alamofire, nullptr);
     EXPECT_TRUE(alamofire->isInFavorites());
@@ -264,7 +265,7 @@ TEST_F(Indexing, AnItemThatFailsToOpenKeepsItsRecordAndOnlyItemsNoLongerFoundAre
 TEST_F(Indexing, BadInputIsLeftOutOrGivenItsFallbackAndTheRunCompletes) {
     buildTree();
     ASSERT_TRUE(run().response);
-    const std::string before = testing::listing(view(), tree_, false);
+    const std::string before = testing::listing(view(), tree_);
     ASSERT_EQ(names(item<SwiftPackage>("Alamofire/Package.swift")->sortedTargets()).size(), 2u);
 
     // A manifest that gives no package, a new workspace that does not parse, a new project file
@@ -304,7 +305,7 @@ TEST_F(Indexing, BadInputIsLeftOutOrGivenItsFallbackAndTheRunCompletes) {
     EXPECT_EQ(item("Broken/Broken.xcodeproj"), nullptr);
 
     // Everything else is as it was.
-    std::string after = testing::listing(view(), tree_, false);
+    std::string after = testing::listing(view(), tree_);
     const auto drop = [](std::string& text, const std::string& header) {
         const std::size_t at = text.find(header);
         ASSERT_NE(at, std::string::npos) << header;

@@ -313,10 +313,14 @@ TEST_F(Import, ARunSavesOnceAndAFailedSaveLeavesTheStoreAsItWas) {
     ProjectsStorage broken(defaults::UserDefaults::standard(), options);
     std::string error;
     broken.importItems(items).catchError([&](std::exception_ptr e) { error = promise::describe(e); });
-    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !error.empty(); }));
+    // The task rejects the run before it logs the error: the log is waited for on its own.
+    const auto logged = [&] {
+        std::lock_guard lock(logMutex);
+        return std::find(log.begin(), log.end(), "The store is not loaded.") != log.end();
+    };
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !error.empty() && logged(); }));
     systemlog::setSink(nullptr);
     EXPECT_EQ(error, "The store is not loaded.");
-    EXPECT_NE(std::find(log.begin(), log.end(), error), log.end());
     EXPECT_EQ((root_ / "broken.sqlite").read(), "not a database");
 }
 
