@@ -95,14 +95,25 @@ MetadataQuery query() {
     return MetadataQuery(MetadataQuery::defaultSearchString, {MetadataQuery::localComputerScope}, {});
 }
 
-/// Sets the CPUs of every thread of the process (a thread made later inherits its maker's): one
-/// CPU for a one-core run, all of them afterwards.
+/// Sets the CPUs of every thread of the process (a thread made later inherits its maker's): the
+/// first CPU the process was started on for a one-core run, all it was started on afterwards, so
+/// that `taskset` chooses them.
 void pinAllThreads(bool oneCore) {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    const long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-    for (long cpu = 0; cpu < (oneCore ? 1 : count); ++cpu)
-        CPU_SET(cpu, &cpus);
+    static const cpu_set_t started = [] {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        ::sched_getaffinity(0, sizeof(cpus), &cpus);
+        return cpus;
+    }();
+    cpu_set_t cpus = started;
+    if (oneCore) {
+        CPU_ZERO(&cpus);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &started)) {
+                CPU_SET(cpu, &cpus);
+                break;
+            }
+    }
     for (const auto& entry : fs::directory_iterator("/proc/self/task"))
         ::sched_setaffinity(std::stoi(entry.path().filename()), sizeof(cpus), &cpus);
 }
