@@ -7,6 +7,8 @@
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,42 @@ std::string newTemporaryIdentifier() {
 } // namespace
 
 // ---- PBXObjectReference ----
+
+namespace {
+
+/// Blocks that the references of one read's identifiers are cut from, one after the other: one
+/// allocation per block rather than one per identifier. Each reference holds the blocks through
+/// its allocator, so they go with the last of them. Used from one thread at a time.
+class ReferenceBlocks {
+public:
+    void* take(std::size_t bytes, std::size_t alignment) {
+        std::size_t offset = (used_ + alignment - 1) & ~(alignment - 1);
+        if (blocks_.empty() || offset + bytes > kBlockSize) {
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(std::max(kBlockSize, bytes)));
+            offset = 0;
+        }
+        used_ = offset + bytes;
+        return blocks_.back().get() + offset;
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::size_t used_ = 0;
+};
+
+template <class T> struct BlockAllocator {
+    using value_type = T;
+    std::shared_ptr<ReferenceBlocks> blocks;
+
+    explicit BlockAllocator(std::shared_ptr<ReferenceBlocks> b) : blocks(std::move(b)) {}
+    template <class U> BlockAllocator(const BlockAllocator<U>& other) : blocks(other.blocks) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(blocks->take(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, std::size_t) {} // the blocks go as a whole
+    template <class U> bool operator==(const BlockAllocator<U>& other) const { return blocks == other.blocks; }
+};
+
+} // namespace
 
 PBXObjectReference::PBXObjectReference(const std::shared_ptr<PBXObjects>& objects)
     : temporary_(true), value_(newTemporaryIdentifier()), objects_(objects) {}
@@ -124,11 +162,13 @@ std::size_t PBXObjectReferenceRepository::findSeeded(std::string_view identifier
     if (slots_.empty())
         return 0;
     const std::size_t mask = slots_.size() - 1;
+    const std::size_t head = std::min(identifier.size(), kInlineIdentifier);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         if (slot.index == 0)
             return 0;
-        if (slot.hash == hash && seededIdentifier(slot.index) == identifier)
+        if (slot.length == identifier.size() && std::memcmp(slot.head, identifier.data(), head) == 0 &&
+            (identifier.size() <= kInlineIdentifier || seededIdentifier(slot.index) == identifier))
             return slot.index;
     }
 }
@@ -138,7 +178,11 @@ void PBXObjectReferenceRepository::insertSeeded(std::size_t index, std::size_t h
     std::size_t i = hash & mask;
     while (slots_[i].index != 0)
         i = (i + 1) & mask;
-    slots_[i] = Slot{hash, index};
+    const std::string_view identifier = seededIdentifier(index);
+    Slot& slot = slots_[i];
+    std::memcpy(slot.head, identifier.data(), std::min(identifier.size(), kInlineIdentifier));
+    slot.length = static_cast<std::uint32_t>(identifier.size());
+    slot.index = static_cast<std::uint32_t>(index);
 }
 
 ReferencePtr PBXObjectReferenceRepository::getOrCreate(std::string_view reference,
@@ -165,18 +209,19 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
     slots_.assign(capacity, Slot{});
     for (const Slot& slot : old)
         if (slot.index != 0)
-            insertSeeded(slot.index, slot.hash);
+            insertSeeded(slot.index, hashIdentifier(seededIdentifier(slot.index)));
     seeded_.reserve(seeded_.size() + identifiers.size());
     seededStart_.reserve(seededStart_.size() + identifiers.size());
     std::size_t bytes = seededText_.size();
     for (std::string_view id : identifiers)
         bytes += id.size();
     seededText_.reserve(bytes);
+    const BlockAllocator<PBXObjectReference> allocator(std::make_shared<ReferenceBlocks>());
     for (std::string_view id : identifiers) {
         const std::size_t hash = hashIdentifier(id);
         if (findSeeded(id, hash))
             continue;
-        seeded_.push_back(std::make_shared<PBXObjectReference>(std::string(id), objects));
+        seeded_.push_back(std::allocate_shared<PBXObjectReference>(allocator, std::string(id), objects));
         seededText_.append(id);
         seededStart_.push_back(seededText_.size());
         insertSeeded(seeded_.size(), hash);
@@ -222,8 +267,15 @@ bool PBXObject::isEqual(const PBXObject& other) const {
     return classOf(*this).equal(*this, other);
 }
 
-PlistEntry PBXObject::plistKeyAndValue(const std::string& reference) const {
+static_assert(PlistSerializable<PBXObject>);
+
+PlistEntry PBXObject::plistEntry(const std::string& reference) const {
     return classOf(*this).entry(*this, reference);
+}
+
+void PBXObject::writeEntry(std::string& out, const std::string& reference, bool multiline,
+                           const std::optional<std::string>* keyComment) const {
+    classOf(*this).write(*this, reference, keyComment, multiline, out);
 }
 
 } // namespace loomfile

@@ -87,13 +87,88 @@ std::shared_ptr<PBXObjects> PBXObjects::make(const std::vector<ObjectPtr>& objec
     return store;
 }
 
+// ---- The flat dictionary ----
+
+std::size_t PBXObjects::Dictionary::position(std::string_view identifier, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (!slot.object || (slot.hash == hash && slot.object->uuid() == identifier))
+            return i;
+    }
+}
+
+void PBXObjects::Dictionary::grow(std::size_t capacity) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.clear();
+    slots_.resize(capacity);
+    const std::size_t mask = capacity - 1;
+    for (Slot& slot : old) {
+        if (!slot.object)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].object)
+            i = (i + 1) & mask;
+        slots_[i] = std::move(slot);
+    }
+}
+
+void PBXObjects::Dictionary::reserve(std::size_t count) {
+    std::size_t capacity = 8;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    if (capacity > slots_.size())
+        grow(capacity);
+}
+
+const ObjectPtr* PBXObjects::Dictionary::find(std::string_view identifier) const {
+    if (size_ == 0)
+        return nullptr;
+    const Slot& slot = slots_[position(identifier, hashIdentifier(identifier))];
+    return slot.object ? &slot.object : nullptr;
+}
+
+void PBXObjects::Dictionary::put(const ObjectPtr& object) {
+    if (2 * (size_ + 1) > slots_.size())
+        grow(slots_.empty() ? 8 : 2 * slots_.size());
+    const std::string_view identifier = object->uuid();
+    const std::size_t hash = hashIdentifier(identifier);
+    Slot& slot = slots_[position(identifier, hash)];
+    if (!slot.object)
+        ++size_;
+    slot.hash = hash;
+    slot.object = object;
+}
+
+ObjectPtr PBXObjects::Dictionary::take(std::string_view identifier) {
+    if (size_ == 0)
+        return nullptr;
+    std::size_t hole = position(identifier, hashIdentifier(identifier));
+    if (!slots_[hole].object)
+        return nullptr;
+    ObjectPtr taken = std::move(slots_[hole].object);
+    --size_;
+    // Later slots of the same run move back into the hole unless their home lies after it, so that
+    // every probe sequence stays unbroken without markers.
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t j = (hole + 1) & mask; slots_[j].object; j = (j + 1) & mask) {
+        const std::size_t home = slots_[j].hash & mask;
+        const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (stays)
+            continue;
+        slots_[hole] = std::move(slots_[j]);
+        hole = j;
+    }
+    slots_[hole] = Slot{};
+    return taken;
+}
+
+// ---- The store ----
+
 void PBXObjects::file(const ObjectPtr& object, const std::shared_ptr<PBXObjects>& self) {
-    const ReferencePtr& reference = object->reference();
-    reference->setObjects(self);
-    // One hash per object: a read files thousands, and a repeated identifier is rare.
-    auto [it, inserted] = dictionaries_[index(object->kind())].emplace(Key{reference}, object);
-    if (!inserted)
-        it->second = object; // the key instance already there stays
+    object->reference()->setObjects(self);
+    // An object of the same class under the same identifier is replaced.
+    dictionaries_[index(object->kind())].put(object);
 }
 
 void PBXObjects::add(const ObjectPtr& object) {
@@ -113,27 +188,17 @@ void PBXObjects::addAll(const std::vector<ObjectPtr>& objects) {
 
 ObjectPtr PBXObjects::remove(const PBXObjectReference& reference) {
     std::lock_guard guard(lock_);
-    for (ObjectKind kind : kLookupOrder) {
-        auto& dictionary = dictionaries_[index(kind)];
-        auto it = dictionary.find(std::string_view(reference.value()));
-        if (it == dictionary.end())
-            continue;
-        ObjectPtr removed = std::move(it->second);
-        dictionary.erase(it);
-        return removed;
-    }
+    for (ObjectKind kind : kLookupOrder)
+        if (ObjectPtr removed = dictionaries_[index(kind)].take(reference.value()))
+            return removed;
     return nullptr;
 }
 
 ObjectPtr PBXObjects::get(std::string_view identifier) const {
     std::lock_guard guard(lock_);
-    for (ObjectKind kind : kLookupOrder) {
-        const auto& dictionary = dictionaries_[index(kind)];
-        if (dictionary.empty())
-            continue;
-        if (auto it = dictionary.find(identifier); it != dictionary.end())
-            return it->second;
-    }
+    for (ObjectKind kind : kLookupOrder)
+        if (const ObjectPtr* found = dictionaries_[index(kind)].find(identifier))
+            return *found;
     return nullptr;
 }
 
@@ -151,8 +216,7 @@ std::vector<ObjectPtr> PBXObjects::objects(ObjectKind kind) const {
     const auto& dictionary = dictionaries_[index(kind)];
     std::vector<ObjectPtr> out;
     out.reserve(dictionary.size());
-    for (const auto& [key, object] : dictionary)
-        out.push_back(object);
+    dictionary.forEach([&out](const ObjectPtr& object) { out.push_back(object); });
     return out;
 }
 
@@ -216,11 +280,13 @@ bool operator==(const PBXObjects& a, const PBXObjects& b) {
         auto right = b.copy(kind);
         if (left.size() != right.size())
             return false;
-        for (const auto& [key, object] : left) {
-            auto it = right.find(std::string_view(key.reference->value()));
-            if (it == right.end() || !object->isEqual(*it->second))
-                return false;
-        }
+        bool equal = true;
+        left.forEach([&](const ObjectPtr& object) {
+            const ObjectPtr* other = equal ? right.find(object->uuid()) : nullptr;
+            equal = other && object->isEqual(**other);
+        });
+        if (!equal)
+            return false;
     }
     return true;
 }
