@@ -197,8 +197,8 @@ void registerDocumentWriter(const DocumentWriter& writer) {
 }
 
 PBXProj::PBXProj(const Path& path, ReadOptions options) {
-    std::string bytes = plist::readFile(path.string());
-    read(bytes, path, options);
+    const plist::FileBytes bytes = plist::readFileBytes(path.string());
+    read(bytes.view(), path, options);
 }
 
 std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& path, ReadOptions options) {
