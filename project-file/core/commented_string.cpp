@@ -8,7 +8,7 @@ namespace loomfile {
 
 namespace {
 
-enum : std::uint8_t { kBare = 1, kEscape = 2 };
+enum : std::uint8_t { kBare = 1, kEscape = 2, kDoubled = 4 };
 
 constexpr std::array<std::uint8_t, 256> makeCharacterClasses() {
     std::array<std::uint8_t, 256> table{};
@@ -18,32 +18,28 @@ constexpr std::array<std::uint8_t, 256> makeCharacterClasses() {
         table[c] = kBare;
     for (int c = '0'; c <= '9'; ++c)
         table[c] = kBare;
-    table['_'] = table['$'] = table['.'] = table['/'] = kBare;
+    table['$'] = table['.'] = kBare;
+    table['_'] = table['/'] = kBare | kDoubled;
     table['\t'] = table['\n'] = table['"'] = table['\\'] = kEscape;
     return table;
 }
 
 constexpr std::array<std::uint8_t, 256> kCharacterClasses = makeCharacterClasses();
 
-// Bare texts hold only unquoted-safe characters and neither "//" nor "___".
-// One pass: a character that repeats the one before it is looked at twice.
+// Bare texts hold only unquoted-safe characters and neither "//" nor "___". The classes of all
+// characters are gathered without a branch per character; only a text that holds "/" or "_" is
+// searched for the two runs.
 bool isBare(std::string_view text) {
-    char before = '\0';
-    std::size_t underscores = 0;
+    std::uint8_t all = kBare, any = 0;
     for (char ch : text) {
-        if (!(kCharacterClasses[static_cast<unsigned char>(ch)] & kBare))
-            return false;
-        if (ch == before) {
-            if (ch == '/')
-                return false;
-            if (ch == '_' && ++underscores == 2)
-                return false;
-        } else {
-            underscores = 0;
-        }
-        before = ch;
+        const std::uint8_t classes = kCharacterClasses[static_cast<unsigned char>(ch)];
+        all &= classes;
+        any |= classes;
     }
-    return true;
+    if (!(all & kBare))
+        return false;
+    return !(any & kDoubled) ||
+           (text.find("//") == std::string_view::npos && text.find("___") == std::string_view::npos);
 }
 
 void appendQuoted(std::string& out, std::string_view text) {

@@ -30,10 +30,6 @@ struct Item {
     bool closesSection = false;
 };
 
-PlistEntry entryOf(const Item& item) {
-    return item.pair ? item.pair->plistKeyAndValue(item.pair->buildFile->uuid())
-                     : item.object->plistKeyAndValue(item.object->uuid());
-}
 
 void markSection(std::vector<Item>& items, std::size_t begin) {
     if (items.size() == begin)
@@ -116,8 +112,10 @@ void render(std::string& text, const Item& item) {
     const std::string_view name = isaName(kSectionOrder[item.section]);
     if (item.opensSection)
         appendSectionBegin(text, name);
-    const PlistEntry entry = entryOf(item);
-    appendObjectEntry(text, entry.key, entry.value, !item.object->writtenOnOneLine());
+    if (item.pair)
+        item.pair->writeEntry(text, item.pair->buildFile->uuid());
+    else
+        item.object->writeEntry(text, item.object->uuid(), !item.object->writtenOnOneLine());
     if (item.closesSection)
         appendSectionEnd(text, name);
 }
