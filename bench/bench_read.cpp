@@ -1,5 +1,6 @@
 // Throughput of the whole project-file read (parse, decode, store, resolve, parents), one thread and all
 // cores.
+#include "allocation_counter.h"
 #include "generated_project.h"
 
 #include "platform/plist/reader.h"
@@ -22,6 +23,13 @@ void readBench(benchmark::State& state, const std::string& bytes) {
             auto document = loomfile::PBXProj::fromBytes(bytes, path, options);
             benchmark::DoNotOptimize(document);
         }
+        // One more read, counted: allocations per object, and the most memory the read held at
+        // once (the document included) against the file's size.
+        bench::startCounting();
+        const std::size_t objects = loomfile::PBXProj::fromBytes(bytes, path, options)->objects()->size();
+        const bench::AllocationCount count = bench::counted();
+        state.counters["allocs/object"] = static_cast<double>(count.calls) / static_cast<double>(objects);
+        state.counters["peak/file"] = static_cast<double>(count.peakBytes) / static_cast<double>(bytes.size());
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;

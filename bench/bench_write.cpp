@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -17,10 +19,18 @@ const char* const kFiles[] = {
     "apple-oss-distributions__WebKit2__WebKit.xcodeproj__project.pbxproj",
     "Automattic__pocket-casts-ios__podcasts.xcodeproj__project.pbxproj",
     "duckduckgo__iOS__DuckDuckGo-iOS.xcodeproj__project.pbxproj",
+    "generated",
 };
 
+/// The bytes of an input by name: a corpus file, or "generated" for the generated project.
+std::string input(const char* name) {
+    if (std::string_view(name) == "generated")
+        return bench::generatedProject(100000);
+    return bench::corpusFile(name);
+}
+
 void BM_Write(benchmark::State& state, const char* name, std::size_t threads) {
-    const std::string bytesRead = bench::corpusFile(name);
+    const std::string bytesRead = input(name);
     if (bytesRead.empty()) {
         state.SkipWithError("corpus file not found");
         return;
@@ -46,14 +56,45 @@ void BM_Write(benchmark::State& state, const char* name, std::size_t threads) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+/// A read and a write of the same file, as a tool that rewrites a project does; bytes are the
+/// file's, counted once.
+void BM_ReadWrite(benchmark::State& state, const char* name, std::size_t threads) {
+    const std::string bytes = input(name);
+    if (bytes.empty()) {
+        state.SkipWithError("corpus file not found");
+        return;
+    }
+    const loomfile::PBXOutputSettings settings;
+    try {
+        for (auto _ : state) {
+            auto document = loomfile::PBXProj::fromBytes(bytes, files::Path(), loomfile::ReadOptions{threads});
+            loomfile::PBXProjEncoder encoder(settings, std::make_unique<loomfile::ReferenceGenerator>(settings),
+                                             threads);
+            std::string text = encoder.encodeProject(*document);
+            benchmark::DoNotOptimize(text.data());
+        }
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 void registerAll() {
     for (const char* name : kFiles) {
-        const std::string shortName =
-            std::string(name).substr(0, std::string(name).find("__", std::string(name).find("__") + 2));
-        benchmark::RegisterBenchmark(("write/1thread/" + shortName).c_str(), BM_Write, name, std::size_t(1))
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("write/allcores/" + shortName).c_str(), BM_Write, name, std::size_t(0))
-            ->Unit(benchmark::kMillisecond);
+        std::string shortName(name);
+        if (shortName != "generated")
+            shortName = shortName.substr(0, shortName.find("__", shortName.find("__") + 2));
+        for (auto [label, threads] : {std::pair{"1thread", std::size_t(1)}, std::pair{"allcores", std::size_t(0)}}) {
+            benchmark::RegisterBenchmark(("write/" + std::string(label) + "/" + shortName).c_str(), BM_Write, name,
+                                         threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("readwrite/" + std::string(label) + "/" + shortName).c_str(), BM_ReadWrite,
+                                         name, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
     }
 }
 

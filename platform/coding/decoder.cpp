@@ -22,8 +22,8 @@ std::string_view kindName(DecodingError::Kind kind) {
 }
 
 // How the messages name the kind of value that was found.
-std::string_view foundName(const plist::Value& v) {
-    switch (v.type()) {
+std::string_view foundName(plist::Value::Type type) {
+    switch (type) {
     case plist::Value::Type::String:
         return "a string";
     case plist::Value::Type::Integer:
@@ -157,6 +157,11 @@ DecodingError DecodingError::keyNotFound(CodingPath path, std::string_view key) 
 
 DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expected,
                                           const plist::Value& found) {
+    return typeMismatch(std::move(path), expected, foundName(found.type()));
+}
+
+DecodingError DecodingError::typeMismatch(CodingPath path, std::string_view expected,
+                                          plist::Value::Type found) {
     return typeMismatch(std::move(path), expected, foundName(found));
 }
 

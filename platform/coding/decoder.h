@@ -31,6 +31,8 @@ public:
     static DecodingError keyNotFound(CodingPath path, std::string_view key);
     /// `expected` names a type as the messages spell it ("String", "Dictionary", "Bool", ...).
     static DecodingError typeMismatch(CodingPath path, std::string_view expected, const plist::Value& found);
+    /// The same for a value known by its kind.
+    static DecodingError typeMismatch(CodingPath path, std::string_view expected, plist::Value::Type found);
     /// For values of other formats: `found` names what was there ("a number", "null", ...).
     static DecodingError typeMismatch(CodingPath path, std::string_view expected, std::string_view found);
     static DecodingError dataCorrupted(CodingPath path, std::string debugDescription);

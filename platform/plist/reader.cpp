@@ -42,6 +42,16 @@ Value parse(std::string_view bytes, const ParseOptions& options) {
     return parseText(bytes, options);
 }
 
+Document parseDocument(std::string_view bytes, const ParseOptions& options) {
+    const Format format = detectFormat(bytes);
+    if (format == Format::Text)
+        return parseTextDocument(bytes, options);
+    Document document;
+    const Value& root = document.hold(format == Format::Binary ? parseBinary(bytes) : parseXML(bytes));
+    document.setRoot(nodeOf(root, document));
+    return document;
+}
+
 std::string readFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

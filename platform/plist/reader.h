@@ -1,6 +1,7 @@
 // Readers of the three property-list formats: OpenStep text (project files), XML and binary.
 #pragma once
 
+#include "platform/plist/node.h"
 #include "platform/plist/value.h"
 
 #include <cstddef>
@@ -52,6 +53,10 @@ struct ParseOptions {
 
 /// Parses bytes in whichever format they are in. Throws ParseError.
 Value parse(std::string_view bytes, const ParseOptions& options = {});
+/// The same into a document of nodes, with the same errors. The texts of a text list are views
+/// into `bytes`, which must outlive the document. A text list of 4 GiB or more is refused.
+Document parseDocument(std::string_view bytes, const ParseOptions& options = {});
+Document parseTextDocument(std::string_view bytes, const ParseOptions& options = {});
 Value parseText(std::string_view bytes, const ParseOptions& options = {});
 Value parseXML(std::string_view bytes);
 Value parseBinary(std::string_view bytes);

@@ -31,6 +31,7 @@ inline constexpr std::string_view kExpectedCommaOrParen = "Expected ',' or ')' i
 inline constexpr std::string_view kUnexpectedCharacter = "Unexpected character";
 inline constexpr std::string_view kTrailingText = "Unexpected text after the root value";
 inline constexpr std::string_view kTooDeep = "Nesting is deeper than 512 levels";
+inline constexpr std::string_view kTooLarge = "The property list is larger than 4 GiB";
 
 // XML format.
 inline constexpr std::string_view kXMLSyntax = "Malformed XML";

@@ -1,5 +1,6 @@
 // Reader of the OpenStep text notation that Xcode project files use: one pass, table-driven.
 #include "platform/concurrency/thread_pool.h"
+#include "platform/plist/node.h"
 #include "platform/plist/reader.h"
 #include "platform/plist/reader_support.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 namespace plist {
@@ -82,11 +84,13 @@ inline int hexValue(unsigned char c) {
     return c - 'A' + 10;
 }
 
-// The stacks on which containers collect their contents. Each thread keeps its pair between
-// parses, so that a large file does not regrow them (and fault their pages in) every time.
+// The stacks on which containers collect their contents, and the buffer of a text that held
+// escapes. Each thread keeps them between parses, so that a large file does not regrow them (and
+// fault their pages in) every time.
 struct Scratch {
-    std::vector<Dictionary::Entry> entries;
-    std::vector<Value> elements;
+    std::vector<Node::Entry> entries;
+    std::vector<Node> elements;
+    std::string unescaped;
 };
 
 // The first byte at or after p that lacks all of `bits`, or end. Four bytes per step, since
@@ -111,35 +115,44 @@ inline const unsigned char* skipClass(const unsigned char* p, const unsigned cha
 // A run of a split dictionary shorter than this is not worth a thread of its own.
 constexpr std::size_t kMinRunBytes = std::size_t(64) << 10;
 
+// A container this large takes over its stack's storage instead of being copied out of it, when
+// the stack holds little besides it: so a huge list is never held twice.
+constexpr std::size_t kAdoptItems = std::size_t(1) << 16;
+
+// Thrown inside a run of a split dictionary that cannot be the run that one thread would parse: a
+// run needs no error message, since the dictionary is then parsed again on one thread.
+struct RunAbandoned {};
+
 class TextParser {
 public:
-    explicit TextParser(std::string_view text, const ParseOptions& options = {})
+    TextParser(std::string_view text, Document& document, const ParseOptions& options = {})
         : text_(text), begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_),
-          end_(begin_ + text.size()), threads_(options.threads), split_(options.split) {
+          end_(begin_ + text.size()), threads_(options.threads), split_(options.split), document_(&document) {
         thread_local Scratch kept;
         std::swap(scratch_, kept);
         keptScratch_ = &kept;
     }
 
     ~TextParser() {
-        // An error leaves values on the stacks; capacity is what is worth keeping.
+        // An error leaves nodes on the stacks; capacity is what is worth keeping.
         scratch_.entries.clear();
         scratch_.elements.clear();
         constexpr std::size_t kKeepAtMost = std::size_t(1) << 20;
-        if (scratch_.entries.capacity() <= kKeepAtMost && scratch_.elements.capacity() <= kKeepAtMost)
+        if (scratch_.entries.capacity() <= kKeepAtMost && scratch_.elements.capacity() <= kKeepAtMost &&
+            scratch_.unescaped.capacity() <= kKeepAtMost)
             std::swap(scratch_, *keptScratch_);
     }
 
     TextParser(const TextParser&) = delete;
     TextParser& operator=(const TextParser&) = delete;
 
-    Value parseRoot() {
+    Node parseRoot() {
         if (end_ - p_ >= 3 && p_[0] == 0xEF && p_[1] == 0xBB && p_[2] == 0xBF)
             p_ += 3;
         skipSpace();
         if (p_ == end_)
             fail(p_, msg::kEmpty);
-        Value root = parseValue();
+        Node root = parseValue();
         skipSpace();
         if (p_ != end_)
             fail(p_, msg::kTrailingText);
@@ -147,8 +160,9 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const unsigned char* at, std::string_view what,
-                           std::string_view detail = {}) const {
+    [[noreturn]] void fail(const unsigned char* at, std::string_view what, std::string_view detail = {}) const {
+        if (run_)
+            throw RunAbandoned{};
         failAt(text_, static_cast<std::size_t>(at - begin_), what, detail);
     }
 
@@ -223,7 +237,7 @@ private:
         }
     }
 
-    Value parseValue() {
+    Node parseValue() {
         switch (*p_) {
         case '{':
             return parseDictionary();
@@ -233,10 +247,10 @@ private:
             return parseData();
         case '"':
         case '\'':
-            return Value(parseQuoted());
+            return parseQuoted();
         default:
             if (kClass[*p_] & kWord)
-                return Value(parseWord());
+                return parseWord();
             failUnexpected();
         }
     }
@@ -258,13 +272,18 @@ private:
         fail(p_, msg::kUnexpectedCharacter, shown);
     }
 
-    std::string parseWord() {
-        const unsigned char* start = p_;
-        p_ = skipClass(p_, end_, kWord);
-        return std::string(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+    Node view(const unsigned char* from, const unsigned char* to) const {
+        return Node::string(
+            std::string_view(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)));
     }
 
-    std::string parseKey() {
+    Node parseWord() {
+        const unsigned char* start = p_;
+        p_ = skipClass(p_, end_, kWord);
+        return view(start, p_);
+    }
+
+    Node parseKey() {
         if (*p_ == '"' || *p_ == '\'')
             return parseQuoted();
         if (kClass[*p_] & kWord)
@@ -272,12 +291,13 @@ private:
         fail(p_, msg::kExpectedKey);
     }
 
-    std::string parseQuoted() {
+    // A text without escapes is a view of the bytes between the quotes; only one with escapes is
+    // copied, once, into the document.
+    Node parseQuoted() {
         const unsigned char* open = p_;
         const unsigned char quote = *p_++;
         const std::uint8_t plain = quote == '"' ? kPlainDQ : kPlainSQ;
         const unsigned char* start = p_;
-        // Fast path: no escapes, so the text is exactly the bytes between the quotes.
         for (;;) {
             p_ = skipClass(p_, end_, plain);
             if (p_ == end_)
@@ -287,13 +307,13 @@ private:
                 continue;
             }
             if (*p_ == quote) {
-                std::string s(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
                 ++p_;
-                return s;
+                return view(start, p_ - 1);
             }
             break; // a backslash
         }
-        std::string out(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+        std::string& out = scratch_.unescaped;
+        out.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
         for (;;) {
             // here *p_ is a backslash
             unescapeOne(out, open);
@@ -311,7 +331,7 @@ private:
             out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
             if (*p_ == quote) {
                 ++p_;
-                return out;
+                return document_->text(out);
             }
         }
     }
@@ -405,7 +425,7 @@ private:
         return unit;
     }
 
-    Value parseData() {
+    Node parseData() {
         const unsigned char* open = p_++;
         Data bytes;
         int high = -1;
@@ -417,7 +437,7 @@ private:
                 if (high >= 0)
                     fail(p_, msg::kOddData);
                 ++p_;
-                return Value(std::move(bytes));
+                return document_->keep(Value(std::move(bytes)));
             }
             if (kClass[c] & kHex) {
                 if (high < 0) {
@@ -440,68 +460,102 @@ private:
 
     // Entries and elements collect on one stack shared by all levels, so each container is
     // allocated once at its final size instead of growing.
-    Value parseDictionary() {
+    Node parseDictionary() {
         const unsigned char* open = p_++;
         enter(open);
         const std::size_t base = entries_.size();
-        parseEntries(open, nullptr);
-        --depth_;
-        return Value(takeDictionary(base));
-    }
-
-    // Parses entries up to `stop`, the first key of a following run, or without one up to and
-    // over the closing brace. False when the entries do not end exactly at `stop`.
-    bool parseEntries(const unsigned char* open, const unsigned char* stop) {
         for (;;) {
             skipSpace();
             if (p_ == end_)
                 fail(open, msg::kDictionaryNotClosed);
-            if (stop && p_ >= stop)
-                return p_ == stop;
             if (*p_ == '}') {
                 ++p_;
-                return !stop;
+                break;
             }
-            std::string key = parseKey();
+            parseEntry(open);
+        }
+        --depth_;
+        return takeDictionary(base);
+    }
+
+    // One "key = value;" of the dictionary opened at `open`, onto the entry stack.
+    void parseEntry(const unsigned char* open) {
+        const Node key = parseKey();
+        skipSpace();
+        if (p_ == end_)
+            fail(open, msg::kDictionaryNotClosed);
+        if (*p_ != '=')
+            fail(p_, msg::kExpectedEquals);
+        ++p_;
+        skipSpace();
+        if (p_ == end_)
+            fail(open, msg::kDictionaryNotClosed);
+        const bool split =
+            split_ && depth_ == 1 && threads_ != 1 && *p_ == '{' && key.text() == split_->key && !run_;
+        const Node value = split ? parseSplit() : parseValue();
+        skipSpace();
+        if (p_ == end_)
+            fail(open, msg::kDictionaryNotClosed);
+        if (*p_ != ';')
+            fail(p_, msg::kExpectedSemicolon);
+        ++p_;
+        entries_.push_back(Node::Entry{key, value});
+    }
+
+    // The entries of one run of a split dictionary: up to the end of the run (its stop, where the
+    // next run's first key is), or, for the last run, up to and over the closing brace. A run that
+    // reaches its stop inside an entry, or meets the closing brace before its stop, is abandoned.
+    void parseRun(const unsigned char* open, bool last) {
+        for (;;) {
+            if (cancelled_->load(std::memory_order_relaxed))
+                throw RunAbandoned{};
             skipSpace();
-            if (p_ == end_)
-                fail(open, msg::kDictionaryNotClosed);
-            if (*p_ != '=')
-                fail(p_, msg::kExpectedEquals);
-            ++p_;
-            skipSpace();
-            if (p_ == end_)
-                fail(open, msg::kDictionaryNotClosed);
-            const bool split = split_ && depth_ == 1 && threads_ != 1 && *p_ == '{' && key == split_->key;
-            Value value = split ? parseSplit() : parseValue();
-            skipSpace();
-            if (p_ == end_)
-                fail(open, msg::kDictionaryNotClosed);
-            if (*p_ != ';')
-                fail(p_, msg::kExpectedSemicolon);
-            ++p_;
-            entries_.emplace_back(std::move(key), std::move(value));
+            if (p_ == end_) {
+                if (last)
+                    fail(open, msg::kDictionaryNotClosed);
+                return;
+            }
+            if (*p_ == '}') {
+                if (!last)
+                    throw RunAbandoned{};
+                ++p_;
+                return;
+            }
+            parseEntry(open);
         }
     }
 
-    // The entries above `base` as one dictionary, leaving the stack at `base`.
-    Dictionary takeDictionary(std::size_t base) {
-        const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(base);
-        Dictionary dict = Dictionary::fromEntriesUnchecked(std::vector<Dictionary::Entry>(
-            std::make_move_iterator(first), std::make_move_iterator(entries_.end())));
-        entries_.resize(base);
-        dict.removeDuplicateKeys();
-        return dict;
+    // The dictionary of the entries above `base`, leaving the stack at `base`; a later value of a
+    // repeated key takes the first one's place.
+    Node takeDictionary(std::size_t base) {
+        std::vector<Node::Entry>& stack = scratch_.entries;
+        const std::size_t count = stack.size() - base;
+        if (count == 0)
+            return Node::dictionary(nullptr, 0);
+        if (count >= kAdoptItems && base <= count / 4) {
+            std::vector<Node::Entry> taken;
+            taken.swap(stack);
+            stack.assign(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(base));
+            Node::Entry* entries = taken.data() + base;
+            const std::size_t kept = foldDuplicateKeys(std::span<Node::Entry>(entries, count));
+            document_->adopt(std::move(taken));
+            return Node::dictionary(entries, kept);
+        }
+        Node::Entry* entries = document_->allocate<Node::Entry>(count);
+        std::memcpy(static_cast<void*>(entries), stack.data() + base, count * sizeof(Node::Entry));
+        stack.resize(base);
+        return Node::dictionary(entries, foldDuplicateKeys(std::span<Node::Entry>(entries, count)));
     }
 
     // The dictionary the caller names holds nearly all of the bytes, so it is cut into runs that
     // several threads parse. A run starts where the caller says an entry starts: a line that begins
     // with its indentation and a key. That guess needs no scan of strings and comments because it
     // is checked: the first run starts at the brace, and each run must end exactly where the next
-    // starts, which makes the runs together parse as one thread would. When a run does not, or any
-    // run fails, the dictionary is parsed again on this thread, so that the result and the error
-    // are the same.
-    Value parseSplit() {
+    // starts, which makes the runs together parse as one thread would. A run sees no byte past its
+    // stop, so a wrong guess is found as soon as the run reaches it; then every run stops, what they
+    // made is dropped, and the dictionary is parsed again on this thread, so that the result and
+    // the error are the same.
+    Node parseSplit() {
         const unsigned char* open = p_;
         const std::size_t threads = threads_ == 0 ? concurrency::hardwareThreads() : threads_;
         const std::size_t bytes = static_cast<std::size_t>(end_ - open);
@@ -517,40 +571,57 @@ private:
         if (starts.size() < 2)
             return parseDictionary();
 
-        std::vector<std::vector<Dictionary::Entry>> parts(starts.size());
-        std::atomic<bool> aligned{true};
-        try {
-            concurrency::concurrentWalk(
-                starts.size(),
-                [&](std::size_t i) {
-                    TextParser run(text_);
+        struct Run {
+            Document document;
+            std::vector<Node::Entry> entries;
+        };
+        std::vector<Run> parts(starts.size());
+        std::atomic<bool> abandoned{false};
+        const unsigned char* after = nullptr;
+        concurrency::concurrentWalk(
+            starts.size(),
+            [&](std::size_t i) {
+                if (abandoned.load(std::memory_order_relaxed))
+                    return;
+                const bool last = i + 1 == starts.size();
+                try {
+                    TextParser run(text_, parts[i].document);
+                    run.run_ = true;
+                    run.cancelled_ = &abandoned;
                     run.p_ = starts[i];
+                    if (!last)
+                        run.end_ = starts[i + 1];
                     run.depth_ = depth_ + 1;
-                    const unsigned char* stop = i + 1 < starts.size() ? starts[i + 1] : nullptr;
-                    if (!run.parseEntries(open, stop))
-                        aligned = false;
-                    if (!stop)
-                        p_ = run.p_;
-                    parts[i] = std::move(run.entries_);
-                },
-                threads);
-        } catch (const ParseError&) {
-            aligned = false;
-        }
-        if (!aligned) {
+                    run.parseRun(open, last);
+                    parts[i].entries.assign(run.entries_.begin(), run.entries_.end());
+                    if (last)
+                        after = run.p_;
+                } catch (const RunAbandoned&) {
+                    abandoned.store(true, std::memory_order_relaxed);
+                    parts[i] = Run();
+                }
+            },
+            threads);
+        if (abandoned.load()) {
+            parts = std::vector<Run>();
             p_ = open;
             return parseDictionary();
         }
         std::size_t total = 0;
-        for (const auto& part : parts)
-            total += part.size();
-        std::vector<Dictionary::Entry> entries;
+        for (const Run& part : parts)
+            total += part.entries.size();
+        std::vector<Node::Entry> entries;
         entries.reserve(total);
-        for (auto& part : parts)
-            std::move(part.begin(), part.end(), std::back_inserter(entries));
-        Dictionary dict = Dictionary::fromEntriesUnchecked(std::move(entries));
-        dict.removeDuplicateKeys();
-        return Value(std::move(dict));
+        for (Run& part : parts) {
+            entries.insert(entries.end(), part.entries.begin(), part.entries.end());
+            part.entries = std::vector<Node::Entry>();
+            document_->absorb(std::move(part.document));
+        }
+        const std::size_t kept = foldDuplicateKeys(entries);
+        const Node::Entry* data = entries.data();
+        document_->adopt(std::move(entries));
+        p_ = after;
+        return Node::dictionary(data, kept);
     }
 
     // The key after the first line break at or after `from` that the entry indentation and a key
@@ -572,10 +643,11 @@ private:
         return nullptr;
     }
 
-    Value parseArray() {
+    Node parseArray() {
         const unsigned char* open = p_++;
         enter(open);
-        const std::size_t base = elements_.size();
+        std::vector<Node>& stack = scratch_.elements;
+        const std::size_t base = stack.size();
         for (;;) {
             skipSpace();
             if (p_ == end_)
@@ -584,7 +656,7 @@ private:
                 ++p_;
                 break;
             }
-            elements_.push_back(parseValue());
+            stack.push_back(parseValue());
             skipSpace();
             if (p_ == end_)
                 fail(open, msg::kArrayNotClosed);
@@ -594,11 +666,21 @@ private:
                 fail(p_, msg::kExpectedCommaOrParen);
             }
         }
-        Array array(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
-                    std::make_move_iterator(elements_.end()));
-        elements_.resize(base);
         --depth_;
-        return Value(std::move(array));
+        const std::size_t count = stack.size() - base;
+        if (count == 0)
+            return Node::array(nullptr, 0);
+        if (count >= kAdoptItems && base <= count / 4) {
+            std::vector<Node> taken;
+            taken.swap(stack);
+            stack.assign(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(base));
+            const Node* elements = taken.data() + base;
+            document_->adopt(std::move(taken));
+            return Node::array(elements, count);
+        }
+        const Node* elements = document_->copy(std::span<const Node>(stack.data() + base, count));
+        stack.resize(base);
+        return Node::array(elements, count);
     }
 
     std::string_view text_;
@@ -608,16 +690,27 @@ private:
     std::size_t depth_ = 0;
     std::size_t threads_;
     std::optional<SplitDictionary> split_;
+    Document* document_;
+    bool run_ = false; ///< a run of a split dictionary: errors abandon it
+    const std::atomic<bool>* cancelled_ = nullptr;
     Scratch scratch_;
     Scratch* keptScratch_ = nullptr;
-    std::vector<Dictionary::Entry>& entries_ = scratch_.entries;
-    std::vector<Value>& elements_ = scratch_.elements;
+    std::vector<Node::Entry>& entries_ = scratch_.entries;
 };
 
 } // namespace
 
+Document parseTextDocument(std::string_view bytes, const ParseOptions& options) {
+    Document document;
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
+        throw ParseError(std::string(msg::kTooLarge), 0, 0, 0);
+    TextParser parser(bytes, document, options);
+    document.setRoot(parser.parseRoot());
+    return document;
+}
+
 Value parseText(std::string_view bytes, const ParseOptions& options) {
-    return TextParser(bytes, options).parseRoot();
+    return parseTextDocument(bytes, options).root().toValue();
 }
 
 } // namespace plist

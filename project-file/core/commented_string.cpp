@@ -26,12 +26,24 @@ constexpr std::array<std::uint8_t, 256> makeCharacterClasses() {
 constexpr std::array<std::uint8_t, 256> kCharacterClasses = makeCharacterClasses();
 
 // Bare texts hold only unquoted-safe characters and neither "//" nor "___".
+// One pass: a character that repeats the one before it is looked at twice.
 bool isBare(std::string_view text) {
+    char before = '\0';
+    std::size_t underscores = 0;
     for (char ch : text) {
         if (!(kCharacterClasses[static_cast<unsigned char>(ch)] & kBare))
             return false;
+        if (ch == before) {
+            if (ch == '/')
+                return false;
+            if (ch == '_' && ++underscores == 2)
+                return false;
+        } else {
+            underscores = 0;
+        }
+        before = ch;
     }
-    return text.find("//") == std::string_view::npos && text.find("___") == std::string_view::npos;
+    return true;
 }
 
 void appendQuoted(std::string& out, std::string_view text) {

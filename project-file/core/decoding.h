@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/coding/decoder.h"
+#include "platform/plist/node.h"
 #include "platform/plist/value.h"
 #include "project-file/core/object.h"
 
@@ -19,7 +20,7 @@ namespace loomfile {
 /// identifier, the store new references point at, and (while a document is read) the raw top-level values.
 class ProjectDecodingContext {
 public:
-    using ValueReader = std::function<const plist::Value*(std::string_view key)>;
+    using ValueReader = std::function<const plist::Node*(std::string_view key)>;
 
     ProjectDecodingContext(std::shared_ptr<PBXObjects> objects, ValueReader pbxProjValueReader = {});
 
@@ -39,17 +40,38 @@ private:
 /// with a DecodingError (a project-file object cannot carry them).
 plist::Dictionary untypedDictionary(const plist::Dictionary& dictionary, const coding::CodingPath& path);
 plist::Array untypedArray(const plist::Array& array, const coding::CodingPath& path);
+/// The same from the nodes of a parsed document.
+plist::Dictionary untypedDictionary(const plist::Node& dictionary, const coding::CodingPath& path);
 
-/// Reads the keys of one object dictionary (or of the document). The dictionary and the context
-/// must outlive the decoder.
-class ObjectDecoder : public coding::KeyedDecoder {
+/// Reads the keys of one object dictionary (or of the document), straight from the parsed nodes.
+/// The dictionary and the context must outlive the decoder. Its coding path is made only for an
+/// error: the object's is "objects" and its identifier.
+class ObjectDecoder {
 public:
-    /// `ownReference` is the object's identity (null for the document itself).
-    ObjectDecoder(const plist::Dictionary& dictionary, coding::CodingPath path,
-                  ProjectDecodingContext& context, ReferencePtr ownReference = nullptr);
+    /// Decodes the object under `identifier` of "objects"; `ownReference` is its identity.
+    ObjectDecoder(const plist::Node& dictionary, std::string_view identifier, ProjectDecodingContext& context,
+                  ReferencePtr ownReference);
+    /// Decodes a dictionary at `path` (the document's own keys: an empty path).
+    ObjectDecoder(const plist::Node& dictionary, coding::CodingPath path, ProjectDecodingContext& context,
+                  ReferencePtr ownReference = nullptr);
+    /// Decodes a dictionary of values (made in memory) at `path`.
+    ObjectDecoder(const plist::Dictionary& dictionary, coding::CodingPath path, ProjectDecodingContext& context,
+                  ReferencePtr ownReference = nullptr);
 
     ProjectDecodingContext& context() const { return *context_; }
     const ReferencePtr& ownReference() const { return ownReference_; }
+    const plist::Node& node() const { return *dictionary_; }
+    coding::CodingPath codingPath() const;
+
+    bool contains(std::string_view key) const { return dictionary_->find(key) != nullptr; }
+    /// The raw value; throws keyNotFound.
+    const plist::Node& value(std::string_view key) const;
+    const plist::Node* valueIfPresent(std::string_view key) const { return dictionary_->find(key); }
+
+    std::string decodeString(std::string_view key) const;
+    std::optional<std::string> decodeStringIfPresent(std::string_view key) const;
+    std::vector<std::string> decodeStringArray(std::string_view key) const;
+    std::optional<std::vector<std::string>> decodeStringArrayIfPresent(std::string_view key) const;
 
     /// The reference of an identifier, from the context's repository.
     ReferencePtr referenceFor(std::string_view identifier) const;
@@ -72,9 +94,27 @@ public:
     plist::Dictionary decodeDictionary(std::string_view key) const;
     std::optional<plist::Dictionary> decodeDictionaryIfPresent(std::string_view key) const;
 
+    /// A decoder of the dictionary under `key`; throws keyNotFound or typeMismatch.
+    ObjectDecoder nestedDecoder(std::string_view key) const;
+    /// The number of elements of the array under `key`; throws keyNotFound or typeMismatch.
+    std::size_t arrayCount(std::string_view key) const;
+    /// A decoder of the dictionary at `index` of the array under `key`; throws typeMismatch when
+    /// the element is no dictionary.
+    ObjectDecoder elementDecoder(std::string_view key, std::size_t index) const;
+
+    /// The coding path of a key below this dictionary.
+    coding::CodingPath pathFor(std::string_view key) const;
+    [[noreturn]] void throwKeyNotFound(std::string_view key) const;
+    [[noreturn]] void throwTypeMismatch(std::string_view key, std::string_view expected) const;
+    [[noreturn]] void throwDataCorrupted(std::string_view key, std::string debugDescription) const;
+
 private:
+    const plist::Node* dictionary_;
     ProjectDecodingContext* context_;
     ReferencePtr ownReference_;
+    std::string_view identifier_; ///< the object's identifier, when decoding one of "objects"
+    coding::CodingPath prefix_;   ///< the path otherwise
+    std::shared_ptr<plist::Document> owned_; ///< nodes made for a dictionary of values
 };
 
 } // namespace loomfile

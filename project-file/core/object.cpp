@@ -112,7 +112,12 @@ std::size_t hashIdentifier(std::string_view text) noexcept {
     for (std::size_t i = 0; i < n; ++i)
         tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     h = (h ^ tail) * kMul;
-    return static_cast<std::size_t>(h ^ (h >> 32));
+    // A multiply carries a difference only upwards, and identifiers that count up differ in their
+    // last bytes; the finish spreads every bit over the low ones that pick a table slot.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
 }
 
 std::size_t PBXObjectReferenceRepository::findSeeded(std::string_view identifier, std::size_t hash) const {
@@ -152,6 +157,7 @@ ReferencePtr PBXObjectReferenceRepository::getOrCreate(std::string_view referenc
 void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& identifiers,
                                         const std::shared_ptr<PBXObjects>& objects) {
     // Seeding happens before anything else uses the repository, so the table needs no lock.
+    const bool first = seeded_.empty() && references_.empty();
     std::size_t capacity = 16;
     while (capacity < 2 * (seeded_.size() + identifiers.size()))
         capacity *= 2;
@@ -175,6 +181,7 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
         seededStart_.push_back(seededText_.size());
         insertSeeded(seeded_.size(), hash);
     }
+    seededInOrder_ = first && seeded_.size() == identifiers.size();
 }
 
 std::size_t PBXObjectReferenceRepository::size() const {

@@ -106,6 +106,11 @@ public:
     /// Makes references for identifiers known before decoding starts, on one thread, so that
     /// decoding threads find them without taking the lock. Must not run concurrently with anything.
     void seed(const std::vector<std::string_view>& identifiers, const std::shared_ptr<PBXObjects>& objects);
+    /// The reference made by `seed` for the identifier at that position of its list, when that
+    /// seeding was the repository's first and named no identifier twice; else null.
+    ReferencePtr seeded(std::size_t position) const {
+        return seededInOrder_ && position < seeded_.size() ? seeded_[position] : nullptr;
+    }
     std::size_t size() const;
 
 private:
@@ -127,6 +132,7 @@ private:
     }
     std::vector<Slot> slots_;
     std::vector<ReferencePtr> seeded_;
+    bool seededInOrder_ = false;
     std::string seededText_;                  ///< the seeded identifiers, one after the other
     std::vector<std::size_t> seededStart_{0}; ///< where each begins in seededText_, and the end
     struct Hash {

@@ -7,6 +7,7 @@
 #include "project-file/core/object_class.h"
 
 #include <algorithm>
+#include <span>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,7 +28,7 @@ coding::CodingPath objectPath(std::string_view identifier) {
 /// the coding path of a value is only built when an error needs it.
 struct PathStep {
     const PathStep* parent;
-    const std::string* key; ///< null for an array element
+    std::string_view key; ///< empty data for an array element
     std::size_t index;
 };
 
@@ -36,37 +37,38 @@ coding::CodingPath pathOf(std::string_view identifier, const PathStep* step) {
     const std::size_t objectDepth = path.size();
     for (; step; step = step->parent) {
         path.insert(path.begin() + static_cast<std::ptrdiff_t>(objectDepth),
-                    step->key ? coding::CodingKey{*step->key, std::nullopt}
-                              : coding::CodingKey::index(static_cast<int>(step->index)));
+                    step->key.data() ? coding::CodingKey{std::string(step->key), std::nullopt}
+                                     : coding::CodingKey::index(static_cast<int>(step->index)));
     }
     return path;
 }
 
 /// A project-file object holds texts, numbers, lists and dictionaries only; a date or data value
 /// (possible in XML and binary lists) has no place in one.
-void rejectDatesAndData(const plist::Value& value, std::string_view identifier, const PathStep* step) {
+void rejectDatesAndData(const plist::Node& value, std::string_view identifier, const PathStep* step) {
     switch (value.type()) {
     case plist::Value::Type::Date:
     case plist::Value::Type::Data:
         throw coding::DecodingError::dataCorrupted(pathOf(identifier, step),
                                                    std::string("A project-file object cannot hold a ") +
-                                                       (value.isDate() ? "date" : "data") + " value.");
+                                                       (value.type() == plist::Value::Type::Date ? "date" : "data") +
+                                                       " value.");
     case plist::Value::Type::Array: {
-        const auto& array = *value.asArray();
-        for (std::size_t i = 0; i < array.size(); ++i) {
-            if (array[i].isString())
+        const auto elements = value.elements();
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (elements[i].isString())
                 continue;
-            const PathStep child{step, nullptr, i};
-            rejectDatesAndData(array[i], identifier, &child);
+            const PathStep child{step, {}, i};
+            rejectDatesAndData(elements[i], identifier, &child);
         }
         break;
     }
     case plist::Value::Type::Dictionary:
-        for (const auto& [key, child] : *value.asDictionary()) {
-            if (child.isString())
+        for (const plist::Node::Entry& entry : value.entries()) {
+            if (entry.value.isString())
                 continue;
-            const PathStep childStep{step, &key, 0};
-            rejectDatesAndData(child, identifier, &childStep);
+            const PathStep childStep{step, entry.key.text(), 0};
+            rejectDatesAndData(entry.value, identifier, &childStep);
         }
         break;
     default:
@@ -75,18 +77,18 @@ void rejectDatesAndData(const plist::Value& value, std::string_view identifier, 
 }
 
 /// Decodes one object dictionary: the class by its isa, then the class's own keys.
-ObjectPtr parseObject(std::string_view identifier, const plist::Value& value,
-                      ProjectDecodingContext& context) {
-    const plist::Dictionary& dictionary = *value.asDictionary();
+ObjectPtr parseObject(std::string_view identifier, const plist::Node& value, ProjectDecodingContext& context,
+                      ReferencePtr ownReference) {
     rejectDatesAndData(value, identifier, nullptr);
-    const plist::Value* isa = dictionary.find("isa");
+    const plist::Node* isa = value.find("isa");
     if (!isa || !isa->isString())
         throw PBXObjectError::missingIsa();
-    auto kind = objectKind(*isa->asString());
+    auto kind = objectKind(isa->text());
     if (!kind)
-        throw PBXObjectError::unknownElement(*isa->asString());
-    ObjectDecoder decoder(dictionary, objectPath(identifier), context,
-                          context.objectReferenceRepository().getOrCreate(identifier, context.objects()));
+        throw PBXObjectError::unknownElement(std::string(isa->text()));
+    if (!ownReference)
+        ownReference = context.objectReferenceRepository().getOrCreate(identifier, context.objects());
+    ObjectDecoder decoder(value, identifier, context, std::move(ownReference));
     return decodeObject(*kind, decoder);
 }
 
@@ -120,72 +122,57 @@ DocumentWriter& documentWriter() {
 
 /// The file parsed as a property list; its root must be a dictionary. A text list's "objects" is
 /// split where Xcode begins an entry, a line of two tabs and a key.
-plist::Value parseRoot(std::string_view bytes, std::size_t threads) {
-    plist::Value root = plist::parse(bytes, {threads, plist::SplitDictionary{"objects", "\t\t"}});
-    if (!root.isDictionary())
-        throw coding::DecodingError::typeMismatch({}, "Dictionary<String, Any>", root);
-    return root;
+plist::Document parseRoot(std::string_view bytes, std::size_t threads) {
+    plist::Document document = plist::parseDocument(bytes, {threads, plist::SplitDictionary{"objects", "\t\t"}});
+    if (!document.root().isDictionary())
+        throw coding::DecodingError::typeMismatch({}, "Dictionary<String, Any>", document.root().type());
+    return document;
 }
 
 /// The object dictionaries under "objects"; none at all when any value there is not a dictionary,
 /// since one such value makes the whole set unusable. Throws a type mismatch for an "objects"
 /// that is no dictionary.
-plist::Dictionary* objectDictionaries(plist::Dictionary& root, const ObjectDecoder& document,
-                                      plist::Dictionary& none) {
-    plist::Value* value = root.find("objects");
+std::span<const plist::Node::Entry> objectDictionaries(const plist::Node& root, const ObjectDecoder& document) {
+    const plist::Node* value = root.find("objects");
     if (!value)
-        return &none;
+        return {};
     if (!value->isDictionary())
         document.throwTypeMismatch("objects", "Dictionary<String, Any>");
-    plist::Dictionary* objects = value->asDictionary();
-    for (const auto& [identifier, object] : *objects)
-        if (!object.isDictionary())
-            return &none;
-    return objects;
+    for (const plist::Node::Entry& entry : value->entries())
+        if (!entry.value.isDictionary())
+            return {};
+    return value->entries();
 }
 
-/// Every object decoded through `context`, in chunks in dictionary order, and the raw values
-/// freed. The first failing object in dictionary order fails the read, whatever the threads.
-std::vector<std::vector<ObjectPtr>> decodeObjects(plist::Dictionary& rawObjects,
+/// Every object decoded through `context`, in chunks in dictionary order. The first failing
+/// object in dictionary order fails the read, whatever the threads.
+std::vector<std::vector<ObjectPtr>> decodeObjects(std::span<const plist::Node::Entry> rawObjects,
                                                   ProjectDecodingContext& context, std::size_t threads) {
     {
         std::vector<std::string_view> identifiers;
         identifiers.reserve(rawObjects.size());
-        for (const auto& [identifier, object] : rawObjects)
-            identifiers.push_back(identifier);
+        for (const plist::Node::Entry& entry : rawObjects)
+            identifiers.push_back(entry.key.text());
         context.objectReferenceRepository().seed(identifiers, context.objects());
     }
 
     const std::size_t count = rawObjects.size();
     // Decoding is mostly allocation, and the allocator serialises threads that allocate and free
-    // across each other's arenas: measured here, decoding on several threads only breaks even
-    // around 100,000 objects and loses below. So the automatic choice decodes large files
-    // concurrently and the rest on this thread; an explicit thread count is always honoured.
-    constexpr std::size_t kConcurrentDecodeMinimum = 100000;
+    // across each other's arenas: measured here, decoding the generated 100,000 objects on
+    // several threads still lost to one. So the automatic choice decodes on this thread up to half
+    // a million objects; an explicit thread count is always honoured.
+    constexpr std::size_t kConcurrentDecodeMinimum = 500000;
     const std::size_t decodeThreads = threads == 0 && count < kConcurrentDecodeMinimum ? 1 : threads;
     constexpr std::size_t kChunk = 512;
-    auto entries = rawObjects.begin();
-    auto decoded = concurrency::chunkResults<std::vector<ObjectPtr>>(
+    return concurrency::chunkResults<std::vector<ObjectPtr>>(
         count, kChunk,
         [&](std::size_t begin, std::size_t end, std::vector<ObjectPtr>& out) {
             out.reserve(end - begin);
-            for (std::size_t i = begin; i < end; ++i) {
-                const auto& [identifier, object] = *(entries + static_cast<std::ptrdiff_t>(i));
-                out.push_back(parseObject(identifier, object, context));
-            }
-        },
-        decodeThreads);
-
-    // The raw values are done with. Freeing them is a good part of a read, so it is shared out
-    // too; freeing them while decoding instead made threads wait on the allocator's locks.
-    concurrency::concurrentChunks(
-        count, kChunk,
-        [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
-                (entries + static_cast<std::ptrdiff_t>(i))->second = plist::Value();
+                out.push_back(parseObject(rawObjects[i].key.text(), rawObjects[i].value, context,
+                                          context.objectReferenceRepository().seeded(i)));
         },
         decodeThreads);
-    return decoded;
 }
 
 /// Files the decoded objects in the store, room made for each class first.
@@ -221,14 +208,20 @@ std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& 
 }
 
 void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options) {
-    plist::Value root = parseRoot(bytes, options.threads);
-    plist::Dictionary& rootDictionary = *root.asDictionary();
+    // Parsing on several threads leaves the nodes in other cores' caches, and decoding them here
+    // then waits on memory: measured on this package's largest inputs (up to the generated 21 MB
+    // file), the split parse never beat one thread, even with cores to spare. So the automatic
+    // choice parses on this thread below 64 MB; an explicit thread count is always honoured.
+    constexpr std::size_t kConcurrentParseMinimum = std::size_t(64) << 20;
+    const std::size_t parseThreads = options.threads == 0 && bytes.size() < kConcurrentParseMinimum ? 1 : options.threads;
+    const plist::Document parsed = parseRoot(bytes, parseThreads);
+    const plist::Node& rootDictionary = parsed.root();
 
     // The document's own keys, through a context that can hand out the raw top-level values.
     auto store = PBXObjects::make();
     ProjectDecodingContext documentContext(
         store, [&rootDictionary](std::string_view key) { return rootDictionary.find(key); });
-    ObjectDecoder document(rootDictionary, {}, documentContext);
+    ObjectDecoder document(rootDictionary, coding::CodingPath(), documentContext);
     ReferencePtr rootReference = document.referenceFor(document.decodeString("rootObject"));
     objectVersion = document.decodeIntIfPresent("objectVersion").value_or(0);
     archiveVersion = document.decodeIntIfPresent("archiveVersion").value_or(1);
@@ -237,8 +230,7 @@ void PBXProj::read(std::string_view bytes, const Path& path, ReadOptions options
     // Objects decode through a context of their own; references to identifiers that no entry
     // carries keep pointing at its store, which lives until the read is over: during the read they
     // are not found, afterwards their store is gone.
-    plist::Dictionary noObjects;
-    plist::Dictionary& rawObjects = *objectDictionaries(rootDictionary, document, noObjects);
+    const std::span<const plist::Node::Entry> rawObjects = objectDictionaries(rootDictionary, document);
     ProjectDecodingContext objectContext(PBXObjects::make());
     fileObjects(*store, decodeObjects(rawObjects, objectContext, options.threads));
     objects_ = store;

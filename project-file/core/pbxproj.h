@@ -76,8 +76,9 @@ public:
 
 /// Options of one read.
 struct ReadOptions {
-    /// Threads that parse and decode: 0 to choose by size (large files on all cores), 1 for the
-    /// calling thread alone, N for at most N threads.
+    /// Threads that parse and decode: 0 to choose by size (files of 64 MB or half a million
+    /// objects on all cores, smaller ones on the calling thread, which is faster for them), 1 for
+    /// the calling thread alone, N for at most N threads.
     std::size_t threads = 0;
 };
 

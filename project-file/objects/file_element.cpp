@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -100,6 +101,43 @@ std::weak_ptr<PBXFileElement> PBXFileElement::link() {
     return std::shared_ptr<PBXFileElement>(lifeToken_, this);
 }
 
+namespace {
+/// The elements a walk has met: open addressing over their addresses, with no node per element.
+class PointerSet {
+public:
+    /// False when the element was there already.
+    bool insert(const void* element) {
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = spread(element) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == element)
+                return false;
+            if (!slots_[i]) {
+                slots_[i] = element;
+                ++count_;
+                return true;
+            }
+        }
+    }
+
+private:
+    static std::size_t spread(const void* element) {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(element) >> 4) * 0x9E3779B97F4A7C15ull >> 17);
+    }
+    void grow() {
+        std::vector<const void*> old(std::max<std::size_t>(64, 2 * slots_.size()), nullptr);
+        old.swap(slots_);
+        count_ = 0;
+        for (const void* element : old)
+            if (element)
+                insert(element);
+    }
+    std::vector<const void*> slots_;
+    std::size_t count_ = 0;
+};
+} // namespace
+
 void PBXFileElement::assignParentToChildren() {
     auto* root = dynCast<PBXGroup>(this);
     if (!root || root->childrenReferences.empty())
@@ -112,7 +150,7 @@ void PBXFileElement::assignParentToChildren() {
         std::weak_ptr<PBXFileElement> link;
         std::size_t next;
     };
-    std::unordered_set<const PBXFileElement*> visited;
+    PointerSet visited;
     visited.insert(root);
     std::vector<Frame> stack;
     stack.push_back({root, root->link(), 0});
@@ -124,7 +162,7 @@ void PBXFileElement::assignParentToChildren() {
         }
         const ReferencePtr& reference = frame.group->childrenReferences[frame.next++];
         PBXFileElement* child = reference ? reference->resolvedObject<PBXFileElement>() : nullptr;
-        if (!child || !visited.insert(child).second)
+        if (!child || !visited.insert(child))
             continue;
         child->parent = frame.link;
         if (auto* group = dynCast<PBXGroup>(child); group && !group->childrenReferences.empty()) {

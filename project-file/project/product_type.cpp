@@ -85,7 +85,7 @@ std::optional<std::string_view> fileExtension(PBXProductType type) {
     return extension;
 }
 
-std::optional<PBXProductType> decodeProductTypeIfPresent(const coding::KeyedDecoder& decoder,
+std::optional<PBXProductType> decodeProductTypeIfPresent(const ObjectDecoder& decoder,
                                                          std::string_view key) {
     std::optional<std::string> text = decoder.decodeStringIfPresent(key);
     if (!text)

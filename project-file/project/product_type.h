@@ -1,7 +1,7 @@
 // The kinds of product a target builds, with the IDE's identifier and file extension of each.
 #pragma once
 
-#include "platform/coding/decoder.h"
+#include "project-file/core/decoding.h"
 
 #include <cstdint>
 #include <optional>
@@ -57,7 +57,7 @@ std::optional<std::string_view> fileExtension(PBXProductType type);
 
 /// The product type under `key`: absent when the key is missing; a text naming no product type is
 /// data corrupted, a value that is not a text a type mismatch.
-std::optional<PBXProductType> decodeProductTypeIfPresent(const coding::KeyedDecoder& decoder,
+std::optional<PBXProductType> decodeProductTypeIfPresent(const ObjectDecoder& decoder,
                                                          std::string_view key);
 
 } // namespace loomfile

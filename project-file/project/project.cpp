@@ -54,13 +54,13 @@ std::vector<ProjectReference> decodeProjectReferences(const ObjectDecoder& d) {
     std::vector<ProjectReference> out;
     if (!d.contains("projectReferences"))
         return out;
-    coding::UnkeyedDecoder list = d.nestedUnkeyedContainer("projectReferences");
-    out.reserve(list.count());
-    while (!list.isAtEnd()) {
-        coding::KeyedDecoder element = list.nestedContainer();
+    const std::size_t count = d.arrayCount("projectReferences");
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ObjectDecoder element = d.elementDecoder("projectReferences", i);
         ProjectReference references;
-        for (const auto& entry : element.dictionary())
-            references.emplace(entry.first, d.referenceFor(element.decodeString(entry.first)));
+        for (const plist::Node::Entry& entry : element.node().entries())
+            references.emplace(std::string(entry.key.text()), d.referenceFor(element.decodeString(entry.key.text())));
         out.push_back(std::move(references));
     }
     return out;

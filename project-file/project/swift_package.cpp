@@ -13,7 +13,7 @@ namespace {
 std::optional<Requirement> decodeRequirement(const ObjectDecoder& d) {
     if (!d.contains("requirement"))
         return std::nullopt;
-    coding::KeyedDecoder requirement = d.nestedContainer("requirement");
+    const ObjectDecoder requirement = d.nestedDecoder("requirement");
     const std::string kind = requirement.decodeString("kind");
     if (kind == "revision")
         return Requirement::revision(requirement.decodeString("revision"));

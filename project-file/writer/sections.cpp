@@ -101,6 +101,16 @@ Collected collect(const PBXObjects& objects, PBXFileOrder fileListOrder) {
     return collected;
 }
 
+/// A little more than an entry of a real project file takes on average, so that the text of a
+/// whole file is laid out in one reserved buffer.
+constexpr std::size_t kBytesPerEntry = 288;
+/// Below this many entries, threads cost more than they save.
+constexpr std::size_t kOneThreadItems = 256;
+/// The automatic choice stays on one thread further: measured here, laying out the generated
+/// 100,000 objects on all cores was no faster than on one (the entries' allocations contend, and
+/// the chunks are copied once more).
+constexpr std::size_t kAutomaticOneThreadItems = 500000;
+
 /// One entry's text, with its section's opening and closing lines where it stands first or last.
 void render(std::string& text, const Item& item) {
     const std::string_view name = isaName(kSectionOrder[item.section]);
@@ -118,6 +128,23 @@ void appendObjectSections(std::string& out, const PBXObjects& objects, PBXFileOr
                           std::size_t threads) {
     const Collected collected = collect(objects, fileListOrder);
     const std::vector<Item>& items = collected.items;
+
+    // On one thread the entries go straight into the text; an entry that fails leaves the text as
+    // it was.
+    const std::size_t workers = threads == 0 ? concurrency::hardwareThreads() : threads;
+    const std::size_t oneThreadItems = threads == 0 ? kAutomaticOneThreadItems : kOneThreadItems;
+    if (workers == 1 || items.size() <= oneThreadItems) {
+        const std::size_t size = out.size();
+        out.reserve(size + items.size() * kBytesPerEntry);
+        try {
+            for (const Item& item : items)
+                render(out, item);
+        } catch (...) {
+            out.resize(size);
+            throw;
+        }
+        return;
+    }
 
     // Chunks of entries are laid out in parallel and joined in order; the first failing entry in
     // output order fails the whole, and then nothing is appended.

@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     std::string bytes;
     if (std::strcmp(shape, "nested-groups") == 0) {
         bytes = regression::nestedGroups(number(first, 100000));
+    } else if (std::strcmp(shape, "entry-like-nesting") == 0) {
+        bytes = regression::entryLikeNesting(number(first, 64), number(second, 35000));
+    } else if (std::strcmp(shape, "empty-lists") == 0) {
+        bytes = regression::emptyLists(number(first, 52000000));
     } else if (std::strcmp(shape, "shared-references") == 0) {
         bytes = regression::sharedReferences(number(first, 1048576), number(second, 63));
     } else if (std::strcmp(shape, "invalid-utf8-text") == 0) {
@@ -32,6 +36,8 @@ int main(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "usage: regression-shape SHAPE [SCALE...] > file\n"
                              "  nested-groups [levels=100000]\n"
+                             "  entry-like-nesting [levels=64] [lines=35000]\n"
+                             "  empty-lists [count=52000000]\n"
                              "  shared-references [references=1048576] [copies=63]\n"
                              "  invalid-utf8-text | invalid-utf8-xml | invalid-utf8-binary\n");
         return 2;

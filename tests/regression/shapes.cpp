@@ -285,6 +285,36 @@ std::string nestedGroups(std::size_t levels) {
     return out;
 }
 
+std::string entryLikeNesting(std::size_t levels, std::size_t lines) {
+    std::string settings;
+    settings.reserve(levels * (lines * 24 + 32));
+    for (std::size_t level = 0; level < levels; ++level) {
+        settings += "\t\tlevel" + std::to_string(level) + " = {\n";
+        for (std::size_t line = 0; line < lines; ++line)
+            settings += "\t\tsetting" + std::to_string(line) + " = value;\n";
+    }
+    for (std::size_t level = 0; level < levels; ++level)
+        settings += "\t\t};\n";
+
+    std::string project = nestedGroups(1);
+    const std::string_view empty = "buildSettings = {\n";
+    project.insert(project.find(empty) + empty.size(), settings);
+    return project;
+}
+
+std::string emptyLists(std::size_t count) {
+    std::string project = nestedGroups(1);
+    std::string lists = "\tlists = (";
+    lists.reserve(lists.size() + 3 * count + 8);
+    for (std::size_t i = 0; i < count; ++i)
+        lists += "(),";
+    lists += ");\n";
+    // A key of the root that no decoding reads: the read parses it and goes on.
+    const std::string_view before = "\trootObject = ";
+    project.insert(project.find(before), lists);
+    return project;
+}
+
 std::string sharedReferences(std::size_t references, std::size_t copies) {
     BinaryList list;
     const std::size_t yes = list.boolean(true);

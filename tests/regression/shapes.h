@@ -13,6 +13,16 @@ namespace regression {
 /// it writes back byte for byte.
 std::string nestedGroups(std::size_t levels);
 
+/// A small project whose configuration's build settings nest `levels` dictionaries, each opening
+/// on a line indented as an entry of "objects" is (two tabs and a key), each holding `lines` such
+/// lines before the next level (64 levels of 35,000 lines make 52 MB). A parallel parse that cuts
+/// "objects" at such lines guesses wrong at nearly every cut.
+std::string entryLikeNesting(std::size_t levels, std::size_t lines);
+
+/// A small project with one more top-level key that holds a list of `count` empty lists (52
+/// million make 208 MB).
+std::string emptyLists(std::size_t count);
+
 /// A binary property list whose root array lists one array `copies` times, that array holding
 /// `references` references to a single `true` (1,048,576 and 63 make a 1 MB file that spells 66
 /// million values).

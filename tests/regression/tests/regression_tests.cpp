@@ -6,6 +6,7 @@
 #include "platform/plist/reader.h"
 #include "project-file/core/pbxproj.h"
 #include "project-file/core/tests/test_support.h"
+#include "project-file/objects/build_configuration.h"
 #include "project-file/objects/group.h"
 #include "project-file/project/project.h"
 #include "project-file/writer/encoder.h"
@@ -208,3 +209,42 @@ TEST(InvalidUTF8, WhatEveryFormatReadsWritesAndReadsBack) {
 }
 
 } // namespace
+
+// ---- Dictionaries nested inside one object, each opening on a line that looks like an entry ----
+
+TEST(EntryLikeNesting, ReadsWithinTheBoundOnOneThreadAndOnAll) {
+    // 2 MB: "objects" is cut into runs, and nearly every cut lands inside the nesting.
+    const std::string bytes = regression::entryLikeNesting(64, 1400);
+    for (std::size_t threads : {std::size_t(1), std::size_t(0), std::size_t(8)}) {
+        SCOPED_TRACE(threads);
+        MeasuredRead read = measuredRead(bytes, threads);
+        EXPECT_LE(read.peak, 10 * bytes.size());
+        const auto configurations = read.document->buildConfigurations();
+        ASSERT_EQ(configurations.size(), 1u);
+        const plist::Dictionary* level = &configurations[0]->buildSettings;
+        for (int depth = 0; depth < 64 && level; ++depth) {
+            const plist::Value* next = level->find("level" + std::to_string(depth));
+            ASSERT_NE(next, nullptr) << depth;
+            EXPECT_EQ(next->asDictionary()->size(), depth == 63 ? 1400u : 1401u);
+            level = next->asDictionary();
+        }
+    }
+}
+
+// ---- A list of empty lists ----
+
+TEST(EmptyLists, ReadWithinTheBoundOnOneThreadAndOnAll) {
+    // A million empty lists, 3 MB: the list is kept once, in the parser's own storage.
+    const std::string bytes = regression::emptyLists(1000000);
+    for (std::size_t threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        MeasuredRead read = measuredRead(bytes, threads);
+        EXPECT_LE(read.peak, 10 * bytes.size());
+        EXPECT_EQ(read.document->groups().size(), 2u);
+    }
+    const plist::Document parsed = plist::parseDocument(bytes);
+    const plist::Node* lists = parsed.root().find("lists");
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(lists->size(), 1000000u);
+    EXPECT_TRUE(lists->elements().back().isArray());
+}
