@@ -10,6 +10,7 @@
 #include "project-file/core/project_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <cstdint>
@@ -399,12 +400,59 @@ namespace fieldcodec {
 // ---- Writing an entry straight to text ----
 
 /// One key of an entry written straight to text: a table field written from its member (`field`),
-/// or a value made beforehand in the entry's dictionary of made values (`made`).
+/// or a value made beforehand in the entry's dictionary of made values (`made`). `rank` orders the
+/// keys: twice the number of the table's keys that sort before it, one more when it is one of them.
 struct WrittenKey {
-    std::string_view key;
+    std::uint16_t rank;
     std::uint16_t field;
     std::int16_t made; ///< position among the made values, or -1
 };
+
+template <class F> constexpr std::string_view keyOf(const F& f) {
+    if constexpr (Shape<F>::keyed)
+        return f.key;
+    else
+        return {};
+}
+
+/// The keys of a table's keyed fields in code-point order, and the rank of each field's key among them.
+template <std::size_t N> struct KeyRanks {
+    std::array<std::string_view, N> sorted{};
+    std::size_t keyed = 0;
+    std::array<std::uint16_t, N> rank{};
+
+    /// The rank of any key.
+    constexpr std::uint16_t of(std::string_view key) const {
+        std::size_t before = 0;
+        bool listed = false;
+        for (std::size_t i = 0; i < keyed; ++i) {
+            before += sorted[i] < key;
+            listed = listed || sorted[i] == key;
+        }
+        return static_cast<std::uint16_t>(2 * before + (listed ? 1 : 0));
+    }
+};
+
+/// The key ranks of class T's table, worked out once when compiling.
+template <class T>
+inline constexpr auto kKeyRanks = [] {
+    constexpr std::size_t kFields = std::tuple_size_v<std::decay_t<decltype(fieldsOf<T>)>>;
+    KeyRanks<kFields> r;
+    std::array<std::string_view, kFields> keys{};
+    std::array<bool, kFields> isKeyed{};
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((isKeyed[I] = Shape<std::decay_t<decltype(std::get<I>(fieldsOf<T>))>>::keyed,
+          keys[I] = keyOf(std::get<I>(fieldsOf<T>))),
+         ...);
+    }(std::make_index_sequence<kFields>());
+    for (std::size_t i = 0; i < kFields; ++i)
+        if (isKeyed[i])
+            r.sorted[r.keyed++] = keys[i];
+    std::sort(r.sorted.begin(), r.sorted.begin() + static_cast<std::ptrdiff_t>(r.keyed));
+    for (std::size_t i = 0; i < kFields; ++i)
+        r.rank[i] = r.of(keys[i]);
+    return r;
+}();
 
 inline void emit(EntryText& text, const std::string& value) {
     text.scalar(value);
@@ -526,24 +574,30 @@ void writeTableEntry(const T& object, const std::string& reference, const std::o
         else
             keys[count++] = key;
     };
+    constexpr const auto& ranks = fieldcodec::kKeyRanks<T>;
     auto plan = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
         constexpr const auto& f = std::get<I>(fieldsOf<T>);
         using Shape = fieldcodec::Shape<std::decay_t<decltype(f)>>;
         if constexpr (Shape::custom) {
-            if (f.write) {
+            // Either function of a special key may be absent; a parameter keeps the test at run time.
+            auto custom = [&](const auto& field) {
+                if (!field.write)
+                    return;
                 const std::size_t before = made.size();
-                f.write(object, made);
+                field.write(object, made);
                 for (std::size_t m = before; m < made.size(); ++m)
-                    add({{}, 0, static_cast<std::int16_t>(m)});
-            }
+                    add({ranks.of((made.begin() + static_cast<std::ptrdiff_t>(m))->first.string), 0,
+                         static_cast<std::int16_t>(m)});
+            };
+            custom(f);
         } else if constexpr (Shape::keyed) {
             const std::size_t before = made.size();
             switch (fieldcodec::writing(object, object.*(f.member), f, made)) {
             case 1:
-                add({f.key, static_cast<std::uint16_t>(I), -1});
+                add({ranks.rank[I], static_cast<std::uint16_t>(I), -1});
                 break;
             case 2:
-                add({{}, 0, static_cast<std::int16_t>(before)});
+                add({ranks.rank[I], 0, static_cast<std::int16_t>(before)});
                 break;
             default:
                 break;
@@ -559,15 +613,12 @@ void writeTableEntry(const T& object, const std::string& reference, const std::o
                           multiline);
         return;
     }
-    // The made values are all in place now, so their keys can be viewed.
-    for (std::size_t k = 0; k < count; ++k)
-        if (keys[k].made >= 0)
-            keys[k].key = (made.begin() + keys[k].made)->first.string;
-    // A stable insertion sort: a dozen keys, and no buffer to allocate.
+    // A stable insertion sort by rank: a dozen keys that mostly come in order, and no buffer to
+    // allocate. Equal ranks are equal keys, which keep the table's order.
     for (std::size_t k = 1; k < count; ++k) {
         const fieldcodec::WrittenKey key = keys[k];
         std::size_t at = k;
-        for (; at > 0 && key.key < keys[at - 1].key; --at)
+        for (; at > 0 && key.rank < keys[at - 1].rank; --at)
             keys[at] = keys[at - 1];
         keys[at] = key;
     }
@@ -584,7 +635,7 @@ void writeTableEntry(const T& object, const std::string& reference, const std::o
                            [&] { text.value(entry.second); });
                 continue;
             }
-            text.entry(key.key, std::nullopt, text.multiline(), [&] {
+            text.entry(ranks.sorted[key.rank / 2], std::nullopt, text.multiline(), [&] {
                 [&]<std::size_t... I>(std::index_sequence<I...>) {
                     auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
                         constexpr const auto& f = std::get<J>(fieldsOf<T>);

@@ -4,6 +4,7 @@
 #include "project-file/core/linked_equality.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_set>
@@ -221,10 +222,30 @@ std::vector<ObjectPtr> PBXObjects::objects(ObjectKind kind) const {
 }
 
 std::vector<ObjectPtr> PBXObjects::objectsByIdentifier(ObjectKind kind) const {
-    auto out = objects(kind);
-    // Identifiers are unique within a class, so this is a strict order.
-    std::sort(out.begin(), out.end(),
-              [](const ObjectPtr& a, const ObjectPtr& b) { return a->uuid() < b->uuid(); });
+    // Sorted by keys that hold the identifier's first eight bytes as a number, so that most
+    // comparisons look at no object; identifiers are unique within a class, so the order is strict.
+    struct Keyed {
+        std::uint64_t head;
+        std::string_view identifier;
+        const ObjectPtr* object;
+    };
+    std::vector<ObjectPtr> all = objects(kind);
+    std::vector<Keyed> keyed;
+    keyed.reserve(all.size());
+    for (const ObjectPtr& object : all) {
+        const std::string_view identifier = object->uuid();
+        std::uint64_t head = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            head = head << 8 | (i < identifier.size() ? static_cast<unsigned char>(identifier[i]) : 0u);
+        keyed.push_back({head, identifier, &object});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.head != b.head ? a.head < b.head : a.identifier < b.identifier;
+    });
+    std::vector<ObjectPtr> out;
+    out.reserve(all.size());
+    for (const Keyed& k : keyed)
+        out.push_back(*k.object);
     return out;
 }
 

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -42,18 +41,17 @@ void markSection(std::vector<Item>& items, std::size_t begin) {
 /// and pairs keep the objects alive while they are laid out.
 struct Collected {
     std::vector<std::vector<ObjectPtr>> snapshots;
-    std::map<std::string, PBXBuildPhaseFile> pairs;
+    std::vector<PBXBuildPhaseFile> pairs;
     std::vector<Item> items;
 };
 
 /// The build files that phases list, in their section's order.
 void collectBuildFiles(Collected& collected, const PBXObjects& objects, PBXFileOrder fileListOrder,
                        std::uint8_t section) {
-    collected.pairs = buildPhaseFileByBuildFile(objects);
+    collected.pairs = buildPhaseFilesByIdentifier(objects);
     std::vector<const PBXBuildPhaseFile*> ordered;
     ordered.reserve(collected.pairs.size());
-    // The map is ordered by identifier already.
-    for (const auto& [identifier, pair] : collected.pairs)
+    for (const PBXBuildPhaseFile& pair : collected.pairs)
         ordered.push_back(&pair);
     if (fileListOrder == PBXFileOrder::byFilename) {
         const BuildFileSectionOrder order{fileListOrder};
