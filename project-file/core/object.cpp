@@ -30,19 +30,27 @@ namespace {
 /// its allocator, so they go with the last of them. Used from one thread at a time.
 class ReferenceBlocks {
 public:
+    /// Blocks for about `expected` references: the first is made large enough for all of them,
+    /// since every block freed wakes the allocator's sweep of small free chunks.
+    explicit ReferenceBlocks(std::size_t expected) : expected_(expected) {}
+
     void* take(std::size_t bytes, std::size_t alignment) {
         std::size_t offset = (used_ + alignment - 1) & ~(alignment - 1);
-        if (blocks_.empty() || offset + bytes > kBlockSize) {
-            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(std::max(kBlockSize, bytes)));
+        if (blocks_.empty() || offset + bytes > size_) {
+            size_ = std::max(kBlockSize, (bytes + alignment) * expected_);
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size_));
             offset = 0;
         }
         used_ = offset + bytes;
+        expected_ = expected_ > 1 ? expected_ - 1 : 1;
         return blocks_.back().get() + offset;
     }
 
 private:
-    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kBlockSize = 16 * 1024;
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::size_t expected_;
+    std::size_t size_ = 0;
     std::size_t used_ = 0;
 };
 
@@ -216,7 +224,7 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
     for (std::string_view id : identifiers)
         bytes += id.size();
     seededText_.reserve(bytes);
-    const BlockAllocator<PBXObjectReference> allocator(std::make_shared<ReferenceBlocks>());
+    const BlockAllocator<PBXObjectReference> allocator(std::make_shared<ReferenceBlocks>(identifiers.size()));
     for (std::string_view id : identifiers) {
         const std::size_t hash = hashIdentifier(id);
         if (findSeeded(id, hash))
