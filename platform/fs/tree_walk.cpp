@@ -324,6 +324,13 @@ TreeWalkResult walkTree(const Path& root, const std::function<bool(const TreeEnt
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), root.string());
+    // A folder that lists its names but may not be searched gives entries that can be neither
+    // opened nor looked at: it is as unreadable as one that cannot be listed.
+    if (::faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw std::system_error(error, std::generic_category(), root.string());
+    }
 
     Task task;
     task.path = root.string();

@@ -43,7 +43,7 @@ std::size_t defaultWalkThreads();
 /// thread is one of them) and calls `visit` once for every entry but "." and "..". For a
 /// directory, `visit` returns whether to walk into it. `visit` runs on several threads at once.
 /// Throws std::system_error naming the root when the root cannot be opened as a folder or read
-/// (missing, not a folder, no permission). An exception thrown by `visit` stops the walk and is
+/// (missing, not a folder, no permission to list or to search it). An exception thrown by `visit` stops the walk and is
 /// rethrown once the workers have stopped.
 TreeWalkResult walkTree(const Path& root, const std::function<bool(const TreeEntry&)>& visit,
                         std::size_t threads = 0);

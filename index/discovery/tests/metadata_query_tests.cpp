@@ -208,9 +208,18 @@ TEST_F(Discovery, GrantedFolderThatIsMissingNotAFolderOrUnreadableFailsAsNotExec
     };
     expectNotExecuted(root_ / "missing");
     expectNotExecuted(root_ / "plain");
+    // A folder that lists its names but cannot be searched: its items cannot be read, and an
+    // empty result would read as "every item is gone".
+    folder("listOnly/App.xcodeproj");
+    file("listOnly/Package.swift");
     ASSERT_EQ(::chmod((root_ / "closed").string().c_str(), 0), 0);
+    ASSERT_EQ(::chmod((root_ / "listOnly").string().c_str(), 0444), 0);
     const Path closed = root_ / "closed";
-    files::testing::asUnprivileged([&] { expectNotExecuted(closed); });
+    const Path listOnly = root_ / "listOnly";
+    files::testing::asUnprivileged([&] {
+        expectNotExecuted(closed);
+        expectNotExecuted(listOnly);
+    });
 }
 
 TEST_F(Discovery, GrantedFolderThatIsItselfAnItemIsFound) {

@@ -199,9 +199,14 @@ TEST_F(Storage, AnOldStoreNeverReplacesOrJoinsAStoreThatIsAlreadyThere) {
     const std::string current = bytes(storeFolder_ / "Orvanta.sqlite");
     makeOldStore(oldFolder_, "/old/App.xcodeproj");
     std::ofstream(oldFolder_ / "notes.txt") << "n";
+    // A name the store folder already has is left where it is; the file there is not replaced.
+    std::ofstream(storeFolder_ / "kept.txt") << "new";
+    std::ofstream(oldFolder_ / "kept.txt") << "old";
     start();
     EXPECT_TRUE(logged("Store has been migrated"));
     EXPECT_TRUE(fs::exists(storeFolder_ / "notes.txt"));
+    EXPECT_EQ(bytes(storeFolder_ / "kept.txt"), "new");
+    EXPECT_EQ(bytes(oldFolder_ / "kept.txt"), "old");
     for (const char* suffix : {"", "-wal", "-shm"})
         EXPECT_TRUE(fs::exists(oldFolder_ / (std::string("Orvanta.sqlite") + suffix))) << suffix;
     EXPECT_TRUE(fetch<Project>().empty());
@@ -251,9 +256,12 @@ TEST_F(Storage, AStoreFileThatCannotBeOpenedIsLoggedAndKeptAndTheAppRunsWithoutI
         EXPECT_TRUE(logged("The store is not loaded.")); // the default tags' save
         EXPECT_FALSE(defaults_->boolForKey(keys::initialDataPrefilled));
         EXPECT_THROW(fetch<Tag>(), persistence::Error);
+        clearLog();
         auto created = storage_->createTag("New", "#112233");
         dispatch::runMainQueueUntil([&] { return created.isResolved(); });
         EXPECT_EQ(promise::describe(created.rejectionError()), "The store is not loaded.");
+        // The description reaches the log after the rejection, from the task's thread.
+        EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return logged("The store is not loaded."); }));
         EXPECT_EQ(bytes(file), before);
     }
 }

@@ -145,6 +145,12 @@ TEST_F(TreeWalk, UnreadableRootThrowsAndUnreadableSubfolderIsPassedOver) {
         EXPECT_THROW(files::walkTree(root / "closed", [](const TreeEntry&) { return true; }),
                      std::system_error);
     });
+    // Names that can be listed but not searched lead nowhere: the root counts as unreadable.
+    ASSERT_EQ(::chmod((root_ / "open").string().c_str(), 0444), 0);
+    files::testing::asUnprivileged([root] {
+        EXPECT_THROW(files::walkTree(root / "open", [](const TreeEntry&) { return true; }),
+                     std::system_error);
+    });
 }
 
 TEST_F(TreeWalk, VisitorExceptionStopsTheWalkAndIsRethrown) {

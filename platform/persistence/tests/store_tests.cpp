@@ -403,8 +403,8 @@ TEST_F(Store, ViewContextMergesBackgroundSavesAndRefreshesTheRecordsItHolds) {
         t.deleteObject(t.existingObject(goneID));
         t.save();
     });
-    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return changes == 1; }));
-    EXPECT_EQ(saves.load(), 1);
+    // The merge is queued before the saving thread posts its notification: wait for both.
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return changes == 1 && saves.load() == 1; }));
     EXPECT_EQ(saved[0].size(), 1u);                       // the part
     EXPECT_EQ(saved[1], (std::vector<ObjectID>{id}));     // the box
     EXPECT_EQ(saved[2], (std::vector<ObjectID>{goneID})); // the other box
