@@ -690,7 +690,7 @@ template <class T, std::optional<std::string> (*KeyComment)(const T&)> bool regi
     static const std::vector<FieldView> views = fieldcodec::viewsOf<T>(
         std::make_index_sequence<std::tuple_size_v<std::decay_t<decltype(fieldsOf<T>)>>>());
     ObjectClass description;
-    description.decode = [](ObjectDecoder& decoder) -> ObjectPtr { return std::make_shared<T>(decoder); };
+    description.decode = [](ObjectDecoder& decoder) -> ObjectPtr { return decoder.makeObject<T>(); };
     description.equal = [](const PBXObject& self, const PBXObject& other) {
         const T* o = dynCast<T>(&other);
         return o && fieldsEqual(static_cast<const T&>(self), *o, fieldsOf<T>);

@@ -3,6 +3,7 @@
 
 #include "platform/uuid/uuid.h"
 #include "project-file/core/decoding.h"
+#include "project-file/core/object_blocks.h"
 #include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
@@ -22,50 +23,6 @@ std::string newTemporaryIdentifier() {
 } // namespace
 
 // ---- PBXObjectReference ----
-
-namespace {
-
-/// Blocks that the references of one read's identifiers are cut from, one after the other: one
-/// allocation per block rather than one per identifier. Each reference holds the blocks through
-/// its allocator, so they go with the last of them. Used from one thread at a time.
-class ReferenceBlocks {
-public:
-    /// Blocks for about `expected` references: the first is made large enough for all of them,
-    /// since every block freed wakes the allocator's sweep of small free chunks.
-    explicit ReferenceBlocks(std::size_t expected) : expected_(expected) {}
-
-    void* take(std::size_t bytes, std::size_t alignment) {
-        std::size_t offset = (used_ + alignment - 1) & ~(alignment - 1);
-        if (blocks_.empty() || offset + bytes > size_) {
-            size_ = std::max(kBlockSize, (bytes + alignment) * expected_);
-            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size_));
-            offset = 0;
-        }
-        used_ = offset + bytes;
-        expected_ = expected_ > 1 ? expected_ - 1 : 1;
-        return blocks_.back().get() + offset;
-    }
-
-private:
-    static constexpr std::size_t kBlockSize = 16 * 1024;
-    std::vector<std::unique_ptr<std::byte[]>> blocks_;
-    std::size_t expected_;
-    std::size_t size_ = 0;
-    std::size_t used_ = 0;
-};
-
-template <class T> struct BlockAllocator {
-    using value_type = T;
-    std::shared_ptr<ReferenceBlocks> blocks;
-
-    explicit BlockAllocator(std::shared_ptr<ReferenceBlocks> b) : blocks(std::move(b)) {}
-    template <class U> BlockAllocator(const BlockAllocator<U>& other) : blocks(other.blocks) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(blocks->take(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, std::size_t) {} // the blocks go as a whole
-    template <class U> bool operator==(const BlockAllocator<U>& other) const { return blocks == other.blocks; }
-};
-
-} // namespace
 
 PBXObjectReference::PBXObjectReference(const std::shared_ptr<PBXObjects>& objects)
     : temporary_(true), value_(newTemporaryIdentifier()), objects_(objects) {}
@@ -224,7 +181,7 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
     for (std::string_view id : identifiers)
         bytes += id.size();
     seededText_.reserve(bytes);
-    const BlockAllocator<PBXObjectReference> allocator(std::make_shared<ReferenceBlocks>(identifiers.size()));
+    const BlockAllocator<PBXObjectReference> allocator(std::make_shared<ObjectBlocks>(identifiers.size()));
     for (std::string_view id : identifiers) {
         const std::size_t hash = hashIdentifier(id);
         if (findSeeded(id, hash))

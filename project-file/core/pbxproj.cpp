@@ -78,7 +78,7 @@ void rejectDatesAndData(const plist::Node& value, std::string_view identifier, c
 
 /// Decodes one object dictionary: the class by its isa, then the class's own keys.
 ObjectPtr parseObject(std::string_view identifier, const plist::Node& value, ProjectDecodingContext& context,
-                      ReferencePtr ownReference) {
+                      ReferencePtr ownReference, const std::shared_ptr<ObjectBlocks>& blocks) {
     rejectDatesAndData(value, identifier, nullptr);
     const plist::Node* isa = value.find("isa");
     if (!isa || !isa->isString())
@@ -89,6 +89,7 @@ ObjectPtr parseObject(std::string_view identifier, const plist::Node& value, Pro
     if (!ownReference)
         ownReference = context.objectReferenceRepository().getOrCreate(identifier, context.objects());
     ObjectDecoder decoder(value, identifier, context, std::move(ownReference));
+    decoder.cutObjectsFrom(blocks);
     return decodeObject(*kind, decoder);
 }
 
@@ -168,9 +169,11 @@ std::vector<std::vector<ObjectPtr>> decodeObjects(std::span<const plist::Node::E
         count, kChunk,
         [&](std::size_t begin, std::size_t end, std::vector<ObjectPtr>& out) {
             out.reserve(end - begin);
+            // A chunk's objects are cut from blocks of its own, so that threads never share them.
+            const auto blocks = std::make_shared<ObjectBlocks>(end - begin);
             for (std::size_t i = begin; i < end; ++i)
                 out.push_back(parseObject(rawObjects[i].key.text(), rawObjects[i].value, context,
-                                          context.objectReferenceRepository().seeded(i)));
+                                          context.objectReferenceRepository().seeded(i), blocks));
         },
         decodeThreads);
 }
