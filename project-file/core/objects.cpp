@@ -1,6 +1,7 @@
 // The object store: 24 dictionaries by class, searched and walked in fixed orders.
 #include "project-file/core/objects.h"
 
+#include "project-file/core/identifier_key.h"
 #include "project-file/core/linked_equality.h"
 
 #include <algorithm>
@@ -222,10 +223,10 @@ std::vector<ObjectPtr> PBXObjects::objects(ObjectKind kind) const {
 }
 
 std::vector<ObjectPtr> PBXObjects::objectsByIdentifier(ObjectKind kind) const {
-    // Sorted by keys that hold the identifier's first eight bytes as a number, so that most
-    // comparisons look at no object; identifiers are unique within a class, so the order is strict.
+    // Sorted by keys of the identifiers, so that most comparisons look at no object; identifiers
+    // are unique within a class, so the order is strict.
     struct Keyed {
-        std::uint64_t head;
+        IdentifierKey key;
         std::string_view identifier;
         const ObjectPtr* object;
     };
@@ -234,13 +235,10 @@ std::vector<ObjectPtr> PBXObjects::objectsByIdentifier(ObjectKind kind) const {
     keyed.reserve(all.size());
     for (const ObjectPtr& object : all) {
         const std::string_view identifier = object->uuid();
-        std::uint64_t head = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            head = head << 8 | (i < identifier.size() ? static_cast<unsigned char>(identifier[i]) : 0u);
-        keyed.push_back({head, identifier, &object});
+        keyed.push_back({IdentifierKey(identifier), identifier, &object});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.head != b.head ? a.head < b.head : a.identifier < b.identifier;
+        return IdentifierKey::compare(a.key, a.identifier, b.key, b.identifier) < 0;
     });
     std::vector<ObjectPtr> out;
     out.reserve(all.size());

@@ -3,6 +3,7 @@
 #include "project-file/objects/build_phase.h"
 
 #include "project-file/core/decoding.h"
+#include "project-file/core/identifier_key.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/resolving.h"
 #include "project-file/objects/copy_files_build_phase.h"
@@ -124,6 +125,7 @@ std::vector<PBXBuildPhaseFile> buildPhaseFilesByIdentifier(const PBXObjects& obj
 
     // Every listing in that order; then by identifier, the first listing of each build file.
     struct Listing {
+        IdentifierKey key;
         std::string_view identifier;
         std::size_t order;
         PBXBuildFile* file;
@@ -135,10 +137,11 @@ std::vector<PBXBuildPhaseFile> buildPhaseFilesByIdentifier(const PBXObjects& obj
             continue;
         for (const ReferencePtr& reference : *phase->fileReferences)
             if (PBXBuildFile* file = reference->resolvedExactly<PBXBuildFile>())
-                listings.push_back({reference->value(), listings.size(), file, &phase});
+                listings.push_back(
+                    {IdentifierKey(reference->value()), reference->value(), listings.size(), file, &phase});
     }
     std::sort(listings.begin(), listings.end(), [](const Listing& a, const Listing& b) {
-        const int order = a.identifier.compare(b.identifier);
+        const int order = IdentifierKey::compare(a.key, a.identifier, b.key, b.identifier);
         return order != 0 ? order < 0 : a.order < b.order;
     });
     std::vector<PBXBuildPhaseFile> pairs;
