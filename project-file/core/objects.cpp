@@ -100,6 +100,20 @@ std::size_t PBXObjects::Dictionary::position(std::string_view identifier, std::s
     }
 }
 
+PBXObjects::Dictionary::~Dictionary() {
+    // The table's order is not the order the objects lie in memory: the next objects are fetched
+    // while one goes, so that a large store is not freed one cache miss at a time.
+    constexpr std::size_t kAhead = 8;
+    constexpr std::size_t kLines = 4;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (i + kAhead < slots_.size())
+            if (const auto* next = reinterpret_cast<const char*>(slots_[i + kAhead].object.get()))
+                for (std::size_t line = 0; line < kLines; ++line)
+                    __builtin_prefetch(next + 64 * line);
+        slots_[i].object.reset();
+    }
+}
+
 void PBXObjects::Dictionary::grow(std::size_t capacity) {
     std::vector<Slot> old = std::move(slots_);
     slots_.clear();

@@ -152,6 +152,13 @@ private:
             std::size_t hash = 0;
             ObjectPtr object; ///< null for an empty slot
         };
+        Dictionary() = default;
+        Dictionary(const Dictionary&) = default;
+        Dictionary(Dictionary&&) noexcept = default;
+        Dictionary& operator=(const Dictionary&) = default;
+        Dictionary& operator=(Dictionary&&) noexcept = default;
+        ~Dictionary();
+
         std::size_t size() const { return size_; }
         bool empty() const { return size_ == 0; }
         void reserve(std::size_t count);
