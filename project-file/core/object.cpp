@@ -182,7 +182,14 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
         bytes += id.size();
     seededText_.reserve(bytes);
     const BlockAllocator<PBXObjectReference> allocator(std::make_shared<ObjectBlocks>(identifiers.size()));
-    for (std::string_view id : identifiers) {
+    // The slots of a large file's table lie all over memory: those of the identifiers a little
+    // ahead are fetched while this one is filed.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = 0; k < identifiers.size(); ++k) {
+        if (k + kAhead < identifiers.size())
+            __builtin_prefetch(&slots_[hashIdentifier(identifiers[k + kAhead]) & mask]);
+        const std::string_view id = identifiers[k];
         const std::size_t hash = hashIdentifier(id);
         if (findSeeded(id, hash))
             continue;
