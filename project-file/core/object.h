@@ -113,6 +113,12 @@ public:
         return seededInOrder_ && position < seeded_.size() ? seeded_[position] : nullptr;
     }
     std::size_t size() const;
+    /// Starts fetching the table slot where a lookup of the identifier begins, for a caller that
+    /// knows it will soon look it up.
+    void prefetch(std::string_view identifier) const {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hashIdentifier(identifier) & (slots_.size() - 1)]);
+    }
 
 private:
     // Seeded references in an open-addressing table (capacity a power of two, at most half full),
