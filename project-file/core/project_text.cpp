@@ -43,32 +43,34 @@ void EntryText::scalar(std::string_view text, const std::optional<std::string>& 
     }
 }
 
-void EntryText::beginArray() {
-    out_.push_back('(');
+void EntryText::open(char bracket) {
+    out_.push_back(bracket);
     if (multiline_)
         out_.push_back('\n');
     ++indent_;
+}
+
+void EntryText::close(char bracket) {
+    --indent_;
+    if (multiline_)
+        tabs();
+    out_.push_back(bracket);
+}
+
+void EntryText::beginArray() {
+    open('(');
 }
 
 void EntryText::endArray() {
-    --indent_;
-    if (multiline_)
-        tabs();
-    out_.push_back(')');
+    close(')');
 }
 
 void EntryText::beginDictionary() {
-    out_.push_back('{');
-    if (multiline_)
-        out_.push_back('\n');
-    ++indent_;
+    open('{');
 }
 
 void EntryText::endDictionary() {
-    --indent_;
-    if (multiline_)
-        tabs();
-    out_.push_back('}');
+    close('}');
 }
 
 void EntryText::value(const PlistValue& value) {

@@ -72,6 +72,10 @@ public:
 
 private:
     void tabs() { out_.append(indent_, '\t'); }
+    /// The opening and closing bracket of a container, with the line breaks and indentation of its
+    /// contents.
+    void open(char bracket);
+    void close(char bracket);
     void array(const PlistValue::Array& elements);
     void dictionary(const PlistDictionary& entries);
 
