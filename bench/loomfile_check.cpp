@@ -40,8 +40,8 @@ struct Kind {
 // Project files: the object count.
 
 std::string readProject(const files::Path& path) {
-    const std::string bytes = plist::readFile(path.native());
-    return std::to_string(loomfile::PBXProj::fromBytes(bytes, path)->objects()->size());
+    const plist::FileBytes bytes = plist::readFileBytes(path.native());
+    return std::to_string(loomfile::PBXProj::fromBytes(bytes.view(), path)->objects()->size());
 }
 
 Roundtrip roundtripProject(const files::Path& path) {

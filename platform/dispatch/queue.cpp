@@ -380,11 +380,9 @@ private:
 };
 
 MainQueue& mainQueue() {
-    static MainQueue* q = [] {
-        auto* holder = new std::shared_ptr<MainQueue>(new MainQueue);
-        return holder->get();
-    }();
-    return *q;
+    // Never destroyed. The holder itself is kept where a leak checker finds it.
+    static auto* holder = new std::shared_ptr<MainQueue>(new MainQueue);
+    return **holder;
 }
 
 // One thread that hands delayed work to its queue when it falls due.
@@ -452,11 +450,9 @@ Queue& Queue::main() {
 }
 
 Queue& Queue::global() {
-    static Queue* q = [] {
-        auto* holder = new std::shared_ptr<GlobalQueue>(std::make_shared<GlobalQueue>());
-        return holder->get();
-    }();
-    return *q;
+    // Never destroyed, as the main queue.
+    static auto* holder = new std::shared_ptr<GlobalQueue>(std::make_shared<GlobalQueue>());
+    return **holder;
 }
 
 void Queue::asyncAfter(Clock::duration delay, Work work) {

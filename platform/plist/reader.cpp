@@ -52,37 +52,73 @@ Document parseDocument(std::string_view bytes, const ParseOptions& options) {
     return document;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), path.string());
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        throw std::system_error(errno, std::generic_category(), path.string());
-    if (S_ISDIR(st.st_mode))
-        throw std::system_error(EISDIR, std::generic_category(), path.string());
-    std::string out;
-    // The size is a hint only: the file may change while it is read, and pipes report zero.
-    out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == out.size())
-            out.resize(out.size() < 4096 ? 4096 + used : out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+namespace {
+
+/// An open file, closed when it goes.
+struct OpenFile {
+    int fd;
+    std::size_t sizeHint;
+    explicit OpenFile(const std::filesystem::path& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd < 0)
             throw std::system_error(errno, std::generic_category(), path.string());
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            ::close(fd);
+            throw std::system_error(error, std::generic_category(), path.string());
         }
-        if (n == 0)
-            break;
-        used += static_cast<std::size_t>(n);
+        // The size is a hint only: the file may change while it is read, and pipes report zero.
+        sizeHint = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
     }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { ::close(fd); }
+
+    /// Reads to the end into `buffer` (data() and size() of its room), which `grow` enlarges keeping
+    /// its first `used` bytes; gives the number of bytes read.
+    template <class Buffer, class Grow>
+    std::size_t readAll(Buffer& buffer, Grow grow, const std::filesystem::path& path) {
+        std::size_t used = 0;
+        for (;;) {
+            if (used == buffer.size())
+                grow(buffer, used, buffer.size() < 4096 ? 4096 + used : buffer.size() * 2);
+            const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::system_error(errno, std::generic_category(), path.string());
+            }
+            if (n == 0)
+                return used;
+            used += static_cast<std::size_t>(n);
+        }
+    }
+};
+
+} // namespace
+
+std::string readFile(const std::filesystem::path& path) {
+    OpenFile file(path);
+    std::string out(file.sizeHint, '\0');
+    const std::size_t used =
+        file.readAll(out, [](std::string& text, std::size_t, std::size_t size) { text.resize(size); }, path);
     out.resize(used);
+    return out;
+}
+
+FileBytes readFileBytes(const std::filesystem::path& path) {
+    OpenFile file(path);
+    FileBytes out;
+    // The room is not cleared first: the file fills it.
+    out.data_ = std::make_unique_for_overwrite<char[]>(file.sizeHint);
+    out.size_ = file.sizeHint;
+    const auto grow = [](FileBytes& bytes, std::size_t used, std::size_t size) {
+        auto larger = std::make_unique_for_overwrite<char[]>(size);
+        std::memcpy(larger.get(), bytes.data_.get(), used);
+        bytes.data_ = std::move(larger);
+        bytes.size_ = size;
+    };
+    out.size_ = file.readAll(out, grow, path);
     return out;
 }
 

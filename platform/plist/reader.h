@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,5 +64,21 @@ Value parseBinary(std::string_view bytes);
 
 /// Reads a whole file into memory. Throws std::system_error (with the path) when it cannot.
 std::string readFile(const std::filesystem::path& path);
+
+/// A whole file's bytes in a buffer that was not cleared before the file filled it.
+class FileBytes {
+public:
+    std::string_view view() const { return {data_.get(), size_}; }
+    char* data() { return data_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    friend FileBytes readFileBytes(const std::filesystem::path& path);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+};
+
+/// `readFile` without clearing the room first, for callers that only view the bytes.
+FileBytes readFileBytes(const std::filesystem::path& path);
 
 } // namespace plist

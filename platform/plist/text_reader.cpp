@@ -196,14 +196,18 @@ private:
         }
     }
 
-    // Skips white space and both kinds of comment. Most calls find a token straight away.
-    void skipSpace() {
-        if (p_ < end_ && (kClass[*p_] & kGap))
-            skipGap();
+    // Skips white space and both kinds of comment. It runs before and after every token, so the
+    // white space is skipped in place and only a comment costs a call.
+    [[gnu::always_inline]] void skipSpace() {
+        if (p_ < end_ && (kClass[*p_] & kGap)) {
+            p_ = skipClass(p_, end_, kSpace);
+            if (end_ - p_ >= 2 && p_[0] == '/' && (p_[1] == '/' || p_[1] == '*'))
+                skipGap();
+        }
     }
 
     // Comments are found with memchr: they hold much of a project file's bytes.
-    void skipGap() {
+    [[gnu::noinline]] void skipGap() {
         for (;;) {
             p_ = skipClass(p_, end_, kSpace);
             if (end_ - p_ < 2 || p_[0] != '/')

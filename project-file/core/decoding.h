@@ -5,6 +5,7 @@
 #include "platform/plist/node.h"
 #include "platform/plist/value.h"
 #include "project-file/core/object.h"
+#include "project-file/core/object_blocks.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,15 @@ public:
                   ReferencePtr ownReference = nullptr);
 
     ProjectDecodingContext& context() const { return *context_; }
+    /// Has the objects this decoder makes cut from `blocks` (which must outlive the decoder) rather
+    /// than allocated one by one.
+    void cutObjectsFrom(const std::shared_ptr<ObjectBlocks>& blocks) { blocks_ = &blocks; }
+    /// A new object of class T decoded by this decoder.
+    template <class T> std::shared_ptr<T> makeObject() {
+        if (blocks_)
+            return std::allocate_shared<T>(BlockAllocator<T>(*blocks_), *this);
+        return std::make_shared<T>(*this);
+    }
     const ReferencePtr& ownReference() const { return ownReference_; }
     const plist::Node& node() const { return *dictionary_; }
     coding::CodingPath codingPath() const;
@@ -115,6 +125,7 @@ private:
     std::string_view identifier_; ///< the object's identifier, when decoding one of "objects"
     coding::CodingPath prefix_;   ///< the path otherwise
     std::shared_ptr<plist::Document> owned_; ///< nodes made for a dictionary of values
+    const std::shared_ptr<ObjectBlocks>* blocks_ = nullptr;
 };
 
 } // namespace loomfile

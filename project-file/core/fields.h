@@ -7,7 +7,11 @@
 #include "project-file/core/object.h"
 #include "project-file/core/object_class.h"
 #include "project-file/core/plist_entry.h"
+#include "project-file/core/project_text.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -393,6 +397,262 @@ PlistEntry tableEntry(const T& object, const std::string& reference, std::option
 
 namespace fieldcodec {
 
+// ---- Writing an entry straight to text ----
+
+/// One key of an entry written straight to text: a table field written from its member (`field`),
+/// or a value made beforehand in the entry's dictionary of made values (`made`). `rank` orders the
+/// keys: twice the number of the table's keys that sort before it, one more when it is one of them.
+struct WrittenKey {
+    std::uint16_t rank;
+    std::uint16_t field;
+    std::int16_t made; ///< position among the made values, or -1
+};
+
+template <class F> constexpr std::string_view keyOf(const F& f) {
+    if constexpr (Shape<F>::keyed)
+        return f.key;
+    else
+        return {};
+}
+
+/// The keys of a table's keyed fields in code-point order, and the rank of each field's key among them.
+template <std::size_t N> struct KeyRanks {
+    std::array<std::string_view, N> sorted{};
+    std::size_t keyed = 0;
+    std::array<std::uint16_t, N> rank{};
+
+    /// The rank of any key.
+    constexpr std::uint16_t of(std::string_view key) const {
+        std::size_t before = 0;
+        bool listed = false;
+        for (std::size_t i = 0; i < keyed; ++i) {
+            before += sorted[i] < key;
+            listed = listed || sorted[i] == key;
+        }
+        return static_cast<std::uint16_t>(2 * before + (listed ? 1 : 0));
+    }
+};
+
+/// The key ranks of class T's table, worked out once when compiling.
+template <class T>
+inline constexpr auto kKeyRanks = [] {
+    constexpr std::size_t kFields = std::tuple_size_v<std::decay_t<decltype(fieldsOf<T>)>>;
+    KeyRanks<kFields> r;
+    std::array<std::string_view, kFields> keys{};
+    std::array<bool, kFields> isKeyed{};
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((isKeyed[I] = Shape<std::decay_t<decltype(std::get<I>(fieldsOf<T>))>>::keyed,
+          keys[I] = keyOf(std::get<I>(fieldsOf<T>))),
+         ...);
+    }(std::make_index_sequence<kFields>());
+    for (std::size_t i = 0; i < kFields; ++i)
+        if (isKeyed[i])
+            r.sorted[r.keyed++] = keys[i];
+    std::sort(r.sorted.begin(), r.sorted.begin() + static_cast<std::ptrdiff_t>(r.keyed));
+    for (std::size_t i = 0; i < kFields; ++i)
+        r.rank[i] = r.of(keys[i]);
+    return r;
+}();
+
+inline void emit(EntryText& text, const std::string& value) {
+    text.scalar(value);
+}
+inline void emit(EntryText& text, bool value) {
+    text.scalar(value ? "1" : "0");
+}
+inline void emit(EntryText& text, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.scalar(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+inline void emit(EntryText& text, const std::vector<std::string>& values) {
+    text.beginArray();
+    for (const std::string& value : values) {
+        text.beginElement();
+        text.scalar(value);
+        text.endElement();
+    }
+    text.endArray();
+}
+template <TextValue V> void emit(EntryText& text, const V& value) {
+    text.scalar(value.description());
+}
+
+/// Whether a keyed member goes straight to text: the kinds whose text needs nothing made first.
+template <class M> constexpr bool kDirect = !std::is_same_v<M, plist::Dictionary>;
+template <class M> constexpr bool kDirect<std::optional<M>> = kDirect<M>;
+
+/// How a keyed member is written: 0 not at all, 1 straight from the member, 2 as a value made by
+/// `writeKeyed`.
+template <class C, class M>
+int writing(const PBXObject& owner, const M& value, const KeyedField<C, M>& f, PlistDictionary& made) {
+    if (f.write == Write::never)
+        return 0;
+    if constexpr (std::is_same_v<M, ReferencePtr>) {
+        if (!value)
+            return 0;
+    } else if constexpr (std::is_same_v<M, std::vector<ReferencePtr>> ||
+                         std::is_same_v<M, std::optional<std::vector<ReferencePtr>>>) {
+        const std::vector<ReferencePtr>* list;
+        if constexpr (IsOptional<M>::value) {
+            if (!value)
+                return 0;
+            list = &*value;
+        } else {
+            list = &value;
+        }
+        if (f.write == Write::whenNotEmpty && list->empty())
+            return 0;
+    } else if constexpr (IsOptional<M>::value) {
+        if (!value)
+            return 0;
+    } else if constexpr (std::is_same_v<M, bool>) {
+        if (f.write == Write::whenNotDefault && value == (f.fallback != 0))
+            return 0;
+    } else if constexpr (std::is_same_v<M, std::uint64_t>) {
+        if (f.write == Write::whenNotDefault && value == f.fallback)
+            return 0;
+    } else if constexpr (!std::is_same_v<M, std::string>) {
+        if (f.write == Write::whenNotEmpty && isEmpty(value))
+            return 0;
+    }
+    if (f.write == Write::whenResolved || !kDirect<M>) {
+        const std::size_t before = made.size();
+        writeKeyed(owner, value, f, made);
+        return made.size() > before ? 2 : 0;
+    }
+    return 1;
+}
+
+/// Writes a keyed member that `writing` sent straight to text.
+template <class C, class M>
+void emitKeyed(EntryText& text, const PBXObject& owner, const M& value, const KeyedField<C, M>& f) {
+    if constexpr (std::is_same_v<M, ReferencePtr>) {
+        text.scalar(value->value(), f.comment ? f.comment(owner, *value) : std::nullopt);
+    } else if constexpr (std::is_same_v<M, std::vector<ReferencePtr>> ||
+                         std::is_same_v<M, std::optional<std::vector<ReferencePtr>>>) {
+        const std::vector<ReferencePtr>* list;
+        if constexpr (IsOptional<M>::value)
+            list = &*value;
+        else
+            list = &value;
+        text.beginArray();
+        for (const ReferencePtr& reference : *list) {
+            if (!reference)
+                continue;
+            text.beginElement();
+            text.scalar(reference->value(), f.comment ? f.comment(owner, *reference) : std::nullopt);
+            text.endElement();
+        }
+        text.endArray();
+    } else if constexpr (IsOptional<M>::value) {
+        if constexpr (kDirect<M>)
+            emit(text, *value);
+    } else if constexpr (kDirect<M>) {
+        emit(text, value);
+    }
+}
+
+} // namespace fieldcodec
+
+/// Writes the entry of an object by its class's table straight to `out`: the text that
+/// `appendObjectEntry` gives for `tableEntry`, without making the entry's values first. Throws
+/// what the class's special rules throw; then `out` may hold part of the entry.
+template <class T>
+void writeTableEntry(const T& object, const std::string& reference, const std::optional<std::string>& comment,
+                     bool multiline, std::string& out) {
+    constexpr std::size_t kFields = std::tuple_size_v<std::decay_t<decltype(fieldsOf<T>)>>;
+    // The keys in table order first: their order among equal keys is the one the text keeps.
+    PlistDictionary made;
+    constexpr std::size_t kCapacity = kFields + 16;
+    fieldcodec::WrittenKey keys[kCapacity];
+    std::size_t count = 0;
+    bool overflow = false;
+    auto add = [&](fieldcodec::WrittenKey key) {
+        if (count == kCapacity)
+            overflow = true;
+        else
+            keys[count++] = key;
+    };
+    constexpr const auto& ranks = fieldcodec::kKeyRanks<T>;
+    auto plan = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+        constexpr const auto& f = std::get<I>(fieldsOf<T>);
+        using Shape = fieldcodec::Shape<std::decay_t<decltype(f)>>;
+        if constexpr (Shape::custom) {
+            // Either function of a special key may be absent; a parameter keeps the test at run time.
+            auto custom = [&](const auto& field) {
+                if (!field.write)
+                    return;
+                const std::size_t before = made.size();
+                field.write(object, made);
+                for (std::size_t m = before; m < made.size(); ++m)
+                    add({ranks.of((made.begin() + static_cast<std::ptrdiff_t>(m))->first.string), 0,
+                         static_cast<std::int16_t>(m)});
+            };
+            custom(f);
+        } else if constexpr (Shape::keyed) {
+            const std::size_t before = made.size();
+            switch (fieldcodec::writing(object, object.*(f.member), f, made)) {
+            case 1:
+                add({ranks.rank[I], static_cast<std::uint16_t>(I), -1});
+                break;
+            case 2:
+                add({ranks.rank[I], 0, static_cast<std::int16_t>(before)});
+                break;
+            default:
+                break;
+            }
+        }
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (plan(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<kFields>());
+    if (overflow) {
+        // A special rule that wrote more keys than this writer keeps room for: the general way.
+        appendObjectEntry(out, CommentedString(reference, comment), tableEntry(object, reference, comment).value,
+                          multiline);
+        return;
+    }
+    // A stable insertion sort by rank: a dozen keys that mostly come in order, and no buffer to
+    // allocate. Equal ranks are equal keys, which keep the table's order.
+    for (std::size_t k = 1; k < count; ++k) {
+        const fieldcodec::WrittenKey key = keys[k];
+        std::size_t at = k;
+        for (; at > 0 && key.rank < keys[at - 1].rank; --at)
+            keys[at] = keys[at - 1];
+        keys[at] = key;
+    }
+
+    EntryText text(out);
+    text.entry(reference, comment, multiline, [&] {
+        text.beginDictionary();
+        text.entry("isa", std::nullopt, text.multiline(), [&] { text.scalar(object.isaName()); });
+        for (std::size_t k = 0; k < count; ++k) {
+            const fieldcodec::WrittenKey& key = keys[k];
+            if (key.made >= 0) {
+                const auto& entry = *(made.begin() + key.made);
+                text.entry(entry.first.string, entry.first.comment, text.multiline(),
+                           [&] { text.value(entry.second); });
+                continue;
+            }
+            text.entry(ranks.sorted[key.rank / 2], std::nullopt, text.multiline(), [&] {
+                [&]<std::size_t... I>(std::index_sequence<I...>) {
+                    auto one = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+                        constexpr const auto& f = std::get<J>(fieldsOf<T>);
+                        if constexpr (fieldcodec::Shape<std::decay_t<decltype(f)>>::keyed)
+                            if (key.field == J)
+                                fieldcodec::emitKeyed(text, object, object.*(f.member), f);
+                    };
+                    (one(std::integral_constant<std::size_t, I>{}), ...);
+                }(std::make_index_sequence<kFields>());
+            });
+        }
+        text.endDictionary();
+    });
+}
+
+namespace fieldcodec {
+
 /// The views of the table's text and reference members, for layers below the class.
 template <class T, std::size_t... I> std::vector<FieldView> viewsOf(std::index_sequence<I...>) {
     std::vector<FieldView> views;
@@ -430,7 +690,7 @@ template <class T, std::optional<std::string> (*KeyComment)(const T&)> bool regi
     static const std::vector<FieldView> views = fieldcodec::viewsOf<T>(
         std::make_index_sequence<std::tuple_size_v<std::decay_t<decltype(fieldsOf<T>)>>>());
     ObjectClass description;
-    description.decode = [](ObjectDecoder& decoder) -> ObjectPtr { return std::make_shared<T>(decoder); };
+    description.decode = [](ObjectDecoder& decoder) -> ObjectPtr { return decoder.makeObject<T>(); };
     description.equal = [](const PBXObject& self, const PBXObject& other) {
         const T* o = dynCast<T>(&other);
         return o && fieldsEqual(static_cast<const T&>(self), *o, fieldsOf<T>);
@@ -438,6 +698,14 @@ template <class T, std::optional<std::string> (*KeyComment)(const T&)> bool regi
     description.entry = [](const PBXObject& self, const std::string& reference) {
         const T& object = static_cast<const T&>(self);
         return tableEntry(object, reference, KeyComment(object));
+    };
+    description.write = [](const PBXObject& self, const std::string& reference,
+                           const std::optional<std::string>* keyComment, bool multiline, std::string& out) {
+        const T& object = static_cast<const T&>(self);
+        if (keyComment)
+            writeTableEntry(object, reference, *keyComment, multiline, out);
+        else
+            writeTableEntry(object, reference, KeyComment(object), multiline, out);
     };
     description.fields = views;
     registerObjectClass(T::kKinds.first, description);

@@ -3,10 +3,13 @@
 
 #include "platform/uuid/uuid.h"
 #include "project-file/core/decoding.h"
+#include "project-file/core/object_blocks.h"
 #include "project-file/core/object_class.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/plist_entry.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,11 +127,13 @@ std::size_t PBXObjectReferenceRepository::findSeeded(std::string_view identifier
     if (slots_.empty())
         return 0;
     const std::size_t mask = slots_.size() - 1;
+    const std::size_t head = std::min(identifier.size(), kInlineIdentifier);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
         if (slot.index == 0)
             return 0;
-        if (slot.hash == hash && seededIdentifier(slot.index) == identifier)
+        if (slot.length == identifier.size() && std::memcmp(slot.head, identifier.data(), head) == 0 &&
+            (identifier.size() <= kInlineIdentifier || seededIdentifier(slot.index) == identifier))
             return slot.index;
     }
 }
@@ -138,7 +143,11 @@ void PBXObjectReferenceRepository::insertSeeded(std::size_t index, std::size_t h
     std::size_t i = hash & mask;
     while (slots_[i].index != 0)
         i = (i + 1) & mask;
-    slots_[i] = Slot{hash, index};
+    const std::string_view identifier = seededIdentifier(index);
+    Slot& slot = slots_[i];
+    std::memcpy(slot.head, identifier.data(), std::min(identifier.size(), kInlineIdentifier));
+    slot.length = static_cast<std::uint32_t>(identifier.size());
+    slot.index = static_cast<std::uint32_t>(index);
 }
 
 ReferencePtr PBXObjectReferenceRepository::getOrCreate(std::string_view reference,
@@ -165,18 +174,26 @@ void PBXObjectReferenceRepository::seed(const std::vector<std::string_view>& ide
     slots_.assign(capacity, Slot{});
     for (const Slot& slot : old)
         if (slot.index != 0)
-            insertSeeded(slot.index, slot.hash);
+            insertSeeded(slot.index, hashIdentifier(seededIdentifier(slot.index)));
     seeded_.reserve(seeded_.size() + identifiers.size());
     seededStart_.reserve(seededStart_.size() + identifiers.size());
     std::size_t bytes = seededText_.size();
     for (std::string_view id : identifiers)
         bytes += id.size();
     seededText_.reserve(bytes);
-    for (std::string_view id : identifiers) {
+    const BlockAllocator<PBXObjectReference> allocator(std::make_shared<ObjectBlocks>(identifiers.size()));
+    // The slots of a large file's table lie all over memory: those of the identifiers a little
+    // ahead are fetched while this one is filed.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = 0; k < identifiers.size(); ++k) {
+        if (k + kAhead < identifiers.size())
+            __builtin_prefetch(&slots_[hashIdentifier(identifiers[k + kAhead]) & mask]);
+        const std::string_view id = identifiers[k];
         const std::size_t hash = hashIdentifier(id);
         if (findSeeded(id, hash))
             continue;
-        seeded_.push_back(std::make_shared<PBXObjectReference>(std::string(id), objects));
+        seeded_.push_back(std::allocate_shared<PBXObjectReference>(allocator, std::string(id), objects));
         seededText_.append(id);
         seededStart_.push_back(seededText_.size());
         insertSeeded(seeded_.size(), hash);
@@ -222,8 +239,15 @@ bool PBXObject::isEqual(const PBXObject& other) const {
     return classOf(*this).equal(*this, other);
 }
 
-PlistEntry PBXObject::plistKeyAndValue(const std::string& reference) const {
+static_assert(PlistSerializable<PBXObject>);
+
+PlistEntry PBXObject::plistEntry(const std::string& reference) const {
     return classOf(*this).entry(*this, reference);
+}
+
+void PBXObject::writeEntry(std::string& out, const std::string& reference, bool multiline,
+                           const std::optional<std::string>* keyComment) const {
+    classOf(*this).write(*this, reference, keyComment, multiline, out);
 }
 
 } // namespace loomfile

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -112,17 +113,28 @@ public:
         return seededInOrder_ && position < seeded_.size() ? seeded_[position] : nullptr;
     }
     std::size_t size() const;
+    /// Starts fetching the table slot where a lookup of the identifier begins, for a caller that
+    /// knows it will soon look it up.
+    void prefetch(std::string_view identifier) const {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hashIdentifier(identifier) & (slots_.size() - 1)]);
+    }
 
 private:
     // Seeded references in an open-addressing table (capacity a power of two, at most half full),
     // read without a lock once seeding is over: one probe sequence, no node per identifier.
-    // Identifiers are compared against the repository's own copy of them, not the references':
-    // decoding threads keep changing the use counts next to a reference's text, and reading that
-    // cache line from every thread made lookups the slowest part of a parallel decode.
-    struct Slot {
-        std::size_t hash = 0;
-        std::size_t index = 0; ///< one more than the position in seeded_; 0 for an empty slot
+    // A slot holds the identifier's first bytes itself (all of a usual 24-character one), so a
+    // lookup in a large file touches one line of memory rather than the table, a list of offsets
+    // and the text. Identifiers are compared against the repository's own copy of them, not the
+    // references': decoding threads keep changing the use counts next to a reference's text, and
+    // reading that cache line from every thread made lookups the slowest part of a parallel decode.
+    static constexpr std::size_t kInlineIdentifier = 24;
+    struct alignas(32) Slot {
+        char head[kInlineIdentifier]; ///< the identifier's first bytes
+        std::uint32_t length = 0;
+        std::uint32_t index = 0; ///< one more than the position in seeded_; 0 for an empty slot
     };
+    static_assert(sizeof(Slot) == 32);
     /// The position in seeded_ plus one, or 0.
     std::size_t findSeeded(std::string_view identifier, std::size_t hash) const;
     void insertSeeded(std::size_t index, std::size_t hash);
@@ -146,8 +158,12 @@ private:
 /// A project-file entry: the object's identifier with its comment, and its dictionary.
 struct PlistEntry;
 
+/// Marks the classes whose equality compares their fields one by one, by their class's table;
+/// it asks nothing of its own.
+struct FieldEquatable {};
+
 /// Root class of every object a project file holds.
-class PBXObject {
+class PBXObject : public FieldEquatable {
 public:
     static constexpr KindRange kKinds = kinds::all;
     static constexpr std::string_view isa = "PBXObject";
@@ -175,7 +191,11 @@ public:
 
     /// The entry of this object in the "objects" section, for the identifier text the writer gives,
     /// by the table of its class. Throws what the class's special rules throw.
-    virtual PlistEntry plistKeyAndValue(const std::string& reference) const;
+    virtual PlistEntry plistEntry(const std::string& reference) const;
+    /// Appends the text of that entry at the indentation of the "objects" section, straight from
+    /// the object's fields; `keyComment`, when given, replaces the class's own comment of the key.
+    void writeEntry(std::string& out, const std::string& reference, bool multiline,
+                    const std::optional<std::string>* keyComment = nullptr) const;
     /// Whether the writer puts this object's entry on one line.
     bool writtenOnOneLine() const {
         return kind_ == ObjectKind::PBXBuildFile || kind_ == ObjectKind::PBXFileReference;

@@ -5,6 +5,7 @@
 #include "project-file/core/object.h"
 #include "project-file/core/object_kind.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ struct ObjectClass {
     ObjectPtr (*decode)(ObjectDecoder& decoder) = nullptr;
     bool (*equal)(const PBXObject& self, const PBXObject& other) = nullptr;
     PlistEntry (*entry)(const PBXObject& self, const std::string& reference) = nullptr;
+    /// Appends the text of the entry (`appendObjectEntry` of `entry`), with the key's comment
+    /// `keyComment` when it is given.
+    void (*write)(const PBXObject& self, const std::string& reference, const std::optional<std::string>* keyComment,
+                  bool multiline, std::string& out) = nullptr;
     std::span<const FieldView> fields;
 };
 

@@ -11,13 +11,15 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace loomfile {
 
 class PBXTarget;
 class PBXBuildPhase;
+#define LOOMFILE_DECLARE(Class) class Class;
+LOOMFILE_OBJECT_CLASSES(LOOMFILE_DECLARE)
+#undef LOOMFILE_DECLARE
 
 /// Holds every object of a document, by class and identifier. Any thread may call any operation.
 /// Made only through `make`, since references point at the store through weak pointers.
@@ -51,10 +53,44 @@ public:
         std::lock_guard guard(lock_);
         const auto& dict = dictionaries_[static_cast<std::size_t>(T::kKinds.first)];
         out.reserve(dict.size());
-        for (const auto& [key, object] : dict)
-            out.push_back(std::static_pointer_cast<T>(object));
+        dict.forEach([&out](const ObjectPtr& object) { out.push_back(std::static_pointer_cast<T>(object)); });
         return out;
     }
+
+    // The snapshot of each class's dictionary by name. Templates over classes that the layers above
+    // the core define: a caller that names the result's class has its definition, and the argument
+    // is never given.
+#define LOOMFILE_SNAPSHOT(method, Class)                                                                     \
+    template <class T = Class> std::vector<std::shared_ptr<T>> method() const {                              \
+        static_assert(T::kKinds.first == ObjectKind::Class, "the snapshot of " #Class);                      \
+        return all<T>();                                                                                     \
+    }
+    LOOMFILE_SNAPSHOT(projects, PBXProject)
+    LOOMFILE_SNAPSHOT(referenceProxies, PBXReferenceProxy)
+    LOOMFILE_SNAPSHOT(fileReferences, PBXFileReference)
+    LOOMFILE_SNAPSHOT(versionGroups, XCVersionGroup)
+    LOOMFILE_SNAPSHOT(variantGroups, PBXVariantGroup)
+    LOOMFILE_SNAPSHOT(groups, PBXGroup)
+    LOOMFILE_SNAPSHOT(buildConfigurations, XCBuildConfiguration)
+    LOOMFILE_SNAPSHOT(configurationLists, XCConfigurationList)
+    LOOMFILE_SNAPSHOT(legacyTargets, PBXLegacyTarget)
+    LOOMFILE_SNAPSHOT(aggregateTargets, PBXAggregateTarget)
+    LOOMFILE_SNAPSHOT(nativeTargets, PBXNativeTarget)
+    LOOMFILE_SNAPSHOT(targetDependencies, PBXTargetDependency)
+    LOOMFILE_SNAPSHOT(containerItemProxies, PBXContainerItemProxy)
+    LOOMFILE_SNAPSHOT(buildRules, PBXBuildRule)
+    LOOMFILE_SNAPSHOT(buildFiles, PBXBuildFile)
+    LOOMFILE_SNAPSHOT(copyFilesBuildPhases, PBXCopyFilesBuildPhase)
+    LOOMFILE_SNAPSHOT(shellScriptBuildPhases, PBXShellScriptBuildPhase)
+    LOOMFILE_SNAPSHOT(resourcesBuildPhases, PBXResourcesBuildPhase)
+    LOOMFILE_SNAPSHOT(frameworksBuildPhases, PBXFrameworksBuildPhase)
+    LOOMFILE_SNAPSHOT(headersBuildPhases, PBXHeadersBuildPhase)
+    LOOMFILE_SNAPSHOT(sourcesBuildPhases, PBXSourcesBuildPhase)
+    LOOMFILE_SNAPSHOT(carbonResourcesBuildPhases, PBXRezBuildPhase)
+    LOOMFILE_SNAPSHOT(remoteSwiftPackageReferences, XCRemoteSwiftPackageReference)
+    LOOMFILE_SNAPSHOT(swiftPackageProductDependencies, XCSwiftPackageProductDependency)
+#undef LOOMFILE_SNAPSHOT
+
     std::size_t count(ObjectKind kind) const;
     /// Number of objects of all classes.
     std::size_t size() const;
@@ -106,26 +142,45 @@ private:
     PBXObjects() = default;
     /// Files one object; the lock is held and `self` is this store.
     void file(const ObjectPtr& object, const std::shared_ptr<PBXObjects>& self);
-    // Keys are the stored objects' own references, hashed and compared by their identifier
-    // text, so a lookup by text needs no key of its own and filing an object copies no string.
-    // A reference that is re-keyed is always taken out and put back (see PBXObjectReference::fix).
-    struct Key {
-        ReferencePtr reference;
-    };
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(const Key& key) const { return hashIdentifier(key.reference->value()); }
-        std::size_t operator()(std::string_view text) const { return hashIdentifier(text); }
-    };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(const Key& a, const Key& b) const {
-            return a.reference->value() == b.reference->value();
+    // One class's objects by identifier, in a flat table (open addressing, linear probing, at most
+    // half full): filing an object allocates nothing of its own. A slot keeps the object, whose own
+    // reference is its key, and the hash of that identifier; a reference that is re-keyed is always
+    // taken out and put back (see PBXObjectReference::fix), so a stored hash never goes stale.
+    class Dictionary {
+    public:
+        struct Slot {
+            std::size_t hash = 0;
+            ObjectPtr object; ///< null for an empty slot
+        };
+        Dictionary() = default;
+        Dictionary(const Dictionary&) = default;
+        Dictionary(Dictionary&&) noexcept = default;
+        Dictionary& operator=(const Dictionary&) = default;
+        Dictionary& operator=(Dictionary&&) noexcept = default;
+        ~Dictionary();
+
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        void reserve(std::size_t count);
+        /// The object under the identifier, or null.
+        const ObjectPtr* find(std::string_view identifier) const;
+        /// Files the object under its identifier; an object already there is replaced.
+        void put(const ObjectPtr& object);
+        /// Takes out the object under the identifier; null when none.
+        ObjectPtr take(std::string_view identifier);
+        /// Every object, in the table's own order.
+        template <class F> void forEach(F&& body) const {
+            for (const Slot& slot : slots_)
+                if (slot.object)
+                    body(slot.object);
         }
-        bool operator()(const Key& a, std::string_view b) const { return a.reference->value() == b; }
-        bool operator()(std::string_view a, const Key& b) const { return a == b.reference->value(); }
+
+    private:
+        std::size_t position(std::string_view identifier, std::size_t hash) const;
+        void grow(std::size_t capacity);
+        std::vector<Slot> slots_;
+        std::size_t size_ = 0;
     };
-    using Dictionary = std::unordered_map<Key, ObjectPtr, Hash, Equal>;
     Dictionary copy(ObjectKind kind) const;
 
     mutable std::recursive_mutex lock_;

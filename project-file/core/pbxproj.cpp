@@ -78,7 +78,7 @@ void rejectDatesAndData(const plist::Node& value, std::string_view identifier, c
 
 /// Decodes one object dictionary: the class by its isa, then the class's own keys.
 ObjectPtr parseObject(std::string_view identifier, const plist::Node& value, ProjectDecodingContext& context,
-                      ReferencePtr ownReference) {
+                      ReferencePtr ownReference, const std::shared_ptr<ObjectBlocks>& blocks) {
     rejectDatesAndData(value, identifier, nullptr);
     const plist::Node* isa = value.find("isa");
     if (!isa || !isa->isString())
@@ -89,6 +89,7 @@ ObjectPtr parseObject(std::string_view identifier, const plist::Node& value, Pro
     if (!ownReference)
         ownReference = context.objectReferenceRepository().getOrCreate(identifier, context.objects());
     ObjectDecoder decoder(value, identifier, context, std::move(ownReference));
+    decoder.cutObjectsFrom(blocks);
     return decodeObject(*kind, decoder);
 }
 
@@ -144,6 +145,23 @@ std::span<const plist::Node::Entry> objectDictionaries(const plist::Node& root, 
     return value->entries();
 }
 
+/// Fetches the repository's slots for the texts of an object dictionary that look like identifiers
+/// (24 characters), at its top level and in its lists: in a large file those lookups would each
+/// wait on memory.
+void prefetchReferences(const plist::Node& object, const PBXObjectReferenceRepository& repository) {
+    constexpr std::size_t kIdentifierLength = 24;
+    for (const plist::Node::Entry& entry : object.entries()) {
+        if (entry.value.isString()) {
+            if (entry.value.size() == kIdentifierLength)
+                repository.prefetch(entry.value.text());
+        } else {
+            for (const plist::Node& element : entry.value.elements())
+                if (element.size() == kIdentifierLength && element.isString())
+                    repository.prefetch(element.text());
+        }
+    }
+}
+
 /// Every object decoded through `context`, in chunks in dictionary order. The first failing
 /// object in dictionary order fails the read, whatever the threads.
 std::vector<std::vector<ObjectPtr>> decodeObjects(std::span<const plist::Node::Entry> rawObjects,
@@ -168,9 +186,19 @@ std::vector<std::vector<ObjectPtr>> decodeObjects(std::span<const plist::Node::E
         count, kChunk,
         [&](std::size_t begin, std::size_t end, std::vector<ObjectPtr>& out) {
             out.reserve(end - begin);
-            for (std::size_t i = begin; i < end; ++i)
+            // A chunk's objects are cut from blocks of its own, so that threads never share them.
+            const auto blocks = std::make_shared<ObjectBlocks>(end - begin);
+            // The references of the objects a little ahead are fetched while this one decodes,
+            // when the table is too large to stay in a cache.
+            constexpr std::size_t kAhead = 4;
+            constexpr std::size_t kCachedTable = 32768;
+            const bool fetchAhead = count > kCachedTable;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (fetchAhead && i + kAhead < count)
+                    prefetchReferences(rawObjects[i + kAhead].value, context.objectReferenceRepository());
                 out.push_back(parseObject(rawObjects[i].key.text(), rawObjects[i].value, context,
-                                          context.objectReferenceRepository().seeded(i)));
+                                          context.objectReferenceRepository().seeded(i), blocks));
+            }
         },
         decodeThreads);
 }
@@ -197,8 +225,8 @@ void registerDocumentWriter(const DocumentWriter& writer) {
 }
 
 PBXProj::PBXProj(const Path& path, ReadOptions options) {
-    std::string bytes = plist::readFile(path.string());
-    read(bytes, path, options);
+    const plist::FileBytes bytes = plist::readFileBytes(path.string());
+    read(bytes.view(), path, options);
 }
 
 std::unique_ptr<PBXProj> PBXProj::fromBytes(std::string_view bytes, const Path& path, ReadOptions options) {

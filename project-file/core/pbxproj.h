@@ -138,7 +138,7 @@ public:
 
 #define LOOMFILE_TYPED_LIST(method, Class)                                                                   \
     template <class T = Class> std::vector<std::shared_ptr<T>> method() const {                              \
-        return objects_->all<T>();                                                                           \
+        return objects_->method<T>();                                                                        \
     }
     LOOMFILE_TYPED_LIST(projects, PBXProject)
     LOOMFILE_TYPED_LIST(referenceProxies, PBXReferenceProxy)

@@ -26,98 +26,6 @@ struct KeyLess {
     }
 };
 
-class EntryWriter {
-public:
-    explicit EntryWriter(std::string& out) : out_(out) {}
-
-    void entry(const CommentedString& key, const PlistValue& value, bool multiline) {
-        if (multiline_)
-            tabs();
-        const bool outer = multiline_;
-        multiline_ = multiline;
-        appendScalar(out_, key);
-        out_.append(" = ", 3);
-        this->value(value);
-        out_.push_back(';');
-        multiline_ = outer;
-        out_.push_back(outer ? '\n' : ' ');
-    }
-
-private:
-    void tabs() { out_.append(indent_, '\t'); }
-
-    void value(const PlistValue& value) {
-        switch (value.kind()) {
-        case PlistValue::Kind::string:
-            appendScalar(out_, *value.asString());
-            return;
-        case PlistValue::Kind::array:
-            array(*value.asArray());
-            return;
-        case PlistValue::Kind::dictionary:
-            dictionary(*value.asDictionary());
-            return;
-        }
-    }
-
-    void array(const PlistValue::Array& elements) {
-        out_.push_back('(');
-        if (multiline_)
-            out_.push_back('\n');
-        ++indent_;
-        for (const PlistValue& element : elements) {
-            if (multiline_)
-                tabs();
-            value(element);
-            out_.push_back(',');
-            out_.push_back(multiline_ ? '\n' : ' ');
-        }
-        --indent_;
-        if (multiline_)
-            tabs();
-        out_.push_back(')');
-    }
-
-    void dictionary(const PlistDictionary& entries) {
-        out_.push_back('{');
-        if (multiline_)
-            out_.push_back('\n');
-        ++indent_;
-        // Sorting pointers keeps the entries in place; small dictionaries (nearly all) sort on the
-        // stack without allocating.
-        constexpr std::size_t kInline = 48;
-        const std::size_t count = entries.size();
-        const Entry* inlineOrder[kInline];
-        std::vector<const Entry*> heapOrder;
-        const Entry** order = inlineOrder;
-        if (count > kInline) {
-            heapOrder.resize(count);
-            order = heapOrder.data();
-        }
-        // Keys are unique, so at most one entry is the leading "isa"; it goes first and the rest
-        // are sorted behind it.
-        std::size_t front = 0, back = count;
-        for (const Entry& e : entries) {
-            if (isLeadingIsa(e.first)) {
-                order[front++] = &e;
-            } else {
-                order[--back] = &e;
-            }
-        }
-        std::sort(order + front, order + count, KeyLess());
-        for (std::size_t k = 0; k < count; ++k)
-            entry(order[k]->first, order[k]->second, multiline_);
-        --indent_;
-        if (multiline_)
-            tabs();
-        out_.push_back('}');
-    }
-
-    std::string& out_;
-    std::size_t indent_ = 2;
-    bool multiline_ = true;
-};
-
 void appendDecimal(std::string& out, std::uint64_t number) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
@@ -125,6 +33,100 @@ void appendDecimal(std::string& out, std::uint64_t number) {
 }
 
 } // namespace
+
+void EntryText::scalar(std::string_view text, const std::optional<std::string>& comment) {
+    appendValidString(out_, text);
+    if (comment) {
+        out_.append(" /* ", 4);
+        out_.append(*comment);
+        out_.append(" */", 3);
+    }
+}
+
+void EntryText::open(char bracket) {
+    out_.push_back(bracket);
+    if (multiline_)
+        out_.push_back('\n');
+    ++indent_;
+}
+
+void EntryText::close(char bracket) {
+    --indent_;
+    if (multiline_)
+        tabs();
+    out_.push_back(bracket);
+}
+
+void EntryText::beginArray() {
+    open('(');
+}
+
+void EntryText::endArray() {
+    close(')');
+}
+
+void EntryText::beginDictionary() {
+    open('{');
+}
+
+void EntryText::endDictionary() {
+    close('}');
+}
+
+void EntryText::value(const PlistValue& value) {
+    switch (value.kind()) {
+    case PlistValue::Kind::string:
+        scalar(value.asString()->string, value.asString()->comment);
+        return;
+    case PlistValue::Kind::array:
+        array(*value.asArray());
+        return;
+    case PlistValue::Kind::dictionary:
+        dictionary(*value.asDictionary());
+        return;
+    }
+}
+
+void EntryText::array(const PlistValue::Array& elements) {
+    beginArray();
+    for (const PlistValue& element : elements) {
+        beginElement();
+        value(element);
+        endElement();
+    }
+    endArray();
+}
+
+void EntryText::dictionary(const PlistDictionary& entries) {
+    beginDictionary();
+    // Sorting pointers keeps the entries in place; small dictionaries (nearly all) sort on the
+    // stack without allocating.
+    constexpr std::size_t kInline = 48;
+    const std::size_t count = entries.size();
+    const Entry* inlineOrder[kInline];
+    std::vector<const Entry*> heapOrder;
+    const Entry** order = inlineOrder;
+    if (count > kInline) {
+        heapOrder.resize(count);
+        order = heapOrder.data();
+    }
+    // Keys are unique, so at most one entry is the leading "isa"; it goes first and the rest
+    // are sorted behind it.
+    std::size_t front = 0, back = count;
+    for (const Entry& e : entries) {
+        if (isLeadingIsa(e.first)) {
+            order[front++] = &e;
+        } else {
+            order[--back] = &e;
+        }
+    }
+    std::sort(order + front, order + count, KeyLess());
+    for (std::size_t k = 0; k < count; ++k) {
+        const PlistValue& item = order[k]->second;
+        entry(order[k]->first.string, order[k]->first.comment, multiline_, [&] { value(item); });
+    }
+    endDictionary();
+}
 
 void appendScalar(std::string& out, const CommentedString& value) {
     appendValidString(out, value.string);
@@ -157,7 +159,8 @@ void appendSectionEnd(std::string& out, std::string_view isa) {
 
 void appendObjectEntry(std::string& out, const CommentedString& key, const PlistValue& value,
                        bool multiline) {
-    EntryWriter(out).entry(key, value, multiline);
+    EntryText text(out);
+    text.entry(key.string, key.comment, multiline, [&] { text.value(value); });
 }
 
 void appendFooter(std::string& out, std::string_view rootIdentifier) {

@@ -80,17 +80,30 @@ bool fieldEqual(const std::weak_ptr<PBXBuildPhase>& a, const std::weak_ptr<PBXBu
 
 // ---- PBXBuildPhaseFile ----
 
-PlistEntry PBXBuildPhaseFile::plistKeyAndValue(const std::string& reference) const {
-    PlistEntry entry = buildFile->plistKeyAndValue(reference);
-    if (buildPhase) {
-        if (auto phaseName = buildPhase->name()) {
-            std::string text = buildFile->label().value_or("(null)");
-            text += " in ";
-            text += *phaseName;
-            entry.key.comment = std::move(text);
-        }
-    }
+static_assert(PlistSerializable<PBXBuildPhaseFile>);
+
+std::optional<std::string> PBXBuildPhaseFile::keyComment() const {
+    if (!buildPhase)
+        return std::nullopt;
+    auto phaseName = buildPhase->name();
+    if (!phaseName)
+        return std::nullopt;
+    std::string text = buildFile->label().value_or("(null)");
+    text += " in ";
+    text += *phaseName;
+    return text;
+}
+
+PlistEntry PBXBuildPhaseFile::plistEntry(const std::string& reference) const {
+    PlistEntry entry = buildFile->plistEntry(reference);
+    if (auto comment = keyComment())
+        entry.key.comment = std::move(comment);
     return entry;
+}
+
+void PBXBuildPhaseFile::writeEntry(std::string& out, const std::string& reference) const {
+    const std::optional<std::string> comment = keyComment();
+    buildFile->writeEntry(out, reference, /*multiline=*/false, comment ? &comment : nullptr);
 }
 
 // ---- Registration ----

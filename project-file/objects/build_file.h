@@ -94,8 +94,14 @@ inline constexpr auto fieldsOf<PBXBuildFile> =
 struct PBXBuildPhaseFile {
     std::shared_ptr<PBXBuildFile> buildFile;
     std::shared_ptr<PBXBuildPhase> buildPhase;
-    PlistEntry plistKeyAndValue(const std::string& reference) const;
+    PlistEntry plistEntry(const std::string& reference) const;
+    /// Appends the text of that entry on one line, straight from the build file's fields.
+    void writeEntry(std::string& out, const std::string& reference) const;
     friend bool operator==(const PBXBuildPhaseFile& a, const PBXBuildPhaseFile& b);
+
+private:
+    /// The key's comment when the phase has a name: "<label> in <phase name>".
+    std::optional<std::string> keyComment() const;
 };
 
 } // namespace loomfile

@@ -3,6 +3,7 @@
 #include "project-file/objects/build_phase.h"
 
 #include "project-file/core/decoding.h"
+#include "project-file/core/identifier_key.h"
 #include "project-file/core/objects.h"
 #include "project-file/core/resolving.h"
 #include "project-file/objects/copy_files_build_phase.h"
@@ -110,7 +111,7 @@ std::optional<std::string> PBXBuildPhase::fileComment(const PBXObject& phase,
     return comment;
 }
 
-std::map<std::string, PBXBuildPhaseFile> buildPhaseFileByBuildFile(const PBXObjects& objects) {
+std::vector<PBXBuildPhaseFile> buildPhaseFilesByIdentifier(const PBXObjects& objects) {
     // The phases that won their identifier, visited in section order so that a build file listed by
     // several phases always pairs with the same one, whatever the dictionaries' hash order.
     auto phases = objects.buildPhases<PBXBuildPhase>();
@@ -122,20 +123,45 @@ std::map<std::string, PBXBuildPhaseFile> buildPhaseFileByBuildFile(const PBXObje
         return rankA != rankB ? rankA < rankB : a->uuid() < b->uuid();
     });
 
-    std::map<std::string, PBXBuildPhaseFile> pairs;
+    // Every listing in that order; then by identifier, the first listing of each build file.
+    struct Listing {
+        IdentifierKey key;
+        std::string_view identifier;
+        std::size_t order;
+        PBXBuildFile* file;
+        const std::shared_ptr<PBXBuildPhase>* phase;
+    };
+    std::vector<Listing> listings;
     for (const auto& phase : phases) {
         if (!phase->fileReferences)
             continue;
-        for (const ReferencePtr& reference : *phase->fileReferences) {
-            PBXBuildFile* file = reference->resolvedExactly<PBXBuildFile>();
-            if (!file)
-                continue;
-            // A build file that no shared_ptr owns cannot be handed out in a pair.
-            auto owned = file->weak_from_this().lock();
-            if (!owned)
-                continue;
-            pairs.try_emplace(reference->value(), PBXBuildPhaseFile{std::move(owned), phase});
-        }
+        for (const ReferencePtr& reference : *phase->fileReferences)
+            if (PBXBuildFile* file = reference->resolvedExactly<PBXBuildFile>())
+                listings.push_back(
+                    {IdentifierKey(reference->value()), reference->value(), listings.size(), file, &phase});
+    }
+    std::sort(listings.begin(), listings.end(), [](const Listing& a, const Listing& b) {
+        const int order = IdentifierKey::compare(a.key, a.identifier, b.key, b.identifier);
+        return order != 0 ? order < 0 : a.order < b.order;
+    });
+    std::vector<PBXBuildPhaseFile> pairs;
+    pairs.reserve(listings.size());
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+        if (i > 0 && listings[i].identifier == listings[i - 1].identifier)
+            continue;
+        // A build file that no shared_ptr owns cannot be handed out in a pair.
+        auto owned = listings[i].file->weak_from_this().lock();
+        if (owned)
+            pairs.push_back(PBXBuildPhaseFile{std::move(owned), *listings[i].phase});
+    }
+    return pairs;
+}
+
+std::map<std::string, PBXBuildPhaseFile> buildPhaseFileByBuildFile(const PBXObjects& objects) {
+    std::map<std::string, PBXBuildPhaseFile> pairs;
+    for (PBXBuildPhaseFile& pair : buildPhaseFilesByIdentifier(objects)) {
+        std::string identifier = pair.buildFile->uuid();
+        pairs.emplace_hint(pairs.end(), std::move(identifier), std::move(pair));
     }
     return pairs;
 }

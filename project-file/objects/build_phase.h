@@ -147,5 +147,7 @@ template <> inline constexpr auto fieldsOf<PBXRezBuildPhase> = fieldsOf<PBXBuild
 /// (phase class name, then phase identifier), so the result never depends on hash order. Build
 /// files that do not resolve (exactly PBXBuildFile) are left out.
 std::map<std::string, PBXBuildPhaseFile> buildPhaseFileByBuildFile(const PBXObjects& objects);
+/// The same pairs as a list in the order of the build files' identifiers.
+std::vector<PBXBuildPhaseFile> buildPhaseFilesByIdentifier(const PBXObjects& objects);
 
 } // namespace loomfile

@@ -98,7 +98,7 @@ std::shared_ptr<PBXFileReference> PBXGroup::addFile(const files::Path& filePath,
     };
 
     if (override) {
-        for (const auto& candidate : store->all<PBXFileReference>()) {
+        for (const auto& candidate : store->fileReferences()) {
             // A candidate with a path must end in the file's name before its full path is worth computing.
             if (candidate->path) {
                 const std::string_view last = lastPiece(*candidate->path);

@@ -15,7 +15,7 @@ namespace {
 /// The shared dependency operation of native and aggregate targets; `dependent` gains it.
 std::shared_ptr<PBXTargetDependency> addTargetDependency(PBXTarget& dependent, PBXTarget& target) {
     auto store = detail::requireStore(target);
-    auto projects = store->all<PBXProject>();
+    auto projects = store->projects();
     if (projects.empty())
         return nullptr;
     PBXProject& project = *projects.front();

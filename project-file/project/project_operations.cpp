@@ -111,7 +111,7 @@ PBXProject::addSwiftPackage(const std::string& repositoryURL, const std::string&
 
     // The product dependency: any one of an equal package, whatever its product name.
     XCSwiftPackageProductDependency* dependency = nullptr;
-    for (const auto& candidate : store->all<XCSwiftPackageProductDependency>()) {
+    for (const auto& candidate : store->swiftPackageProductDependencies()) {
         const XCRemoteSwiftPackageReference* candidatePackage = candidate->package();
         if (candidatePackage && candidatePackage->isEqual(*package)) {
             dependency = candidate.get();
@@ -140,7 +140,7 @@ XCSwiftPackageProductDependency* PBXProject::addLocalSwiftPackage(const files::P
     // A dependency of that product name is reused only when a file reference of that name points
     // at the same path; otherwise two local packages would claim one product.
     XCSwiftPackageProductDependency* dependency = nullptr;
-    for (const auto& candidate : store->all<XCSwiftPackageProductDependency>()) {
+    for (const auto& candidate : store->swiftPackageProductDependencies()) {
         if (candidate->productName == productName) {
             dependency = candidate.get();
             break;
@@ -148,7 +148,7 @@ XCSwiftPackageProductDependency* PBXProject::addLocalSwiftPackage(const files::P
     }
     if (dependency) {
         bool samePath = false;
-        for (const auto& file : store->all<PBXFileReference>()) {
+        for (const auto& file : store->fileReferences()) {
             if (file->name && *file->name == productName) {
                 samePath = file->path && *file->path == path.string();
                 break;

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -30,10 +29,6 @@ struct Item {
     bool closesSection = false;
 };
 
-PlistEntry entryOf(const Item& item) {
-    return item.pair ? item.pair->plistKeyAndValue(item.pair->buildFile->uuid())
-                     : item.object->plistKeyAndValue(item.object->uuid());
-}
 
 void markSection(std::vector<Item>& items, std::size_t begin) {
     if (items.size() == begin)
@@ -46,18 +41,17 @@ void markSection(std::vector<Item>& items, std::size_t begin) {
 /// and pairs keep the objects alive while they are laid out.
 struct Collected {
     std::vector<std::vector<ObjectPtr>> snapshots;
-    std::map<std::string, PBXBuildPhaseFile> pairs;
+    std::vector<PBXBuildPhaseFile> pairs;
     std::vector<Item> items;
 };
 
 /// The build files that phases list, in their section's order.
 void collectBuildFiles(Collected& collected, const PBXObjects& objects, PBXFileOrder fileListOrder,
                        std::uint8_t section) {
-    collected.pairs = buildPhaseFileByBuildFile(objects);
+    collected.pairs = buildPhaseFilesByIdentifier(objects);
     std::vector<const PBXBuildPhaseFile*> ordered;
     ordered.reserve(collected.pairs.size());
-    // The map is ordered by identifier already.
-    for (const auto& [identifier, pair] : collected.pairs)
+    for (const PBXBuildPhaseFile& pair : collected.pairs)
         ordered.push_back(&pair);
     if (fileListOrder == PBXFileOrder::byFilename) {
         const BuildFileSectionOrder order{fileListOrder};
@@ -116,8 +110,10 @@ void render(std::string& text, const Item& item) {
     const std::string_view name = isaName(kSectionOrder[item.section]);
     if (item.opensSection)
         appendSectionBegin(text, name);
-    const PlistEntry entry = entryOf(item);
-    appendObjectEntry(text, entry.key, entry.value, !item.object->writtenOnOneLine());
+    if (item.pair)
+        item.pair->writeEntry(text, item.pair->buildFile->uuid());
+    else
+        item.object->writeEntry(text, item.object->uuid(), !item.object->writtenOnOneLine());
     if (item.closesSection)
         appendSectionEnd(text, name);
 }

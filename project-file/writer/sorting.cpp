@@ -109,11 +109,11 @@ void sortDocument(const PBXObjects& objects, const PBXOutputSettings& settings) 
             return std::vector<std::shared_ptr<PBXBuildPhase>>(list.begin(), list.end());
         };
         // Shell-script and Rez phases keep their order.
-        sortBuildPhaseFiles(asPhases(objects.all<PBXCopyFilesBuildPhase>()));
-        sortBuildPhaseFiles(asPhases(objects.all<PBXFrameworksBuildPhase>()));
-        sortBuildPhaseFiles(asPhases(objects.all<PBXHeadersBuildPhase>()));
-        sortBuildPhaseFiles(asPhases(objects.all<PBXResourcesBuildPhase>()));
-        sortBuildPhaseFiles(asPhases(objects.all<PBXSourcesBuildPhase>()));
+        sortBuildPhaseFiles(asPhases(objects.copyFilesBuildPhases()));
+        sortBuildPhaseFiles(asPhases(objects.frameworksBuildPhases()));
+        sortBuildPhaseFiles(asPhases(objects.headersBuildPhases()));
+        sortBuildPhaseFiles(asPhases(objects.resourcesBuildPhases()));
+        sortBuildPhaseFiles(asPhases(objects.sourcesBuildPhases()));
     }
     if (settings.projNavigatorFileOrder == PBXNavigatorFileOrder::unsorted)
         return;

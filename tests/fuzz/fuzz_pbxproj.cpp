@@ -1,5 +1,6 @@
-// Fuzz target: reading a project document must give a document or one of the package's errors;
-// a document that reads must also write.
+// Fuzz target: reading a project document gives a document or one of the package's errors, and a
+// document that reads also writes; both come out the same on one thread and on several. The
+// input's first byte picks the thread count (0 for all cores, else 2 to 8), the rest is the file.
 #include "platform/coding/decoder.h"
 #include "platform/plist/reader.h"
 #include "project-file/core/error.h"
@@ -8,27 +9,53 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+/// What a read and a write give: the written text, or the error that ended either.
+struct Outcome {
+    std::string written;
+    std::string error;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome readAndWrite(std::string_view bytes, std::size_t threads) {
+    Outcome outcome;
     std::unique_ptr<loomfile::PBXProj> document;
     try {
-        document = loomfile::PBXProj::fromBytes(std::string_view(reinterpret_cast<const char*>(data), size),
-                                                files::Path("/fuzz/App.xcodeproj/project.pbxproj"),
-                                                loomfile::ReadOptions{1});
-    } catch (const plist::ParseError&) {
-        return 0;
-    } catch (const coding::DecodingError&) {
-        return 0;
-    } catch (const loomfile::Error&) {
-        return 0;
+        document = loomfile::PBXProj::fromBytes(bytes, files::Path("/fuzz/App.xcodeproj/project.pbxproj"),
+                                                loomfile::ReadOptions{threads});
+    } catch (const plist::ParseError& e) {
+        outcome.error = e.what();
+        return outcome;
+    } catch (const coding::DecodingError& e) {
+        outcome.error = e.what();
+        return outcome;
+    } catch (const loomfile::Error& e) {
+        outcome.error = e.what();
+        return outcome;
     }
     try {
         loomfile::PBXProjEncoder encoder(
             loomfile::PBXOutputSettings(),
-            std::make_unique<loomfile::ReferenceGenerator>(loomfile::PBXOutputSettings()), 1);
-        (void)encoder.encodeProject(*document);
-    } catch (const loomfile::Error&) {
+            std::make_unique<loomfile::ReferenceGenerator>(loomfile::PBXOutputSettings()), threads);
+        outcome.written = encoder.encodeProject(*document);
+    } catch (const loomfile::Error& e) {
+        outcome.error = std::string("write: ") + e.what();
     }
+    return outcome;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::size_t threads = data[0] % 8 == 0 ? 0 : 1 + data[0] % 8;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (!(readAndWrite(bytes, 1) == readAndWrite(bytes, threads)))
+        __builtin_trap();
     return 0;
 }

@@ -1,16 +1,42 @@
-// Fuzz target: the OpenStep text property-list reader must give a value or a ParseError, nothing else.
+// Fuzz target: the OpenStep text property-list reader gives a value or a ParseError, nothing else,
+// and the same whether a large "objects" dictionary is cut into runs for several threads or not.
+// The input's first byte picks the thread count (0 for all cores, else 2 to 8), the rest is the text.
 #include "platform/plist/reader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+/// The value, or the error's message.
+struct Outcome {
+    std::optional<plist::Value> value;
+    std::string error;
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcomeOf(std::string_view bytes, const plist::ParseOptions& options) {
+    Outcome outcome;
     try {
-        const plist::Value value =
-            plist::parseText(std::string_view(reinterpret_cast<const char*>(data), size));
-        (void)value;
-    } catch (const plist::ParseError&) {
+        outcome.value = plist::parseText(bytes, options);
+    } catch (const plist::ParseError& e) {
+        outcome.error = e.what();
     }
+    return outcome;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::size_t threads = data[0] % 8 == 0 ? 0 : 1 + data[0] % 8;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    const plist::ParseOptions split{threads, plist::SplitDictionary{"objects", "\t\t"}};
+    if (!(outcomeOf(bytes, {}) == outcomeOf(bytes, split)))
+        __builtin_trap();
     return 0;
 }

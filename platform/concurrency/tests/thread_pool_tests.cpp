@@ -40,7 +40,6 @@ TEST(ConcurrentWalk, SingleThreadRunsInOrderOnCaller) {
 
 TEST(ConcurrentWalk, RethrowsAStoredErrorAfterAllStartedBodiesFinish) {
     std::atomic<int> running{0};
-    std::atomic<int> maxAfterThrow{0};
     try {
         concurrency::concurrentWalk(1000, [&](std::size_t i) {
             running.fetch_add(1);

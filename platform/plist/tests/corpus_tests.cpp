@@ -23,6 +23,7 @@ TEST(PlistCorpus, ReadsEveryProjectFile) {
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         const std::string bytes = plist::readFile(entry.path());
+        EXPECT_EQ(plist::readFileBytes(entry.path()).view(), bytes);
         ASSERT_EQ(plist::detectFormat(bytes), plist::Format::Text);
         plist::Value root;
         ASSERT_NO_THROW(root = plist::parse(bytes));
@@ -57,6 +58,22 @@ TEST(PlistReadFile, ThrowsWithPathForMissingFile) {
     } catch (const std::system_error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/dir/file.plist"), std::string::npos);
         EXPECT_EQ(e.code().value(), ENOENT);
+    }
+}
+
+// Files whose size the file system does not tell (those of /proc report none) are read to their end,
+// and a folder is refused, by both ways of reading.
+TEST(PlistReadFile, ReadsFilesOfUnknownSizeAndRefusesFolders) {
+    const std::string status = plist::readFile("/proc/self/status");
+    EXPECT_NE(status.find("Name:"), std::string::npos);
+    EXPECT_NE(plist::readFileBytes("/proc/self/status").view().find("Name:"), std::string_view::npos);
+    for (const bool bytes : {false, true}) {
+        try {
+            bytes ? (void)plist::readFileBytes("/") : (void)plist::readFile("/");
+            ADD_FAILURE() << "no error";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), EISDIR);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "project-file/core/object.h"
 #include "project-file/core/objects.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -161,6 +162,59 @@ TEST(ReferenceRepository, GivesOneInstancePerIdentifierKeepingTheFirstStore) {
     repository.seed({"S1", "S2"}, second);
     EXPECT_EQ(repository.getOrCreate("S1", first)->objects(), second);
     EXPECT_EQ(repository.size(), 3u);
+}
+
+// The repository keeps the usual 24-character identifiers in its table and longer ones beside it;
+// a second seeding rebuilds the table around the first.
+TEST(ReferenceRepository, SeededIdentifiersOfEveryLengthAreFoundAgain) {
+    PBXObjectReferenceRepository repository;
+    auto store = PBXObjects::make();
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < 300; ++i) {
+        char counting[25];
+        std::snprintf(counting, sizeof counting, "%024zX", i);
+        texts.emplace_back(counting);
+        texts.push_back(std::string(counting) + "-LONGER");
+        texts.push_back(std::to_string(i));
+    }
+    const std::vector<std::string_view> first(texts.begin(), texts.begin() + 450);
+    const std::vector<std::string_view> second(texts.begin() + 450, texts.end());
+    repository.seed(first, store);
+    ASSERT_TRUE(repository.seeded(449));
+    EXPECT_EQ(repository.seeded(449)->value(), texts[449]);
+    repository.seed(second, store);
+    std::set<const PBXObjectReference*> distinct;
+    for (const std::string& text : texts) {
+        const ReferencePtr reference = repository.getOrCreate(text, store);
+        EXPECT_EQ(reference->value(), text);
+        distinct.insert(reference.get());
+    }
+    EXPECT_EQ(distinct.size(), texts.size());
+    EXPECT_EQ(repository.size(), texts.size());
+    // A prefix of a long identifier is another identifier.
+    EXPECT_EQ(repository.getOrCreate(texts[1].substr(0, 24), store).get(), repository.getOrCreate(texts[0], store).get());
+}
+
+// Removing from a class's dictionary keeps every other object of it findable, whatever order the
+// identifiers were filed and taken out in.
+TEST(ObjectStore, RemovingKeepsEveryOtherObjectFindable) {
+    auto store = PBXObjects::make();
+    std::vector<std::shared_ptr<Fake>> objects;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        auto object = make(ObjectKind::PBXFileReference);
+        store->add(object);
+        char identifier[25];
+        std::snprintf(identifier, sizeof identifier, "%024zX", i * 7919 % 1000);
+        object->reference()->fix(identifier);
+        objects.push_back(object);
+    }
+    EXPECT_EQ(store->count(ObjectKind::PBXFileReference), 1000u);
+    for (std::size_t i = 0; i < objects.size(); i += 3)
+        EXPECT_EQ(store->remove(*objects[i]->reference()), objects[i]);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(store->get(objects[i]->uuid()), i % 3 == 0 ? nullptr : objects[i]) << i;
+    EXPECT_EQ(store->count(ObjectKind::PBXFileReference), 666u);
+    EXPECT_EQ(store->objects(ObjectKind::PBXFileReference).size(), 666u);
 }
 
 TEST(ObjectStore, AddReplacesWithinAClassOnly) {

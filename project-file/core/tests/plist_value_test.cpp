@@ -52,6 +52,32 @@ TEST(CommentedString, ValidStringSpellsTextsAsProjectFilesHoldThem) {
     }
 }
 
+// Long texts are checked many bytes at a time: every byte value, at the start, in the middle, at
+// a group's edges and last, must decide quoting exactly as the rule for bare characters does.
+TEST(CommentedString, EveryByteAnywhereInALongTextDecidesQuotingByTheBareCharacters) {
+    auto bare = [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' ||
+               c == '.' || c == '_' || c == '/';
+    };
+    for (std::size_t length : {16u, 17u, 24u, 33u}) {
+        for (std::size_t position : {std::size_t(0), std::size_t(7), std::size_t(15), length / 2 + 1, length - 1}) {
+            for (int c = 1; c < 256; ++c) {
+                if (c == '\t' || c == '\n' || c == '"' || c == '\\')
+                    continue; // escaped inside the quotes: covered above
+                std::string text(length, 'A');
+                text[position] = static_cast<char>(c);
+                const std::string quoted = "\"" + text + "\"";
+                EXPECT_EQ(CommentedString(text).validString(), bare(static_cast<unsigned char>(c)) ? text : quoted)
+                    << "byte " << c << " at " << position << " of " << length;
+            }
+        }
+    }
+    // Runs that force quotes, straddling the sixteen-byte groups.
+    EXPECT_EQ(CommentedString("ABCDEFGHIJKLMNO//P").validString(), "\"ABCDEFGHIJKLMNO//P\"");
+    EXPECT_EQ(CommentedString("ABCDEFGHIJKLMN___PQ").validString(), "\"ABCDEFGHIJKLMN___PQ\"");
+    EXPECT_EQ(CommentedString("ABCDEFGHIJKLMNO/P_Q/R").validString(), "ABCDEFGHIJKLMNO/P_Q/R");
+}
+
 TEST(CommentedString, EqualityComparesCommentsButHashingDoesNot) {
     const CommentedString plain("ID1");
     const CommentedString commented("ID1", "main.m");

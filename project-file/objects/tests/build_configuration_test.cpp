@@ -109,7 +109,7 @@ TEST(XCBuildConfiguration, DecodingNeedsSettingsAndName) {
         coding::DecodingError);
     auto empty = decodeOne<XCBuildConfiguration>("{name = D; buildSettings = {};}");
     EXPECT_TRUE(empty->buildSettings.empty());
-    EXPECT_EQ(*field(empty->plistKeyAndValue("ID"), "buildSettings"), PlistValue(PlistDictionary{}));
+    EXPECT_EQ(*field(empty->plistEntry("ID"), "buildSettings"), PlistValue(PlistDictionary{}));
 }
 
 TEST(XCBuildConfiguration, AppendAddsToTextsAndListsAndLeavesOtherKindsAlone) {
@@ -257,7 +257,7 @@ TEST(XCConfigurationList, OutsideAStoreOwnerLookupAndEntryAreOrphaned) {
     const std::string message = "Trying to use object XCConfigurationList with reference '" + list.uuid() +
                                 "' before being added to any project";
     EXPECT_EQ(errorOf([&] { list.objectWithConfigurationList(); }), message);
-    EXPECT_EQ(errorOf([&] { list.plistKeyAndValue(list.uuid()); }), message);
+    EXPECT_EQ(errorOf([&] { list.plistEntry(list.uuid()); }), message);
     auto made = list.addDefaultConfigurations();
     EXPECT_EQ(list.buildConfigurations().size(), 2u) << "found through the objects the caller keeps";
     made.clear();

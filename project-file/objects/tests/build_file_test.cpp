@@ -103,7 +103,7 @@ TEST(PBXBuildFile, EntryCommentsNameTheFileAndItsPhase) {
     ASSERT_EQ(pairs.size(), std::size(cases));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buildFile);
-        PlistEntry entry = pairs.at(c.buildFile).plistKeyAndValue(c.buildFile);
+        PlistEntry entry = pairs.at(c.buildFile).plistEntry(c.buildFile);
         EXPECT_EQ(entry.key, CommentedString(c.buildFile, c.keyComment));
         EXPECT_EQ(text(field(entry, "isa")), "PBXBuildFile");
         const PlistValue* fileRef = nullptr;
@@ -121,26 +121,26 @@ TEST(PBXBuildFile, EntryWritesProductsOnlyWhenTheyResolveAndKeepsTheOtherKeys) {
     ObjectSet set(kLabelledFiles);
     const auto pairs = buildPhaseFileByBuildFile(*set.store());
 
-    PlistEntry gone = pairs.at("BF_GONE").plistKeyAndValue("BF_GONE");
+    PlistEntry gone = pairs.at("BF_GONE").plistEntry("BF_GONE");
     EXPECT_EQ(*field(gone, "fileRef"), PlistValue("NOWHERE"));
     for (const auto& [key, value] : *gone.value.asDictionary())
         EXPECT_NE(key.string, "productRef");
 
-    PlistEntry net = pairs.at("BF_NET").plistKeyAndValue("BF_NET");
+    PlistEntry net = pairs.at("BF_NET").plistEntry("BF_NET");
     EXPECT_EQ(*net.value.asDictionary()->find(CommentedString("productRef")),
               PlistValue(CommentedString("NET", "Networking")));
 
-    PlistEntry main = pairs.at("BF_MAIN").plistKeyAndValue("BF_MAIN");
+    PlistEntry main = pairs.at("BF_MAIN").plistEntry("BF_MAIN");
     const PlistValue expectedSettings(PlistDictionary{
         {"COMPILER_FLAGS", PlistValue("-w")},
         {"ATTRIBUTES", PlistValue(PlistValue::Array{PlistValue("Weak"), PlistValue("Public")})},
     });
     EXPECT_EQ(*field(main, "settings"), expectedSettings);
 
-    PlistEntry icon = pairs.at("BF_ICON").plistKeyAndValue("BF_ICON");
+    PlistEntry icon = pairs.at("BF_ICON").plistEntry("BF_ICON");
     EXPECT_EQ(*field(icon, "platformFilters"), PlistValue(PlistValue::Array{}));
     EXPECT_EQ(field(icon, "settings"), nullptr);
-    EXPECT_EQ(*field(pairs.at("BF_EMPTY").plistKeyAndValue("X"), "platformFilter"), PlistValue("ios"));
+    EXPECT_EQ(*field(pairs.at("BF_EMPTY").plistEntry("X"), "platformFilter"), PlistValue("ios"));
 }
 
 TEST(PBXBuildFile, CommentsOfNamedAndUnnamedCopyFilesAndShellScriptPhases) {
@@ -156,10 +156,10 @@ TEST(PBXBuildFile, CommentsOfNamedAndUnnamedCopyFilesAndShellScriptPhases) {
         S2 = {isa = PBXShellScriptBuildPhase; name = ""; files = (B4); };
     })");
     const auto pairs = buildPhaseFileByBuildFile(*set.store());
-    EXPECT_EQ(pairs.at("B1").plistKeyAndValue("B1").key.comment, "Lib.framework in Embed Frameworks");
-    EXPECT_EQ(pairs.at("B2").plistKeyAndValue("B2").key.comment, "Lib.framework in CopyFiles");
-    EXPECT_EQ(pairs.at("B3").plistKeyAndValue("B3").key.comment, "Lib.framework in ShellScript");
-    EXPECT_EQ(pairs.at("B4").plistKeyAndValue("B4").key.comment, "Lib.framework in ");
+    EXPECT_EQ(pairs.at("B1").plistEntry("B1").key.comment, "Lib.framework in Embed Frameworks");
+    EXPECT_EQ(pairs.at("B2").plistEntry("B2").key.comment, "Lib.framework in CopyFiles");
+    EXPECT_EQ(pairs.at("B3").plistEntry("B3").key.comment, "Lib.framework in ShellScript");
+    EXPECT_EQ(pairs.at("B4").plistEntry("B4").key.comment, "Lib.framework in ");
 }
 
 TEST(PBXBuildFile, EqualityIgnoresIdentifiersAndPlatformFiltersAndTakesAbsentSettingsAsEmpty) {

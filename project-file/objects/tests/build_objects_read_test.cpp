@@ -52,7 +52,7 @@ TEST_F(BuildObjectsFile, ReadsEveryBuildObject) {
     const auto pairs = buildPhaseFileByBuildFile(*document->objects());
     ASSERT_EQ(pairs.size(), 6u);
     EXPECT_EQ(pairs.at("BF05").buildPhase.get(), static_cast<PBXBuildPhase*>(copy.get()));
-    EXPECT_EQ(pairs.at("BF04").plistKeyAndValue("BF04").key.comment, "Networking in Frameworks");
+    EXPECT_EQ(pairs.at("BF04").plistEntry("BF04").key.comment, "Networking in Frameworks");
 }
 
 TEST_F(BuildObjectsFile, WritesBackTheSameBytes) {

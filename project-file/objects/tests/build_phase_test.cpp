@@ -26,7 +26,7 @@ TEST(PBXBuildPhase, BuildActionMaskDefaultsWhenMissingOrNotDecimal) {
     for (const auto& [dictionary, mask] : cases) {
         auto phase = decodeOne<PBXSourcesBuildPhase>(dictionary);
         EXPECT_EQ(phase->buildActionMask, mask) << dictionary;
-        EXPECT_EQ(text(field(phase->plistKeyAndValue("ID"), "buildActionMask")), std::to_string(mask));
+        EXPECT_EQ(text(field(phase->plistEntry("ID"), "buildActionMask")), std::to_string(mask));
     }
     EXPECT_EQ(PBXBuildPhase::defaultBuildActionMask, 0x7FFFFFFFu);
     EXPECT_THROW(decodeOne<PBXSourcesBuildPhase>("{buildActionMask = (1);}"), coding::DecodingError);
@@ -42,7 +42,7 @@ TEST(PBXBuildPhase, DeploymentFlagTakesOnlyZeroOrOne) {
     for (const auto& [dictionary, flag] : cases) {
         auto phase = decodeOne<PBXHeadersBuildPhase>(dictionary);
         EXPECT_EQ(phase->runOnlyForDeploymentPostprocessing, flag) << dictionary;
-        EXPECT_EQ(text(field(phase->plistKeyAndValue("ID"), "runOnlyForDeploymentPostprocessing")),
+        EXPECT_EQ(text(field(phase->plistEntry("ID"), "runOnlyForDeploymentPostprocessing")),
                   flag ? "1" : "0");
     }
     for (const char* number : {"2", "7"}) {
@@ -63,7 +63,7 @@ TEST(PBXBuildPhase, AbsentAndEmptyFileListsStayApart) {
     auto absent = decodeOne<PBXSourcesBuildPhase>("{}");
     EXPECT_EQ(absent->fileReferences, std::nullopt);
     EXPECT_EQ(absent->files(), std::nullopt);
-    PlistEntry absentEntry = absent->plistKeyAndValue("ID");
+    PlistEntry absentEntry = absent->plistEntry("ID");
     EXPECT_EQ(field(absentEntry, "files"), nullptr);
     EXPECT_EQ(field(absentEntry, "inputFileListPaths"), nullptr);
     EXPECT_EQ(field(absentEntry, "outputFileListPaths"), nullptr);
@@ -74,7 +74,7 @@ TEST(PBXBuildPhase, AbsentAndEmptyFileListsStayApart) {
     ASSERT_TRUE(empty->fileReferences);
     EXPECT_TRUE(empty->fileReferences->empty());
     EXPECT_EQ(empty->files(), std::vector<PBXBuildFile*>{});
-    PlistEntry entry = empty->plistKeyAndValue("ID");
+    PlistEntry entry = empty->plistEntry("ID");
     EXPECT_EQ(*field(entry, "files"), PlistValue(PlistValue::Array{}));
     EXPECT_EQ(*field(entry, "inputFileListPaths"), PlistValue(PlistValue::Array{}));
     EXPECT_EQ(*field(entry, "outputFileListPaths"),
@@ -238,7 +238,7 @@ TEST(PBXCopyFilesBuildPhase, DestinationCodesDecodeAndWriteBack) {
     for (const auto& [code, folder] : cases) {
         auto phase = decodeOne<PBXCopyFilesBuildPhase>(std::string("{dstSubfolderSpec = \"") + code + "\";}");
         EXPECT_EQ(phase->dstSubfolderSpec, folder) << code;
-        const PlistEntry entry = phase->plistKeyAndValue("ID");
+        const PlistEntry entry = phase->plistEntry("ID");
         const PlistValue* written = field(entry, "dstSubfolderSpec");
         EXPECT_EQ(written ? text(written) : "absent", folder ? code : "absent");
     }
@@ -247,7 +247,7 @@ TEST(PBXCopyFilesBuildPhase, DestinationCodesDecodeAndWriteBack) {
 
 TEST(PBXCopyFilesBuildPhase, EntryWritesOnlyPresentFields) {
     auto bare = decodeOne<PBXCopyFilesBuildPhase>("{}");
-    PlistEntry bareEntry = bare->plistKeyAndValue("ID");
+    PlistEntry bareEntry = bare->plistEntry("ID");
     EXPECT_EQ(bareEntry.key, CommentedString("ID", "CopyFiles"));
     EXPECT_EQ(*bareEntry.value.asDictionary(),
               (PlistDictionary{{"isa", PlistValue("PBXCopyFilesBuildPhase")},
@@ -257,7 +257,7 @@ TEST(PBXCopyFilesBuildPhase, EntryWritesOnlyPresentFields) {
     auto full = decodeOne<PBXCopyFilesBuildPhase>(
         "{dstPath = \"\"; name = \"Embed Frameworks\"; dstSubfolderSpec = 10; files = (); }");
     EXPECT_EQ(full->dstPath, "");
-    PlistEntry entry = full->plistKeyAndValue("ID");
+    PlistEntry entry = full->plistEntry("ID");
     EXPECT_EQ(entry.key, CommentedString("ID", "Embed Frameworks"));
     EXPECT_EQ(*field(entry, "dstPath"), PlistValue(""));
     EXPECT_EQ(text(field(entry, "name")), "Embed Frameworks");
@@ -285,7 +285,7 @@ TEST(PBXShellScriptBuildPhase, FlagsDecodeWithTheirOwnDefaultsAndAreWrittenOnlyW
         auto phase = decodeOne<PBXShellScriptBuildPhase>(std::string("{") + c.keys + "}");
         EXPECT_EQ(phase->showEnvVarsInLog, c.showEnvVarsInLog);
         EXPECT_EQ(phase->alwaysOutOfDate, c.alwaysOutOfDate);
-        PlistEntry entry = phase->plistKeyAndValue("ID");
+        PlistEntry entry = phase->plistEntry("ID");
         const PlistValue* show = field(entry, "showEnvVarsInLog");
         const PlistValue* always = field(entry, "alwaysOutOfDate");
         EXPECT_EQ(show ? text(show) : "absent", c.writtenShow ? c.writtenShow : "absent");
@@ -302,7 +302,7 @@ TEST(PBXShellScriptBuildPhase, PathsDefaultToEmptyListsAndTheEntryAlwaysWritesTh
     EXPECT_TRUE(bare->inputPaths.empty());
     EXPECT_TRUE(bare->outputPaths.empty());
     EXPECT_EQ(bare->shellPath, std::nullopt);
-    PlistEntry entry = bare->plistKeyAndValue("ID");
+    PlistEntry entry = bare->plistEntry("ID");
     EXPECT_EQ(entry.key, CommentedString("ID", "ShellScript"));
     EXPECT_EQ(*entry.value.asDictionary(),
               (PlistDictionary{{"isa", PlistValue("PBXShellScriptBuildPhase")},
@@ -317,7 +317,7 @@ TEST(PBXShellScriptBuildPhase, PathsDefaultToEmptyListsAndTheEntryAlwaysWritesTh
         inputFileListPaths = (in.xcfilelist);
     })");
     EXPECT_EQ(full->shellScript, "echo \"hi\"\n\tdone\n");
-    PlistEntry fullEntry = full->plistKeyAndValue("ID");
+    PlistEntry fullEntry = full->plistEntry("ID");
     EXPECT_EQ(fullEntry.key, CommentedString("ID", "Run Lint"));
     EXPECT_EQ(text(field(fullEntry, "name")), "Run Lint");
     EXPECT_EQ(text(field(fullEntry, "shellPath")), "/bin/zsh");
@@ -387,7 +387,7 @@ TEST(PBXObjectsBuildPhaseFiles, PairsEachListedBuildFileOnceWithTheFirstPhaseInS
         EXPECT_EQ(pairs.at("B1").buildPhase->uuid(), "R1");
         EXPECT_EQ(pairs.at("B2").buildPhase->uuid(), "R1");
         EXPECT_EQ(pairs.at("B1").buildFile.get(), set.get<PBXBuildFile>("B1").get());
-        EXPECT_EQ(pairs.at("B1").plistKeyAndValue("B1").key.comment, "shared.png in Resources");
+        EXPECT_EQ(pairs.at("B1").plistEntry("B1").key.comment, "shared.png in Resources");
     }
 }
 

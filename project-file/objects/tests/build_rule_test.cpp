@@ -16,7 +16,7 @@ TEST(PBXBuildRule, MissingKeysTakeTheirDefaultsAndTheEntryWritesTheRequiredOnes)
     EXPECT_EQ(rule->runOncePerArchitecture, std::nullopt);
     EXPECT_EQ(rule->inputFiles, std::nullopt);
 
-    PlistEntry entry = rule->plistKeyAndValue("ID");
+    PlistEntry entry = rule->plistEntry("ID");
     EXPECT_EQ(entry.key, CommentedString("ID", "PBXBuildRule"));
     EXPECT_EQ(*entry.value.asDictionary(),
               (PlistDictionary{{"isa", PlistValue("PBXBuildRule")},
@@ -36,7 +36,7 @@ TEST(PBXBuildRule, EveryFieldDecodesAndIsWrittenBack) {
     EXPECT_TRUE(rule->isEditable);
     EXPECT_EQ(rule->runOncePerArchitecture, false);
 
-    PlistEntry entry = rule->plistKeyAndValue("ID");
+    PlistEntry entry = rule->plistEntry("ID");
     EXPECT_EQ(entry.key, CommentedString("ID", "PBXBuildRule")) << "the name never comments the key";
     const PlistDictionary expected{
         {"isa", PlistValue("PBXBuildRule")},

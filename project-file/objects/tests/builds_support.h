@@ -54,7 +54,7 @@ public:
     }
     /// The entry of the object under that identifier.
     PlistEntry entry(std::string_view identifier) const {
-        return store()->get(identifier)->plistKeyAndValue(std::string(identifier));
+        return store()->get(identifier)->plistEntry(std::string(identifier));
     }
 
 private:

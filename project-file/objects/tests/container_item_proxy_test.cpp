@@ -88,7 +88,7 @@ TEST(PBXContainerItemProxy, RemoteObjectReadsAsObjectOrIdentifier) {
     auto proxy = set.get<Proxy>("X3");
     proxy->setRemoteGlobalID(Proxy::RemoteGlobalID::string("ELSEWHERE"));
     ASSERT_TRUE(proxy->remoteGlobalIDReference && proxy->remoteGlobalIDReference->asString());
-    EXPECT_EQ(text(field(proxy->plistKeyAndValue("X3"), "remoteGlobalIDString")), "ELSEWHERE");
+    EXPECT_EQ(text(field(proxy->plistEntry("X3"), "remoteGlobalIDString")), "ELSEWHERE");
     proxy->setRemoteGlobalID(Proxy::RemoteGlobalID::object(*set.get<PBXObject>("T")));
     ASSERT_TRUE(proxy->remoteGlobalIDReference && proxy->remoteGlobalIDReference->asReference());
     EXPECT_EQ(proxy->remoteGlobalID()->asObject(), set.get<PBXObject>("T").get());

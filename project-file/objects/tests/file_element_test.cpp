@@ -83,7 +83,7 @@ TEST(PBXFileElement, DecodesZeroOneFlagsAndRejectsOtherNumbers) {
                                 : std::string(key) == "usesTabs"     ? file->usesTabs
                                                                      : file->wrapsLines;
             EXPECT_EQ(field, c.expected) << key << " = " << c.value;
-            EXPECT_EQ(entryText(file->plistKeyAndValue("F"), key), *c.expected ? "1" : "0");
+            EXPECT_EQ(entryText(file->plistEntry("F"), key), *c.expected ? "1" : "0");
         }
         for (const char* bad : {"2", "7"}) {
             ProjectDecodingContext context(PBXObjects::make());
@@ -106,7 +106,7 @@ TEST(PBXFileElement, AbsentKeysStayAbsentAndAreNotWritten) {
     EXPECT_FALSE(file->sourceTree);
     EXPECT_FALSE(file->includeInIndex);
     EXPECT_FALSE(file->indentWidth); // not a decimal number
-    EXPECT_EQ(entryKeys(file->plistKeyAndValue("F")), std::vector<std::string>{"isa"});
+    EXPECT_EQ(entryKeys(file->plistEntry("F")), std::vector<std::string>{"isa"});
 }
 
 TEST(PBXFileElement, EntryWritesElementKeysButNeverComments) {
@@ -118,7 +118,7 @@ TEST(PBXFileElement, EntryWritesElementKeysButNeverComments) {
                                        " usesTabs = 1; indentWidth = 4; tabWidth = 8; wrapsLines = 0;}");
     ASSERT_EQ(file->comments, "note");
     EXPECT_EQ(file->sourceTree, PBXSourceTree::custom("<Group>"));
-    const PlistEntry entry = file->plistKeyAndValue("F");
+    const PlistEntry entry = file->plistEntry("F");
     EXPECT_EQ(entryKeys(entry),
               (std::vector<std::string>{"includeInIndex", "indentWidth", "isa", "name", "path", "sourceTree",
                                         "tabWidth", "usesTabs", "wrapsLines"}));

@@ -30,7 +30,7 @@ TEST(PBXGroup, WithoutChildrenDecodesEmptyAndWritesAnEmptyList) {
     ProjectDecodingContext context(PBXObjects::make());
     auto group = decodeObject<PBXGroup>(context, "G", "{isa = PBXGroup; sourceTree = \"<group>\";}");
     EXPECT_TRUE(group->childrenReferences.empty());
-    const PlistEntry entry = group->plistKeyAndValue("G");
+    const PlistEntry entry = group->plistEntry("G");
     ASSERT_NE(entryValue(entry, "children"), nullptr);
     EXPECT_EQ(*entryValue(entry, "children"), PlistValue(PlistValue::Array{}));
     EXPECT_EQ(entryText(entry, "isa"), "PBXGroup");
@@ -57,7 +57,7 @@ TEST(PBXGroup, UnresolvableChildIsSkippedByLookupsButKeptInTheEntry) {
     const auto children = main.children();
     ASSERT_EQ(children.size(), 3u);
     EXPECT_EQ(children[1]->uuid(), "PATHED");
-    const PlistEntry entry = main.plistKeyAndValue("MAIN");
+    const PlistEntry entry = main.plistEntry("MAIN");
     EXPECT_EQ(
         writtenChildren(entry),
         (Children{{"NAMED", "Named"}, {"MISSING", std::nullopt}, {"PATHED", "p.c"}, {"BARE", std::nullopt}}));
@@ -66,9 +66,9 @@ TEST(PBXGroup, UnresolvableChildIsSkippedByLookupsButKeptInTheEntry) {
 
 TEST(PBXGroup, KeyCommentIsNameElsePath) {
     PBXGroup pathOnly({}, PBXSourceTree::group, std::nullopt, "Sources");
-    EXPECT_EQ(pathOnly.plistKeyAndValue("G").key, CommentedString("G", "Sources"));
+    EXPECT_EQ(pathOnly.plistEntry("G").key, CommentedString("G", "Sources"));
     PBXGroup neither;
-    EXPECT_EQ(neither.plistKeyAndValue("G").key, CommentedString("G"));
+    EXPECT_EQ(neither.plistEntry("G").key, CommentedString("G"));
 }
 
 TEST(PBXGroup, LookupsByNameFollowTheirClassRules) {
@@ -119,7 +119,7 @@ TEST(PBXVariantGroup, IsWrittenAsAGroupUnderItsOwnClassName) {
     auto variant = decodeObject<PBXVariantGroup>(
         context, "V",
         "{isa = PBXVariantGroup; children = (A, B); name = Main.storyboard; sourceTree = \"<group>\";}");
-    const PlistEntry entry = variant->plistKeyAndValue("V");
+    const PlistEntry entry = variant->plistEntry("V");
     EXPECT_EQ(entryText(entry, "isa"), "PBXVariantGroup");
     EXPECT_EQ(entryKeys(entry), (std::vector<std::string>{"children", "isa", "name", "sourceTree"}));
     EXPECT_EQ(entry.key, CommentedString("V", "Main.storyboard"));
@@ -139,7 +139,7 @@ TEST(XCVersionGroup, EntryCommentsNameTheBundleAndTheCurrentVersion) {
         "\"<group>\";};");
     const auto& vg = objectOf<XCVersionGroup>(*project, "VG");
     EXPECT_EQ(vg.currentVersion(), &objectOf<PBXFileReference>(*project, "M2"));
-    PlistEntry entry = vg.plistKeyAndValue("VG");
+    PlistEntry entry = vg.plistEntry("VG");
     EXPECT_EQ(entry.key, CommentedString("VG", "Model.xcdatamodeld"));
     EXPECT_EQ(entryText(entry, "isa"), "XCVersionGroup");
     EXPECT_EQ(entryText(entry, "versionGroupType"), "wrapper.xcdatamodel");
@@ -147,14 +147,14 @@ TEST(XCVersionGroup, EntryCommentsNameTheBundleAndTheCurrentVersion) {
     EXPECT_EQ(*entryValue(entry, "currentVersion")->asString(), CommentedString("M2", "Model 2.xcdatamodel"));
     EXPECT_EQ(writtenChildren(entry), (Children{{"M1", "Model.xcdatamodel"}, {"M2", "Model 2.xcdatamodel"}}));
 
-    entry = objectOf<XCVersionGroup>(*project, "NOPATH").plistKeyAndValue("NOPATH");
+    entry = objectOf<XCVersionGroup>(*project, "NOPATH").plistEntry("NOPATH");
     EXPECT_EQ(entry.key, CommentedString("NOPATH"));
     EXPECT_EQ(*entryValue(entry, "currentVersion")->asString(), CommentedString("M1", "Model.xcdatamodel"));
     EXPECT_EQ(entryValue(entry, "versionGroupType"), nullptr);
 
     const auto& dangling = objectOf<XCVersionGroup>(*project, "DANGLING");
     EXPECT_EQ(dangling.currentVersion(), nullptr);
-    entry = dangling.plistKeyAndValue("DANGLING");
+    entry = dangling.plistEntry("DANGLING");
     EXPECT_EQ(entry.key, CommentedString("DANGLING"));
     EXPECT_EQ(*entryValue(entry, "currentVersion")->asString(), CommentedString("GONE"));
 }
@@ -196,10 +196,10 @@ TEST(PBXFileReference, KeyCommentIsNameElsePath) {
     auto both = decodeObject<PBXFileReference>(context, "B",
                                                "{isa = PBXFileReference; name = a.m; path = Sources/a.m;}");
     auto neither = decodeObject<PBXFileReference>(context, "N", "{isa = PBXFileReference;}");
-    EXPECT_EQ(pathOnly->plistKeyAndValue("P").key, CommentedString("P", "Sources/a.m"));
-    EXPECT_EQ(both->plistKeyAndValue("B").key, CommentedString("B", "a.m"));
-    EXPECT_EQ(neither->plistKeyAndValue("N").key, CommentedString("N"));
-    EXPECT_EQ(entryKeys(neither->plistKeyAndValue("N")), std::vector<std::string>{"isa"});
+    EXPECT_EQ(pathOnly->plistEntry("P").key, CommentedString("P", "Sources/a.m"));
+    EXPECT_EQ(both->plistEntry("B").key, CommentedString("B", "a.m"));
+    EXPECT_EQ(neither->plistEntry("N").key, CommentedString("N"));
+    EXPECT_EQ(entryKeys(neither->plistEntry("N")), std::vector<std::string>{"isa"});
 }
 
 TEST(PBXFileReference, ReadsAndWritesItsOwnKeys) {
@@ -214,7 +214,7 @@ TEST(PBXFileReference, ReadsAndWritesItsOwnKeys) {
                                        " path = a.swift; sourceTree = \"<group>\";}");
     EXPECT_EQ(file->fileEncoding, 4u);
     EXPECT_EQ(file->lineEnding, 0u);
-    const PlistEntry entry = file->plistKeyAndValue("F");
+    const PlistEntry entry = file->plistEntry("F");
     EXPECT_EQ(entryText(entry, "isa"), "PBXFileReference");
     EXPECT_EQ(entryText(entry, "fileEncoding"), "4");
     EXPECT_EQ(entryText(entry, "lineEnding"), "0");
@@ -232,7 +232,7 @@ TEST(PBXFileReference, NonDecimalNumbersReadAsAbsentAndVanishOnWriting) {
         context, "F", "{isa = PBXFileReference; fileEncoding = utf8; lineEnding = \"-1\";}");
     EXPECT_FALSE(file->fileEncoding);
     EXPECT_FALSE(file->lineEnding);
-    EXPECT_EQ(entryKeys(file->plistKeyAndValue("F")), std::vector<std::string>{"isa"});
+    EXPECT_EQ(entryKeys(file->plistEntry("F")), std::vector<std::string>{"isa"});
 }
 
 TEST(PBXFileReference, EqualityComparesOwnFieldsThenElementFields) {

@@ -1,9 +1,21 @@
 // Real project files: project, target, dependency and package entries come out as the files have them.
 #include "platform/plist/reader.h"
+#include "project-file/core/objects.h"
 #include "project-file/core/pbxproj.h"
 #include "project-file/core/project_text.h"
+#include "project-file/objects/build_configuration.h"
+#include "project-file/objects/build_file.h"
+#include "project-file/objects/build_phase.h"
+#include "project-file/objects/build_rule.h"
+#include "project-file/objects/configuration_list.h"
+#include "project-file/objects/container_item_proxy.h"
+#include "project-file/objects/copy_files_build_phase.h"
+#include "project-file/objects/file_reference.h"
+#include "project-file/objects/group.h"
+#include "project-file/objects/shell_script_build_phase.h"
 #include "project-file/project/native_target.h"
 #include "project-file/project/project.h"
+#include "project-file/project/reference_proxy.h"
 #include "project-file/project/swift_package.h"
 #include "project-file/project/target_dependency.h"
 
@@ -89,7 +101,7 @@ TEST(CorpusEntries, ProjectTargetAndPackageEntriesMatchTheFiles) {
                         project->name = original.substr(at, original.find('"', at) - at);
                     }
                 }
-                PlistEntry entry = object->plistKeyAndValue(object->uuid());
+                PlistEntry entry = object->plistEntry(object->uuid());
                 std::string written;
                 appendObjectEntry(written, entry.key, entry.value, true);
                 ++checked;
@@ -100,3 +112,58 @@ TEST(CorpusEntries, ProjectTargetAndPackageEntriesMatchTheFiles) {
     }
     EXPECT_GT(checked, 500u);
 }
+
+
+namespace {
+
+/// The named snapshot holds every object of its class's dictionary and nothing else.
+template <class T> void expectSnapshot(const PBXObjects& store, const std::vector<std::shared_ptr<T>>& snapshot) {
+    EXPECT_EQ(snapshot.size(), store.count(T::kKinds.first)) << T::isa;
+    for (const auto& object : snapshot)
+        EXPECT_EQ(object->kind(), T::kKinds.first) << T::isa;
+}
+
+TEST(PBXObjects, EachNamedSnapshotHoldsItsClassExactly) {
+    const auto files = corpusProjects();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
+    std::size_t objects = 0;
+    for (const fs::path& file : files) {
+        std::unique_ptr<PBXProj> document;
+        try {
+            document = PBXProj::fromBytes(plist::readFile(file));
+        } catch (const std::exception&) {
+            continue; // classes the package does not know
+        }
+        SCOPED_TRACE(file.filename().string());
+        const PBXObjects& s = *document->objects();
+        expectSnapshot(s, s.projects());
+        expectSnapshot(s, s.referenceProxies());
+        expectSnapshot(s, s.fileReferences());
+        expectSnapshot(s, s.versionGroups());
+        expectSnapshot(s, s.variantGroups());
+        expectSnapshot(s, s.groups());
+        expectSnapshot(s, s.buildConfigurations());
+        expectSnapshot(s, s.configurationLists());
+        expectSnapshot(s, s.legacyTargets());
+        expectSnapshot(s, s.aggregateTargets());
+        expectSnapshot(s, s.nativeTargets());
+        expectSnapshot(s, s.targetDependencies());
+        expectSnapshot(s, s.containerItemProxies());
+        expectSnapshot(s, s.buildRules());
+        expectSnapshot(s, s.buildFiles());
+        expectSnapshot(s, s.copyFilesBuildPhases());
+        expectSnapshot(s, s.shellScriptBuildPhases());
+        expectSnapshot(s, s.resourcesBuildPhases());
+        expectSnapshot(s, s.frameworksBuildPhases());
+        expectSnapshot(s, s.headersBuildPhases());
+        expectSnapshot(s, s.sourcesBuildPhases());
+        expectSnapshot(s, s.carbonResourcesBuildPhases());
+        expectSnapshot(s, s.remoteSwiftPackageReferences());
+        expectSnapshot(s, s.swiftPackageProductDependencies());
+        objects += s.size();
+    }
+    EXPECT_GT(objects, 0u);
+}
+
+} // namespace

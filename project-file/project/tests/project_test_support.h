@@ -41,7 +41,7 @@ struct Decoded {
 /// The object's entry for its own identifier, laid out on one line as a project file would
 /// ("ID /* comment */ = {isa = ...; key = value; };"), without indentation or line feed.
 inline std::string entryText(const PBXObject& object) {
-    PlistEntry entry = object.plistKeyAndValue(object.uuid());
+    PlistEntry entry = object.plistEntry(object.uuid());
     std::string out;
     appendObjectEntry(out, entry.key, entry.value, false);
     while (!out.empty() && (out.front() == '\t'))

@@ -34,7 +34,7 @@ TEST(PBXReferenceProxy, ReadsAndWritesItsKeysWithThePathAsKeyComment) {
     EXPECT_EQ(proxy.fileType, "archive.ar");
     EXPECT_EQ(proxy.remote(), &objectOf<PBXContainerItemProxy>(*project, "RP"));
     EXPECT_EQ(proxy.parent.lock().get(), &objectOf<PBXGroup>(*project, "MAIN"));
-    const PlistEntry entry = proxy.plistKeyAndValue("FULL");
+    const PlistEntry entry = proxy.plistEntry("FULL");
     EXPECT_EQ(entry.key, CommentedString("FULL", "libCore.a"));
     EXPECT_EQ(entryKeys(entry),
               (std::vector<std::string>{"fileType", "isa", "path", "remoteRef", "sourceTree"}));
@@ -46,7 +46,7 @@ TEST(PBXReferenceProxy, ReadsAndWritesItsKeysWithThePathAsKeyComment) {
 
 TEST(PBXReferenceProxy, WithoutPathOrFileTypeWritesNeither) {
     auto project = proxyProject();
-    const PlistEntry entry = objectOf<PBXReferenceProxy>(*project, "NOPATH").plistKeyAndValue("NOPATH");
+    const PlistEntry entry = objectOf<PBXReferenceProxy>(*project, "NOPATH").plistEntry("NOPATH");
     EXPECT_EQ(entry.key, CommentedString("NOPATH"));
     EXPECT_EQ(entryValue(entry, "fileType"), nullptr);
     EXPECT_EQ(entryValue(entry, "path"), nullptr);
@@ -57,7 +57,7 @@ TEST(PBXReferenceProxy, RemoteThatDoesNotResolveToAProxyIsAbsentButStillWritten)
     for (const char* identifier : {"DANGLING", "WRONG"}) {
         const auto& proxy = objectOf<PBXReferenceProxy>(*project, identifier);
         EXPECT_EQ(proxy.remote(), nullptr) << identifier;
-        const PlistEntry entry = proxy.plistKeyAndValue(identifier);
+        const PlistEntry entry = proxy.plistEntry(identifier);
         EXPECT_EQ(*entryValue(entry, "remoteRef")->asString(),
                   CommentedString(proxy.remoteReference->value(), "PBXContainerItemProxy"));
     }

@@ -6,6 +6,9 @@
 #include "project-file/core/errors.h"
 #include "project-file/core/object_error.h"
 #include "project-file/core/pbxproj.h"
+#include "project-file/core/plist_entry.h"
+#include "project-file/core/project_text.h"
+#include "project-file/objects/build_file.h"
 #include "project-file/objects/build_phase.h"
 #include "project-file/project/project.h"
 #include "project-file/project/swift_package.h"
@@ -252,12 +255,95 @@ bool isTarget(std::string_view isa) {
     return isa == "PBXNativeTarget" || isa == "PBXAggregateTarget" || isa == "PBXLegacyTarget";
 }
 
+/// Keys whose identifiers are written only where they name an object of the file, and which are
+/// left out when none does (an empty list included).
+bool writtenWhenResolved(std::string_view isa, std::string_view key) {
+    return (isTarget(isa) && key == "packageProductDependencies") ||
+           (isa == "PBXProject" && key == "packageReferences") || (isa == "PBXBuildFile" && key == "productRef") ||
+           (isa == "XCSwiftPackageProductDependency" && key == "package");
+}
+
+/// The comments the writer's rules give, worked out from the original text alone: an object's
+/// entry is commented by its class's rule, and an identifier that names it carries the same.
+class CommentRules {
+public:
+    explicit CommentRules(const ProjectText& original) {
+        for (const Section& section : original.sections)
+            for (const Entry& entry : section.entries)
+                entries_[entry.key.text] = &entry;
+    }
+
+    bool contains(const std::string& id) const { return entries_.count(id) > 0; }
+
+    /// The comment behind an identifier that names the object, where a rule decides it.
+    std::optional<std::string> ofReference(const std::string& id) const {
+        const Entry* entry = lookup(id);
+        if (!entry)
+            return std::nullopt;
+        const std::string isa = text(*entry, "isa").value_or("");
+        if (isFileElement(isa))
+            return nameOrPath(*entry);
+        return ofKey(id);
+    }
+
+    /// The comment of the object's own entry, where a rule decides it.
+    std::optional<std::string> ofKey(const std::string& id) const {
+        const Entry* entry = lookup(id);
+        if (!entry)
+            return std::nullopt;
+        const std::string isa = text(*entry, "isa").value_or("");
+        if (isa == "PBXReferenceProxy")
+            return text(*entry, "path");
+        if (isFileElement(isa))
+            return nameOrPath(*entry);
+        if (isa == "XCSwiftPackageProductDependency")
+            return text(*entry, "productName");
+        if (isa == "XCRemoteSwiftPackageReference")
+            return "XCRemoteSwiftPackageReference \"" + packageName(text(*entry, "repositoryURL").value_or("")) + "\"";
+        if (isa == "PBXBuildFile") {
+            // "<file> in <phase>": the phase part as the file has it, the file part by the rule of
+            // what it builds (a file element, else a package product).
+            const std::optional<std::string>& comment = entry->key.comment;
+            const std::size_t in = comment ? comment->rfind(" in ") : std::string::npos;
+            if (in == std::string::npos)
+                return std::nullopt;
+            std::optional<std::string> label;
+            if (auto file = text(*entry, "fileRef"); file && contains(*file))
+                label = ofReference(*file);
+            else if (auto product = text(*entry, "productRef"); product && contains(*product))
+                label = ofReference(*product);
+            return label.value_or("(null)") + comment->substr(in);
+        }
+        return std::nullopt;
+    }
+
+private:
+    const Entry* lookup(const std::string& id) const {
+        auto found = entries_.find(id);
+        return found == entries_.end() ? nullptr : found->second;
+    }
+    static std::optional<std::string> text(const Entry& entry, std::string_view key) {
+        if (entry.value.kind != Node::Kind::dictionary)
+            return std::nullopt;
+        const Node* value = find(entry.value, key);
+        if (!value || value->kind != Node::Kind::scalar)
+            return std::nullopt;
+        return value->text;
+    }
+    static std::optional<std::string> nameOrPath(const Entry& entry) {
+        if (auto name = text(entry, "name"))
+            return name;
+        return text(entry, "path");
+    }
+    std::map<std::string, const Entry*> entries_;
+};
+
 class Comparison {
 public:
+    explicit Comparison(const CommentRules& rules) : rules_(rules) {}
+
     std::map<std::string, int> explained; ///< reason → count
     std::vector<std::string> unexplained; ///< one line per difference
-    /// Package identifier → the comment its entry must carry by the package-name rule.
-    std::map<std::string, std::string> packageComments;
 
     void note(const std::string& reason) { ++explained[reason]; }
     void fail(const std::string& where, const std::string& what) {
@@ -271,10 +357,9 @@ public:
         const std::string isa = isaNode ? isaNode->text : std::string();
         const std::string where = id + " (" + isa + ")";
         if (original.key.comment != written.key.comment) {
-            const Node* path = isaNode ? find(written.value, "path") : nullptr;
-            if (isa == "PBXReferenceProxy" && path && written.key.comment == path->text) {
-                note("reference proxy key commented with its path");
-            } else if (!packageComment(id, original.key, written.key)) {
+            if (written.key.comment == rules_.ofKey(id)) {
+                note("entry commented by its class's rule");
+            } else {
                 fail(where,
                      "key comment " + show(original.key.comment) + " written " + show(written.key.comment));
             }
@@ -285,15 +370,6 @@ public:
 private:
     static std::string show(const std::optional<std::string>& c) { return c ? "\"" + *c + "\"" : "none"; }
 
-    bool packageComment(const std::string& id, const Node& original, const Node& written) {
-        auto expected = packageComments.find(id);
-        if (expected == packageComments.end() || written.comment != expected->second)
-            return false;
-        (void)original;
-        note("package named by its URL");
-        return true;
-    }
-
     void value(const std::string& where, const std::string& isa, const std::string& path,
                const Node& original, const Node& written) {
         if (original.kind != written.kind)
@@ -302,21 +378,36 @@ private:
         case Node::Kind::scalar:
             return scalar(where, path, original, written);
         case Node::Kind::array:
-            if (original.elements.size() != written.elements.size())
-                return fail(where, path + " changes length");
-            for (std::size_t i = 0; i < original.elements.size(); ++i)
-                value(where, isa, path + "[" + std::to_string(i) + "]", original.elements[i],
-                      written.elements[i]);
-            return;
+            return array(where, isa, path, original, written);
         case Node::Kind::dictionary:
             return dictionary(where, isa, path, original, written);
         }
     }
 
-    void scalar(const std::string& where, const std::string& path, const Node& original,
-                const Node& written) {
-        if (original.comment != written.comment && !packageComment(written.text, original, written)) {
-            fail(where, path + " comment " + show(original.comment) + " written " + show(written.comment));
+    void array(const std::string& where, const std::string& isa, const std::string& path,
+               const Node& original, const Node& written) {
+        std::vector<const Node*> kept;
+        for (const Node& element : original.elements) {
+            // An identifier that names nothing in the file is dropped where only resolved ones are written.
+            if (writtenWhenResolved(isa, path) && element.kind == Node::Kind::scalar && !rules_.contains(element.text)) {
+                note("identifier naming nothing left out");
+                continue;
+            }
+            kept.push_back(&element);
+        }
+        if (kept.size() != written.elements.size())
+            return fail(where, path + " changes length");
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            value(where, isa, path + "[" + std::to_string(i) + "]", *kept[i], written.elements[i]);
+    }
+
+    void scalar(const std::string& where, const std::string& path, const Node& original, const Node& written) {
+        if (original.comment != written.comment) {
+            if (rules_.contains(written.text) && written.comment == rules_.ofReference(written.text)) {
+                note("identifier commented by the rule of what it names");
+            } else {
+                fail(where, path + " comment " + show(original.comment) + " written " + show(written.comment));
+            }
         }
         if (original.raw == written.raw)
             return;
@@ -343,9 +434,10 @@ private:
                 note("file elements do not write comments");
             } else if (top && isa == "PBXProject" && !projectKeeps(key.text)) {
                 note("key the project does not keep: " + key.text);
-            } else if (top && isTarget(isa) && key.text == "packageProductDependencies" &&
-                       isEmptyArray(item)) {
-                note("empty packageProductDependencies not written");
+            } else if (top && writtenWhenResolved(isa, key.text) && namesNothing(item)) {
+                note("key whose identifiers name nothing left out");
+            } else if (top && isa == "PBXProject" && key.text == "knownRegions" && isEmptyArray(item)) {
+                note("empty knownRegions not written");
             } else {
                 fail(where, "key " + keyPath + " not written");
             }
@@ -378,7 +470,44 @@ private:
         if (originalOrder != writtenOrder)
             fail(where, "key order of " + (path.empty() ? "the entry" : path) + " differs");
     }
+
+    /// A value none of whose identifiers names an object of the file (an empty list, say).
+    bool namesNothing(const Node& item) const {
+        if (item.kind == Node::Kind::scalar)
+            return !rules_.contains(item.text);
+        if (item.kind != Node::Kind::array)
+            return false;
+        return std::all_of(item.elements.begin(), item.elements.end(), [this](const Node& element) {
+            return element.kind == Node::Kind::scalar && !rules_.contains(element.text);
+        });
+    }
+
+    const CommentRules& rules_;
 };
+
+/// The header as the writer lays it out: comment lines after the encoding mark (a generator's
+/// note) are not kept, and "classes" is always written empty.
+std::string normalisedPrologue(const std::string& prologue) {
+    std::string out;
+    std::size_t at = 0;
+    bool first = true;
+    while (at < prologue.size()) {
+        std::size_t end = prologue.find('\n', at);
+        end = end == std::string::npos ? prologue.size() : end + 1;
+        const std::string_view line = std::string_view(prologue).substr(at, end - at);
+        if (first || line.substr(0, 2) != "//")
+            out.append(line);
+        first = false;
+        at = end;
+    }
+    const std::size_t classes = out.find("\tclasses = {\n");
+    if (classes != std::string::npos) {
+        const std::size_t close = out.find("\n\t};\n", classes);
+        if (close != std::string::npos)
+            out.replace(classes, close + 5 - classes, "\tclasses = {\n\t};\n");
+    }
+    return out;
+}
 
 struct FileResult {
     std::string verdict;
@@ -392,24 +521,20 @@ bool isSorted(const Section& section) {
     return true;
 }
 
-FileResult compare(const std::string& originalText, const std::string& writtenText, const PBXProj& document) {
+FileResult compare(const std::string& originalText, const std::string& writtenText) {
     FileResult result;
     if (originalText == writtenText) {
         result.verdict = "identical";
         return result;
     }
-    Comparison comparison;
-    for (const auto& package : document.objects()->objects(ObjectKind::XCRemoteSwiftPackageReference)) {
-        const auto& p = static_cast<const XCRemoteSwiftPackageReference&>(*package);
-        comparison.packageComments[p.uuid()] = "XCRemoteSwiftPackageReference \"" +
-                                               (p.repositoryURL ? packageName(*p.repositoryURL) : "") + "\"";
-    }
     const ProjectText original = TextParser(originalText).parse();
     const ProjectText written = TextParser(writtenText).parse();
+    const CommentRules rules(original);
+    Comparison comparison(rules);
 
     if (original.prologue != written.prologue) {
-        if (original.prologue.find("\tclasses = {\n\t};\n") == std::string::npos) {
-            comparison.note("classes always written empty");
+        if (normalisedPrologue(original.prologue) == written.prologue) {
+            comparison.note("header laid out anew");
         } else {
             comparison.fail("header", "differs");
         }
@@ -422,7 +547,14 @@ FileResult compare(const std::string& originalText, const std::string& writtenTe
     for (const Section& section : written.sections)
         for (const Entry& entry : section.entries)
             writtenEntries[entry.key.text] = {section.name, &entry};
-    const auto listed = buildPhaseFileByBuildFile(*document.objects());
+    // The build files some phase lists, by the original text.
+    std::set<std::string> listed;
+    for (const Section& section : original.sections)
+        for (const Entry& entry : section.entries)
+            if (const Node* files = entry.value.kind == Node::Kind::dictionary ? find(entry.value, "files") : nullptr;
+                files && section.name.ends_with("BuildPhase") && files->kind == Node::Kind::array)
+                for (const Node& file : files->elements)
+                    listed.insert(file.text);
 
     for (const Section& section : original.sections) {
         if (!isSorted(section))
@@ -532,7 +664,7 @@ TEST(WriterCorpus, EveryReadableFileComesBackAsWrittenOrDiffersOnlyAsIntended) {
         const std::string text = write(*read.document);
         FileResult result;
         try {
-            result = compare(bytes, text, *read.document);
+            result = compare(bytes, text);
         } catch (const std::exception& error) {
             result.verdict = "differs without explanation";
             result.unexplained.push_back(error.what());
@@ -544,6 +676,55 @@ TEST(WriterCorpus, EveryReadableFileComesBackAsWrittenOrDiffersOnlyAsIntended) {
     }
     std::cout << written << " files written, " << identical << " identical\n";
     EXPECT_GT(written, 0u);
+}
+
+/// Replaces every occurrence of `from` (which must occur) by `to`.
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    for (; at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Shapes of real files that the writer changes on purpose, put into a small project: each must
+// be recognised by its rule, and a changed value or a wrong comment must still be caught.
+TEST(WriterCorpus, DifferencesTheRulesMakeAreIntendedAndOthersAreNot) {
+    const std::filesystem::path fixture = std::filesystem::path(ORVANTA_SOURCE_DIR) /
+                                          "project-file/objects/tests/data/Demo.xcodeproj/project.pbxproj";
+    std::string original = plist::readFile(fixture);
+    // A generator's note in the header.
+    original = replaced(original, "// !$*UTF8*$!\n", "// !$*UTF8*$!\n// Made by a generator\n");
+    // An empty package list on the project.
+    original = replaced(original, "\t\t\tproductRefGroup = GR02", "\t\t\tpackageReferences = (\n\t\t\t);\n\t\t\tproductRefGroup = GR02");
+    // A package product whose comments Xcode shortens; the writer keeps the product name as it is.
+    original = replaced(original, "productName = Networking;", "productName = \"plugin:Networking\";");
+    // A file reference without a name, commented by Xcode with its last path component.
+    original = replaced(original, "path = Lib.framework;", "path = Vendor/Lib.framework;");
+    // A file element's comments, which the writer does not keep.
+    original = replaced(original, "{isa = PBXFileReference; lastKnownFileType = image.png;",
+                        "{isa = PBXFileReference; comments = \"from design\"; lastKnownFileType = image.png;");
+    // A line break inside a quoted text.
+    original = replaced(original, "then\\n\\tlint", "then\n\tlint");
+
+    auto document = PBXProj::fromBytes(original, files::Path(fixture.string()));
+    const std::string text = write(*document);
+    const FileResult result = compare(original, text);
+    EXPECT_TRUE(result.unexplained.empty()) << result.unexplained.front();
+    for (const char* reason :
+         {"header laid out anew", "key whose identifiers name nothing left out", "entry commented by its class's rule",
+          "identifier commented by the rule of what it names", "file elements do not write comments",
+          "text re-escaped by the quoting rule"})
+        EXPECT_NE(result.verdict.find(reason), std::string::npos) << reason << " in " << result.verdict;
+
+    // Faults: a value that changed, a comment that no rule gives, an entry that went missing.
+    const std::string faults[] = {
+        replaced(text, "lastKnownFileType = image.png;", "lastKnownFileType = image.jpeg;"),
+        replaced(text, "FR01 /* main.m */,", "FR01 /* main.c */,"),
+        replaced(text, "\t\tBC03 /* Debug */ = {", "\t\tBC09 /* Debug */ = {"),
+    };
+    for (const std::string& fault : faults)
+        EXPECT_FALSE(compare(original, fault).unexplained.empty());
 }
 
 TEST(WriterCorpus, WritingAWrittenFileAgainGivesTheSameText) {
@@ -560,6 +741,39 @@ TEST(WriterCorpus, WritingAWrittenFileAgainGivesTheSameText) {
         again->rootObject()->name = read.document->rootObject()->name;
         EXPECT_EQ(write(*again), first);
     }
+}
+
+// The writer goes straight from each object's fields to the text; the entry as values
+// (`plistEntry`) must lay out to the same text, for every object of every readable file.
+TEST(WriterCorpus, EntriesWrittenFromFieldsEqualTheEntriesMadeAsValues) {
+    const auto corpus = corpusFiles();
+    if (corpus.empty())
+        GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
+    std::size_t compared = 0;
+    for (const auto& file : corpus) {
+        SCOPED_TRACE(file.filename().string());
+        ReadResult read = readCorpusFile(plist::readFile(file), file);
+        if (!read.document)
+            continue;
+        read.document->forEach([&](PBXObject& object) {
+            for (const bool multiline : {true, false}) {
+                std::string direct, made;
+                object.writeEntry(direct, object.uuid(), multiline);
+                const PlistEntry entry = object.plistEntry(object.uuid());
+                appendObjectEntry(made, entry.key, entry.value, multiline);
+                ASSERT_EQ(direct, made) << object.uuid();
+                ++compared;
+            }
+        });
+        for (const auto& [identifier, pair] : buildPhaseFileByBuildFile(*read.document->objects())) {
+            std::string direct, made;
+            pair.writeEntry(direct, identifier);
+            const PlistEntry entry = pair.plistEntry(identifier);
+            appendObjectEntry(made, entry.key, entry.value, false);
+            ASSERT_EQ(direct, made) << identifier;
+        }
+    }
+    EXPECT_GT(compared, 0u);
 }
 
 TEST(WriterCorpus, TextDoesNotDependOnTheNumberOfThreads) {

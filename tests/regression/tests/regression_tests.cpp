@@ -8,6 +8,7 @@
 #include "project-file/core/tests/test_support.h"
 #include "project-file/objects/build_configuration.h"
 #include "project-file/objects/group.h"
+#include "project-file/project/project.h"
 #include "project-file/writer/encoder.h"
 #include "project-file/writer/reference_generator.h"
 
@@ -112,6 +113,11 @@ TEST(NestedGroups, ReadWriteAndCompareWithoutAStackFramePerLevel) {
             auto again = PBXProj::fromBytes(bytes, kPath, {threads});
             EXPECT_TRUE(deepest->isEqual(*deepestGroup(*again)));
             EXPECT_TRUE(document == *again);
+            // A difference at the top of the chain is seen from its bottom.
+            again->rootGroup()->name = "Other";
+            EXPECT_FALSE(deepest->isEqual(*deepestGroup(*again)));
+            EXPECT_FALSE(document == *again);
+            again->rootGroup()->name.reset();
 
             // Compared as a whole: a failure here would print no 2 MB difference.
             EXPECT_TRUE(encode(document, threads) == bytes);
