@@ -6,6 +6,7 @@
 #include "project-file/writer/reference_generator.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -42,16 +43,18 @@ FirstDifference firstDifference(std::string_view original, std::string_view writ
     return {line, lineAt(original, start), lineAt(written, start)};
 }
 
-int check(const std::string& file, bool roundtrip) {
+int check(const std::string& file, bool roundtrip, std::size_t threads) {
     try {
         const std::string bytes = plist::readFile(file);
-        auto document = loomfile::PBXProj::fromBytes(bytes, files::Path(file));
+        auto document =
+            loomfile::PBXProj::fromBytes(bytes, files::Path(file), loomfile::ReadOptions{threads});
         if (!roundtrip) {
             std::printf("%s ok %zu\n", file.c_str(), document->objects()->size());
             return 0;
         }
         const loomfile::PBXOutputSettings settings;
-        loomfile::PBXProjEncoder encoder(settings, std::make_unique<loomfile::ReferenceGenerator>(settings));
+        loomfile::PBXProjEncoder encoder(settings, std::make_unique<loomfile::ReferenceGenerator>(settings),
+                                         threads);
         const std::string written = encoder.encodeProject(*document);
         const FirstDifference difference = firstDifference(bytes, written);
         if (difference.line == 0) {
@@ -72,21 +75,24 @@ int check(const std::string& file, bool roundtrip) {
 
 int main(int argc, char** argv) {
     bool roundtrip = false;
+    std::size_t threads = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--roundtrip") {
             roundtrip = true;
+        } else if (argument == "--threads" && i + 1 < argc) {
+            threads = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
         } else {
             files.emplace_back(argument);
         }
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: pbxproj-check [--roundtrip] FILE...\n");
+        std::fprintf(stderr, "usage: pbxproj-check [--roundtrip] [--threads N (0: by size)] FILE...\n");
         return 2;
     }
     int status = 0;
     for (const std::string& file : files)
-        status |= check(file, roundtrip);
+        status |= check(file, roundtrip, threads);
     return status;
 }
