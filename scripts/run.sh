@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds everything and reads the example project file with the checking tool.
+# Sets up, builds everything and reads the example project file and scheme with the checking tool
+# (arguments after the script's name go to the tool, --roundtrip for one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
-./build/bench/pbxproj-check examples/Example.xcodeproj/project.pbxproj "$@"
+./build/bench/loomfile-check project "$@" examples/Example.xcodeproj/project.pbxproj
+./build/bench/loomfile-check scheme "$@" examples/Example.xcodeproj/xcshareddata/xcschemes/Example.xcscheme
+./build/bench/loomfile-check bundle examples/Example.xcodeproj

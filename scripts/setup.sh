@@ -3,8 +3,11 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev nlohmann-json3-dev
-          libcurl4-openssl-dev qt6-base-dev fonts-dejavu-core)
+          libcurl4-openssl-dev qt6-base-dev fonts-dejavu-core libpcre2-dev
+          libsqlite3-dev libtree-sitter-dev)
 missing=()
+# npm fetches the Swift grammar; a machine that has node's own npm needs no Debian one.
+command -v npm >/dev/null || packages+=(npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
@@ -13,3 +16,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
+bash "$(dirname "$0")/fetch-grammar.sh"

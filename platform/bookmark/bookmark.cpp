@@ -55,8 +55,13 @@ plist::Data createBookmarkData(const files::Path& path, unsigned options) {
     const auto id = identityOf(absolute);
     if (!id)
         throw BookmarkError(doesNotExist(absolute));
+    // A property-list text holds only UTF-8; a path that is not (a file system may name a folder
+    // with any bytes) is kept as its bytes, so that the bookmark still resolves.
+    const plist::Value pathValue = files::isValidUTF8(absolute)
+                                       ? plist::Value(absolute)
+                                       : plist::Value(plist::Data(absolute.begin(), absolute.end()));
     const plist::Dictionary record{
-        {"path", absolute},
+        {"path", pathValue},
         {"device", id->device},
         {"inode", id->inode},
         {"birth", id->birth},
@@ -85,11 +90,17 @@ Resolved resolveBookmarkData(const plist::Data& data, unsigned /*options*/) {
         const plist::Value* v = record->find(key);
         return v ? v->asInteger() : nullptr;
     };
+    std::string bytes;
     const std::string* path = text("path");
+    if (const plist::Value* v = record->find("path"); v && v->isData()) {
+        bytes.assign(v->asData()->begin(), v->asData()->end());
+        path = &bytes;
+    }
     const plist::Integer* device = number("device");
     const plist::Integer* inode = number("inode");
     const plist::Integer* birth = number("birth");
-    if (!path || path->empty() || (*path)[0] != '/' || !device || !inode || !birth)
+    if (!path || path->empty() || (*path)[0] != '/' || path->find('\0') != std::string::npos || !device ||
+        !inode || !birth)
         throw invalid;
     const auto now = identityOf(*path);
     if (!now)

@@ -1,6 +1,8 @@
 // Locating the group container and the support folder.
 #include "platform/container/container.h"
 
+#include <cstdio>
+
 namespace container {
 
 namespace {
@@ -23,6 +25,20 @@ std::optional<files::Path> groupContainer(std::string_view identifier) {
         folder.mkpath();
     } catch (const std::exception&) {
         return std::nullopt;
+    }
+    return folder;
+}
+
+std::optional<files::Path> groupSupportFolder(std::string_view identifier, std::string_view name) {
+    const std::optional<files::Path> group = groupContainer(identifier);
+    if (!group)
+        return std::nullopt;
+    const files::Path folder = *group / std::string(kApplicationSupportSubpath) / std::string(name);
+    try {
+        folder.mkpath();
+    } catch (const std::exception& e) {
+        std::printf("%s\n", e.what());
+        std::fflush(stdout);
     }
     return folder;
 }

@@ -21,6 +21,12 @@ files::Path dataHome();
 /// be created.
 std::optional<files::Path> groupContainer(std::string_view identifier);
 
+/// "Library/Application Support/<name>" in the group's container, created with any missing
+/// parent each time it is asked for. A folder that cannot be created is reported on standard
+/// output (its error's description and a line feed) and its path is returned all the same. None
+/// when there is no group container.
+std::optional<files::Path> groupSupportFolder(std::string_view identifier, std::string_view name);
+
 /// The application's own support folder, as the platform gives the user domain's Application
 /// Support folder: "<data folder>/orvanta/Application Support". Not created.
 files::Path userApplicationSupportDirectory();

@@ -168,11 +168,12 @@ public:
 
     void async(Work work) override {
         outstanding().add();
-        pool().submit([this, work = std::move(work)] {
+        pool().submit([this, work = std::move(work)]() mutable {
             {
                 Holding held(this);
                 work();
             }
+            work = nullptr; // what the work held goes before the work counts as done
             outstanding().done();
         });
     }

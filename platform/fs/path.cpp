@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <glob.h>
 #include <pwd.h>
 #include <random>
@@ -42,6 +43,32 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
     }
 }
 
+// Escapes the characters that glob(3) would read as pattern syntax.
+std::string escapeForGlob(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+        case '[':
+        case ']':
+        case '*':
+        case '?':
+        case '{':
+        case '}':
+        case '~':
+        case '\\':
+            out.push_back('\\');
+            break;
+        default:
+            break;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
 bool isValidUTF8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
@@ -75,32 +102,6 @@ bool isValidUTF8(std::string_view s) {
     }
     return true;
 }
-
-// Escapes the characters that glob(3) would read as pattern syntax.
-std::string escapeForGlob(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (const char c : text) {
-        switch (c) {
-        case '[':
-        case ']':
-        case '*':
-        case '?':
-        case '{':
-        case '}':
-        case '~':
-        case '\\':
-            out.push_back('\\');
-            break;
-        default:
-            break;
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-} // namespace
 
 Path Path::operator/(const Path& rhs) const {
     if (rhs.text_.empty())
@@ -231,6 +232,13 @@ std::string Path::read() const {
     return out;
 }
 
+std::string Path::readText() const {
+    std::string text = read();
+    if (!isValidUTF8(text))
+        throwErrno(EILSEQ, text_);
+    return text;
+}
+
 void Path::write(const std::vector<std::uint8_t>& bytes, bool atomic) const {
     write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), atomic);
 }
@@ -334,6 +342,26 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern) {
         }
     }
     ::globfree(&result);
+    return out;
+}
+
+std::vector<Path> entriesMatching(const Path& directory, std::string_view namePattern) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    const std::string pattern(namePattern);
+    for (std::filesystem::directory_iterator it(directory.native(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0)
+            names.push_back(std::move(name));
+    }
+    if (ec)
+        return {};
+    std::sort(names.begin(), names.end());
+    std::vector<Path> out;
+    out.reserve(names.size());
+    for (const std::string& name : names)
+        out.push_back(directory / name);
     return out;
 }
 

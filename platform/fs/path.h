@@ -53,6 +53,9 @@ public:
 
     /// The whole file.
     std::string read() const;
+    /// The whole file as UTF-8 text; bytes that are not valid UTF-8 throw std::system_error
+    /// (EILSEQ, naming the path).
+    std::string readText() const;
     /// Writes the bytes. With `atomic`, writes a temporary file beside the target and renames it
     /// into place, so the old file stays whole until the new one is complete.
     void write(std::string_view bytes, bool atomic = false) const;
@@ -86,6 +89,16 @@ Path xdgDirectory(const char* variable, std::string_view fallbackUnderHome);
 /// is escaped, so a folder whose name holds "[", "*", "{" and the like matches only itself.
 /// Errors and no match give an empty list; matches that are not valid UTF-8 are left out.
 std::vector<Path> glob(const Path& directory, std::string_view pattern);
+
+/// The entries of a folder whose names match a shell pattern (fnmatch(3), so "*.xcscheme"), each
+/// joined to the folder, in ascending byte order of name. Names beginning with a period match only
+/// a pattern that begins with one. The folder is listed, never read as a pattern, so its own name
+/// may hold any character. A folder that is missing or unreadable, or a plain file, gives an empty
+/// list.
+std::vector<Path> entriesMatching(const Path& directory, std::string_view namePattern);
+
+/// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUTF8(std::string_view bytes);
 
 } // namespace files
 

@@ -1,11 +1,12 @@
 // The IDE's XML layout: attribute order table, escaping and indentation.
 #include "project-file/core/xml_layout.h"
 
+#include "platform/xml/document.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <string_view>
@@ -60,47 +61,6 @@ const AttributeOrder* attributeOrderFor(std::string_view element) {
     return nullptr;
 }
 
-// Tab, carriage return and line feed become character references so that multi-line scripts
-// survive a write and a read (a reader normalises literal white space in attribute values).
-void appendEscaped(std::string& out, std::string_view text) {
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view replacement;
-        switch (text[i]) {
-        case '&':
-            replacement = "&amp;";
-            break;
-        case '<':
-            replacement = "&lt;";
-            break;
-        case '>':
-            replacement = "&gt;";
-            break;
-        case '\'':
-            replacement = "&apos;";
-            break;
-        case '"':
-            replacement = "&quot;";
-            break;
-        case '\n':
-            replacement = "&#10;";
-            break;
-        case '\t':
-            replacement = "&#9;";
-            break;
-        case '\r':
-            replacement = "&#13;";
-            break;
-        default:
-            continue;
-        }
-        out.append(text.data() + runStart, i - runStart);
-        out.append(replacement);
-        runStart = i + 1;
-    }
-    out.append(text.data() + runStart, text.size() - runStart);
-}
-
 void indent(std::string& out, std::size_t depth) {
     out.append(3 * depth, ' ');
 }
@@ -121,34 +81,42 @@ std::string versionText(std::string_view text) {
     return result;
 }
 
-void appendAttribute(std::string& out, const pugi::xml_attribute& attribute, std::size_t depth) {
+void appendAttribute(std::string& out, std::string_view name, std::string_view value, std::size_t depth) {
     out.push_back('\n');
     indent(out, depth + 1);
-    out.append(attribute.name());
+    out.append(name);
     out.append(" = \"", 4);
-    appendEscaped(out, attribute.value());
+    xml::appendEscaped(out, value, xml::Escaping::attribute);
     out.push_back('"');
 }
 
 void appendAttributes(std::string& out, const pugi::xml_node& element, std::size_t depth) {
-    std::vector<pugi::xml_attribute> rest;
+    // Each name is measured once; the row's names are then found by comparing lengths first.
+    struct Item {
+        std::string_view name, value;
+        bool written = false;
+    };
+    thread_local std::vector<Item> items;
+    items.clear();
     for (const pugi::xml_attribute& attribute : element.attributes())
-        rest.push_back(attribute);
+        items.push_back({attribute.name(), attribute.value()});
+    if (items.empty())
+        return;
     if (const AttributeOrder* order = attributeOrderFor(element.name())) {
         for (std::string_view name : order->first) {
-            for (const pugi::xml_attribute& attribute : rest) {
-                if (attribute.name() == name)
-                    appendAttribute(out, attribute, depth);
+            for (Item& item : items) {
+                if (!item.written && item.name == name) {
+                    appendAttribute(out, item.name, item.value, depth);
+                    item.written = true;
+                }
             }
-            std::erase_if(rest, [name](const pugi::xml_attribute& a) { return a.name() == name; });
         }
     }
-    std::stable_sort(rest.begin(), rest.end(),
-                     [](const pugi::xml_attribute& a, const pugi::xml_attribute& b) {
-                         return std::strcmp(a.name(), b.name()) < 0;
-                     });
-    for (const pugi::xml_attribute& attribute : rest)
-        appendAttribute(out, attribute, depth);
+    std::erase_if(items, [](const Item& item) { return item.written; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.name < b.name; });
+    for (const Item& item : items)
+        appendAttribute(out, item.name, item.value, depth);
 }
 
 pugi::xml_node firstElementChild(const pugi::xml_node& node) {
@@ -179,7 +147,7 @@ void appendOpening(std::string& out, const pugi::xml_node& element, std::size_t 
         if (!hasText)
             indent(out, depth + 1);
         hasText = true;
-        appendEscaped(out, child.value());
+        xml::appendEscaped(out, child.value(), xml::Escaping::attribute);
     }
     if (hasText)
         out.push_back('\n');

@@ -94,12 +94,10 @@ public:
     static constexpr std::string_view isa = loomfile::isaName(Kind);
 
     explicit BuildPhaseOfKind(const std::vector<PBXBuildFile*>& files = {},
-                              std::optional<std::vector<std::string>> inputFileListPaths = std::nullopt,
-                              std::optional<std::vector<std::string>> outputFileListPaths = std::nullopt,
-                              std::uint64_t buildActionMask = defaultBuildActionMask,
-                              bool runOnlyForDeploymentPostprocessing = false)
-        : PBXBuildPhase(Kind, files, std::move(inputFileListPaths), std::move(outputFileListPaths),
-                        buildActionMask, runOnlyForDeploymentPostprocessing) {}
+                              std::optional<std::vector<std::string>> inputLists = std::nullopt,
+                              std::optional<std::vector<std::string>> outputLists = std::nullopt,
+                              std::uint64_t mask = defaultBuildActionMask, bool onlyForDeployment = false)
+        : PBXBuildPhase(Kind, files, std::move(inputLists), std::move(outputLists), mask, onlyForDeployment) {}
     explicit BuildPhaseOfKind(ObjectDecoder& decoder) : PBXBuildPhase(Kind, decoder) {
         readFields(*this, decoder, fieldsOf<PBXBuildPhase>);
     }

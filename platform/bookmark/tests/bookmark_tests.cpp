@@ -41,6 +41,16 @@ TEST_F(Bookmark, ResolvesToTheSameFolderAndIsFresh) {
     }
 }
 
+TEST_F(Bookmark, AFolderWhoseNameIsNotUTF8ResolvesToItself) {
+    // The file system takes any bytes but NUL and "/" in a name; a property-list text takes UTF-8.
+    const files::Path odd((dir_ / "D\xE9v\xFF").string());
+    fs::create_directory(odd.native());
+    const plist::Data data = bookmark::createBookmarkData(odd, bookmark::kMinimalBookmark);
+    const bookmark::Resolved r = bookmark::resolveBookmarkData(data, 0);
+    EXPECT_EQ(r.path, odd);
+    EXPECT_FALSE(r.isStale);
+}
+
 TEST_F(Bookmark, AFolderReplacedAtTheSamePathMakesTheBookmarkStale) {
     const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
     fs::rename(dir_ / "Dev", dir_ / "Old");
@@ -68,6 +78,9 @@ TEST_F(Bookmark, DataThatIsNoBookmarkIsRefused) {
         "<plist><array/></plist>",
         "<plist><dict><key>path</key><string>/x</string></dict></plist>",
         "<plist><dict><key>path</key><string>relative</string><key>device</key><integer>1</integer>"
+        "<key>inode</key><integer>1</integer><key>birth</key><integer>0</integer></dict></plist>",
+        // A path kept as bytes with a NUL in it would name another file than it says.
+        "<plist><dict><key>path</key><data>L3RtcAAvZXRj</data><key>device</key><integer>1</integer>"
         "<key>inode</key><integer>1</integer><key>birth</key><integer>0</integer></dict></plist>",
     };
     for (const std::string& text : notBookmarks)

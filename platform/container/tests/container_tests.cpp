@@ -53,3 +53,29 @@ TEST_F(Container, AFolderThatCannotBeCreatedGivesNone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Container, SupportFoldersAreMadeEachTimeAndReportedWhenTheyCannotBe) {
+    const auto folder = container::groupSupportFolder("group.com.example.app", "AppStoreInfo");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->string(), (dir_ / "data/orvanta/Group Containers/group.com.example.app/Library/"
+                                        "Application Support/AppStoreInfo")
+                                    .string());
+    EXPECT_TRUE(folder->isDirectory());
+    fs::remove_all(folder->native());
+    EXPECT_TRUE(container::groupSupportFolder("group.com.example.app", "AppStoreInfo")->isDirectory());
+
+    // A file where the folder belongs: the error goes to standard output and the path comes back.
+    fs::remove_all(folder->native());
+    files::Path(folder->string()).write(std::string_view("x"));
+    ::testing::internal::CaptureStdout();
+    const auto blocked = container::groupSupportFolder("group.com.example.app", "AppStoreInfo");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(blocked, folder);
+    EXPECT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), '\n');
+    EXPECT_FALSE(container::groupSupportFolder("..", "AppStoreInfo"));
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 // Tests of the file-path type: text operations, relative paths, file access, atomic writes, glob.
 #include "platform/fs/path.h"
+#include "platform/fs/testing/folder_fixture.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -10,20 +11,7 @@ namespace {
 
 using files::Path;
 
-class TempDir : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device rd;
-        root_ = Path(std::filesystem::temp_directory_path()) /
-                ("orvanta-path-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        root_.mkpath();
-    }
-    void TearDown() override {
-        if (root_.exists())
-            root_.remove();
-    }
-    Path root_;
-};
+using TempDir = files::testing::FolderFixture;
 
 std::vector<std::string> texts(const std::vector<Path>& paths) {
     std::vector<std::string> out;
@@ -149,6 +137,42 @@ TEST_F(TempDir, GlobSkipsMatchesThatAreNotUTF8) {
     (root_ / "ok.txt").write(std::string_view(""));
     (root_ / "bad\xFF.txt").write(std::string_view(""));
     EXPECT_EQ(texts(files::glob(root_, "*.txt")), (std::vector<std::string>{(root_ / "ok.txt").string()}));
+}
+
+TEST_F(TempDir, ReadTextRefusesBytesThatAreNotUTF8) {
+    const Path good = root_ / "good.xcconfig";
+    good.write(std::string_view("A = \xC3\xA9\n"));
+    EXPECT_EQ(good.readText(), "A = \xC3\xA9\n");
+    const Path bad = root_ / "bad.xcconfig";
+    bad.write(std::string_view("A = \xFF\n"));
+    try {
+        (void)bad.readText();
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EILSEQ);
+        EXPECT_NE(std::string(e.what()).find(bad.string()), std::string::npos);
+    }
+}
+
+TEST_F(TempDir, EntriesMatchingListsNamesWithoutReadingTheFolderAsAPattern) {
+    // Every character glob(3) would read as syntax, in the folder's own name.
+    for (const char* literal : {"App [old].xcodeproj", "b{c,d}", "q?*", "~t", "back\\slash"}) {
+        SCOPED_TRACE(literal);
+        const Path folder = root_ / literal;
+        folder.mkpath();
+        (folder / "b.xcscheme").write(std::string_view(""));
+        (folder / "a.xcscheme").write(std::string_view(""));
+        (folder / ".hidden.xcscheme").write(std::string_view(""));
+        (folder / "c.txt").write(std::string_view(""));
+        (folder / "d.xcscheme").mkpath();
+        EXPECT_EQ(
+            texts(files::entriesMatching(folder, "*.xcscheme")),
+            (std::vector<std::string>{(folder / "a.xcscheme").string(), (folder / "b.xcscheme").string(),
+                                      (folder / "d.xcscheme").string()}));
+    }
+    EXPECT_TRUE(files::entriesMatching(root_ / "missing", "*").empty());
+    (root_ / "plain").write(std::string_view(""));
+    EXPECT_TRUE(files::entriesMatching(root_ / "plain", "*").empty());
 }
 
 } // namespace

@@ -1,0 +1,184 @@
+// The metadata query as a parallel walk of the granted folder, reading dates only for the items it finds.
+#include "index/discovery/metadata_query.h"
+
+#include "index/discovery/query_language.h"
+#include "platform/dispatch/queue.h"
+#include "platform/fs/tree_walk.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace orvanta {
+
+namespace {
+
+Date dateOf(const statx_timestamp& t) {
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(t.tv_sec) +
+                                                           std::chrono::nanoseconds(t.tv_nsec)));
+}
+
+// The found item with its dates, or none when it is gone by now.
+std::optional<File> foundItem(int folder, const char* name, std::string path, std::string_view contentType) {
+    struct statx st {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BTIME | STATX_MTIME | STATX_ATIME,
+                &st) != 0)
+        return std::nullopt;
+    File file;
+    file.path = std::move(path);
+    file.contentType = std::string(contentType);
+    if (st.stx_mask & STATX_BTIME)
+        file.creationDate = dateOf(st.stx_btime);
+    if (st.stx_mask & STATX_MTIME)
+        file.modificationDate = dateOf(st.stx_mtime);
+    if (st.stx_mask & STATX_ATIME)
+        file.lastUsedDate = dateOf(st.stx_atime);
+    else
+        file.lastUsedDate = file.modificationDate; // as the platform does for an item never opened
+    return file;
+}
+
+bool isHidden(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
+
+// Names that are not UTF-8 have no place in the index's texts; their items and everything under
+// them are passed over. Most names are ASCII and need no closer look.
+bool isUsableName(std::string_view name) {
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return files::isValidUTF8(name);
+    return true;
+}
+
+std::string joined(std::string_view folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+} // namespace
+
+const std::string MetadataQuery::defaultSearchString =
+    "kMDItemContentTypeTree == \"com.apple.dt.document.workspace\" ||\n"
+    "kMDItemContentTypeTree == \"com.apple.dt.playground\" ||\n"
+    "kMDItemContentTypeTree == \"com.apple.xcode.project\" ||\n"
+    "(kMDItemContentTypeTree == \"public.swift-source\" && kMDItemDisplayName == \"Package.swift\")";
+
+const std::string MetadataQuery::localComputerScope = "kMDQueryScopeComputer";
+
+const char* MetadataQuery::Error::what() const noexcept {
+    switch (value_) {
+    case queryCouldNotBeCreated:
+        return "queryCouldNotBeCreated";
+    case queryCouldNotBeExecuted:
+        return "queryCouldNotBeExecuted";
+    }
+    return "";
+}
+
+MetadataQuery::MetadataQuery(std::string searchString, std::vector<std::string> searchScopes,
+                             std::vector<std::string> searchSorting,
+                             std::optional<files::Path> resourcesFolder)
+    : searchString_(std::move(searchString)), searchScopes_(std::move(searchScopes)),
+      searchSorting_(std::move(searchSorting)), resourcesFolder_(std::move(resourcesFolder)) {}
+
+promise::Promise<std::vector<File>> MetadataQuery::execute(files::Path root) const {
+    auto [result, resolver] = promise::Promise<std::vector<File>>::pending();
+    dispatch::Queue::global().async([this, root = std::move(root), resolver = resolver] {
+        try {
+            resolver.fulfill(run(root));
+        } catch (...) {
+            resolver.reject(std::current_exception());
+        }
+    });
+    return result;
+}
+
+std::vector<File> MetadataQuery::run(const files::Path& root, std::size_t walkers) const {
+    const auto query = discovery::compileQuery(searchString_);
+    if (!query)
+        throw Error(Error::queryCouldNotBeCreated);
+
+    std::string rootText = root.string();
+    while (rootText.size() > 1 && rootText.back() == '/')
+        rootText.pop_back();
+
+    const std::size_t threads = walkers == 0 ? files::defaultWalkThreads() : walkers;
+    std::vector<std::vector<File>> found(threads);
+    try {
+        files::walkTree(
+            rootText,
+            [&](const files::TreeEntry& entry) {
+                if (isHidden(entry.name) || !isUsableName(entry.name))
+                    return false;
+                const bool isDirectory = entry.kind == files::EntryKind::directory;
+                if (!isDirectory && entry.kind != files::EntryKind::regular)
+                    return false;
+                const std::string_view type = discovery::contentTypeOf(isDirectory, entry.name);
+                if (query->matches(type, entry.name)) {
+                    // The name is NUL-terminated where the walk read it.
+                    auto file = foundItem(entry.folderDescriptor, entry.name.data(),
+                                          joined(entry.folder, entry.name), type);
+                    if (file)
+                        found[entry.worker].push_back(std::move(*file));
+                }
+                return isDirectory;
+            },
+            threads);
+    } catch (const std::system_error&) {
+        throw Error(Error::queryCouldNotBeExecuted);
+    }
+
+    // The granted folder may itself be an item, as the platform's query would report it.
+    const files::Path rootPath(rootText);
+    const std::string rootName = rootPath.lastComponent();
+    const std::string_view rootType = discovery::contentTypeOf(true, rootName);
+    if (query->matches(rootType, rootName))
+        if (auto file = foundItem(AT_FDCWD, rootText.c_str(), rootText, rootType))
+            found[0].push_back(std::move(*file));
+
+    std::vector<File> files;
+    std::size_t count = 0;
+    for (const auto& part : found)
+        count += part.size();
+    files.reserve(count);
+    for (auto& part : found)
+        std::move(part.begin(), part.end(), std::back_inserter(files));
+    // The walk's order depends on its workers; the index wants the same order from the same tree.
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
+
+    if (resourcesFolder_ && preferences().isDemoModeEnabled()) {
+        auto examples = demoExamples(*resourcesFolder_, std::chrono::system_clock::now());
+        std::move(examples.begin(), examples.end(), std::back_inserter(files));
+    }
+    return files;
+}
+
+std::vector<File> MetadataQuery::demoExamples(const files::Path& resourcesFolder, Date now) {
+    const files::Path folder = resourcesFolder / "Example Projects";
+    std::vector<File> files;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.string().c_str()), ::closedir);
+    if (!dir)
+        return files;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string_view name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        File file;
+        file.path = (folder / name / (std::string(name) + ".xcodeproj")).string();
+        file.contentType = "com.apple.xcode.project";
+        file.creationDate = file.modificationDate = file.lastUsedDate = now;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+} // namespace orvanta

@@ -1,0 +1,115 @@
+// Reading a manifest's package name, dependency URLs and target names by pattern over its syntax tree.
+#include "index/manifest/swift_package_decoder.h"
+
+#include "index/manifest/package_visitors.h"
+
+#include <array>
+
+namespace orvanta {
+
+using swiftsyntax::Syntax;
+
+namespace {
+
+// The first element of the list whose label reads exactly `label`.
+std::optional<Syntax> labelled(const Syntax& list, std::string_view label) {
+    for (const Syntax& element : list.elements()) {
+        const auto token = element.label();
+        if (token && token->text() == label)
+            return element;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> argumentValues(const Syntax& list, std::string_view container,
+                                        std::string argument) {
+    const auto element = labelled(list, container);
+    if (!element)
+        return {};
+    FunctionArgumentValueFinder finder(std::move(argument));
+    finder.walk(*element);
+    return std::move(finder.values);
+}
+
+// Characters a URL may hold as they are (RFC 3986: unreserved, reserved and the percent sign).
+constexpr std::array<bool, 128> urlCharacters = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[static_cast<unsigned char>(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[static_cast<unsigned char>(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[static_cast<unsigned char>(c)] = true;
+    for (const char c : std::string_view("-._~:/?#[]@!$&'()*+,;=%"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+} // namespace
+
+bool SwiftPackageDecoder::isURL(std::string_view text) {
+    if (text.empty())
+        return false;
+    std::size_t fragments = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 128 || !urlCharacters[c])
+            return false;
+        if (c == '%' && (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])))
+            return false;
+        if (c == '#' && ++fragments > 1)
+            return false;
+    }
+    // Brackets belong only around an IP literal host: "//[" … "]" before the path.
+    const std::size_t open = text.find('[');
+    const std::size_t close = text.find(']');
+    if (open != std::string_view::npos || close != std::string_view::npos) {
+        const std::size_t authority = text.find("//");
+        if (authority == std::string_view::npos || open != authority + 2 || close == std::string_view::npos ||
+            close < open || text.find_first_of("[]", open + 1) != close ||
+            text.find_first_of("[]", close + 1) != std::string_view::npos)
+            return false;
+        const std::size_t pathStart = text.find_first_of("/?#", authority + 2);
+        if (pathStart != std::string_view::npos && pathStart < close)
+            return false;
+    }
+    return true;
+}
+
+SwiftPackageDecoder::Package SwiftPackageDecoder::decode(const files::Path& path) {
+    return decodeBytes(path.read());
+}
+
+SwiftPackageDecoder::Package SwiftPackageDecoder::decodeBytes(std::string bytes) {
+    if (!files::isValidUTF8(bytes))
+        throw Error(Error::noPackage);
+    const auto source = swiftsyntax::SourceFile::parse(std::move(bytes));
+
+    FunctionCallFinder callFinder("Package");
+    callFinder.walk(source->root());
+    if (!callFinder.packageArguments)
+        throw Error(Error::noPackage);
+    const Syntax& arguments = *callFinder.packageArguments;
+
+    const auto nameArgument = labelled(arguments, "name");
+    if (!nameArgument)
+        throw Error(Error::noPackage);
+    ArgumentStringValueFinder nameFinder;
+    nameFinder.walk(*nameArgument);
+    if (!nameFinder.value)
+        throw Error(Error::noPackage);
+
+    Package package;
+    package.name = std::move(*nameFinder.value);
+    for (std::string& url : argumentValues(arguments, "dependencies", "url"))
+        if (isURL(url))
+            package.dependencies.push_back(std::move(url));
+    package.targets = argumentValues(arguments, "targets", "name");
+    return package;
+}
+
+} // namespace orvanta

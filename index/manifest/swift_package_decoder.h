@@ -1,0 +1,58 @@
+// The package manifest reader: name, dependency URLs and target names of a Package.swift, read off its syntax
+// tree.
+#pragma once
+
+#include "platform/fs/path.h"
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+/// Reads a manifest without running it: the `Package` call's "name" argument, the "url" of every
+/// argument list inside "dependencies" and the "name" of every argument list inside "targets".
+class SwiftPackageDecoder {
+public:
+    class Error : public std::exception {
+    public:
+        enum Case { noPackage };
+        Error(Case value) : value_(value) {}
+        Case value() const { return value_; }
+        /// The case's name; the error has no message of its own.
+        const char* what() const noexcept override { return "noPackage"; }
+        friend bool operator==(const Error& a, const Error& b) { return a.value_ == b.value_; }
+
+    private:
+        Case value_;
+    };
+
+    struct Package {
+        std::string name;
+        /// The texts that parse as URLs, in the order met (inner argument lists first).
+        std::vector<std::string> dependencies;
+        std::vector<std::string> targets;
+        friend bool operator==(const Package&, const Package&) = default;
+    };
+
+    /// Reads the manifest at `path`. Throws std::system_error (naming the path) when the file
+    /// cannot be read, Error(noPackage) when it holds no usable `Package` call. Text that is not
+    /// Swift still yields whatever the parser's tree holds.
+    static Package decode(const files::Path& path);
+
+    /// The same for a manifest's bytes: Error(noPackage) also for bytes that are not UTF-8.
+    static Package decodeBytes(std::string bytes);
+
+    /// Whether a dependency text reads as a URL (absolute or relative), as the platform's URL type
+    /// of the macOS versions the application supports accepts it.
+    static bool isURL(std::string_view text);
+};
+
+} // namespace orvanta
+
+template <> struct std::hash<orvanta::SwiftPackageDecoder::Error> {
+    std::size_t operator()(const orvanta::SwiftPackageDecoder::Error& e) const noexcept {
+        return std::hash<int>()(static_cast<int>(e.value()));
+    }
+};

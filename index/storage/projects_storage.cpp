@@ -1,0 +1,375 @@
+// The index store's container, its start-up steps and its write operations.
+#include "index/storage/projects_storage.h"
+
+#include "index/identifiers.h"
+#include "index/preferences.h"
+#include "platform/container/container.h"
+#include "platform/log/log.h"
+#include "platform/persistence/error.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace orvanta {
+namespace {
+
+using persistence::ManagedObjectContext;
+using persistence::ObjectID;
+
+constexpr const char* kStoreFileName = "Orvanta.sqlite";
+
+Date now() {
+    return std::chrono::system_clock::now();
+}
+
+/// The object of an identifier in the context, which must be of the entity T. Throws StorageError
+/// for another kind or a record that is gone, persistence::Error when the store cannot be read.
+template <class T> T* lookup(ManagedObjectContext& context, const ObjectID& id) {
+    const persistence::EntityDescription* expected = context.model().entity(T::entityName);
+    if (!id || !id.entity()->isKindOf(*expected))
+        throw StorageError::wrongKind(id ? id.entity()->name() : "no", T::entityName);
+    auto* object = static_cast<T*>(context.existingObject(id));
+    if (object == nullptr)
+        throw StorageError::missing(id.entity()->name(), id.key());
+    return object;
+}
+
+/// The items of these identifiers that can be found, in order; others are skipped.
+std::vector<XcodeEntity*> entities(const std::vector<ObjectID>& ids, ManagedObjectContext& context) {
+    std::vector<XcodeEntity*> found;
+    for (const ObjectID& id : ids) {
+        try {
+            found.push_back(lookup<XcodeEntity>(context, id));
+        } catch (const StorageError&) {
+        }
+    }
+    return found;
+}
+
+template <class T> std::vector<ObjectID> identifiers(const std::vector<T*>& objects) {
+    std::vector<ObjectID> ids;
+    ids.reserve(objects.size());
+    for (const T* o : objects)
+        if (o != nullptr)
+            ids.push_back(o->objectID());
+    return ids;
+}
+
+ObjectID identifier(const persistence::ManagedObject* object) {
+    return object ? object->objectID() : ObjectID();
+}
+
+/// The tag of a tagging operation: a tag that is gone, or an identifier of another kind, is no tag.
+Tag* tagOrNone(ManagedObjectContext& context, const ObjectID& id) {
+    if (!id)
+        return nullptr;
+    try {
+        return lookup<Tag>(context, id);
+    } catch (const StorageError&) {
+        return nullptr;
+    }
+}
+
+/// Makes the changes and saves; the error of either, if any, for a completion or the log.
+template <class Changes> std::exception_ptr changeAndSave(ManagedObjectContext& context, Changes changes) {
+    try {
+        changes();
+        context.save();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+void logError(const std::exception_ptr& error) {
+    if (error)
+        systemlog::write(promise::describe(error));
+}
+
+/// The older store's files that move together: the database with its log and shared memory.
+bool isStoreFile(const std::string& name) {
+    const std::string base = kStoreFileName;
+    return name == base || name == base + "-wal" || name == base + "-shm";
+}
+
+} // namespace
+
+StorageError StorageError::wrongKind(std::string_view found, std::string_view expected) {
+    return StorageError("The object identifier names a " + std::string(found) + " record, where a " +
+                        std::string(expected) + " was expected.");
+}
+
+StorageError StorageError::missing(std::string_view entity, long long key) {
+    return StorageError("The " + std::string(entity) + " record " + std::to_string(key) +
+                        " no longer exists.");
+}
+
+StorageError StorageError::noGroupContainer() {
+    return StorageError("The application group container \"" + std::string(kApplicationGroupIdentifier) +
+                        "\" cannot be given: the store has no place.");
+}
+
+const std::vector<ProjectsStorage::TagInfo>& ProjectsStorage::defaultTags() {
+    static const std::vector<TagInfo> tags = {
+        {"Work", "EF7D71"}, {"Home", "65A4F8"}, {"Opensource", "C281EE"}};
+    return tags;
+}
+
+ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsStorageOptions options)
+    : userDefaults_(userDefaults), internalQueue_(dispatch::Queue::makeSerial("Orvanta.workingQueue")) {
+    const std::optional<files::Path> folder = storeDirectory();
+    if (!folder) {
+        const StorageError error = StorageError::noGroupContainer();
+        systemlog::write(error.what());
+        throw error;
+    }
+    if (migrateStore(*folder))
+        systemlog::write("Store has been migrated");
+
+    persistentContainer_ = std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel());
+    persistentContainer_->setStoreDescription({(*folder / kStoreFileName).string(), options.busyTimeout});
+    persistentContainer_->loadPersistentStores(
+        [this](const persistence::StoreDescription&, const persistence::Error* error) {
+            // The application goes on with an empty store; the file stays as it is for the user.
+            if (error != nullptr)
+                systemlog::write(error->what());
+            persistence::ManagedObjectContext& view = persistentContainer_->viewContext();
+            view.setAutomaticallyMergesChangesFromParent(true);
+            view.setMergePolicy(persistence::MergePolicy::overwrite);
+            prefillInitialDataIfNeeded();
+        });
+}
+
+std::optional<files::Path> ProjectsStorage::storeDirectory() {
+    return container::groupSupportFolder(kApplicationGroupIdentifier, "Store");
+}
+
+bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
+    files::Path source;
+    try {
+        source = container::userApplicationSupportDirectory() / "Orvanta";
+    } catch (const std::exception&) {
+        systemlog::write("Migration in not needed because no source resources found");
+        return false;
+    }
+    std::vector<files::Path> entries;
+    try {
+        for (const files::Path& entry : source.children())
+            if (!entry.lastComponent().starts_with("."))
+                entries.push_back(entry);
+    } catch (const std::exception&) {
+        entries.clear();
+    }
+    if (entries.empty()) {
+        systemlog::write("Migration in not needed because no source store");
+        return false;
+    }
+    systemlog::write("Migration started");
+    namespace fs = std::filesystem;
+    const auto move = [&](const files::Path& entry) {
+        const files::Path target = storeDirectory / entry.lastComponent();
+        std::error_code error;
+        // A name already taken in the store folder is left where it is.
+        if (fs::exists(target.native(), error) || error)
+            return false;
+        fs::rename(entry.native(), target.native(), error);
+        return !error;
+    };
+
+    // The database and its log move together, and only into a folder that has no store, so that a
+    // log is never joined to another database.
+    std::vector<files::Path> storeFiles;
+    bool storeThere = false;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code error;
+        storeThere = storeThere ||
+                     fs::exists((storeDirectory / (std::string(kStoreFileName) + suffix)).native(), error);
+    }
+    for (const files::Path& entry : entries) {
+        if (isStoreFile(entry.lastComponent()))
+            storeFiles.push_back(entry);
+        else
+            move(entry);
+    }
+    if (!storeThere) {
+        std::vector<files::Path> moved;
+        for (const files::Path& entry : storeFiles) {
+            if (!move(entry)) {
+                for (const files::Path& back : moved) {
+                    std::error_code error;
+                    fs::rename((storeDirectory / back.lastComponent()).native(), back.native(), error);
+                }
+                break;
+            }
+            moved.push_back(entry);
+        }
+    }
+    systemlog::write("Migration completed");
+    return true;
+}
+
+std::vector<Tag*> ProjectsStorage::insertTags(const std::vector<TagInfo>& tags,
+                                              ManagedObjectContext& context) {
+    std::vector<Tag*> inserted;
+    for (const TagInfo& info : tags) {
+        Tag* tag = persistence::insert<Tag>(context);
+        tag->setInsertionDate(now());
+        tag->setName(info.title);
+        tag->setColor(info.color);
+        inserted.push_back(tag);
+    }
+    return inserted;
+}
+
+void ProjectsStorage::prefillInitialDataIfNeeded() {
+    if (userDefaults_.boolForKey(keys::initialDataPrefilled))
+        return;
+    defaults::UserDefaults* userDefaults = &userDefaults_;
+    persistentContainer_->performBackgroundTask([userDefaults](ManagedObjectContext& context) {
+        const std::exception_ptr error = changeAndSave(context, [&] { insertTags(defaultTags(), context); });
+        // Marked only once the tags are in the store, so that a start whose save failed tries again.
+        if (!error)
+            userDefaults->set(keys::initialDataPrefilled, plist::Value(true));
+        logError(error);
+    });
+}
+
+void ProjectsStorage::setFavorite(bool flag, const std::vector<XcodeEntity*>& items) {
+    persistentContainer_->performBackgroundTask(
+        [flag, ids = identifiers(items)](ManagedObjectContext& context) {
+            changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context))
+                    e->setIsInFavorites(flag);
+            });
+        });
+}
+
+void ProjectsStorage::setIgnored(bool flag, const std::vector<XcodeEntity*>& items) {
+    persistentContainer_->performBackgroundTask(
+        [flag, ids = identifiers(items)](ManagedObjectContext& context) {
+            changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context)) {
+                    e->setIsIgnored(flag);
+                    e->setIgnoredDate(flag ? std::optional<Date>(now()) : std::nullopt);
+                }
+            });
+        });
+}
+
+void ProjectsStorage::setTag(Tag* tag, XcodeEntity* entity) {
+    persistentContainer_->performBackgroundTask([tagID = identifier(tag),
+                                                 id = identifier(entity)](ManagedObjectContext& context) {
+        logError(changeAndSave(context,
+                               [&] { lookup<XcodeEntity>(context, id)->setTag(tagOrNone(context, tagID)); }));
+    });
+}
+
+void ProjectsStorage::setTag(Tag* tag, const std::vector<XcodeEntity*>& items, Completion completion) {
+    persistentContainer_->performBackgroundTask(
+        [tagID = identifier(tag), ids = identifiers(items),
+         completion = std::move(completion)](ManagedObjectContext& context) {
+            const std::exception_ptr error = changeAndSave(context, [&] {
+                for (XcodeEntity* e : entities(ids, context))
+                    e->setTag(tagOrNone(context, tagID));
+            });
+            if (completion)
+                completion(error);
+            logError(error);
+        });
+}
+
+promise::Promise<ObjectID> ProjectsStorage::createTag(std::string name, std::string color) {
+    persistence::PersistentContainer* container = persistentContainer_.get();
+    return promise::Promise<ObjectID>(
+        [container, name = std::move(name), color = std::move(color)](promise::Resolver<ObjectID> resolver) {
+            container->performBackgroundTask([resolver, name, color](ManagedObjectContext& context) {
+                Tag* tag = nullptr;
+                const std::exception_ptr error = changeAndSave(context, [&] {
+                    tag = persistence::insert<Tag>(context);
+                    tag->setName(name);
+                    tag->setColor(color);
+                    tag->setInsertionDate(now());
+                });
+                if (error) {
+                    resolver.reject(error);
+                    logError(error);
+                    return;
+                }
+                // The identifier, not the object: the object goes with this task's context.
+                resolver.fulfill(tag->objectID());
+            });
+        });
+}
+
+void ProjectsStorage::deleteObjects(const std::vector<persistence::ManagedObject*>& objects) {
+    std::vector<ObjectID> ids = identifiers(objects);
+    if (ids.empty())
+        return;
+    persistentContainer_->performBackgroundTask([ids = std::move(ids)](ManagedObjectContext& context) {
+        logError(changeAndSave(context, [&] {
+            for (const ObjectID& id : ids)
+                context.deleteObject(context.existingObject(id));
+        }));
+    });
+}
+
+void ProjectsStorage::setFavorite(bool flag, ObjectID objectID, ManagedObjectContext& context) {
+    lookup<XcodeEntity>(context, objectID)->setIsInFavorites(flag);
+    context.save();
+}
+
+void ProjectsStorage::removeAllEntities(ObjectID tagID, ManagedObjectContext& context,
+                                        const Completion& completion) {
+    const std::exception_ptr error =
+        changeAndSave(context, [&] { lookup<Tag>(context, tagID)->setEntities({}); });
+    if (completion)
+        completion(error);
+}
+
+persistence::Predicate folderPredicate(std::string folder) {
+    using persistence::key;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder.empty())
+        return persistence::Predicate::value(false);
+    if (folder == "/")
+        return key("path").beginsWith("/");
+    return key("path") == folder || key("path").beginsWith(folder + "/");
+}
+
+void ProjectsStorage::tagFolder(const std::string& path, ObjectID tagID, ManagedObjectContext& context,
+                                const Completion& completion) {
+    const std::exception_ptr error = changeAndSave(context, [&] {
+        Tag* tag = lookup<Tag>(context, tagID);
+        auto request = XcodeEntity::fetchRequest();
+        request.predicate = folderPredicate(path);
+        for (XcodeEntity* item : context.fetch(request))
+            item->setTag(tag);
+    });
+    if (completion)
+        completion(error);
+}
+
+void ProjectsStorage::saveComment(std::optional<std::string> comment, ObjectID objectID,
+                                  ManagedObjectContext& context, const Completion& completion) {
+    XcodeEntity* item;
+    try {
+        item = lookup<XcodeEntity>(context, objectID);
+    } catch (...) {
+        if (completion)
+            completion(std::current_exception());
+        return;
+    }
+    const std::exception_ptr error = changeAndSave(context, [&] { item->setComment(std::move(comment)); });
+    logError(error);
+    if (completion)
+        completion(error);
+}
+
+ProjectsStorageResponse::Project::Project(const orvanta::Project& project)
+    : bundleIdentifier(project.productBundleIdentifier()) {
+    for (const orvanta::Target* target : project.sortedTargets())
+        targets.push_back({target->productBundleIdentifier()});
+}
+
+} // namespace orvanta

@@ -1,0 +1,39 @@
+// What an import run answers with: per project its bundle identifier and its targets' in import
+// order, and how many workspaces, playgrounds and Swift packages it wrote.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta {
+
+class Project;
+
+/// `ProjectsStorage::Response`.
+struct ProjectsStorageResponse {
+    struct Project {
+        struct Target {
+            std::optional<std::string> bundleIdentifier;
+        };
+        std::optional<std::string> bundleIdentifier;
+        std::vector<Target> targets;
+
+        Project() = default;
+        Project(std::optional<std::string> bundleIdentifier_, std::vector<Target> targets_)
+            : bundleIdentifier(std::move(bundleIdentifier_)), targets(std::move(targets_)) {}
+        /// Reads the record's bundle identifier and its targets' (`Project::sortedTargets`).
+        explicit Project(const orvanta::Project& project);
+    };
+    // The other kinds carry no fields: the lists count them.
+    struct Workspace {};
+    struct Playground {};
+    struct Package {};
+
+    std::vector<Project> projects;
+    std::vector<Workspace> workspaces;
+    std::vector<Playground> playgrounds;
+    std::vector<Package> packages;
+};
+
+} // namespace orvanta

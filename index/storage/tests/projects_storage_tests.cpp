@@ -1,0 +1,462 @@
+// Tests of the index store's container and writes: first start and default tags, the move of an
+// older store, store files that cannot be opened, and each write operation with its outcome.
+#include "index/identifiers.h"
+#include "index/preferences.h"
+#include "index/storage/projects_storage.h"
+#include "platform/log/log.h"
+#include "platform/persistence/error.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sqlite3.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace orvanta;
+using namespace persistence;
+namespace fs = std::filesystem;
+
+std::string bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Storage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("index-storage-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+        defaults_ = std::make_unique<defaults::UserDefaults>(files::Path((dir_ / "defaults.plist").string()));
+        systemlog::setSink([this](std::string_view line) {
+            std::lock_guard lock(logMutex_);
+            log_.emplace_back(line);
+        });
+        storeFolder_ = dir_ / "data/orvanta/Group Containers" / std::string(kApplicationGroupIdentifier) /
+                       "Library/Application Support/Store";
+        oldFolder_ = dir_ / "data/orvanta/Application Support/Orvanta";
+    }
+    void TearDown() override {
+        storage_.reset();
+        dispatch::runMainQueueUntilIdle();
+        systemlog::setSink(nullptr);
+        fs::remove_all(dir_);
+    }
+
+    /// Starts the storage and waits until its first tasks are done.
+    ProjectsStorage& start(std::chrono::milliseconds busy = std::chrono::milliseconds(5000)) {
+        storage_.reset();
+        dispatch::runMainQueueUntilIdle();
+        storage_ = std::make_unique<ProjectsStorage>(*defaults_, ProjectsStorageOptions{busy});
+        EXPECT_TRUE(dispatch::runMainQueueUntilIdle());
+        return *storage_;
+    }
+    std::vector<std::string> log() {
+        std::lock_guard lock(logMutex_);
+        return log_;
+    }
+    void clearLog() {
+        std::lock_guard lock(logMutex_);
+        log_.clear();
+    }
+    bool logged(const std::string& line) {
+        const auto lines = log();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    ManagedObjectContext& view() { return storage_->persistentContainer().viewContext(); }
+
+    template <class T>
+    std::vector<T*> fetch(std::optional<Predicate> predicate = std::nullopt,
+                          std::vector<SortDescriptor> sort = {}) {
+        TypedFetchRequest<T> request;
+        request.predicate = std::move(predicate);
+        request.sortDescriptors = std::move(sort);
+        return view().fetch(request);
+    }
+
+    /// Inserts items with these paths in a background task and saves.
+    std::vector<ObjectID> insertItems(const std::vector<std::pair<std::string, std::string>>& kindsAndPaths) {
+        auto context = storage_->persistentContainer().newBackgroundContext();
+        std::vector<XcodeEntity*> items;
+        for (const auto& [kind, path] : kindsAndPaths) {
+            auto* item = static_cast<XcodeEntity*>(context->insert(kind));
+            item->setPath(path);
+            items.push_back(item);
+        }
+        context->save();
+        std::vector<ObjectID> ids;
+        for (const XcodeEntity* item : items)
+            ids.push_back(item->objectID());
+        dispatch::runMainQueueUntilIdle(); // the view context merges
+        return ids;
+    }
+    template <class T> T* inView(const ObjectID& id) { return static_cast<T*>(view().existingObject(id)); }
+
+    /// Runs a task body in a background task and waits for its completion; the error's text or "".
+    std::string
+    runBody(const std::function<void(ManagedObjectContext&, const ProjectsStorage::Completion&)>& body) {
+        std::atomic<bool> done{false};
+        std::string outcome = "not called";
+        storage_->persistentContainer().performBackgroundTask([&](ManagedObjectContext& context) {
+            body(context, [&](std::exception_ptr error) {
+                outcome = error ? promise::describe(error) : "";
+                done = true;
+            });
+        });
+        dispatch::runMainQueueUntilIdle();
+        EXPECT_TRUE(done.load());
+        return outcome;
+    }
+
+    /// A store of its own at `folder`, holding one project at `path`, whose files are copied while
+    /// the store is open, so that the saved record is still in the "-wal" file.
+    void makeOldStore(const fs::path& folder, const std::string& path) {
+        fs::create_directories(folder);
+        const fs::path scratch = dir_ / "scratch";
+        fs::create_directories(scratch);
+        {
+            PersistentContainer c(kModelName, orvantaModel());
+            c.setStoreDescription({(scratch / "Orvanta.sqlite").string()});
+            c.loadPersistentStores(nullptr);
+            auto context = c.newBackgroundContext();
+            persistence::insert<Project>(*context)->setPath(path);
+            context->save();
+            for (const char* suffix : {"", "-wal", "-shm"})
+                fs::copy_file(scratch / (std::string("Orvanta.sqlite") + suffix),
+                              folder / (std::string("Orvanta.sqlite") + suffix),
+                              fs::copy_options::overwrite_existing);
+        }
+        dispatch::runMainQueueUntilIdle();
+        fs::remove_all(scratch);
+    }
+
+    fs::path dir_, storeFolder_, oldFolder_;
+    std::unique_ptr<defaults::UserDefaults> defaults_;
+    std::unique_ptr<ProjectsStorage> storage_;
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(Storage, FirstStartMakesTheStoreAndTheThreeDefaultTagsOnce) {
+    start();
+    EXPECT_TRUE(fs::exists(storeFolder_ / "Orvanta.sqlite"));
+    EXPECT_TRUE(logged("Migration in not needed because no source store"));
+    const auto tags = fetch<Tag>(std::nullopt, {{"insertionDate", true}});
+    ASSERT_EQ(tags.size(), 3u);
+    const char* expected[][2] = {{"Work", "EF7D71"}, {"Home", "65A4F8"}, {"Opensource", "C281EE"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tags[i]->name(), expected[i][0]);
+        EXPECT_EQ(tags[i]->color(), expected[i][1]);
+    }
+    EXPECT_LT(*tags[0]->insertionDate(), *tags[2]->insertionDate());
+    EXPECT_TRUE(defaults_->boolForKey(keys::initialDataPrefilled));
+    EXPECT_TRUE(view().automaticallyMergesChangesFromParent());
+
+    // Deleted tags do not come back, and a later start inserts nothing.
+    storage_->deleteObjects({tags[0], tags[1]});
+    dispatch::runMainQueueUntilIdle();
+    start();
+    ASSERT_EQ(fetch<Tag>().size(), 1u);
+    EXPECT_EQ(fetch<Tag>()[0]->name(), "Opensource");
+}
+
+TEST_F(Storage, TheOldStoreMovesWithItsLogAndTheOldFolderStays) {
+    makeOldStore(oldFolder_, "/old/App.xcodeproj");
+    std::ofstream(oldFolder_ / "notes.txt") << "n";
+    std::ofstream(oldFolder_ / ".hidden") << "h";
+    start();
+    EXPECT_TRUE(logged("Migration started"));
+    EXPECT_TRUE(logged("Migration completed"));
+    EXPECT_TRUE(logged("Store has been migrated"));
+    EXPECT_TRUE(fs::exists(storeFolder_ / "notes.txt"));
+    EXPECT_TRUE(fs::exists(oldFolder_ / ".hidden"));
+    EXPECT_FALSE(fs::exists(oldFolder_ / "Orvanta.sqlite"));
+    EXPECT_FALSE(fs::exists(oldFolder_ / "Orvanta.sqlite-wal"));
+    // The record lived only in the log: it arrived, so the log came with its database.
+    ASSERT_EQ(fetch<Project>().size(), 1u);
+    EXPECT_EQ(fetch<Project>()[0]->path(), "/old/App.xcodeproj");
+
+    clearLog();
+    start();
+    EXPECT_TRUE(logged("Migration in not needed because no source store"));
+    EXPECT_FALSE(logged("Store has been migrated"));
+}
+
+TEST_F(Storage, AnOldStoreNeverReplacesOrJoinsAStoreThatIsAlreadyThere) {
+    start();
+    storage_.reset();
+    dispatch::runMainQueueUntilIdle();
+    const std::string current = bytes(storeFolder_ / "Orvanta.sqlite");
+    makeOldStore(oldFolder_, "/old/App.xcodeproj");
+    std::ofstream(oldFolder_ / "notes.txt") << "n";
+    // A name the store folder already has is left where it is; the file there is not replaced.
+    std::ofstream(storeFolder_ / "kept.txt") << "new";
+    std::ofstream(oldFolder_ / "kept.txt") << "old";
+    start();
+    EXPECT_TRUE(logged("Store has been migrated"));
+    EXPECT_TRUE(fs::exists(storeFolder_ / "notes.txt"));
+    EXPECT_EQ(bytes(storeFolder_ / "kept.txt"), "new");
+    EXPECT_EQ(bytes(oldFolder_ / "kept.txt"), "old");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_TRUE(fs::exists(oldFolder_ / (std::string("Orvanta.sqlite") + suffix))) << suffix;
+    EXPECT_TRUE(fetch<Project>().empty());
+    EXPECT_EQ(fetch<Tag>().size(), 3u);
+}
+
+TEST_F(Storage, AnOldFolderWithOnlyHiddenFilesIsNotMigrated) {
+    fs::create_directories(oldFolder_);
+    std::ofstream(oldFolder_ / ".DS_Store") << "x";
+    start();
+    EXPECT_TRUE(logged("Migration in not needed because no source store"));
+    EXPECT_FALSE(logged("Migration started"));
+    EXPECT_TRUE(fs::exists(oldFolder_ / ".DS_Store"));
+}
+
+TEST_F(Storage, AStoreFileThatCannotBeOpenedIsLoggedAndKeptAndTheAppRunsWithoutIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary) << std::string(512, 'x'); },
+         "file is not a database"},
+        {"another application's database",
+         [](const fs::path& p) {
+             sqlite3* db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "The file holds a database of another application, not a store of the model \"Orvanta\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage_.reset();
+        fs::remove_all(dir_ / "data");
+        fs::create_directories(storeFolder_);
+        clearLog();
+        defaults_->removeObject(keys::initialDataPrefilled);
+        const fs::path file = storeFolder_ / "Orvanta.sqlite";
+        c.make(file);
+        const std::string before = bytes(file);
+        start();
+        EXPECT_TRUE(logged("The store at " + file.string() + " could not be opened: " + c.reason));
+        EXPECT_TRUE(logged("The store is not loaded.")); // the default tags' save
+        EXPECT_FALSE(defaults_->boolForKey(keys::initialDataPrefilled));
+        EXPECT_THROW(fetch<Tag>(), persistence::Error);
+        clearLog();
+        auto created = storage_->createTag("New", "#112233");
+        dispatch::runMainQueueUntil([&] { return created.isResolved(); });
+        EXPECT_EQ(promise::describe(created.rejectionError()), "The store is not loaded.");
+        // The description reaches the log after the rejection, from the task's thread.
+        EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return logged("The store is not loaded."); }));
+        EXPECT_EQ(bytes(file), before);
+    }
+}
+
+TEST_F(Storage, AStoreLockedByAnotherProcessIsLoggedAndKept) {
+    start();
+    storage_.reset();
+    dispatch::runMainQueueUntilIdle();
+    const fs::path file = storeFolder_ / "Orvanta.sqlite";
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM \"Tag\";",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    start(std::chrono::milliseconds(50));
+    EXPECT_TRUE(logged("The store at " + file.string() + " could not be opened: database is locked"));
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    start();
+    EXPECT_EQ(fetch<Tag>().size(), 3u);
+}
+
+TEST_F(Storage, WithoutAGroupContainerStartUpStopsWithAMessage) {
+    std::ofstream(dir_ / "not-a-folder") << "x";
+    ::setenv("XDG_DATA_HOME", (dir_ / "not-a-folder").c_str(), 1);
+    try {
+        ProjectsStorage storage(*defaults_);
+        FAIL();
+    } catch (const StorageError& e) {
+        EXPECT_STREQ(e.what(),
+                     "The application group container \"group.com.dunmorrow.Orvanta\" cannot be given: "
+                     "the store has no place.");
+    }
+    EXPECT_TRUE(logged("The application group container \"group.com.dunmorrow.Orvanta\" cannot be given: "
+                       "the store has no place."));
+}
+
+TEST_F(Storage, FavouritesIgnoreListAndTagsReachTheViewContext) {
+    start();
+    const auto ids = insertItems({{"Project", "/p"}, {"Workspace", "/w"}, {"Playground", "/g"}});
+    std::vector<XcodeEntity*> items;
+    for (const ObjectID& id : ids)
+        items.push_back(inView<XcodeEntity>(id));
+
+    // One after the other: two tasks that change one record at once conflict, and the later fails.
+    storage_->setIgnored(true, items);
+    dispatch::runMainQueueUntilIdle();
+    storage_->setFavorite(true, {items[0]});
+    dispatch::runMainQueueUntilIdle();
+    for (const XcodeEntity* item : items) {
+        EXPECT_TRUE(item->isIgnored());
+        EXPECT_TRUE(item->ignoredDate().has_value());
+    }
+    EXPECT_TRUE(items[0]->isInFavorites());
+    storage_->setIgnored(false, items);
+    dispatch::runMainQueueUntilIdle();
+    for (const XcodeEntity* item : items) {
+        EXPECT_FALSE(item->isIgnored());
+        EXPECT_FALSE(item->ignoredDate().has_value());
+    }
+
+    Tag* work = fetch<Tag>(key("name") == "Work")[0];
+    storage_->setTag(work, items[0]);
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(items[0]->tag(), work);
+    std::string outcome = "not called";
+    storage_->setTag(nullptr, items, [&](std::exception_ptr e) { outcome = e ? promise::describe(e) : ""; });
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(outcome, "");
+    for (const XcodeEntity* item : items)
+        EXPECT_EQ(item->tag(), nullptr);
+    EXPECT_TRUE(work->entities().empty());
+}
+
+TEST_F(Storage, TaggingAFolderTakesInItsItemsByPathComponent) {
+    start();
+    const auto ids = insertItems({{"Project", "/Users/x/Dev/App/App.xcodeproj"},
+                                  {"SwiftPackage", "/Users/x/Dev/Package.swift"},
+                                  {"Workspace", "/Users/x/Dev"},
+                                  {"SwiftPackage", "/Users/x/Developer/Tool/Package.swift"},
+                                  {"Playground", "/Users/x/Dev2/P.playground"}});
+    // Ignored items are tagged too.
+    storage_->setIgnored(true, {inView<XcodeEntity>(ids[0])});
+    dispatch::runMainQueueUntilIdle();
+    const ObjectID home = fetch<Tag>(key("name") == "Home")[0]->objectID();
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::tagFolder("/Users/x/Dev/", home, c, done);
+              }),
+              "");
+    std::vector<bool> tagged;
+    for (const ObjectID& id : ids)
+        tagged.push_back(inView<XcodeEntity>(id)->tag() != nullptr);
+    EXPECT_EQ(tagged, (std::vector<bool>{true, true, true, false, false}));
+
+    struct Case {
+        std::string folder;
+        std::vector<std::string> matches;
+    };
+    const Case cases[] = {
+        {"/a/App", {"/a/App", "/a/App/x"}},
+        {"/a/App/", {"/a/App", "/a/App/x"}},
+        {"/", {"/a/App", "/a/App/x", "/a/App2"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found;
+        auto context = storage_->persistentContainer().newBackgroundContext();
+        for (const char* path : {"/a/App", "/a/App/x", "/a/App2"})
+            persistence::insert<Playground>(*context)->setPath(std::string(path));
+        for (const ManagedObject* o : context->fetch([&] {
+                 auto r = Playground::fetchRequest();
+                 r.predicate = folderPredicate(c.folder) && key("path").beginsWith("/a/");
+                 r.sortDescriptors = {{"path", true}};
+                 return r;
+             }()))
+            found.push_back(*static_cast<const Playground*>(o)->path());
+        EXPECT_EQ(found, c.matches) << c.folder;
+    }
+}
+
+TEST_F(Storage, RemovingAllItemsOfATagKeepsTheTag) {
+    start();
+    const auto ids = insertItems({{"Project", "/p"}, {"Playground", "/g"}});
+    Tag* work = fetch<Tag>(key("name") == "Work")[0];
+    storage_->setTag(work, {inView<XcodeEntity>(ids[0]), inView<XcodeEntity>(ids[1])}, nullptr);
+    dispatch::runMainQueueUntilIdle();
+    ASSERT_EQ(work->entities().size(), 2u);
+    const ObjectID tagID = work->objectID();
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::removeAllEntities(tagID, c, done);
+              }),
+              "");
+    EXPECT_TRUE(work->entities().empty());
+    EXPECT_EQ(inView<XcodeEntity>(ids[0])->tag(), nullptr);
+    EXPECT_EQ(fetch<Tag>().size(), 3u);
+}
+
+TEST_F(Storage, TaskBodiesGivenAnIdentifierOfAnotherKindOrAGoneRecordReportIt) {
+    start();
+    const auto ids = insertItems({{"Project", "/p"}});
+    const ObjectID project = ids[0];
+    const ObjectID tag = fetch<Tag>(key("name") == "Work")[0]->objectID();
+    const std::string wrongTag = "The object identifier names a Project record, where a Tag was expected.";
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::tagFolder("/", project, c, done);
+              }),
+              wrongTag);
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::removeAllEntities(project, c, done);
+              }),
+              wrongTag);
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::saveComment("hi", tag, c, done);
+              }),
+              "The object identifier names a Tag record, where a XcodeEntity was expected.");
+    storage_->deleteObjects({inView<Tag>(tag)});
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::tagFolder("/", tag, c, done);
+              }),
+              "The Tag record " + std::to_string(tag.key()) + " no longer exists.");
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  EXPECT_THROW(ProjectsStorage::setFavorite(true, tag, c), StorageError);
+                  ProjectsStorage::setFavorite(true, project, c);
+                  done(nullptr);
+              }),
+              "");
+    EXPECT_TRUE(inView<XcodeEntity>(project)->isInFavorites());
+}
+
+TEST_F(Storage, CommentsAndNewTagsAreSavedAndANewTagComesBackAsAnIdentifier) {
+    start();
+    const auto ids = insertItems({{"Project", "/p"}});
+    EXPECT_EQ(runBody([&](ManagedObjectContext& c, const auto& done) {
+                  ProjectsStorage::saveComment("A note", ids[0], c, done);
+              }),
+              "");
+    EXPECT_EQ(inView<XcodeEntity>(ids[0])->comment(), "A note");
+
+    auto created = storage_->createTag("Client", "#0A0B0C");
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return created.isResolved(); }));
+    ASSERT_TRUE(created.isFulfilled());
+    const ObjectID id = *created.fulfilledValue();
+    EXPECT_FALSE(id.isTemporary());
+    Tag* tag = inView<Tag>(id);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->name(), "Client");
+    EXPECT_EQ(tag->color(), "#0A0B0C");
+    EXPECT_TRUE(tag->insertionDate().has_value());
+
+    clearLog();
+    storage_->deleteObjects({});
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(fetch<Tag>().size(), 4u);
+}
+
+} // namespace

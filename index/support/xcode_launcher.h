@@ -1,0 +1,27 @@
+// Opening a file in Xcode: a running Xcode, else the Xcode the system knows, else the application
+// named "Xcode", else the file's default application.
+#pragma once
+
+#include "platform/fs/path.h"
+#include "platform/workspace/workspace.h"
+
+namespace orvanta {
+
+/// The bundle identifier of Xcode as the running applications are matched against it (lower case).
+inline constexpr const char* kXcodeBundleIdentifier = "com.apple.dt.xcode";
+
+/// Hands the file to the first running application whose bundle identifier, lower-cased, is
+/// Xcode's; false when none runs, it has no bundle URL, or the request failed.
+bool openInRunningXcode(const files::Path& file,
+                        workspace::Services& workspace = workspace::Services::shared());
+
+/// Hands the file to the application the system knows as Xcode; false when there is none or the
+/// request failed.
+bool openInXcode(const files::Path& file, workspace::Services& workspace = workspace::Services::shared());
+
+/// The order every caller uses: `openInRunningXcode`, then `openInXcode`, then the application
+/// named "Xcode", then the file's default application. True when one of them took the file.
+bool openInXcodeOrFallback(const files::Path& file,
+                           workspace::Services& workspace = workspace::Services::shared());
+
+} // namespace orvanta

@@ -1,0 +1,49 @@
+// The errors of the persistence layer; every message is made in error.cpp.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace persistence {
+
+enum class ErrorCode {
+    /// SQLite reported a failure; the message is SQLite's own.
+    sqlite,
+    /// Another save changed or deleted a record since this context read it; nothing was saved.
+    conflict,
+    /// The container's store failed to load (or was never loaded).
+    storeNotLoaded,
+    /// The file is an SQLite database made for another data model.
+    modelMismatch,
+    /// A fetch request or predicate names a key path the entity does not have, or uses it wrongly.
+    invalidKeyPath,
+    /// A fetch request names an entity the model does not have.
+    unknownEntity,
+};
+
+/// A failure of the store, a fetch or a save. `what()` is the description that callers log.
+class Error : public std::runtime_error {
+public:
+    Error(ErrorCode code, const std::string& message, int sqliteCode = 0)
+        : std::runtime_error(message), code_(code), sqliteCode_(sqliteCode) {}
+
+    ErrorCode code() const { return code_; }
+    /// SQLite's extended result code for ErrorCode::sqlite, else 0.
+    int sqliteCode() const { return sqliteCode_; }
+
+    static Error sqlite(int resultCode, std::string_view sqliteMessage);
+    static Error conflict(std::string_view entity, long long key);
+    static Error danglingReference();
+    static Error storeNotLoaded();
+    static Error modelMismatch(std::string_view storeModel, std::string_view model);
+    static Error storeOpen(std::string_view path, const Error& reason);
+    static Error invalidKeyPath(std::string_view keyPath, std::string_view entity, std::string_view why);
+    static Error unknownEntity(std::string_view entity);
+
+private:
+    ErrorCode code_;
+    int sqliteCode_;
+};
+
+} // namespace persistence

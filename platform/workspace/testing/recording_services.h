@@ -1,0 +1,58 @@
+// A stand-in for the desktop's workspace services in tests: it answers from what the test set up
+// and records every request in order.
+#pragma once
+
+#include "platform/workspace/workspace.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace workspace::testing {
+
+class RecordingServices final : public Services {
+public:
+    /// One request, written as a line ("open <app> <files…>", "openFile <file> with <name>",
+    /// "openFile <file>", "urlForApplication <id>").
+    /// Mutable: asking for an application is recorded too, and asking is const.
+    mutable std::vector<std::string> requests;
+
+    std::vector<RunningApplication> running;
+    /// Applications the system knows, by identifier.
+    std::map<std::string, files::Path> known;
+    /// Applications that can be opened by name.
+    std::set<std::string> named;
+    /// Whether a request to open with an application URL or by default is accepted.
+    bool acceptsOpen = true;
+    bool acceptsDefaultOpen = true;
+
+    std::vector<RunningApplication> runningApplications() const override { return running; }
+
+    std::optional<files::Path> urlForApplication(std::string_view bundleIdentifier) const override {
+        requests.push_back("urlForApplication " + std::string(bundleIdentifier));
+        const auto found = known.find(std::string(bundleIdentifier));
+        return found == known.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    bool open(const std::vector<files::Path>& files, const files::Path& applicationURL,
+              const OpenConfiguration&) override {
+        std::string line = "open " + applicationURL.string();
+        for (const files::Path& f : files)
+            line += " " + f.string();
+        requests.push_back(line);
+        return acceptsOpen;
+    }
+
+    bool openFile(const files::Path& file, std::string_view applicationName) override {
+        requests.push_back("openFile " + file.string() + " with " + std::string(applicationName));
+        return named.count(std::string(applicationName)) != 0;
+    }
+
+    bool openFile(const files::Path& file) override {
+        requests.push_back("openFile " + file.string());
+        return acceptsDefaultOpen;
+    }
+};
+
+} // namespace workspace::testing

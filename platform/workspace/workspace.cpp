@@ -1,0 +1,122 @@
+// The desktop's workspace services on a freedesktop system: applications are desktop entries and
+// executables, and files open through the desktop's launchers, started without a shell.
+#include "platform/workspace/workspace.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace workspace {
+
+namespace {
+
+// A file argument that cannot be read as an option by the program it is handed to.
+std::string argumentFor(const files::Path& file) {
+    const std::string& text = file.string();
+    return !text.empty() && text.front() == '-' ? "./" + text : text;
+}
+
+// Starts the program with these arguments and returns at once; the child is reaped in the
+// background so that it leaves no zombie. False when the program could not be started.
+bool spawn(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+std::vector<files::Path> split(const char* list, std::string_view fallback) {
+    const std::string_view text = list != nullptr && *list != '\0' ? std::string_view(list) : fallback;
+    std::vector<files::Path> folders;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(':', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view folder = text.substr(start, end - start);
+        // Relative entries are ignored, as the XDG rules say.
+        if (!folder.empty() && folder.front() == '/')
+            folders.emplace_back(folder);
+        start = end + 1;
+    }
+    return folders;
+}
+
+class DesktopServices final : public Services {
+public:
+    // Processes here carry no bundle identifier, so no running application can be matched by one.
+    std::vector<RunningApplication> runningApplications() const override { return {}; }
+
+    std::optional<files::Path> urlForApplication(std::string_view bundleIdentifier) const override {
+        return desktopEntry(bundleIdentifier);
+    }
+
+    bool open(const std::vector<files::Path>& files, const files::Path& applicationURL,
+              const OpenConfiguration&) override {
+        std::vector<std::string> arguments{"gio", "launch", applicationURL.string()};
+        for (const files::Path& f : files)
+            arguments.push_back(argumentFor(f));
+        return spawn(arguments);
+    }
+
+    bool openFile(const files::Path& file, std::string_view applicationName) override {
+        const std::optional<files::Path> executable = executableNamed(applicationName);
+        return executable && spawn({executable->string(), argumentFor(file)});
+    }
+
+    bool openFile(const files::Path& file) override { return spawn({"xdg-open", argumentFor(file)}); }
+};
+
+} // namespace
+
+Services& Services::shared() {
+    static DesktopServices services;
+    return services;
+}
+
+std::optional<files::Path> desktopEntry(std::string_view identifier) {
+    const std::string name = std::string(identifier) + ".desktop";
+    if (identifier.empty() || !files::isPlainName(name))
+        return std::nullopt;
+    std::vector<files::Path> folders{files::xdgDirectory("XDG_DATA_HOME", ".local/share")};
+    for (files::Path& f : split(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share"))
+        folders.push_back(std::move(f));
+    for (const files::Path& folder : folders) {
+        const files::Path entry = folder / "applications" / name;
+        struct stat info {};
+        if (::stat(entry.string().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<files::Path> executableNamed(std::string_view name) {
+    if (!files::isPlainName(name))
+        return std::nullopt;
+    for (const files::Path& folder : split(std::getenv("PATH"), "/usr/local/bin:/usr/bin:/bin")) {
+        const files::Path candidate = folder / name;
+        struct stat info {};
+        if (::stat(candidate.string().c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.string().c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace workspace
