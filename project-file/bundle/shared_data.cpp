@@ -63,6 +63,31 @@ void removeEmptyFolders(Path folder, const Path& top) {
     }
 }
 
+// Removes everything in `folder` but the files at the `kept` paths below it and the folders that lead
+// to them; with nothing kept, the folder itself goes.
+void keepOnly(const Path& folder, const std::vector<std::string>& kept, const std::string& prefix = {}) {
+    if (!folder.exists())
+        return;
+    if (kept.empty()) {
+        folder.remove();
+        return;
+    }
+    if (!folder.isDirectory())
+        return;
+    for (const Path& child : folder.children()) {
+        const std::string name = prefix + child.lastComponent();
+        if (std::find(kept.begin(), kept.end(), name) != kept.end())
+            continue;
+        const bool leadsToKept = std::any_of(kept.begin(), kept.end(), [&](const std::string& file) {
+            return file.starts_with(name + "/");
+        });
+        if (leadsToKept && child.isDirectory())
+            keepOnly(child, kept, name + "/");
+        else
+            child.remove();
+    }
+}
+
 void writeSchemesInto(const std::vector<XCScheme>& schemes, const Path& schemesFolder, bool override) {
     for (const XCScheme& scheme : schemes)
         scheme.writeInFolder(schemesFolder, override);
@@ -78,6 +103,7 @@ XCSharedData::XCSharedData(std::vector<XCScheme> schemes_, std::optional<XCBreak
 XCSharedData::XCSharedData(const Path& path) {
     if (!path.exists())
         throw XCSharedDataError::notFound(path);
+    read_.fromRead = true;
     schemes = readSchemes(path / kSchemesFolder, &read_.schemeFiles);
     breakpoints = readBreakpoints(path);
     read_.breakpoints = breakpoints.has_value();
@@ -92,11 +118,11 @@ Path XCSharedData::path(const Path& bundle) {
 
 void XCSharedData::writeSchemes(const Path& path, bool override) const {
     const Path schemesFolder = path / kSchemesFolder;
-    if (override) {
-        // Every name is checked before anything is removed.
-        std::vector<std::string> kept;
-        for (const XCScheme& scheme : schemes)
-            kept.push_back(below(scheme.path(schemesFolder), schemesFolder));
+    // Every name is checked before anything is removed.
+    std::vector<std::string> kept;
+    for (const XCScheme& scheme : schemes)
+        kept.push_back(below(scheme.path(schemesFolder), schemesFolder));
+    if (override && read_.fromRead) {
         for (const std::string& file : read_.schemeFiles) {
             if (std::find(kept.begin(), kept.end(), file) != kept.end())
                 continue;
@@ -108,6 +134,10 @@ void XCSharedData::writeSchemes(const Path& path, bool override) const {
         }
     }
     writeSchemesInto(schemes, schemesFolder, override);
+    // Data made in code read nothing that could have been left out: its folder is rebuilt to hold
+    // its schemes alone, once they are written.
+    if (override && !read_.fromRead)
+        keepOnly(schemesFolder, kept);
 }
 
 void XCSharedData::writeBreakpoints(const Path& path, bool override) const {
@@ -116,6 +146,10 @@ void XCSharedData::writeBreakpoints(const Path& path, bool override) const {
     if (breakpoints) {
         debugger.mkpath();
         XCBreakpointList(*breakpoints).write(file, override);
+        if (override && !read_.fromRead)
+            keepOnly(debugger, {file.lastComponent()});
+    } else if (override && !read_.fromRead) {
+        keepOnly(debugger, {});
     } else if (override && read_.breakpoints && file.exists() && !file.isDirectory()) {
         file.remove();
         removeEmptyFolders(debugger, debugger);

@@ -36,7 +36,10 @@ public:
     /// Writes the schemes, the breakpoint list and the settings into the folder at `path`, creating
     /// what is missing. With `override`, the scheme files and the breakpoint list that this document
     /// read and no longer holds are removed (and their folders, when that leaves them empty);
-    /// nothing else on disk is touched. Every file goes through a temporary file beside it.
+    /// nothing else on disk is touched. Data made in code, having read nothing, rebuilds the schemes
+    /// and debugger folders instead: once its files are written, the rest of those folders goes
+    /// (the folders too, when it holds nothing for them). Every file goes through a temporary file
+    /// beside it.
     void write(const Path& path, bool override) override;
     using Writable::write;
     /// The scheme step of `write` alone.
@@ -51,6 +54,8 @@ private:
     // What a read found on disk, so that a later write with `override` removes only what the caller
     // took out of the document, never what the read could not take in.
     struct ReadRecord {
+        /// Whether the document was read from a folder (and not made in code).
+        bool fromRead = false;
         /// The scheme files read, as paths below the schemes folder ("App.xcscheme", "Tools/Lint.xcscheme").
         std::vector<std::string> schemeFiles;
         /// Whether a breakpoint list was read.

@@ -63,12 +63,12 @@ std::vector<BuildAction::Entry::BuildFor>& BuildAction::Entry::defaultBuildFor()
     return value;
 }
 
-std::vector<BuildAction::Entry::BuildFor>& BuildAction::Entry::indexingBuildFor() {
+std::vector<BuildAction::Entry::BuildFor>& BuildAction::Entry::indexing() {
     static std::vector<BuildFor> value{BuildFor::testing, BuildFor::analyzing, BuildFor::archiving};
     return value;
 }
 
-std::vector<BuildAction::Entry::BuildFor>& BuildAction::Entry::testOnlyBuildFor() {
+std::vector<BuildAction::Entry::BuildFor>& BuildAction::Entry::testOnly() {
     static std::vector<BuildFor> value{BuildFor::testing, BuildFor::analyzing};
     return value;
 }

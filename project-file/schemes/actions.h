@@ -15,12 +15,12 @@ namespace loomfile::scheme {
 struct BuildAction : SerialAction {
     struct Entry {
         enum class BuildFor { running, testing, profiling, archiving, analyzing };
-        /// Running, testing, archiving and analyzing (no profiling).
+        /// Running, testing, archiving and analyzing (no profiling); `default` is a keyword here.
         static std::vector<BuildFor>& defaultBuildFor();
         /// Testing, analyzing and archiving.
-        static std::vector<BuildFor>& indexingBuildFor();
+        static std::vector<BuildFor>& indexing();
         /// Testing and analyzing.
-        static std::vector<BuildFor>& testOnlyBuildFor();
+        static std::vector<BuildFor>& testOnly();
 
         Entry() = default;
         Entry(std::optional<BuildableReference> buildableReference, std::vector<BuildFor> buildFor);

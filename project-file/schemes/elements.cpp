@@ -107,17 +107,17 @@ ExecutionAction::ExecutionAction(const xml::Element& xmlElement) {
     environmentBuildable = optionalReference(actionContent.child("EnvironmentBuildable"));
     if (actionType == kShellScriptActionType)
         return;
-    for (const pugi::xml_attribute attribute : actionContent.attributes()) {
-        const std::string_view name = attribute.name();
-        if (name != "title" && name != "scriptText" && name != "shellToInvoke")
-            content.emplace(name, attribute.value());
-    }
+    for (const pugi::xml_attribute attribute : actionContent.attributes())
+        content.emplace(attribute.name(), attribute.value());
 }
 
 xml::Element ExecutionAction::makeElement(const xml::Element& parent) const {
     const xml::Element element = appendElement(parent, "ExecutionAction", kExecutionActionAttributes, *this);
     const xml::Element actionContent = element.append("ActionContent");
-    xf::write(kActionContentAttributes, *this, actionContent);
+    // A shell script is written from its fields; any other action exactly as its content was read,
+    // so that it gains no script attributes it never had.
+    if (actionType == kShellScriptActionType)
+        xf::write(kActionContentAttributes, *this, actionContent);
     for (const auto& [name, value] : content)
         actionContent.set(name, value);
     if (environmentBuildable)

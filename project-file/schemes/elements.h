@@ -88,8 +88,8 @@ struct ExecutionAction {
     std::optional<BuildableReference> environmentBuildable;
     /// "ActionType" as read (the IDE also writes e-mail actions); a shell script unless read otherwise.
     std::string actionType = std::string(kShellScriptActionType);
-    /// For an action that is not a shell script: the attributes of its "ActionContent" other than
-    /// "title", "scriptText" and "shellToInvoke", by name, as read; written back unchanged.
+    /// For an action that is not a shell script: every attribute of its "ActionContent", by name,
+    /// as read; written back unchanged and alone.
     std::map<std::string, std::string> content;
 
     xml::Element makeElement(const xml::Element& parent) const;

@@ -251,6 +251,43 @@ TEST_F(LoomfileTest, OverrideRemovesABreakpointListTakenOut) {
     EXPECT_FALSE(Loomfile::debuggerPath(path).exists());
 }
 
+// Shared data made in code read nothing, so nothing can have been left out: with `override` its
+// folders are rebuilt, holding only what it holds; without, everything on disk stays.
+TEST_F(LoomfileTest, OverrideRebuildsTheFoldersOfSharedDataMadeInCode) {
+    const Path shared = root / "xcshareddata";
+    const auto fill = [&] {
+        put("xcshareddata/xcschemes/Old.xcscheme", schemeText("Old"));
+        put("xcshareddata/xcschemes/Tools/Lint.xcscheme", schemeText("Lint"));
+        put("xcshareddata/xcschemes/notes.txt", "x");
+        put("xcshareddata/xcdebugger/Breakpoints_v2.xcbkptlist", breakpointsText());
+        put("xcshareddata/xcdebugger/Expressions.xcexplist", "x");
+    };
+    fill();
+    XCSharedData made({namedScheme("App")}, std::nullopt, std::nullopt);
+    made.write(shared, false);
+    EXPECT_TRUE((shared / "xcschemes/Old.xcscheme").exists());
+    EXPECT_TRUE((shared / "xcdebugger/Expressions.xcexplist").exists());
+
+    made.write(shared, true);
+    EXPECT_EQ((shared / "xcschemes").children(), std::vector<Path>{shared / "xcschemes/App.xcscheme"});
+    EXPECT_FALSE((shared / "xcdebugger").exists());
+    EXPECT_EQ(names(XCSharedData(shared).schemes), std::vector<std::string>{"App"});
+
+    // Without schemes or breakpoints, the folders go and none is made.
+    fill();
+    XCSharedData(std::vector<XCScheme>{}, std::nullopt, std::nullopt).write(shared, true);
+    EXPECT_FALSE((shared / "xcschemes").exists());
+    EXPECT_FALSE((shared / "xcdebugger").exists());
+
+    // A breakpoint list written with `override` is the debugger folder's only file.
+    fill();
+    const XCBreakpointList list = XCBreakpointList::fromBytes(breakpointsText());
+    XCSharedData(std::vector<XCScheme>{}, list, std::nullopt).write(shared, true);
+    EXPECT_EQ((shared / "xcdebugger").children(),
+              std::vector<Path>{shared / "xcdebugger/Breakpoints_v2.xcbkptlist"});
+    EXPECT_EQ(XCBreakpointList(shared / "xcdebugger/Breakpoints_v2.xcbkptlist"), list);
+}
+
 TEST_F(LoomfileTest, SingleWritersTouchOnlyTheirPart) {
     XCSharedData shared({namedScheme("App")}, std::nullopt, std::nullopt);
     XCUserData nobody("nobody", {}, std::nullopt, std::nullopt);

@@ -79,7 +79,9 @@ TEST(BuildAction, BuildForListsCompareInOrder) {
     EXPECT_EQ(back.buildFor, (std::vector<BuildFor>{BuildFor::testing, BuildFor::running, BuildFor::archiving,
                                                     BuildFor::analyzing}));
     EXPECT_NE(back, made);
-    EXPECT_EQ(Entry::testOnlyBuildFor(), (std::vector<BuildFor>{BuildFor::testing, BuildFor::analyzing}));
+    EXPECT_EQ(Entry::testOnly(), (std::vector<BuildFor>{BuildFor::testing, BuildFor::analyzing}));
+    EXPECT_EQ(Entry::indexing(),
+              (std::vector<BuildFor>{BuildFor::testing, BuildFor::analyzing, BuildFor::archiving}));
 }
 
 TEST(BuildAction, EntryWithoutReferenceFailsUnlessItStandsForTheAutomaticTestPlan) {
@@ -109,7 +111,7 @@ TEST(BuildAction, AddingAnEntryMakesANewActionWithoutImplicitDependencies) {
     BuildAction action({Entry(reference("A"), Entry::defaultBuildFor())});
     action.preActions.emplace_back("echo", "Run Script");
     action.runPostActionsOnFailure = true;
-    const BuildAction added = action.add(Entry(reference("B"), Entry::indexingBuildFor()));
+    const BuildAction added = action.add(Entry(reference("B"), Entry::indexing()));
     EXPECT_EQ(added.buildActionEntries.size(), 2u);
     EXPECT_FALSE(added.buildImplicitDependencies);
     EXPECT_TRUE(added.preActions.empty());

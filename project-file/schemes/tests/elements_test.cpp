@@ -116,7 +116,8 @@ TEST(ExecutionAction, WritesTheShellScriptTypeAndItsContent) {
             "</ExecutionAction>\n");
 }
 
-// Other action types (the IDE also writes e-mail actions) keep their type and content.
+// Other action types (the IDE also writes e-mail actions) keep their type and content, and gain no
+// script attributes.
 TEST(ExecutionAction, KeepsTheTypeAndContentOfOtherActions) {
     const ExecutionAction action =
         read<ExecutionAction>("<ExecutionAction ActionType = \"Xcode.IDEStandardExecutionActionsCore."
@@ -131,7 +132,6 @@ TEST(ExecutionAction, KeepsTheTypeAndContentOfOtherActions) {
         "   ActionType = \"Xcode.IDEStandardExecutionActionsCore.ExecutionActionType.SendEmailAction\">\n"
         "   <ActionContent\n"
         "      title = \"Send Email\"\n"
-        "      scriptText = \"\"\n"
         "      attachLogToEmail = \"NO\"\n"
         "      emailRecipient = \"a@b.c\"\n"
         "      emailSubject = \"Done\">\n"
