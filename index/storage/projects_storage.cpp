@@ -116,18 +116,31 @@ const std::vector<ProjectsStorage::TagInfo>& ProjectsStorage::defaultTags() {
 }
 
 ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsStorageOptions options)
-    : userDefaults_(userDefaults), internalQueue_(dispatch::Queue::makeSerial("Orvanta.workingQueue")) {
-    const std::optional<files::Path> folder = storeDirectory();
-    if (!folder) {
-        const StorageError error = StorageError::noGroupContainer();
-        systemlog::write(error.what());
-        throw error;
+    : userDefaults_(userDefaults), options_(std::move(options)),
+      internalQueue_(dispatch::Queue::makeSerial("Orvanta.workingQueue")) {
+    files::Path storeFile;
+    if (options_.storeFile) {
+        storeFile = *options_.storeFile;
+        try {
+            storeFile.parent().mkpath();
+        } catch (const std::exception& e) {
+            // Opening the store then fails and says so.
+            systemlog::write(e.what());
+        }
+    } else {
+        const std::optional<files::Path> folder = storeDirectory();
+        if (!folder) {
+            const StorageError error = StorageError::noGroupContainer();
+            systemlog::write(error.what());
+            throw error;
+        }
+        if (migrateStore(*folder))
+            systemlog::write("Store has been migrated");
+        storeFile = *folder / kStoreFileName;
     }
-    if (migrateStore(*folder))
-        systemlog::write("Store has been migrated");
 
     persistentContainer_ = std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel());
-    persistentContainer_->setStoreDescription({(*folder / kStoreFileName).string(), options.busyTimeout});
+    persistentContainer_->setStoreDescription({storeFile.string(), options_.busyTimeout});
     persistentContainer_->loadPersistentStores(
         [this](const persistence::StoreDescription&, const persistence::Error* error) {
             // The application goes on with an empty store; the file stays as it is for the user.
@@ -136,7 +149,8 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
             persistence::ManagedObjectContext& view = persistentContainer_->viewContext();
             view.setAutomaticallyMergesChangesFromParent(true);
             view.setMergePolicy(persistence::MergePolicy::overwrite);
-            prefillInitialDataIfNeeded();
+            if (!options_.storeFile)
+                prefillInitialDataIfNeeded();
         });
 }
 

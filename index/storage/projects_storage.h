@@ -2,13 +2,17 @@
 // store, the view context, the default tags, and the store's write operations.
 #pragma once
 
+#include "index/discovery/metadata_query.h"
+#include "index/manifest/swift_package_decoder.h"
 #include "index/model/model.h"
+#include "index/reading/project_snapshot.h"
 #include "index/storage/response.h"
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/path.h"
 #include "platform/persistence/container.h"
 #include "platform/promise/promise.h"
+#include "project-file/bundle/workspace.h"
 
 #include <chrono>
 #include <exception>
@@ -17,9 +21,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace orvanta {
+
+struct OpeningCache;
+/// How many items the cache's last run took from it instead of reading them.
+std::size_t reusedOpenings(const OpeningCache& cache);
 
 /// A failure of the storage's own: an identifier of the wrong kind or of a record that is gone,
 /// or no group container to place the store in.
@@ -35,11 +45,47 @@ public:
 struct ProjectsStorageOptions {
     /// How long opening the store waits for another process's lock.
     std::chrono::milliseconds busyTimeout{5000};
+    /// A store file to open in place of the group container's "Orvanta.sqlite" (its folder is
+    /// created). No older store is moved to it, and no default tags are put in it, so the
+    /// application's "initialDataPrefilled" is neither read nor written.
+    std::optional<files::Path> storeFile;
+    /// Threads that open the found projects and workspaces: 0 for every core, 1 for the storage's
+    /// work queue alone.
+    std::size_t openingThreads = 0;
 };
+
+/// How far an indexing run has come, handed to a progress observer from the thread that did the
+/// work (any thread: an observer must be safe to call from several at once).
+struct IndexingProgress {
+    enum class Step {
+        found,     ///< `done` items passed the root-folder filter (`total` equals it)
+        opening,   ///< `done` of `total` found items are classified and opened (or failed to)
+        importing, ///< `done` of `total` items have their records written
+        saving,    ///< the one save of the import has begun
+    };
+    Step step;
+    std::size_t done = 0;
+    std::size_t total = 0;
+};
+using ProgressObserver = std::function<void(const IndexingProgress&)>;
 
 class ProjectsStorage {
 public:
     using Response = ProjectsStorageResponse;
+    using PlatformConfiguration = orvanta::PlatformConfiguration;
+
+    /// What opening found, by kind, each list in the order of the found items. A project is kept as
+    /// what the import reads of its bundle, taken while the bundle was open (the bundle itself is
+    /// not kept); a manifest comes with its reading (none when it could not be read).
+    struct FoundItems {
+        std::vector<std::pair<loomfile::XCWorkspace, File>> workspaces;
+        std::vector<std::pair<ProjectSnapshot, File>> projects;
+        std::vector<File> playgrounds;
+        std::vector<std::pair<File, std::optional<SwiftPackageDecoder::Package>>> swiftPackages;
+        /// Projects and workspaces that were found but did not open: their stored records are kept
+        /// as they are, and only items no longer found are pruned.
+        std::vector<File> unopened;
+    };
 
     struct TagInfo {
         std::string title;
@@ -74,6 +120,73 @@ public:
     /// Inserts one tag per entry, in order, with ascending insertion dates; returns them.
     static std::vector<Tag*> insertTags(const std::vector<TagInfo>& tags,
                                         persistence::ManagedObjectContext& context);
+
+    // Indexing: opening the found items, then importing them in one background task.
+
+    /// Classifies the found items by content type and opens projects and workspaces, in parallel on
+    /// `openingThreads` threads, with the results in the order of `files`: the import sees exactly
+    /// what opening them one after another would give. A project bundle or manifest whose files are
+    /// all as the storage's previous run read them is not read again: that run's result serves.
+    /// Runs on `internalQueue`; always fulfilled.
+    promise::Promise<FoundItems> openItems(std::vector<File> files);
+    /// The work of `openItems` on the calling thread and the pool, with the results of an earlier
+    /// run in `cache` (updated here) when one is given.
+    static FoundItems openItems(const std::vector<File>& files, std::size_t threads,
+                                const ProgressObserver& progress = {}, OpeningCache* cache = nullptr);
+    static std::shared_ptr<OpeningCache> makeOpeningCache();
+
+    /// Writes the found items into the store in one background task and saves once: fulfilled with
+    /// the response after the save, rejected with the first error (a failed fetch or save); a
+    /// failed run leaves the store as it was. The failure also goes to the system log.
+    promise::Promise<Response> importItems(FoundItems items);
+    /// The records an import wrote, each list in the order of its items.
+    struct Imported {
+        std::vector<Project*> projects;
+        std::vector<Workspace*> workspaces;
+        std::vector<Playground*> playgrounds;
+        std::vector<SwiftPackage*> packages;
+        /// Read once the records are saved.
+        Response response() const;
+    };
+    /// The work of `importItems` in the given context, up to (not including) the save. Throws a
+    /// failed fetch's error.
+    static Imported importItems(const FoundItems& items, persistence::ManagedObjectContext& context,
+                                const ProgressObserver& progress = {});
+
+    // The steps of an import, in the task's context. Each writes one record per item (looked up
+    // by path), in order, and deletes the stored records of its kind that this run did not find;
+    // the records of `unopened` items stay. They return the records written, in input order.
+    // `written` is called after each item.
+    using UnopenedPaths = std::unordered_set<std::string>;
+    using ItemWritten = std::function<void()>;
+    static std::vector<Project*> importProjects(const std::vector<std::pair<ProjectSnapshot, File>>& projects,
+                                                const UnopenedPaths& unopened,
+                                                persistence::ManagedObjectContext& context,
+                                                const ItemWritten& written = {});
+    /// Links each workspace, in the order of its project references, to this run's projects (and
+    /// to the kept records of projects that did not open) that they name. A reference's path is
+    /// resolved against the workspace's folder.
+    static std::vector<Workspace*>
+    importWorkspaces(const std::vector<std::pair<loomfile::XCWorkspace, File>>& workspaces,
+                     const std::vector<Project*>& projects, const UnopenedPaths& unopened,
+                     persistence::ManagedObjectContext& context, const ItemWritten& written = {});
+    static std::vector<Playground*> importPlaygrounds(const std::vector<File>& playgrounds,
+                                                      persistence::ManagedObjectContext& context,
+                                                      const ItemWritten& written = {});
+    /// The package's title, dependencies and targets come from its manifest's reading; without one
+    /// the title is the folder's name and every dependency and target goes.
+    static std::vector<SwiftPackage*> importSwiftPackages(
+        const std::vector<std::pair<File, std::optional<SwiftPackageDecoder::Package>>>& packages,
+        persistence::ManagedObjectContext& context, const ItemWritten& written = {});
+
+    /// The paths of the project references in a workspace's members, at any depth, in document
+    /// order: file references whose path's extension is exactly "xcodeproj".
+    static std::vector<std::string> projectReferencePaths(const loomfile::XCWorkspaceData& data);
+    /// What the index reads of a manifest: its reading, or none when it cannot be read.
+    static std::optional<SwiftPackageDecoder::Package> readManifest(const files::Path& path);
+
+    /// Where progress of `openItems` and `importItems` is reported; set before a run starts.
+    void setProgressObserver(ProgressObserver observer) { progress_ = std::move(observer); }
 
     // Operations that start their own background task. The objects belong to the view context;
     // their identifiers are read here, on the calling (main) thread.
@@ -116,6 +229,9 @@ private:
     void prefillInitialDataIfNeeded();
 
     defaults::UserDefaults& userDefaults_;
+    ProjectsStorageOptions options_;
+    ProgressObserver progress_;
+    std::shared_ptr<OpeningCache> openingCache_ = makeOpeningCache();
     std::shared_ptr<dispatch::Queue> internalQueue_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
 };

@@ -1,6 +1,8 @@
 // The shared thread pool, the concurrent walk over it and chunked work joined in order.
 #include "platform/concurrency/thread_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -96,7 +98,15 @@ struct Walk {
 } // namespace
 
 std::size_t hardwareThreads() {
-    static const std::size_t n = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    // The CPUs this process may run on, not those of the machine: under taskset or a container's
+    // CPU set, more threads than CPUs only take turns.
+    static const std::size_t n = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            if (const int count = CPU_COUNT(&set); count > 0)
+                return static_cast<std::size_t>(count);
+        return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    }();
     return n;
 }
 

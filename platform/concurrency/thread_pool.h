@@ -10,7 +10,7 @@
 
 namespace concurrency {
 
-/// Number of threads the shared pool runs (the machine's cores, at least 1).
+/// Number of threads the shared pool runs: the CPUs this process may run on, at least 1.
 std::size_t hardwareThreads();
 
 /// Calls `body(i)` for every i in [0, count), spread over up to `threads` threads of a shared pool

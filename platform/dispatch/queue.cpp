@@ -1,5 +1,6 @@
 // The queues, the growing thread pool behind them, the timer of delayed work and the main queue.
 #include "platform/dispatch/queue.h"
+#include "platform/concurrency/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -144,7 +145,7 @@ private:
         }
     }
 
-    const std::size_t cores_ = std::max<std::size_t>(2, std::thread::hardware_concurrency());
+    const std::size_t cores_ = std::max<std::size_t>(2, concurrency::hardwareThreads());
     std::mutex mutex_;
     std::counting_semaphore<> available_{0};
     std::condition_variable waiting_; // wakes the watcher when work comes after a quiet time

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <glob.h>
@@ -314,13 +315,12 @@ void Path::remove() const {
 }
 
 std::vector<Path> Path::children() const {
+    std::vector<std::string> names = entryNames(*this);
+    std::sort(names.begin(), names.end());
     std::vector<Path> out;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(native(), ec), end; !ec && it != end; it.increment(ec))
-        out.emplace_back(*this / it->path().filename().string());
-    if (ec)
-        throwErrno(ec.value(), text_);
-    std::sort(out.begin(), out.end(), [](const Path& a, const Path& b) { return a.string() < b.string(); });
+    out.reserve(names.size());
+    for (const std::string& name : names)
+        out.push_back(*this / name);
     return out;
 }
 
@@ -347,22 +347,56 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern) {
 
 std::vector<Path> entriesMatching(const Path& directory, std::string_view namePattern) {
     std::vector<std::string> names;
-    std::error_code ec;
-    const std::string pattern(namePattern);
-    for (std::filesystem::directory_iterator it(directory.native(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0)
-            names.push_back(std::move(name));
-    }
-    if (ec)
+    try {
+        names = entryNames(directory);
+    } catch (const std::system_error&) {
         return {};
+    }
+    const std::string pattern(namePattern);
+    std::erase_if(names, [&](const std::string& name) {
+        return ::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0;
+    });
     std::sort(names.begin(), names.end());
     std::vector<Path> out;
     out.reserve(names.size());
     for (const std::string& name : names)
         out.push_back(directory / name);
     return out;
+}
+
+std::vector<std::string> entryNames(const Path& directory) {
+    // O_NOATIME is refused (EPERM) on others' folders without the privilege; then the listing
+    // goes on as any other would.
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    int fd;
+    do {
+        fd = ::open(directory.string().c_str(), flags | O_NOATIME);
+        if (fd < 0 && errno == EPERM)
+            fd = ::open(directory.string().c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throwErrno(errno, directory.string());
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        throwErrno(error, directory.string());
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        throwErrno(error, directory.string());
+    return names;
 }
 
 Path homeDirectory() {

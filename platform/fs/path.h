@@ -97,6 +97,12 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern);
 /// list.
 std::vector<Path> entriesMatching(const Path& directory, std::string_view namePattern);
 
+/// The names of a folder's entries ("." and ".." left out), in the order the file system gives them.
+/// Listing leaves the folder's last-access time as it was wherever the kernel allows it (one's own
+/// folders, or with the privilege to), since that time stands for the folder's last use. Throws
+/// std::system_error naming the folder when it cannot be listed.
+std::vector<std::string> entryNames(const Path& directory);
+
 /// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUTF8(std::string_view bytes);
 

@@ -1,5 +1,6 @@
 // The parallel folder walk: workers with their own task queues that steal from each other when idle.
 #include "platform/fs/tree_walk.h"
+#include "platform/concurrency/thread_pool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -309,8 +310,7 @@ private:
 } // namespace
 
 std::size_t defaultWalkThreads() {
-    static const std::size_t n = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    return n;
+    return concurrency::hardwareThreads();
 }
 
 TreeWalkResult walkTree(const Path& root, const std::function<bool(const TreeEntry&)>& visit,

@@ -5,17 +5,32 @@
 
 namespace loomfile {
 
-Loomfile::Loomfile(const Path& path) {
+namespace {
+
+// The steps of an open that can fail: the project file, then the workspace.
+void openProjectAndWorkspace(const Path& path, ReadOptions options, Loomfile& bundle) {
     if (!path.exists())
         throw LoomfileError::notFound(path);
     const std::vector<Path> projects = files::entriesMatching(path, "*.pbxproj");
     if (projects.empty())
         throw LoomfileError::pbxprojNotFound(path);
-    pbxproj = std::make_shared<PBXProj>(projects.front());
+    bundle.pbxproj = std::make_shared<PBXProj>(projects.front(), options);
 
     if (const std::vector<Path> workspaces = files::entriesMatching(path, "*.xcworkspace");
         !workspaces.empty())
-        workspace = XCWorkspace(workspaces.front());
+        bundle.workspace = XCWorkspace(workspaces.front());
+}
+
+} // namespace
+
+Loomfile Loomfile::projectAndWorkspace(const Path& path, ReadOptions options) {
+    Loomfile bundle(XCWorkspace(), nullptr, std::nullopt, {});
+    openProjectAndWorkspace(path, options, bundle);
+    return bundle;
+}
+
+Loomfile::Loomfile(const Path& path) {
+    openProjectAndWorkspace(path, ReadOptions(), *this);
 
     try {
         sharedData = XCSharedData(XCSharedData::path(path));

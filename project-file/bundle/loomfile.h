@@ -27,6 +27,12 @@ public:
     Loomfile(XCWorkspace workspace, std::shared_ptr<PBXProj> pbxproj, std::optional<XCSharedData> sharedData,
              std::vector<XCUserData> userData);
 
+    /// Opens only what decides whether the bundle opens: the project file and the workspace, found
+    /// and read as the full open reads them, so it fails exactly when the full open fails, with the
+    /// same error. The shared and per-user data, which never make an open fail, are not read:
+    /// `sharedData` has no value and `userData` is empty. `options` go to the project-file read.
+    static Loomfile projectAndWorkspace(const Path& path, ReadOptions options = {});
+
     XCWorkspace workspace;
     /// Never null in a bundle that opened.
     std::shared_ptr<PBXProj> pbxproj;

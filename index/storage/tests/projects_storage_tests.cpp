@@ -57,7 +57,9 @@ protected:
     ProjectsStorage& start(std::chrono::milliseconds busy = std::chrono::milliseconds(5000)) {
         storage_.reset();
         dispatch::runMainQueueUntilIdle();
-        storage_ = std::make_unique<ProjectsStorage>(*defaults_, ProjectsStorageOptions{busy});
+        ProjectsStorageOptions options;
+        options.busyTimeout = busy;
+        storage_ = std::make_unique<ProjectsStorage>(*defaults_, options);
         EXPECT_TRUE(dispatch::runMainQueueUntilIdle());
         return *storage_;
     }
@@ -168,6 +170,23 @@ TEST_F(Storage, FirstStartMakesTheStoreAndTheThreeDefaultTagsOnce) {
     start();
     ASSERT_EQ(fetch<Tag>().size(), 1u);
     EXPECT_EQ(fetch<Tag>()[0]->name(), "Opensource");
+}
+
+// A store file named by the caller (the indexing command's) is made where it says, gets no
+// default tags, moves no older store, and leaves the application's defaults alone.
+TEST_F(Storage, AStoreFileOfItsOwnGetsNoDefaultTagsAndLeavesTheApplicationsStoreAlone) {
+    fs::create_directories(oldFolder_);
+    std::ofstream(oldFolder_ / "Orvanta.sqlite") << "old";
+    ProjectsStorageOptions options;
+    options.storeFile = files::Path((dir_ / "elsewhere/index.sqlite").string());
+    storage_ = std::make_unique<ProjectsStorage>(*defaults_, options);
+    EXPECT_TRUE(dispatch::runMainQueueUntilIdle());
+    EXPECT_TRUE(storage_->persistentContainer().isLoaded());
+    EXPECT_TRUE(fs::exists(dir_ / "elsewhere/index.sqlite"));
+    EXPECT_TRUE(fetch<Tag>().empty());
+    EXPECT_FALSE(defaults_->boolForKey(keys::initialDataPrefilled));
+    EXPECT_TRUE(fs::exists(oldFolder_ / "Orvanta.sqlite"));
+    EXPECT_FALSE(fs::exists(storeFolder_ / "Orvanta.sqlite"));
 }
 
 TEST_F(Storage, TheOldStoreMovesWithItsLogAndTheOldFolderStays) {

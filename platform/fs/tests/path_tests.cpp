@@ -2,6 +2,8 @@
 #include "platform/fs/path.h"
 #include "platform/fs/testing/folder_fixture.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -173,6 +175,51 @@ TEST_F(TempDir, EntriesMatchingListsNamesWithoutReadingTheFolderAsAPattern) {
     EXPECT_TRUE(files::entriesMatching(root_ / "missing", "*").empty());
     (root_ / "plain").write(std::string_view(""));
     EXPECT_TRUE(files::entriesMatching(root_ / "plain", "*").empty());
+}
+
+// A folder's last-access time stands for its last use; listing it must not move it. On a relatime
+// mount the first listing after a change moves it, which is the case made here.
+TEST_F(TempDir, ListingAFolderLeavesItsLastAccessTime) {
+    const Path folder = root_ / "App.xcodeproj";
+    folder.mkpath();
+    (folder / "project.pbxproj").write(std::string_view(""));
+    const auto accessed = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(folder.string().c_str(), &st), 0);
+        return std::pair(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+    };
+    const auto setOld = [&] {
+        const struct timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.string().c_str(), times, 0), 0);
+    };
+
+    setOld();
+    EXPECT_EQ(files::entryNames(folder), std::vector<std::string>{"project.pbxproj"});
+    EXPECT_EQ(files::entriesMatching(folder, "*.pbxproj").size(), 1u);
+    EXPECT_EQ(folder.children().size(), 1u);
+    EXPECT_EQ(accessed(), std::pair(std::int64_t{1000000000}, 0L));
+
+    // A plain listing does move it here, or the file system keeps no access times to protect.
+    DIR* dir = ::opendir(folder.string().c_str());
+    ASSERT_NE(dir, nullptr);
+    while (::readdir(dir) != nullptr) {
+    }
+    ::closedir(dir);
+    if (accessed() == std::pair(std::int64_t{1000000000}, 0L))
+        GTEST_SKIP() << "this file system does not update access times on listing";
+}
+
+TEST_F(TempDir, EntryNamesOfWhatIsNoFolderThrowNamingIt) {
+    (root_ / "plain").write(std::string_view(""));
+    for (const auto& [name, error] : {std::pair("missing", ENOENT), std::pair("plain", ENOTDIR)}) {
+        try {
+            files::entryNames(root_ / name);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), error) << name;
+            EXPECT_NE(std::string(e.what()).find((root_ / name).string()), std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace

@@ -83,6 +83,57 @@ TEST_F(LoomfileTest, OpeningFailsOnlyWithoutAPathOrAProjectFile) {
     EXPECT_EQ(errorOf([&] { Loomfile{withWorkspace}; }), "unknownName(\"Folder\")");
 }
 
+// The open of the project file and workspace alone fails exactly when the full open fails, with its
+// message, and otherwise reads the same project file and workspace; the side data is left unread.
+TEST_F(LoomfileTest, OpeningTheProjectAndWorkspaceAloneFailsAndReadsAsTheFullOpen) {
+    std::vector<Path> bundles = {root / "Missing.xcodeproj", put("Plain.xcodeproj", "not a folder"),
+                                 put("Broken.xcodeproj/project.pbxproj", "{ objects = ")};
+    (root / "Empty.xcodeproj").mkpath();
+    bundles.push_back(root / "Empty.xcodeproj");
+    bundles.push_back(bundle("Member.xcodeproj"));
+    put("Member.xcodeproj/project.xcworkspace/contents.xcworkspacedata",
+        "<Workspace><Folder location=\"group:x\"/></Workspace>");
+    bundles.push_back(bundle("Whole.xcodeproj"));
+    put("Whole.xcodeproj/project.xcworkspace/contents.xcworkspacedata",
+        "<Workspace><FileRef location=\"self:\"/></Workspace>");
+    put("Whole.xcodeproj/xcshareddata/xcschemes/Shared.xcscheme", schemeText("Shared"));
+    put("Whole.xcodeproj/xcuserdata/jane.xcuserdatad/xcdebugger/Breakpoints_v2.xcbkptlist",
+        breakpointsText());
+    // A bundle whose shared data does not read still opens, in both forms.
+    bundles.push_back(bundle("BadShared.xcodeproj"));
+    put("BadShared.xcodeproj/xcshareddata/WorkspaceSettings.xcsettings", "garbage");
+    if (const Path corpus = loomfile::testing::corpus("bundles"); !corpus.empty()) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus.native()))
+            if (entry.is_directory() && Path(entry.path()).extension() == "xcodeproj")
+                bundles.emplace_back(entry.path());
+    }
+    // The error's message, or nothing when the open succeeds.
+    const auto failure = [](const auto& open) -> std::string {
+        try {
+            open();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    };
+    for (const Path& path : bundles) {
+        SCOPED_TRACE(path.string());
+        const std::string fullError = failure([&] { Loomfile{path}; });
+        const std::string lightError = failure([&] { Loomfile::projectAndWorkspace(path); });
+        EXPECT_EQ(lightError, fullError);
+        if (!fullError.empty())
+            continue;
+        const Loomfile full(path);
+        const Loomfile light = Loomfile::projectAndWorkspace(path, ReadOptions{1});
+        EXPECT_EQ(light.workspace, full.workspace);
+        ASSERT_NE(light.pbxproj, nullptr);
+        EXPECT_TRUE(*light.pbxproj == *full.pbxproj);
+        EXPECT_EQ(light.pbxproj->rootObject()->name, full.pbxproj->rootObject()->name);
+        EXPECT_FALSE(light.sharedData.has_value());
+        EXPECT_TRUE(light.userData.empty());
+    }
+}
+
 TEST_F(LoomfileTest, FolderNamesWithPatternCharactersOpenLikeAnyOther) {
     for (const char* name :
          {"App [old].xcodeproj", "A*{b,c}?.xcodeproj", "~App.xcodeproj", "App\\x.xcodeproj"}) {

@@ -1,0 +1,10 @@
+/// A greeting for one person.
+public struct Greeting {
+    public let name: String
+
+    public init(name: String) {
+        self.name = name
+    }
+
+    public var text: String { "Hello, \(name)!" }
+}

@@ -1,0 +1,8 @@
+import Greeting
+import XCTest
+
+final class GreetingTests: XCTestCase {
+    func testTextNamesThePerson() {
+        XCTAssertEqual(Greeting(name: "Ada").text, "Hello, Ada!")
+    }
+}

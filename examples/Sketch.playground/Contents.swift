@@ -1,0 +1,6 @@
+import Foundation
+
+let names = ["Ada", "Grace", "Margaret"]
+for name in names.sorted() {
+    print("Hello, \(name)!")
+}

@@ -1,0 +1,141 @@
+// The projects controller: the application's instance, the indexing chain and the forwarded writes.
+#include "index/controller/projects_controller.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace orvanta {
+namespace {
+
+/// The root folder's path without trailing separators ("/" stays "/").
+std::string_view folderText(const std::string& path) {
+    std::string_view text = path;
+    while (text.size() > 1 && text.back() == '/')
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+ProjectsController& ProjectsController::shared() {
+    static ProjectsController* controller = [] {
+        auto provider = std::make_unique<SecurityScopedURLProvider>();
+        auto query = std::make_unique<MetadataQuery>(
+            MetadataQuery::defaultSearchString, std::vector<std::string>{MetadataQuery::localComputerScope},
+            std::vector<std::string>{});
+        auto storage = std::make_unique<ProjectsStorage>();
+        return new ProjectsController(std::move(query), std::move(storage), std::move(provider),
+                                      std::make_unique<ProjectsAppStoreController>());
+    }();
+    return *controller;
+}
+
+ProjectsController::ProjectsController(std::unique_ptr<MetadataQuery> metadataQuery,
+                                       std::unique_ptr<ProjectsStorage> storage,
+                                       std::unique_ptr<ResourceURLProvider> rootURLProvider,
+                                       std::unique_ptr<ProjectsAppStoreController> projectsAppStoreController)
+    : metadataQuery_(std::move(metadataQuery)), storage_(std::move(storage)),
+      rootURLProvider_(std::move(rootURLProvider)),
+      projectsAppStoreController_(std::move(projectsAppStoreController)) {
+    rootURL_ = rootURLProvider_->url();
+    isReady_ = rootURL_.has_value();
+}
+
+void ProjectsController::setIsUpdating(bool value) {
+    if (isUpdating_ == value)
+        return;
+    isUpdating_ = value;
+    keyPathObservers_.post(isUpdatingKeyPath, this);
+}
+
+void ProjectsController::setIsReady(bool value) {
+    if (isReady_ == value)
+        return;
+    isReady_ = value;
+    keyPathObservers_.post(isReadyKeyPath, this);
+}
+
+bool ProjectsController::isInRootFolder(const File& file) const {
+    if (preferences().isDemoModeEnabled())
+        return true;
+    if (!rootURL_)
+        return false;
+    const std::string_view root = folderText(rootURL_->string());
+    const std::string_view path = file.path;
+    if (!path.starts_with(root))
+        return false;
+    // At the root or below it: the next character after the root's text starts a new component.
+    return path.size() == root.size() || root.back() == '/' || path[root.size()] == '/';
+}
+
+void ProjectsController::setProgressObserver(ProgressObserver observer) {
+    progress_ = observer;
+    storage_->setProgressObserver(std::move(observer));
+}
+
+promise::Promise<ProjectsStorage::Response> ProjectsController::update() {
+    if (isUpdating_) {
+        std::fputs("ProjectsController::update() was called while an indexing run is under way\n", stderr);
+        std::abort();
+    }
+    setIsUpdating(true);
+
+    using Response = ProjectsStorage::Response;
+    dispatch::Queue& main = dispatch::Queue::main();
+    ProjectsStorage* storage = storage_.get();
+    return metadataQuery_->execute(rootURL_.value_or(files::Path()))
+        .map(main,
+             [this](const std::vector<File>& found) {
+                 std::vector<File> kept;
+                 kept.reserve(found.size());
+                 for (const File& file : found)
+                     if (isInRootFolder(file))
+                         kept.push_back(file);
+                 if (progress_)
+                     progress_({IndexingProgress::Step::found, kept.size(), kept.size()});
+                 return kept;
+             })
+        .then(main, [storage](const std::vector<File>& files) { return storage->openItems(files); })
+        .then(main,
+              [storage](const ProjectsStorage::FoundItems& items) { return storage->importItems(items); })
+        .get(main,
+             [this](const Response& response) {
+                 // Started and not waited for: its outcome never changes the run's.
+                 if (projectsAppStoreController_)
+                     projectsAppStoreController_->updateStoreInfo(response);
+             })
+        .ensure(main, [this] { setIsUpdating(false); });
+}
+
+void ProjectsController::setRootURL(std::optional<files::Path> url) {
+    rootURL_ = url;
+    rootURLProvider_->setURL(std::move(url));
+    setIsReady(rootURL_.has_value());
+}
+
+std::vector<Tag*> ProjectsController::fetchTags() {
+    auto request = Tag::fetchRequest();
+    request.sortDescriptors = {{"insertionDate", true}};
+    try {
+        return storage_->persistentContainer().viewContext().fetch(request);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void ProjectsController::saveComment(std::optional<std::string> comment, const XcodeEntity& entity,
+                                     ProjectsStorage::Completion completion) {
+    performBackgroundTask(entity, [comment = std::move(comment), completion = std::move(completion)](
+                                      persistence::ManagedObjectContext& context, persistence::ObjectID id) {
+        ProjectsStorage::saveComment(comment, id, context, completion);
+    });
+}
+
+void ProjectsController::tagFolder(std::string path, const Tag& tag, ProjectsStorage::Completion completion) {
+    performBackgroundTask(tag, [path = std::move(path), completion = std::move(completion)](
+                                   persistence::ManagedObjectContext& context, persistence::ObjectID id) {
+        ProjectsStorage::tagFolder(path, id, context, completion);
+    });
+}
+
+} // namespace orvanta

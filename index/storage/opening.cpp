@@ -1,0 +1,274 @@
+// Opening the found items: classified by content type, projects, workspaces and manifests read in
+// parallel, the results joined in the order of the found items.
+#include "index/storage/projects_storage.h"
+#include "platform/concurrency/thread_pool.h"
+#include "project-file/bundle/loomfile.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+#include <unordered_map>
+
+namespace orvanta {
+namespace {
+
+enum class Kind { project, workspace, playground, swiftPackage, other };
+
+Kind kindOf(const File& file) {
+    if (!file.contentType)
+        return Kind::other;
+    const std::string& type = *file.contentType;
+    if (type == "com.apple.xcode.project")
+        return Kind::project;
+    if (type == "com.apple.dt.document.workspace")
+        return Kind::workspace;
+    if (type == "com.apple.dt.playground")
+        return Kind::playground;
+    if (type == "public.swift-source")
+        return Kind::swiftPackage;
+    return Kind::other;
+}
+
+// What opening one item gave; `opened` is false for a project or workspace that did not open.
+struct Opened {
+    bool opened = false;
+    std::optional<ProjectSnapshot> project;
+    std::optional<loomfile::XCWorkspace> workspace;
+    std::optional<SwiftPackageDecoder::Package> manifest;
+};
+
+/// What a file's metadata says of its content: equal stamps, equal content. The change time moves
+/// with every write, rename or change of mode and cannot be set back, so a file rewritten with its
+/// old size and modification time still shows.
+struct Stamp {
+    int error = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+Stamp stampOf(const std::string& path) {
+    struct statx st {};
+    Stamp stamp;
+    if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME,
+                &st) != 0) {
+        stamp.error = errno;
+        return stamp;
+    }
+    stamp.device = (static_cast<std::uint64_t>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    stamp.inode = st.stx_ino;
+    stamp.size = st.stx_size;
+    stamp.modified = st.stx_mtime.tv_sec * 1000000000LL + st.stx_mtime.tv_nsec;
+    stamp.changed = st.stx_ctime.tv_sec * 1000000000LL + st.stx_ctime.tv_nsec;
+    return stamp;
+}
+
+/// The files an opening read (or looked for), stamped before it read them.
+using Stamps = std::vector<std::pair<std::string, Stamp>>;
+
+void stamp(Stamps& stamps, const std::string& path) {
+    stamps.emplace_back(path, stampOf(path));
+}
+
+bool unchanged(const Stamps& stamps) {
+    for (const auto& [path, before] : stamps)
+        if (stampOf(path) != before)
+            return false;
+    return true;
+}
+
+/// What decides a bundle's opening besides its icon sets: the bundle folder (its listing), and each
+/// project file and workspace in it with the workspace's data file. More than the opening reads,
+/// never less.
+Stamps bundleStamps(const std::string& bundle) {
+    Stamps stamps;
+    stamp(stamps, bundle);
+    std::vector<std::string> names;
+    try {
+        // Listed as the opening lists it: without moving the bundle's last-access time, which the
+        // index keeps as the item's last use.
+        names = files::entryNames(files::Path(bundle));
+    } catch (const std::system_error&) {
+        return stamps;
+    }
+    for (const std::string& name : names) {
+        const std::string path = bundle + "/" + name;
+        if (name.ends_with(".pbxproj")) {
+            stamp(stamps, path);
+        } else if (name.ends_with(".xcworkspace")) {
+            stamp(stamps, path);
+            stamp(stamps, path + "/contents.xcworkspacedata");
+        }
+    }
+    return stamps;
+}
+
+// Only the project file and the workspace decide whether a bundle opens, and only the project file
+// is read by the import, so the shared and per-user data are left unread. Each item is read on one
+// thread: the items themselves are spread over the cores.
+std::optional<ProjectSnapshot> openProject(const std::string& path, Stamps& stamps) {
+    const loomfile::Loomfile bundle = loomfile::Loomfile::projectAndWorkspace(path, loomfile::ReadOptions{1});
+    return snapshot(*bundle.pbxproj, path, [&stamps](const std::string& file) { stamp(stamps, file); });
+}
+
+Opened open(Kind kind, const File& file, Stamps& stamps) {
+    Opened result;
+    try {
+        switch (kind) {
+        case Kind::project:
+            stamps = bundleStamps(file.path);
+            result.project = openProject(file.path, stamps);
+            result.opened = result.project.has_value();
+            break;
+        case Kind::workspace:
+            result.workspace.emplace(files::Path(file.path));
+            result.opened = true;
+            break;
+        case Kind::swiftPackage:
+            stamp(stamps, file.path);
+            result.manifest = ProjectsStorage::readManifest(file.path);
+            result.opened = true;
+            break;
+        case Kind::playground:
+        case Kind::other:
+            result.opened = true;
+            break;
+        }
+    } catch (...) {
+        // Whatever the reason (a newer format, a file being written, gone by now), the item is left
+        // out of this run and its stored record, if any, stays.
+        result = Opened();
+    }
+    return result;
+}
+
+struct CachedOpening {
+    Kind kind;
+    Stamps stamps;
+    Opened result;
+};
+
+} // namespace
+
+/// What the last run gave for each project bundle and manifest it opened, with the stamps of the
+/// files it read: an item whose files are all unchanged is not read again. Workspaces are small and
+/// always read.
+struct OpeningCache {
+    std::unordered_map<std::string, std::shared_ptr<const CachedOpening>> entries;
+    std::size_t reused = 0;
+};
+
+std::size_t reusedOpenings(const OpeningCache& cache) {
+    return cache.reused;
+}
+
+std::shared_ptr<OpeningCache> ProjectsStorage::makeOpeningCache() {
+    return std::make_shared<OpeningCache>();
+}
+
+std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const files::Path& path) {
+    try {
+        return SwiftPackageDecoder::decode(path);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+ProjectsStorage::FoundItems ProjectsStorage::openItems(const std::vector<File>& files, std::size_t threads,
+                                                       const ProgressObserver& progress,
+                                                       OpeningCache* cache) {
+    std::vector<Kind> kinds;
+    kinds.reserve(files.size());
+    std::vector<std::size_t> work;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        kinds.push_back(kindOf(files[i]));
+        if (kinds.back() == Kind::project || kinds.back() == Kind::workspace ||
+            kinds.back() == Kind::swiftPackage)
+            work.push_back(i);
+    }
+
+    std::atomic<std::size_t> done = files.size() - work.size();
+    const auto report = [&](std::size_t count) {
+        if (progress)
+            progress({IndexingProgress::Step::opening, count, files.size()});
+    };
+    report(done);
+    // Each item has its own slot, so the join below sees the results in the order of the items,
+    // whichever thread finished first.
+    std::vector<std::shared_ptr<const CachedOpening>> opened(work.size());
+    if (cache != nullptr)
+        for (std::size_t i = 0; i < work.size(); ++i)
+            if (const auto entry = cache->entries.find(files[work[i]].path); entry != cache->entries.end())
+                opened[i] = entry->second;
+    std::atomic<std::size_t> reused = 0;
+    concurrency::concurrentWalk(
+        work.size(),
+        [&](std::size_t i) {
+            const Kind kind = kinds[work[i]];
+            if (!opened[i] || opened[i]->kind != kind || opened[i]->stamps.empty() ||
+                !unchanged(opened[i]->stamps)) {
+                auto fresh = std::make_shared<CachedOpening>();
+                fresh->kind = kind;
+                fresh->result = open(kind, files[work[i]], fresh->stamps);
+                opened[i] = std::move(fresh);
+            } else {
+                ++reused;
+            }
+            report(++done);
+        },
+        threads);
+
+    FoundItems found;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const File& file = files[i];
+        switch (kinds[i]) {
+        case Kind::playground:
+            found.playgrounds.push_back(file);
+            continue;
+        case Kind::other:
+            continue;
+        default:
+            break;
+        }
+        const Opened& result = opened[next++]->result;
+        if (!result.opened)
+            found.unopened.push_back(file);
+        else if (result.project)
+            found.projects.emplace_back(*result.project, file);
+        else if (result.workspace)
+            found.workspaces.emplace_back(*result.workspace, file);
+        else
+            found.swiftPackages.emplace_back(file, result.manifest);
+    }
+    if (cache != nullptr) {
+        // The items of this run only: what is no longer found is forgotten.
+        cache->entries.clear();
+        cache->reused = reused;
+        for (std::size_t i = 0; i < work.size(); ++i)
+            if (!opened[i]->stamps.empty())
+                cache->entries.emplace(files[work[i]].path, std::move(opened[i]));
+    }
+    return found;
+}
+
+promise::Promise<ProjectsStorage::FoundItems> ProjectsStorage::openItems(std::vector<File> files) {
+    auto [found, resolver] = promise::Promise<FoundItems>::pending();
+    internalQueue_->async([files = std::move(files), threads = options_.openingThreads, progress = progress_,
+                           cache = openingCache_, resolver = resolver] {
+        try {
+            resolver.fulfill(openItems(files, threads, progress, cache.get()));
+        } catch (...) {
+            // Only running out of memory gets here: items that fail to open are left out above.
+            resolver.reject(std::current_exception());
+        }
+    });
+    return found;
+}
+
+} // namespace orvanta
