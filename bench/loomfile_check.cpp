@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -37,18 +38,23 @@ struct Kind {
     Roundtrip (*roundtrip)(const files::Path& path);
 };
 
-// Project files: the object count.
+// Project files: the object count. They are read and written on --threads threads (0, the
+// default, chooses by size).
+
+std::size_t projectThreads = 0;
 
 std::string readProject(const files::Path& path) {
     const plist::FileBytes bytes = plist::readFileBytes(path.native());
-    return std::to_string(loomfile::PBXProj::fromBytes(bytes.view(), path)->objects()->size());
+    return std::to_string(
+        loomfile::PBXProj::fromBytes(bytes.view(), path, loomfile::ReadOptions{projectThreads})->objects()->size());
 }
 
 Roundtrip roundtripProject(const files::Path& path) {
     std::string bytes = plist::readFile(path.native());
-    const auto document = loomfile::PBXProj::fromBytes(bytes, path);
+    const auto document = loomfile::PBXProj::fromBytes(bytes, path, loomfile::ReadOptions{projectThreads});
     const loomfile::PBXOutputSettings settings;
-    loomfile::PBXProjEncoder encoder(settings, std::make_unique<loomfile::ReferenceGenerator>(settings));
+    loomfile::PBXProjEncoder encoder(settings, std::make_unique<loomfile::ReferenceGenerator>(settings),
+                                     projectThreads);
     return {std::move(bytes), encoder.encodeProject(*document)};
 }
 
@@ -268,8 +274,9 @@ int usage() {
     std::string kinds;
     for (const Kind& kind : kKinds)
         kinds += (kinds.empty() ? "" : "|") + std::string(kind.name);
-    std::fprintf(stderr, "usage: loomfile-check %s [--roundtrip] PATH...\n", kinds.c_str());
-    std::fprintf(stderr, "(--roundtrip for project, scheme, workspace and breakpoints)\n");
+    std::fprintf(stderr, "usage: loomfile-check %s [--roundtrip] [--threads N] PATH...\n", kinds.c_str());
+    std::fprintf(stderr,
+                 "(--roundtrip for project, scheme, workspace and breakpoints; --threads for project)\n");
     return 2;
 }
 
@@ -289,6 +296,8 @@ int main(int argc, char** argv) {
         const std::string_view argument = argv[i];
         if (argument == "--roundtrip") {
             roundtrip = true;
+        } else if (argument == "--threads" && i + 1 < argc) {
+            projectThreads = static_cast<std::size_t>(std::strtoull(argv[++i], nullptr, 10));
         } else {
             paths.emplace_back(argument);
         }

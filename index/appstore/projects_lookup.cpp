@@ -26,13 +26,14 @@ promise::Promise<std::vector<kithbay::LookupResult::StoreApplication>>
 ProjectsLookup::loadApplications(const std::vector<std::string>& bundleIdentifiers) const {
     using Applications = std::vector<kithbay::LookupResult::StoreApplication>;
     auto [promise, resolver] = promise::Promise<Applications>::pending();
-    loader.loadApplications(bundleIdentifiers, [resolver](kithbay::StoreApplicationsLoader::Result result) {
-        if (auto* applications = std::get_if<Applications>(&result))
-            resolver.fulfill(std::move(*applications));
-        else
-            resolver.reject(
-                LookupError(std::get<kithbay::StoreApplicationsLoader::Error>(std::move(result))));
-    });
+    loader.loadApplications(
+        bundleIdentifiers, [resolver = resolver](kithbay::StoreApplicationsLoader::Result result) {
+            if (auto* applications = std::get_if<Applications>(&result))
+                resolver.fulfill(std::move(*applications));
+            else
+                resolver.reject(
+                    LookupError(std::get<kithbay::StoreApplicationsLoader::Error>(std::move(result))));
+        });
     return promise;
 }
 

@@ -119,6 +119,49 @@ constexpr std::size_t kMinRunBytes = std::size_t(64) << 10;
 // the stack holds little besides it: so a huge list is never held twice.
 constexpr std::size_t kAdoptItems = std::size_t(1) << 16;
 
+// A container of more items than fill this many bytes moves them off the shared stack a segment at
+// a time as it grows, and gathers the segments at its end, freeing each once it is copied: growing
+// the stack by doubling would hold the container twice at once, and a list of empty lists already
+// takes five times its bytes once. A segment is large enough for the allocator to map and unmap it
+// on its own, so its pages go back as soon as it is gathered.
+constexpr std::size_t kSegmentBytes = std::size_t(32) << 20;
+
+template <class T> class Segments {
+public:
+    /// Moves the stack's items above `base` into a segment once they fill one.
+    void spillIfFull(std::vector<T>& stack, std::size_t base) {
+        if (stack.size() - base < kItems)
+            return;
+        segments_.emplace_back(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
+        count_ += kItems;
+        stack.resize(base);
+    }
+
+    bool empty() const { return segments_.empty(); }
+
+    /// The segments' items and then the stack's above `base`, in order, in storage of their exact
+    /// size. The stack is left at `base`, and lets go of the room it grew to before the items are
+    /// gathered, so that what the gathering holds at most is the items once and one segment.
+    std::vector<T> gather(std::vector<T>& stack, std::size_t base) {
+        const auto from = stack.begin() + static_cast<std::ptrdiff_t>(base);
+        segments_.emplace_back(from, stack.end());
+        count_ += segments_.back().size();
+        std::vector<T>(stack.begin(), from).swap(stack);
+        std::vector<T> all;
+        all.reserve(count_);
+        for (std::vector<T>& segment : segments_) {
+            all.insert(all.end(), segment.begin(), segment.end());
+            segment = std::vector<T>();
+        }
+        return all;
+    }
+
+private:
+    static constexpr std::size_t kItems = kSegmentBytes / sizeof(T);
+    std::vector<std::vector<T>> segments_;
+    std::size_t count_ = 0;
+};
+
 // Thrown inside a run of a split dictionary that cannot be the run that one thread would parse: a
 // run needs no error message, since the dictionary is then parsed again on one thread.
 struct RunAbandoned {};
@@ -468,6 +511,7 @@ private:
         const unsigned char* open = p_++;
         enter(open);
         const std::size_t base = entries_.size();
+        Segments<Node::Entry> segments;
         for (;;) {
             skipSpace();
             if (p_ == end_)
@@ -477,9 +521,21 @@ private:
                 break;
             }
             parseEntry(open);
+            segments.spillIfFull(entries_, base);
         }
         --depth_;
+        if (!segments.empty())
+            return adoptDictionary(segments.gather(entries_, base));
         return takeDictionary(base);
+    }
+
+    // A dictionary of the entries, which the document takes over; a later value of a repeated key
+    // takes the first one's place.
+    Node adoptDictionary(std::vector<Node::Entry>&& entries) {
+        const std::size_t kept = foldDuplicateKeys(entries);
+        const Node::Entry* data = entries.data();
+        document_->adopt(std::move(entries));
+        return Node::dictionary(data, kept);
     }
 
     // One "key = value;" of the dictionary opened at `open`, onto the entry stack.
@@ -621,11 +677,8 @@ private:
             part.entries = std::vector<Node::Entry>();
             document_->absorb(std::move(part.document));
         }
-        const std::size_t kept = foldDuplicateKeys(entries);
-        const Node::Entry* data = entries.data();
-        document_->adopt(std::move(entries));
         p_ = after;
-        return Node::dictionary(data, kept);
+        return adoptDictionary(std::move(entries));
     }
 
     // The key after the first line break at or after `from` that the entry indentation and a key
@@ -652,6 +705,7 @@ private:
         enter(open);
         std::vector<Node>& stack = scratch_.elements;
         const std::size_t base = stack.size();
+        Segments<Node> segments;
         for (;;) {
             skipSpace();
             if (p_ == end_)
@@ -661,6 +715,7 @@ private:
                 break;
             }
             stack.push_back(parseValue());
+            segments.spillIfFull(stack, base);
             skipSpace();
             if (p_ == end_)
                 fail(open, msg::kArrayNotClosed);
@@ -671,6 +726,13 @@ private:
             }
         }
         --depth_;
+        if (!segments.empty()) {
+            std::vector<Node> all = segments.gather(stack, base);
+            const Node* elements = all.data();
+            const std::size_t count = all.size();
+            document_->adopt(std::move(all));
+            return Node::array(elements, count);
+        }
         const std::size_t count = stack.size() - base;
         if (count == 0)
             return Node::array(nullptr, 0);

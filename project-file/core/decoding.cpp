@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace loomfile {
 
@@ -113,8 +114,7 @@ plist::Dictionary untypedDictionary(const plist::Node& dictionary, const coding:
             break;
         }
         case plist::Value::Type::Array: {
-            // Arrays are rare in untyped values; the rules of values serve them.
-            plist::Array nested = untypedArray(*value.toValue().asArray(), childPath(path, key));
+            plist::Array nested = untypedArray(value, childPath(path, key));
             out.appendUnchecked(std::move(key), plist::Value(std::move(nested)));
             break;
         }
@@ -132,6 +132,43 @@ plist::Dictionary untypedDictionary(const plist::Node& dictionary, const coding:
         case plist::Value::Type::Data:
             // No kind of untyped value takes these: the key is left out.
             break;
+        }
+    }
+    return out;
+}
+
+plist::Array untypedArray(const plist::Node& array, const coding::CodingPath& path) {
+    // Straight from the nodes: a copy of the whole list as values first would hold it twice, and
+    // a list of short texts already takes many times its bytes once.
+    plist::Array out;
+    out.reserve(array.size());
+    const std::span<const plist::Node> elements = array.elements();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const plist::Node& value = elements[i];
+        switch (value.type()) {
+        case plist::Value::Type::String:
+            out.emplace_back(std::string(value.text()));
+            break;
+        case plist::Value::Type::Boolean:
+        case plist::Value::Type::Real:
+            out.push_back(*value.scalar());
+            break;
+        case plist::Value::Type::Integer: {
+            const auto& integer = *value.scalar()->asInteger();
+            const double real = integer.isUnsigned ? static_cast<double>(integer.unsignedValue())
+                                                   : static_cast<double>(integer.value);
+            out.emplace_back(real);
+            break;
+        }
+        case plist::Value::Type::Dictionary:
+            out.emplace_back(untypedDictionary(value, childPath(path, i)));
+            break;
+        case plist::Value::Type::Array:
+            out.emplace_back(untypedArray(value, childPath(path, i)));
+            break;
+        case plist::Value::Type::Date:
+        case plist::Value::Type::Data:
+            throw coding::DecodingError::typeMismatch(childPath(path, i), "Any", value.toValue());
         }
     }
     return out;

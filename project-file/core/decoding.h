@@ -43,6 +43,7 @@ plist::Dictionary untypedDictionary(const plist::Dictionary& dictionary, const c
 plist::Array untypedArray(const plist::Array& array, const coding::CodingPath& path);
 /// The same from the nodes of a parsed document.
 plist::Dictionary untypedDictionary(const plist::Node& dictionary, const coding::CodingPath& path);
+plist::Array untypedArray(const plist::Node& array, const coding::CodingPath& path);
 
 /// Reads the keys of one object dictionary (or of the document), straight from the parsed nodes.
 /// The dictionary and the context must outlive the decoder. Its coding path is made only for an

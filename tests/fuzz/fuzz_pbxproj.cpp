@@ -1,6 +1,8 @@
 // Fuzz target: reading a project document gives a document or one of the package's errors, and a
 // document that reads also writes; both come out the same on one thread and on several. The
 // input's first byte picks the thread count (0 for all cores, else 2 to 8), the rest is the file.
+#include "tests/fuzz/threaded_input.h"
+
 #include "platform/coding/decoder.h"
 #include "platform/plist/reader.h"
 #include "project-file/core/error.h"
@@ -51,11 +53,8 @@ Outcome readAndWrite(std::string_view bytes, std::size_t threads) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0)
-        return 0;
-    const std::size_t threads = data[0] % 8 == 0 ? 0 : 1 + data[0] % 8;
-    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (!(readAndWrite(bytes, 1) == readAndWrite(bytes, threads)))
+    const auto input = fuzz::threadedInput(data, size);
+    if (input && !(readAndWrite(input->bytes, 1) == readAndWrite(input->bytes, input->threads)))
         __builtin_trap();
     return 0;
 }

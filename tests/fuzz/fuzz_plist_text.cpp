@@ -1,6 +1,8 @@
 // Fuzz target: the OpenStep text property-list reader gives a value or a ParseError, nothing else,
 // and the same whether a large "objects" dictionary is cut into runs for several threads or not.
 // The input's first byte picks the thread count (0 for all cores, else 2 to 8), the rest is the text.
+#include "tests/fuzz/threaded_input.h"
+
 #include "platform/plist/reader.h"
 
 #include <cstddef>
@@ -31,12 +33,11 @@ Outcome outcomeOf(std::string_view bytes, const plist::ParseOptions& options) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0)
+    const auto input = fuzz::threadedInput(data, size);
+    if (!input)
         return 0;
-    const std::size_t threads = data[0] % 8 == 0 ? 0 : 1 + data[0] % 8;
-    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    const plist::ParseOptions split{threads, plist::SplitDictionary{"objects", "\t\t"}};
-    if (!(outcomeOf(bytes, {}) == outcomeOf(bytes, split)))
+    const plist::ParseOptions split{input->threads, plist::SplitDictionary{"objects", "\t\t"}};
+    if (!(outcomeOf(input->bytes, {}) == outcomeOf(input->bytes, split)))
         __builtin_trap();
     return 0;
 }

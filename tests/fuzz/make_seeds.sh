@@ -25,6 +25,7 @@ trap 'rm -rf "$tmp"' EXIT
 "$shape" invalid-utf8-xml > "$tmp/invalid-utf8-xml"
 "$shape" invalid-utf8-binary > "$tmp/invalid-utf8-binary"
 "$shape" shared-references 4096 63 > "$tmp/shared-references"
+"$shape" short-texts-in-settings 20000 > "$tmp/short-texts-in-settings"
 for file in "$tmp"/*; do
     with_threads "$file" "$out/pbxproj/$(basename "$file")"
 done

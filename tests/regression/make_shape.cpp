@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         bytes = regression::entryLikeNesting(number(first, 64), number(second, 35000));
     } else if (std::strcmp(shape, "empty-lists") == 0) {
         bytes = regression::emptyLists(number(first, 52000000));
+    } else if (std::strcmp(shape, "short-texts-in-settings") == 0) {
+        bytes = regression::shortTextsInSettings(number(first, 5000000));
     } else if (std::strcmp(shape, "shared-references") == 0) {
         bytes = regression::sharedReferences(number(first, 1048576), number(second, 63));
     } else if (std::strcmp(shape, "invalid-utf8-text") == 0) {
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
                              "  nested-groups [levels=100000]\n"
                              "  entry-like-nesting [levels=64] [lines=35000]\n"
                              "  empty-lists [count=52000000]\n"
+                             "  short-texts-in-settings [count=5000000]\n"
                              "  shared-references [references=1048576] [copies=63]\n"
                              "  invalid-utf8-text | invalid-utf8-xml | invalid-utf8-binary\n");
         return 2;

@@ -315,6 +315,18 @@ std::string emptyLists(std::size_t count) {
     return project;
 }
 
+std::string shortTextsInSettings(std::size_t count) {
+    std::string setting = "\t\t\t\tLIST = (";
+    setting.reserve(setting.size() + 2 * count + 8);
+    for (std::size_t i = 0; i < count; ++i)
+        setting += "a,";
+    setting += ");\n";
+    std::string project = nestedGroups(1);
+    const std::string_view empty = "buildSettings = {\n";
+    project.insert(project.find(empty) + empty.size(), setting);
+    return project;
+}
+
 std::string sharedReferences(std::size_t references, std::size_t copies) {
     BinaryList list;
     const std::size_t yes = list.boolean(true);

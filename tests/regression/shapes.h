@@ -23,6 +23,10 @@ std::string entryLikeNesting(std::size_t levels, std::size_t lines);
 /// million make 208 MB).
 std::string emptyLists(std::size_t count);
 
+/// A small project whose configuration has one build setting, a list of `count` one-letter texts:
+/// two bytes of input for each value the read makes.
+std::string shortTextsInSettings(std::size_t count);
+
 /// A binary property list whose root array lists one array `copies` times, that array holding
 /// `references` references to a single `true` (1,048,576 and 63 make a 1 MB file that spells 66
 /// million values).

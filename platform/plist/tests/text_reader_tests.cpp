@@ -2,6 +2,7 @@
 #include "platform/plist/reader.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -198,6 +199,52 @@ TEST(PlistTextReader, ParsesObjectsOnSeveralThreadsAsOnOne) {
         EXPECT_EQ(parseOutcome(c.text, 0, all), parseOutcome(c.text, 1, one)) << c.name;
         EXPECT_EQ(all, one) << c.name;
     }
+}
+
+TEST(PlistTextReader, ContainersOfManySegmentsKeepTheirOrderAndRepeatedKeys) {
+    // A container is moved off the parser's stack in segments of 32 MB as it grows: 2^21 nodes or
+    // 2^20 entries. The list spans two segments and a rest, the dictionary one and a rest, and a key
+    // of its first segment is repeated in its rest. Marked elements sit on each side of each seam.
+    constexpr std::size_t kElements = (std::size_t(2) << 21) + 3;
+    constexpr std::size_t kEntries = (std::size_t(1) << 20) + 3;
+    const std::size_t marked[] = {0, (1u << 21) - 1, 1u << 21, (1u << 22) - 1, 1u << 22, kElements - 1};
+    std::string text = "{list = (";
+    text.reserve(2 * kElements + 16 * kEntries);
+    for (std::size_t i = 0, next = 0; i < kElements; ++i) {
+        if (next < std::size(marked) && marked[next] == i) {
+            text += std::to_string(i) + ",";
+            ++next;
+        } else {
+            text += "a,";
+        }
+    }
+    text += "); dictionary = {";
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        const std::string number = std::to_string(i);
+        text.append("k").append(number).append("=").append(number).append(";");
+    }
+    text += "k1 = last; }; }";
+
+    const plist::Document document = plist::parseDocument(text);
+    const plist::Node* list = document.root().find("list");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->size(), kElements);
+    for (std::size_t i : marked) {
+        EXPECT_EQ(list->elements()[i].text(), std::to_string(i));
+        if (i + 1 < kElements && i + 1 != (1u << 21) && i + 1 != (1u << 22)) {
+            EXPECT_EQ(list->elements()[i + 1].text(), "a") << i;
+        }
+    }
+    const plist::Node* dictionary = document.root().find("dictionary");
+    ASSERT_NE(dictionary, nullptr);
+    ASSERT_EQ(dictionary->size(), kEntries);
+    for (std::size_t i :
+         {std::size_t(0), std::size_t(2), (std::size_t(1) << 20) - 1, std::size_t(1) << 20, kEntries - 1}) {
+        EXPECT_EQ(dictionary->entries()[i].key.text(), "k" + std::to_string(i));
+        EXPECT_EQ(dictionary->entries()[i].value.text(), std::to_string(i));
+    }
+    EXPECT_EQ(dictionary->entries()[1].key.text(), "k1");
+    EXPECT_EQ(dictionary->entries()[1].value.text(), "last");
 }
 
 TEST(PlistFormat, DetectsFormatByContent) {

@@ -248,3 +248,24 @@ TEST(EmptyLists, ReadWithinTheBoundOnOneThreadAndOnAll) {
     EXPECT_EQ(lists->size(), 1000000u);
     EXPECT_TRUE(lists->elements().back().isArray());
 }
+
+// ---- A build setting that lists many short texts ----
+
+TEST(ShortTextsInSettings, ListIsHeldOnceAsNodesAndOnceAsValues) {
+    // A value takes twenty times its two bytes of input; what a read can still keep from that is
+    // the copy: the list goes from the parsed nodes straight into the setting.
+    constexpr std::size_t kCount = 1000000;
+    const std::string bytes = regression::shortTextsInSettings(kCount);
+    for (std::size_t threads : kThreadCounts) {
+        SCOPED_TRACE(threads);
+        MeasuredRead read = measuredRead(bytes, threads);
+        EXPECT_LE(read.peak, kCount * (2 * sizeof(plist::Node) + sizeof(plist::Value)) + 2 * bytes.size());
+        const auto configurations = read.document->buildConfigurations();
+        ASSERT_EQ(configurations.size(), 1u);
+        const plist::Value* list = configurations[0]->buildSettings.find("LIST");
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->isArray());
+        EXPECT_EQ(list->asArray()->size(), kCount);
+        EXPECT_EQ(*list->asArray()->back().asString(), "a");
+    }
+}
