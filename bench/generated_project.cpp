@@ -2,6 +2,7 @@
 #include "generated_project.h"
 
 #include "platform/plist/reader.h"
+#include "tests/regression/project_text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,12 +13,9 @@ namespace bench {
 
 namespace {
 
-/// Identifiers: a two-digit class tag and a counter, all upper-case hexadecimal, 24 characters.
-std::string id(unsigned tag, std::size_t n) {
-    char text[25];
-    std::snprintf(text, sizeof text, "%02X%022zX", tag, n);
-    return text;
-}
+using regression::beginSection;
+using regression::endSection;
+using regression::id;
 
 enum Tag : unsigned {
     kBuildFile = 0x10,
@@ -31,17 +29,6 @@ enum Tag : unsigned {
     kProduct = 0x21
 };
 
-void begin(std::string& out, std::string_view isa) {
-    out += "\n/* Begin ";
-    out += isa;
-    out += " section */\n";
-}
-void end(std::string& out, std::string_view isa) {
-    out += "/* End ";
-    out += isa;
-    out += " section */\n";
-}
-
 } // namespace
 
 std::string generatedProject(std::size_t objects) {
@@ -53,16 +40,16 @@ std::string generatedProject(std::size_t objects) {
     out += "// !$*UTF8*$!\n{\n\tarchiveVersion = 1;\n\tclasses = {\n\t};\n\tobjectVersion = 56;\n\tobjects = "
            "{\n";
 
-    begin(out, "PBXBuildFile");
+    beginSection(out, "PBXBuildFile");
     for (std::size_t i = 0; i < files; ++i) {
         std::string name = "File" + std::to_string(i) + ".swift";
         out += "\t\t" + id(kBuildFile, i) + " /* " + name +
                " in Sources */ = {isa = PBXBuildFile; fileRef = " + id(kFile, i) + " /* " + name +
                " */; };\n";
     }
-    end(out, "PBXBuildFile");
+    endSection(out, "PBXBuildFile");
 
-    begin(out, "PBXFileReference");
+    beginSection(out, "PBXFileReference");
     for (std::size_t i = 0; i < files; ++i) {
         std::string name = "File" + std::to_string(i) + ".swift";
         out += "\t\t" + id(kFile, i) + " /* " + name +
@@ -72,9 +59,9 @@ std::string generatedProject(std::size_t objects) {
     out += "\t\t" + id(kProduct, 0) +
            " /* App.app */ = {isa = PBXFileReference; explicitFileType = wrapper.application; "
            "includeInIndex = 0; path = App.app; sourceTree = BUILT_PRODUCTS_DIR; };\n";
-    end(out, "PBXFileReference");
+    endSection(out, "PBXFileReference");
 
-    begin(out, "PBXGroup");
+    beginSection(out, "PBXGroup");
     // The main group (counter 0) holds the source groups and the products group (the last one).
     out += "\t\t" + id(kGroup, 0) + " = {\n\t\t\tisa = PBXGroup;\n\t\t\tchildren = (\n";
     for (std::size_t g = 1; g <= groups; ++g)
@@ -92,9 +79,9 @@ std::string generatedProject(std::size_t objects) {
     out += "\t\t" + id(kGroup, groups + 1) +
            " /* Products */ = {\n\t\t\tisa = PBXGroup;\n\t\t\tchildren = (\n\t\t\t\t" + id(kProduct, 0) +
            " /* App.app */,\n\t\t\t);\n\t\t\tname = Products;\n\t\t\tsourceTree = \"<group>\";\n\t\t};\n";
-    end(out, "PBXGroup");
+    endSection(out, "PBXGroup");
 
-    begin(out, "PBXNativeTarget");
+    beginSection(out, "PBXNativeTarget");
     out += "\t\t" + id(kTarget, 0) +
            " /* App */ = {\n\t\t\tisa = PBXNativeTarget;\n\t\t\tbuildConfigurationList = " + id(kList, 1) +
            " /* Build configuration list for PBXNativeTarget \"App\" */;\n\t\t\tbuildPhases = (\n\t\t\t\t" +
@@ -103,9 +90,9 @@ std::string generatedProject(std::size_t objects) {
            "\t\t\tname = App;\n\t\t\tproductName = App;\n\t\t\tproductReference = " +
            id(kProduct, 0) +
            " /* App.app */;\n\t\t\tproductType = \"com.apple.product-type.application\";\n\t\t};\n";
-    end(out, "PBXNativeTarget");
+    endSection(out, "PBXNativeTarget");
 
-    begin(out, "PBXProject");
+    beginSection(out, "PBXProject");
     out += "\t\t" + id(kProject, 0) +
            " /* Project object */ = {\n\t\t\tisa = PBXProject;\n\t\t\tattributes = {\n"
            "\t\t\t\tLastUpgradeCheck = 1500;\n\t\t\t};\n\t\t\tbuildConfigurationList = " +
@@ -119,18 +106,18 @@ std::string generatedProject(std::size_t objects) {
            " /* Products */;\n\t\t\tprojectDirPath = \"\";\n\t\t\tprojectRoot = \"\";\n"
            "\t\t\ttargets = (\n\t\t\t\t" +
            id(kTarget, 0) + " /* App */,\n\t\t\t);\n\t\t};\n";
-    end(out, "PBXProject");
+    endSection(out, "PBXProject");
 
-    begin(out, "PBXSourcesBuildPhase");
+    beginSection(out, "PBXSourcesBuildPhase");
     out += "\t\t" + id(kSources, 0) +
            " /* Sources */ = {\n\t\t\tisa = PBXSourcesBuildPhase;\n\t\t\tbuildActionMask = "
            "2147483647;\n\t\t\tfiles = (\n";
     for (std::size_t i = 0; i < files; ++i)
         out += "\t\t\t\t" + id(kBuildFile, i) + " /* File" + std::to_string(i) + ".swift in Sources */,\n";
     out += "\t\t\t);\n\t\t\trunOnlyForDeploymentPostprocessing = 0;\n\t\t};\n";
-    end(out, "PBXSourcesBuildPhase");
+    endSection(out, "PBXSourcesBuildPhase");
 
-    begin(out, "XCBuildConfiguration");
+    beginSection(out, "XCBuildConfiguration");
     const char* names[] = {"Debug", "Release"};
     for (std::size_t c = 0; c < 4; ++c) {
         out += "\t\t" + id(kConfig, c) + " /* " + names[c % 2] +
@@ -142,9 +129,9 @@ std::string generatedProject(std::size_t objects) {
                        "\"$(TARGET_NAME)\";\n";
         out += "\t\t\t};\n\t\t\tname = " + std::string(names[c % 2]) + ";\n\t\t};\n";
     }
-    end(out, "XCBuildConfiguration");
+    endSection(out, "XCBuildConfiguration");
 
-    begin(out, "XCConfigurationList");
+    beginSection(out, "XCConfigurationList");
     const char* owners[] = {"PBXProject", "PBXNativeTarget"};
     for (std::size_t l = 0; l < 2; ++l) {
         out += "\t\t" + id(kList, l) + " /* Build configuration list for " + owners[l] +
@@ -153,7 +140,7 @@ std::string generatedProject(std::size_t objects) {
                " /* Release */,\n\t\t\t);\n\t\t\tdefaultConfigurationIsVisible = "
                "0;\n\t\t\tdefaultConfigurationName = Release;\n\t\t};\n";
     }
-    end(out, "XCConfigurationList");
+    endSection(out, "XCConfigurationList");
 
     out += "\t};\n\trootObject = " + id(kProject, 0) + " /* Project object */;\n}\n";
     return out;

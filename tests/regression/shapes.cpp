@@ -1,6 +1,8 @@
 // The generators of the hostile shapes: each writes its bytes directly, so any size is quick to make.
 #include "tests/regression/shapes.h"
 
+#include "tests/regression/project_text.h"
+
 #include "platform/plist/value.h"
 #include "platform/plist/writer.h"
 
@@ -13,19 +15,6 @@
 namespace regression {
 
 namespace {
-
-/// Identifiers: a two-digit tag and a counter, upper-case hexadecimal, 24 characters.
-std::string id(unsigned tag, std::size_t n) {
-    char text[25];
-    std::snprintf(text, sizeof text, "%02X%022zX", tag, n);
-    return text;
-}
-
-void section(std::string& out, std::string_view isa, bool begin) {
-    out += begin ? "\n/* Begin " : "/* End ";
-    out += isa;
-    out += " section */\n";
-}
 
 // ---- A binary property list, object by object ----
 
@@ -244,7 +233,7 @@ std::string nestedGroups(std::size_t levels) {
     out += "// !$*UTF8*$!\n{\n\tarchiveVersion = 1;\n\tclasses = {\n\t};\n\tobjectVersion = 56;\n\tobjects = "
            "{\n";
 
-    section(out, "PBXGroup", true);
+    beginSection(out, "PBXGroup");
     // The main group (number 0) has neither name nor path; every group below it is the folder "g".
     for (std::size_t i = 0; i <= levels; ++i) {
         out += "\t\t" + id(kGroup, i) + (i == 0 ? "" : " /* g */") +
@@ -256,9 +245,9 @@ std::string nestedGroups(std::size_t levels) {
             out += "\t\t\tpath = g;\n";
         out += "\t\t\tsourceTree = \"<group>\";\n\t\t};\n";
     }
-    section(out, "PBXGroup", false);
+    endSection(out, "PBXGroup");
 
-    section(out, "PBXProject", true);
+    beginSection(out, "PBXProject");
     out += "\t\t" + id(kProject, 0) + " /* Project object */ = {\n\t\t\tisa = PBXProject;\n";
     out += "\t\t\tattributes = {\n\t\t\t\tTargetAttributes = {\n\t\t\t\t};\n\t\t\t};\n";
     out += "\t\t\tbuildConfigurationList = " + id(kList, 0) +
@@ -266,20 +255,20 @@ std::string nestedGroups(std::size_t levels) {
     out +=
         "\t\t\tmainGroup = " + id(kGroup, 0) +
         ";\n\t\t\tprojectDirPath = \"\";\n\t\t\tprojectRoot = \"\";\n\t\t\ttargets = (\n\t\t\t);\n\t\t};\n";
-    section(out, "PBXProject", false);
+    endSection(out, "PBXProject");
 
-    section(out, "XCBuildConfiguration", true);
+    beginSection(out, "XCBuildConfiguration");
     out += "\t\t" + id(kConfig, 0) +
            " /* Debug */ = {\n\t\t\tisa = XCBuildConfiguration;\n\t\t\tbuildSettings = "
            "{\n\t\t\t};\n\t\t\tname = Debug;\n\t\t};\n";
-    section(out, "XCBuildConfiguration", false);
+    endSection(out, "XCBuildConfiguration");
 
-    section(out, "XCConfigurationList", true);
+    beginSection(out, "XCConfigurationList");
     out += "\t\t" + id(kList, 0) +
            " /* Build configuration list for PBXProject \"Nested\" */ = {\n\t\t\tisa = "
            "XCConfigurationList;\n\t\t\tbuildConfigurations = (\n\t\t\t\t" +
            id(kConfig, 0) + " /* Debug */,\n\t\t\t);\n\t\t\tdefaultConfigurationIsVisible = 0;\n\t\t};\n";
-    section(out, "XCConfigurationList", false);
+    endSection(out, "XCConfigurationList");
 
     out += "\t};\n\trootObject = " + id(kProject, 0) + " /* Project object */;\n}\n";
     return out;
