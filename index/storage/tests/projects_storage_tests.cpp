@@ -3,6 +3,7 @@
 #include "index/identifiers.h"
 #include "index/preferences.h"
 #include "index/storage/projects_storage.h"
+#include "platform/fs/path.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
 
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sqlite3.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -23,10 +23,7 @@ using namespace persistence;
 namespace fs = std::filesystem;
 
 std::string bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return files::Path(path.string()).read();
 }
 
 class Storage : public ::testing::Test {
