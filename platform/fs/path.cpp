@@ -1,5 +1,6 @@
 // The file-path value type: text operations, file access, atomic writes and glob(3).
 #include "platform/fs/path.h"
+#include "platform/fs/open_folder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -364,16 +365,19 @@ std::vector<Path> entriesMatching(const Path& directory, std::string_view namePa
     return out;
 }
 
-std::vector<std::string> entryNames(const Path& directory) {
-    // O_NOATIME is refused (EPERM) on others' folders without the privilege; then the listing
-    // goes on as any other would.
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    int fd;
-    do {
-        fd = ::open(directory.string().c_str(), flags | O_NOATIME);
+int openFolderKeepingAccessTime(int parent, const char* path, int extraFlags) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags;
+    for (;;) {
+        int fd = ::openat(parent, path, flags | O_NOATIME);
         if (fd < 0 && errno == EPERM)
-            fd = ::open(directory.string().c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
+            fd = ::openat(parent, path, flags);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+std::vector<std::string> entryNames(const Path& directory) {
+    const int fd = openFolderKeepingAccessTime(AT_FDCWD, directory.string().c_str());
     if (fd < 0)
         throwErrno(errno, directory.string());
     DIR* dir = ::fdopendir(fd);

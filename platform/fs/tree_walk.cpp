@@ -1,5 +1,6 @@
 // The parallel folder walk: workers with their own task queues that steal from each other when idle.
 #include "platform/fs/tree_walk.h"
+#include "platform/fs/open_folder.h"
 #include "platform/concurrency/thread_pool.h"
 
 #include <algorithm>
@@ -48,17 +49,9 @@ struct Task {
     int openedDescriptor = -1;  // the root, opened before the walk starts
 };
 
-// Opens a folder without following a link in its last component. O_NOATIME first, so that the
-// walk does not make every folder look recently used; the kernel allows it only on one's own files.
+// Opens a folder without following a link in its last component.
 int openFolder(int parent, const char* name) {
-    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    for (;;) {
-        int fd = ::openat(parent, name, flags | O_NOATIME);
-        if (fd < 0 && errno == EPERM)
-            fd = ::openat(parent, name, flags);
-        if (fd >= 0 || errno != EINTR)
-            return fd;
-    }
+    return openFolderKeepingAccessTime(parent, name, O_NOFOLLOW);
 }
 
 EntryKind kindOf(unsigned char type) {
@@ -316,12 +309,7 @@ std::size_t defaultWalkThreads() {
 TreeWalkResult walkTree(const Path& root, const std::function<bool(const TreeEntry&)>& visit,
                         std::size_t threads) {
     // The root itself may be a link: it is the folder the caller chose.
-    int fd;
-    do {
-        fd = ::open(root.string().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME);
-        if (fd < 0 && errno == EPERM)
-            fd = ::open(root.string().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openFolderKeepingAccessTime(AT_FDCWD, root.string().c_str());
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), root.string());
     // A folder that lists its names but may not be searched gives entries that can be neither
