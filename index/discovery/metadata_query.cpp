@@ -1,6 +1,8 @@
 // The metadata query as a parallel walk of the granted folder, reading dates only for the items it finds.
 #include "index/discovery/metadata_query.h"
 
+#include "index/discovery/content_types.h"
+
 #include "index/discovery/query_language.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/tree_walk.h"
@@ -174,7 +176,7 @@ std::vector<File> MetadataQuery::demoExamples(const files::Path& resourcesFolder
             continue;
         File file;
         file.path = (folder / name / (std::string(name) + ".xcodeproj")).string();
-        file.contentType = "com.apple.xcode.project";
+        file.contentType = std::string(contentTypes::project);
         file.creationDate = file.modificationDate = file.lastUsedDate = now;
         files.push_back(std::move(file));
     }

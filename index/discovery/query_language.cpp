@@ -1,6 +1,8 @@
 // Reading the query text into alternatives of conditions, and the content types the walk recognises.
 #include "index/discovery/query_language.h"
 
+#include "index/discovery/content_types.h"
+
 #include <cctype>
 
 namespace orvanta::discovery {
@@ -182,15 +184,15 @@ std::string_view contentTypeOf(bool isDirectory, std::string_view name) {
     const std::string_view extension = name.substr(dot + 1);
     if (isDirectory) {
         if (equalsIgnoringCase(extension, "xcodeproj"))
-            return "com.apple.xcode.project";
+            return contentTypes::project;
         if (equalsIgnoringCase(extension, "xcworkspace"))
-            return "com.apple.dt.document.workspace";
+            return contentTypes::workspace;
         if (equalsIgnoringCase(extension, "playground"))
-            return "com.apple.dt.playground";
+            return contentTypes::playground;
         return {};
     }
     if (equalsIgnoringCase(extension, "swift"))
-        return "public.swift-source";
+        return contentTypes::swiftSource;
     return {};
 }
 

@@ -1,6 +1,7 @@
 // Opening the found items: classified by content type, projects, workspaces and manifests read in
 // parallel, the results joined in the order of the found items.
 #include "index/storage/projects_storage.h"
+#include "index/discovery/content_types.h"
 #include "platform/concurrency/thread_pool.h"
 #include "project-file/bundle/loomfile.h"
 
@@ -20,13 +21,13 @@ Kind kindOf(const File& file) {
     if (!file.contentType)
         return Kind::other;
     const std::string& type = *file.contentType;
-    if (type == "com.apple.xcode.project")
+    if (type == contentTypes::project)
         return Kind::project;
-    if (type == "com.apple.dt.document.workspace")
+    if (type == contentTypes::workspace)
         return Kind::workspace;
-    if (type == "com.apple.dt.playground")
+    if (type == contentTypes::playground)
         return Kind::playground;
-    if (type == "public.swift-source")
+    if (type == contentTypes::swiftSource)
         return Kind::swiftPackage;
     return Kind::other;
 }
