@@ -3,6 +3,7 @@
 #include "index/model/model.h"
 #include "platform/dispatch/queue.h"
 #include "platform/persistence/container.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 class Model : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("index-model-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = files::testing::freshTestFolder("index-model");
         container_ = std::make_unique<PersistentContainer>(kModelName, orvantaModel());
         container_->setStoreDescription({(dir_ / "Orvanta.sqlite").string()});
         container_->loadPersistentStores(nullptr);

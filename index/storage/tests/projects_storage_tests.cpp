@@ -6,6 +6,7 @@
 #include "platform/fs/path.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -29,10 +30,7 @@ std::string bytes(const fs::path& path) {
 class Storage : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("index-storage-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = files::testing::freshTestFolder("index-storage");
         ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
         defaults_ = std::make_unique<defaults::UserDefaults>(files::Path((dir_ / "defaults.plist").string()));
         systemlog::setSink([this](std::string_view line) {

@@ -1,5 +1,6 @@
 // Tests of bookmarks: round trip, a replaced or moved folder, bad data, counted access.
 #include "platform/bookmark/bookmark.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -13,8 +14,7 @@ using bookmark::BookmarkError;
 class Bookmark : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("bookmark-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+        dir_ = files::testing::freshTestFolder("bookmark-test");
         fs::create_directories(dir_ / "Dev");
     }
     void TearDown() override { fs::remove_all(dir_); }

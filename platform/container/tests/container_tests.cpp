@@ -1,5 +1,6 @@
 // Tests of the container folders: where they are, and identifiers that name no folder.
 #include "platform/container/container.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,9 +13,7 @@ namespace fs = std::filesystem;
 class Container : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("container-test-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = files::testing::freshTestFolder("container-test");
         ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -2,6 +2,7 @@
 // writers seen on the next read, locked writes from several processes, unreadable files, suites.
 #include "platform/defaults/defaults.h"
 #include "platform/plist/reader.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +19,7 @@ using plist::Value;
 class Defaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("defaults-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = files::testing::freshTestFolder("defaults-test");
         ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir_); }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "platform/fs/path.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,10 +16,7 @@ namespace files::testing {
 class FolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        root_ = Path(std::filesystem::temp_directory_path()) /
-                ("orvanta-folder-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-        root_.mkpath();
+        root_ = Path(freshTestFolder("orvanta-folder").string());
     }
     void TearDown() override {
         std::error_code error;

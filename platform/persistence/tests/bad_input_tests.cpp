@@ -5,6 +5,7 @@
 
 #include "platform/persistence/container.h"
 #include "platform/persistence/error.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <chrono>
 #include <csignal>
@@ -35,10 +36,7 @@ std::string bytes(const fs::path& path) {
 class BadInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("persistence-bad-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = files::testing::freshTestFolder("persistence-bad");
         path_ = dir_ / "Shop.sqlite";
     }
     void TearDown() override { fs::remove_all(dir_); }

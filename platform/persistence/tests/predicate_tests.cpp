@@ -4,6 +4,7 @@
 
 #include "platform/persistence/container.h"
 #include "platform/persistence/error.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,9 +41,7 @@ const std::vector<Item> items = {
 class Predicates : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = fs::temp_directory_path() / ("predicates-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = files::testing::freshTestFolder("predicates");
         container_ = new PersistentContainer("Shop", model());
         container_->setStoreDescription({(dir_ / "Shop.sqlite").string()});
         container_->loadPersistentStores(nullptr);

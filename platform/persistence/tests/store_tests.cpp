@@ -6,6 +6,7 @@
 #include "platform/notifications/center.h"
 #include "platform/persistence/container.h"
 #include "platform/persistence/error.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <atomic>
 #include <filesystem>
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 class Store : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("persistence-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = files::testing::freshTestFolder("persistence");
         path_ = (dir_ / "Shop.sqlite").string();
     }
     void TearDown() override {

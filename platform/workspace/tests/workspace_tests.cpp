@@ -1,5 +1,6 @@
 // Tests of the desktop's workspace services: finding applications by identifier and by name.
 #include "platform/workspace/workspace.h"
+#include "platform/fs/testing/test_folder.h"
 
 #include <array>
 #include <cstdlib>
@@ -15,8 +16,7 @@ namespace fs = std::filesystem;
 class WorkspaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("workspace-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
+        dir_ = files::testing::freshTestFolder("workspace");
         fs::create_directories(dir_ / "home/applications");
         fs::create_directories(dir_ / "system/applications");
         fs::create_directories(dir_ / "bin");
