@@ -35,9 +35,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The indexing run keeps its preferences and container under these folders, never the user's.
+# The indexing run keeps its preferences and its store (in the group container, where the
+# default tags are put in on first use) under these folders, never the user's.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-./build/index/command/orvanta-index examples --store "$work/Orvanta.sqlite"
+./build/index/command/orvanta-index examples
+store=$(find "$work/data" -name Orvanta.sqlite -print -quit)
+[ -n "$store" ] || { echo "screenshots: the indexing run left no store" >&2; exit 1; }
 
 # A free display number: the first without a lock file.
 display=99
@@ -54,4 +57,4 @@ done
 
 mkdir -p build/screenshots
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
-  ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$work/Orvanta.sqlite" "$@"
+  ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$store" "$@"

@@ -12,7 +12,7 @@
 namespace orvanta::screenshots {
 namespace {
 
-constexpr int kColumns = 8;
+constexpr int kColumns = 7;
 
 // A titled grid of pictures with their names, added to `page`.
 class Section {
@@ -49,7 +49,7 @@ public:
         QLabel* name = ui::plainTextLabel(QString::fromStdString(caption));
         name->setAlignment(Qt::AlignHCenter);
         name->setWordWrap(true);
-        name->setFixedWidth(120);
+        name->setFixedWidth(170);
         column->addWidget(name);
         grid_->addWidget(cell, count_ / kColumns, count_ % kColumns);
         ++count_;

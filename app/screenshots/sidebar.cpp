@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace orvanta::screenshots {
 namespace {
@@ -77,8 +78,12 @@ void filters(Shots& shots) {
     for (const sidebar::FilterElement& element : builder.allFilters())
         addRow(tree, nullptr, element, context);
     tree.header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tree.header()->setStretchLastSection(false);
     tree.setCurrentItem(tree.topLevelItem(4)->child(0));
-    tree.resize(820, 640);
+    int rowsHeight = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        rowsHeight += tree.visualItemRect(*it).height();
+    tree.resize(tree.header()->length() + 40, rowsHeight + tree.header()->height() + 24);
     shots.save(tree, QStringLiteral("sidebar-filters"));
 }
 

@@ -4,17 +4,20 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QDir>
 #include <QHash>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
+#include <QPalette>
 #include <QSvgRenderer>
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
+#include <set>
 
 // The resources live in a static library: the program must register them itself.
 static void initResources() {
@@ -87,10 +90,22 @@ QString applicationPicture(const std::string& bundleIdentifier) {
            QStringLiteral(".svg");
 }
 
+// The drawn images that are one-colour shapes (the sidebar's glyphs, the companion's menu images):
+// on a selected row they take the selection's text colour, as the desktop's symbolic icons do.
+bool isTemplate(const std::string& name) {
+    static const std::set<std::string, std::less<>> templates = {
+        "allSideBar", "favoritesSideBar", "appsSideBar", "sidebariOS", "sidebarmacOS", "sidebartvOS",
+        "watchSideBarIcon", "messagesSideBar", "frameworksSideBar", "librariesSideBar", "testingSideBar",
+        "extensionsSideBar", "cmdSideBar", "xpcSideBar", "InstrumentPackagesSideBar", "packageIcon",
+        "statusItemIcon", "tagDotTemplate"};
+    return templates.count(name) != 0;
+}
+
 // What one source of a reference turned out to be: a drawn picture or the pixels of a file.
 struct Picture {
     QString svg;
     QImage raster;
+    bool isTemplate = false;
 };
 
 std::optional<Picture> pictureOf(const ImageSource& source) {
@@ -98,7 +113,7 @@ std::optional<Picture> pictureOf(const ImageSource& source) {
     case ImageSource::Kind::named: {
         const QString path = kNamed + QString::fromStdString(source.value) + QStringLiteral(".svg");
         if (QFile::exists(path))
-            return Picture{path, {}};
+            return Picture{path, {}, isTemplate(source.value)};
         return std::nullopt;
     }
     case ImageSource::Kind::file: {
@@ -180,7 +195,12 @@ public:
         const QString key = QStringLiteral("%1x%2:%3").arg(size.width()).arg(size.height()).arg(int(mode));
         if (const auto found = cache_.constFind(key); found != cache_.constEnd())
             return *found;
-        QImage drawn = draw(picture_, tint_, size);
+        std::optional<Color> tint = tint_;
+        if (mode == QIcon::Selected && picture_.isTemplate && !tint) {
+            const QColor text = QGuiApplication::palette().color(QPalette::HighlightedText);
+            tint = Color{text.redF(), text.greenF(), text.blueF(), 1, ColorSpace::sRGB};
+        }
+        QImage drawn = draw(picture_, tint, size);
         if (mode == QIcon::Disabled) {
             // Dimmed as the desktop dims disabled controls.
             QPainter painter(&drawn);

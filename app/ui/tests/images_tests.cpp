@@ -5,7 +5,9 @@
 #include "index/model/testing/records_fixture.h"
 #include "index/presentation/cover.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QPalette>
 
 #include <fstream>
 #include <set>
@@ -219,6 +221,29 @@ TEST(Images, AnIconDrawsSharpAtEverySizeAndDimsWhenDisabled) {
             disabledAlpha += qAlpha(disabled.pixel(x, y));
         }
     EXPECT_LT(disabledAlpha, normalAlpha * 2 / 3);
+}
+
+TEST(Images, OneColourShapesTakeTheSelectionsTextColourOnASelectedRow) {
+    const QColor text = QGuiApplication::palette().color(QPalette::HighlightedText);
+    // The colour of the glyph's most covered pixel.
+    const auto inkOf = [](const QIcon& icon, QIcon::Mode mode) {
+        const QImage drawn = icon.pixmap(QSize(32, 32), mode).toImage();
+        QPoint best;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (qAlpha(drawn.pixel(x, y)) > qAlpha(drawn.pixel(best)))
+                    best = QPoint(x, y);
+        return QColor(drawn.pixel(best));
+    };
+    const QIcon glyph = ui::namedIcon("sidebariOS");
+    EXPECT_NE(inkOf(glyph, QIcon::Normal), text);
+    EXPECT_EQ(inkOf(glyph, QIcon::Selected), text);
+    // Coloured pictures, and a shape tinted on purpose, keep their colours.
+    const QIcon package = ui::namedIcon("spmIcon");
+    EXPECT_EQ(package.pixmap(QSize(32, 32), QIcon::Selected).toImage(),
+              package.pixmap(QSize(32, 32), QIcon::Normal).toImage());
+    const QIcon dot = ui::icon(ImageReference::named("tagDotTemplate").tinted(Color{1, 0, 0, 1, ColorSpace::sRGB}));
+    EXPECT_EQ(inkOf(dot, QIcon::Selected), QColor(Qt::red));
 }
 
 } // namespace
