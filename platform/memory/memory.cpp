@@ -14,14 +14,12 @@ namespace {
 // Each thread's first memory is taken the same way rather than later: threads that decode a
 // large file at once each fill their own.
 //
-// Memory comes from one reserved range (an arena) rather than a mapping per segment: a segment the
-// allocator is done with goes back to the range and not to the system, so that a later read finds
-// its pages already faulted in instead of having them cleared again.
+// Segments the allocator is done with still go back to the system (no reserved range of its own
+// keeps them): later reads then clear some pages again, but a read's peak stays what it holds at
+// once, not all it ever touched.
 void setUpAllocator(int, char**, char**) {
     mi_option_enable(mi_option_large_os_pages);
     mi_option_set(mi_option_eager_commit_delay, 0);
-    constexpr long kReservedKiB = 4L << 20; // address space only: pages are taken as they are touched
-    mi_option_set(mi_option_reserve_os_memory, kReservedKiB);
 }
 
 [[gnu::used, gnu::section(".preinit_array")]] void (*const kSetUpAllocator)(int, char**, char**) = &setUpAllocator;
