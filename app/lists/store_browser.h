@@ -3,12 +3,12 @@
 
 #include "index/appstore/app_store_info.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 
 #include <vector>
 
-class QMenu;
 class QWidget;
 
 namespace workspace {
