@@ -67,9 +67,14 @@ struct Fixture {
     }
 };
 
+// Made on first use and dropped before the application ends, so that the list's timers stop on
+// the thread that started them.
+std::unique_ptr<Fixture> theFixture;
+
 Fixture& fixture() {
-    static Fixture f;
-    return f;
+    if (!theFixture)
+        theFixture = std::make_unique<Fixture>();
+    return *theFixture;
 }
 
 // Alternates two texts, as typing and deleting one character does.
@@ -99,5 +104,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theFixture.reset();
     return 0;
 }
