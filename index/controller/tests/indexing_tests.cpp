@@ -454,7 +454,11 @@ TEST_F(Indexing, FilesThatAreNoRegularFilesFailTheirItemsAndTheRunGoesOn) {
         const std::string relative = Path(file.path).relative(tree_).string();
         EXPECT_EQ(manifest.has_value(), relative != "Collections/Package.swift") << relative;
     }
-    EXPECT_EQ(items.workspaces.size(), 1u);
+    std::set<std::string> workspaces;
+    for (const auto& [workspace, file] : items.workspaces)
+        workspaces.insert(Path(file.path).relative(tree_).string());
+    EXPECT_TRUE(workspaces.contains("Lumberjack/Demos/Demos.xcworkspace"));
+    EXPECT_FALSE(workspaces.contains("Alamofire/Alamofire.xcworkspace"));
 }
 
 // A second run reads again only the bundles and manifests whose files changed since the first read

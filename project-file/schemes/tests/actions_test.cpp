@@ -519,7 +519,9 @@ TEST(Actions, MemberWiseConstructorsTakeEveryPropertyInOrder) {
     EXPECT_EQ(ProfileAction(RemoteRunnable(reference(), "id"), "Release").buildableProductRunnable(),
               nullptr);
 
-    const std::vector<XCScheme::TestableReference> testables{XCScheme::TestableReference(reference("Tests"))};
+    // A testable reads "useTestSelectionWhitelist" as a set false when it is absent, so it is set here.
+    const std::vector<XCScheme::TestableReference> testables{
+        XCScheme::TestableReference(reference("Tests"), false, false, false, {}, {}, {}, false)};
     const std::vector<XCScheme::TestPlanReference> plans{
         XCScheme::TestPlanReference("container:P.xctestplan", true)};
     const TestAction test("Beta", reference("Macro"), testables, plans, pre, post, "debugger", "launcher",
