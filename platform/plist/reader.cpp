@@ -101,7 +101,8 @@ struct OpenFile {
 
 std::string readFile(const std::filesystem::path& path, std::size_t limit) {
     OpenFile file(path, limit);
-    std::string out(file.sizeHint, '\0');
+    // One byte more than the file holds, so that the end is seen without growing (and copying) the room.
+    std::string out(file.sizeHint + 1, '\0');
     const std::size_t used =
         file.readAll(out, [](std::string& text, std::size_t, std::size_t size) { text.resize(size); }, path);
     out.resize(used);
@@ -112,8 +113,8 @@ FileBytes readFileBytes(const std::filesystem::path& path, std::size_t limit) {
     OpenFile file(path, limit);
     FileBytes out;
     // The room is not cleared first: the file fills it.
-    out.data_ = std::make_unique_for_overwrite<char[]>(file.sizeHint);
-    out.size_ = file.sizeHint;
+    out.data_ = std::make_unique_for_overwrite<char[]>(file.sizeHint + 1);
+    out.size_ = file.sizeHint + 1;
     const auto grow = [](FileBytes& bytes, std::size_t used, std::size_t size) {
         auto larger = std::make_unique_for_overwrite<char[]>(size);
         std::memcpy(larger.get(), bytes.data_.get(), used);
