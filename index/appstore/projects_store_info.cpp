@@ -44,7 +44,7 @@ ProjectsStoreInfo::ProjectsStoreInfo()
     if (!file)
         return;
     try {
-        for (auto& [key, info] : decode(file->read())) {
+        for (auto& [key, info] : decode(file->read(kCacheReadLimit))) {
             if (isSecure(info.url))
                 storeURLsMap_.emplace(key, std::move(info));
         }

@@ -23,9 +23,12 @@ public:
     /// The one cache of the process, made on first use (thread-safely) and kept for the process.
     static ProjectsStoreInfo& shared();
 
-    /// Reads the cache file (see `cacheFileURL`); a file that is missing, unreadable or not a JSON
-    /// object of entries leaves the map empty. Entries whose store page is not an https address
-    /// are left out.
+    /// The most the cache file is read to: some thousand times what any user's entries take.
+    static constexpr std::size_t kCacheReadLimit = std::size_t{64} << 20;
+
+    /// Reads the cache file (see `cacheFileURL`); a file that is missing, unreadable (no regular
+    /// file, or past `kCacheReadLimit`) or not a JSON object of entries leaves the map empty. Entries whose
+    /// store page is not an https address are left out.
     ProjectsStoreInfo();
     ProjectsStoreInfo(const ProjectsStoreInfo&) = delete;
     ProjectsStoreInfo& operator=(const ProjectsStoreInfo&) = delete;

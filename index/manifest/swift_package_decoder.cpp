@@ -81,7 +81,7 @@ bool SwiftPackageDecoder::isURL(std::string_view text) {
 }
 
 SwiftPackageDecoder::Package SwiftPackageDecoder::decode(const files::Path& path) {
-    return decodeBytes(path.read());
+    return decodeBytes(path.read(kManifestReadLimit));
 }
 
 SwiftPackageDecoder::Package SwiftPackageDecoder::decodeBytes(std::string bytes) {

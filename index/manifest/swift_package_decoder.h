@@ -36,9 +36,13 @@ public:
         friend bool operator==(const Package&, const Package&) = default;
     };
 
+    /// The most a manifest is read to: far beyond any package's, while a file that never ends stops.
+    static constexpr std::size_t kManifestReadLimit = std::size_t{16} << 20;
+
     /// Reads the manifest at `path`. Throws std::system_error (naming the path) when the file
-    /// cannot be read, Error(noPackage) when it holds no usable `Package` call. Text that is not
-    /// Swift still yields whatever the parser's tree holds.
+    /// cannot be read (also when it is no regular file, or past `kManifestReadLimit`), Error(noPackage) when
+    /// it holds no usable `Package` call. Text that is not Swift still yields whatever the parser's tree
+    /// holds.
     static Package decode(const files::Path& path);
 
     /// The same for a manifest's bytes: Error(noPackage) also for bytes that are not UTF-8.

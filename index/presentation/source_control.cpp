@@ -12,6 +12,9 @@ namespace orvanta {
 
 namespace {
 
+/// A "HEAD" holds one line naming a branch or a commit; anything near this size is no git's.
+constexpr std::size_t kHeadReadLimit = std::size_t{64} << 10;
+
 // The text of a file as the platform reads it with a detected encoding: a byte-order mark names
 // UTF-16 or UTF-8, otherwise the bytes must be UTF-8.
 std::optional<QString> textOf(const std::string& bytes) {
@@ -62,7 +65,7 @@ std::optional<std::string> gitDirectoryAround(const std::string& path) {
 std::optional<std::string> branchNameIn(const std::string& gitDirectory) {
     std::string bytes;
     try {
-        bytes = files::Path(appendingPathComponent(gitDirectory, "HEAD")).read();
+        bytes = files::Path(appendingPathComponent(gitDirectory, "HEAD")).read(kHeadReadLimit);
     } catch (const std::exception&) {
         return std::nullopt;
     }

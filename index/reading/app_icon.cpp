@@ -16,13 +16,12 @@ namespace {
 
 constexpr std::string_view kAppIconSetting = "ASSETCATALOG_COMPILER_APPICON_NAME";
 
-/// Plain joining with one separator between the parts: a name from a file that begins with "/" is
-/// still joined to the folder, never put in its place.
+constexpr std::size_t kContentsReadLimit = std::size_t{16} << 20;
+
+/// Joins a folder and a plain name (see files::isPlainName) with one separator.
 std::string joined(std::string_view folder, std::string_view name) {
     while (folder.size() > 1 && folder.back() == '/')
         folder.remove_suffix(1);
-    while (!name.empty() && name.front() == '/')
-        name.remove_prefix(1);
     std::string path(folder);
     if (path.empty() || path.back() != '/')
         path += '/';
@@ -66,13 +65,18 @@ std::optional<std::string> appIconName(const loomfile::PBXProject& project) {
 
 std::optional<std::string> appIconFile(const std::string& catalog, const std::string& iconName,
                                        const FileReadObserver& willRead) {
-    const std::string iconSet = joined(catalog, iconName + ".appiconset");
+    // Both names come from the user's files: one that would lead out of the catalog or the icon set
+    // ("/", "..") names no icon.
+    const std::string iconSetName = iconName + ".appiconset";
+    if (!files::isPlainName(iconSetName))
+        return std::nullopt;
+    const std::string iconSet = joined(catalog, iconSetName);
     const std::string contents = joined(iconSet, "Contents.json");
     if (willRead)
         willRead(contents);
     std::string bytes;
     try {
-        bytes = files::Path(contents).read();
+        bytes = files::Path(contents).read(kContentsReadLimit);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -94,7 +98,7 @@ std::optional<std::string> appIconFile(const std::string& catalog, const std::st
                 last = value.get_ptr<const std::string*>();
         }
     }
-    if (last == nullptr)
+    if (last == nullptr || !files::isPlainName(*last))
         return std::nullopt;
     return joined(iconSet, *last);
 }

@@ -35,8 +35,9 @@ std::optional<std::string> appIconName(const loomfile::PBXTarget& target);
 std::optional<std::string> appIconName(const loomfile::PBXProject& project);
 
 /// The last file named in "<catalog>/<iconName>.appiconset/Contents.json", joined to the icon-set
-/// folder; none when the file cannot be read, is not JSON, or its "images" are not a list of
-/// objects of texts only.
+/// folder; none when the file cannot be read (it is not a regular file, or holds more than 16 MiB),
+/// is not JSON, or its "images" are not a list of objects of texts only, and none when the icon-set
+/// name or that file name is not a plain name (it holds "/", or is "..").
 std::optional<std::string> appIconFile(const std::string& catalog, const std::string& iconName,
                                        const FileReadObserver& willRead = {});
 

@@ -212,21 +212,80 @@ bool Path::isDirectory() const {
     return !text_.empty() && ::stat(text_.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string Path::read() const {
-    const int fd = ::open(text_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throwErrno(errno, text_);
-    std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        throwErrno(EISDIR, text_);
+namespace {
+
+std::string sizeText(std::size_t bytes) {
+    static constexpr const char* kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
+    std::size_t unit = 0;
+    while (unit + 1 < std::size(kUnits) && bytes >= 1024 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
     }
-    out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+    return std::to_string(bytes) + " " + kUnits[unit];
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "of an unknown kind";
+}
+
+} // namespace
+
+FileRefused::FileRefused(int code, const std::string& path, const std::string& reason)
+    : std::system_error(code, std::generic_category(), path), text_(path + ": " + reason) {}
+
+void refuseLargerThan(const std::string& path, std::size_t limit) {
+    throw FileRefused(EFBIG, path, "larger than " + sizeText(limit));
+}
+
+int openRegularFile(const std::string& path, std::size_t limit, std::size_t& size) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throwErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throwErrno(error, path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode))
+            throwErrno(EISDIR, path);
+        throw FileRefused(EINVAL, path, std::string("not a regular file but ") + kindOf(st.st_mode));
+    }
+    // The size is a hint only: the file may change while it is read, and those of /proc report zero.
+    size = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    if (size > limit) {
+        ::close(fd);
+        refuseLargerThan(path, limit);
+    }
+    return fd;
+}
+
+std::string Path::read(std::size_t limit) const {
+    std::size_t size = 0;
+    const int fd = openRegularFile(text_, limit, size);
+    std::string out;
+    out.resize(size);
     std::size_t used = 0;
     for (;;) {
-        if (used == out.size())
-            out.resize(out.size() < 4096 ? used + 4096 : out.size() * 2);
+        if (used == out.size()) {
+            if (used > limit) {
+                ::close(fd);
+                refuseLargerThan(text_, limit);
+            }
+            // One byte past the bound is enough to tell a file that goes on.
+            out.resize(std::min(out.size() < 4096 ? used + 4096 : out.size() * 2, limit + 1));
+        }
         const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n < 0) {
             if (errno == EINTR)
@@ -240,12 +299,14 @@ std::string Path::read() const {
         used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    if (used > limit)
+        refuseLargerThan(text_, limit);
     out.resize(used);
     return out;
 }
 
-std::string Path::readText() const {
-    std::string text = read();
+std::string Path::readText(std::size_t limit) const {
+    std::string text = read(limit);
     if (!isValidUTF8(text))
         throwErrno(EILSEQ, text_);
     return text;

@@ -7,9 +7,35 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace files {
+
+/// The most a file is read to when its caller names no smaller bound: far beyond any real project
+/// file, yet finite, so that a file that never ends cannot take all memory.
+inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
+
+/// A file that was refused for reading: it is not a regular file (after following links), or it holds
+/// more than its kind may. The code is EINVAL or EFBIG; `what()` names the path and the reason.
+class FileRefused : public std::system_error {
+public:
+    FileRefused(int code, const std::string& path, const std::string& reason);
+    const char* what() const noexcept override { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
+
+/// Opens a file for reading without ever blocking: a FIFO or a device opens at once and is refused
+/// by the one fstat that follows, as is a folder (EISDIR) and a file larger than `limit`. Gives the
+/// descriptor, which the caller closes, and sets `size` to the size the file reports (zero for the
+/// files of /proc, which must still be read to their end within `limit`). Throws std::system_error
+/// naming the path.
+int openRegularFile(const std::string& path, std::size_t limit, std::size_t& size);
+
+/// Throws FileRefused for a file found larger than `limit` while it was read.
+[[noreturn]] void refuseLargerThan(const std::string& path, std::size_t limit);
 
 /// A file path held as its text. Cheap to copy; compares and hashes by text. Operations that touch
 /// the file system throw std::system_error (naming the path) on failure.
@@ -55,11 +81,11 @@ public:
     bool exists() const;
     bool isDirectory() const;
 
-    /// The whole file.
-    std::string read() const;
+    /// The whole regular file, of at most `limit` bytes (see openRegularFile).
+    std::string read(std::size_t limit = kReadLimit) const;
     /// The whole file as UTF-8 text; bytes that are not valid UTF-8 throw std::system_error
     /// (EILSEQ, naming the path).
-    std::string readText() const;
+    std::string readText(std::size_t limit = kReadLimit) const;
     /// Writes the bytes. With `atomic`, writes a temporary file beside the target and renames it
     /// into place, so the old file stays whole until the new one is complete.
     void write(std::string_view bytes, bool atomic = false) const;

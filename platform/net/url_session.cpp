@@ -58,6 +58,8 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string body;
+    /// Set when the body went past the request's maximum and the transfer was stopped.
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -67,9 +69,16 @@ struct Transfer {
     }
 };
 
+// curl hands over the body after undoing its content coding, so the bound holds for the bytes kept.
 size_t appendBody(char* bytes, size_t size, size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(bytes, size * count);
-    return size * count;
+    Transfer& t = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    if (length > t.request.maximumBodySize - t.body.size()) {
+        t.tooLarge = true;
+        return CURL_WRITEFUNC_ERROR; // any count but `length` stops the transfer
+    }
+    t.body.append(bytes, length);
+    return length;
 }
 
 // Returns false when the handle could not be made; the caller then fails the task.
@@ -120,6 +129,13 @@ void complete(Transfer& t, std::optional<std::string> data, std::optional<HTTPUR
 }
 
 void finish(Transfer& t, CURLcode result) {
+    if (t.tooLarge) {
+        complete(t, std::nullopt, std::nullopt,
+                 URLError{URLError::Code::dataLengthExceedsMaximum,
+                          "The body of the answer is longer than " +
+                              std::to_string(t.request.maximumBodySize) + " bytes."});
+        return;
+    }
     if (result != CURLE_OK) {
         std::string description = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
         complete(t, std::nullopt, std::nullopt, URLError{codeFor(result), std::move(description)});
@@ -192,7 +208,11 @@ private:
                 if (!node.empty())
                     finish(*node.mapped(), result);
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            // Woken for curl's own next deadline too, so a time-out ends its transfer on time.
+            long wait = 1000;
+            if (curl_multi_timeout(multi_, &wait) != CURLM_OK || wait < 0 || wait > 1000)
+                wait = 1000;
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait), nullptr);
         }
     }
 

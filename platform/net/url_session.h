@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,9 @@ struct URLRequest {
     std::string httpBody;
     /// The whole exchange, connecting included, must end within this time.
     std::chrono::milliseconds timeoutInterval{60000};
+    /// The most body bytes taken, counted after any content coding is undone (so a small
+    /// compressed answer cannot swell past it); a longer body fails the task.
+    std::size_t maximumBodySize = std::size_t{64} << 20;
 };
 
 /// The part of an HTTP answer that arrived before the body.
@@ -32,6 +36,7 @@ struct URLError {
         cannotConnectToHost,
         timedOut,
         networkConnectionLost,
+        dataLengthExceedsMaximum,
         secureConnectionFailed,
         unknown
     };

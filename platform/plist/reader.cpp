@@ -1,8 +1,10 @@
 // Format detection, the parse error, whole-file reading and the shared position helpers.
 #include "platform/plist/reader.h"
 
+#include "platform/fs/path.h"
 #include "platform/plist/reader_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,21 +56,13 @@ Document parseDocument(std::string_view bytes, const ParseOptions& options) {
 
 namespace {
 
-/// An open file, closed when it goes.
+/// An open regular file of at most `limit` bytes, closed when it goes.
 struct OpenFile {
     int fd;
     std::size_t sizeHint;
-    explicit OpenFile(const std::filesystem::path& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-        if (fd < 0)
-            throw std::system_error(errno, std::generic_category(), path.string());
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-            ::close(fd);
-            throw std::system_error(error, std::generic_category(), path.string());
-        }
-        // The size is a hint only: the file may change while it is read, and pipes report zero.
-        sizeHint = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::size_t limit;
+    OpenFile(const std::filesystem::path& path, std::size_t limit_) : limit(limit_) {
+        fd = files::openRegularFile(path.native(), limit, sizeHint);
     }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
@@ -80,16 +74,24 @@ struct OpenFile {
     std::size_t readAll(Buffer& buffer, Grow grow, const std::filesystem::path& path) {
         std::size_t used = 0;
         for (;;) {
-            if (used == buffer.size())
-                grow(buffer, used, buffer.size() < 4096 ? 4096 + used : buffer.size() * 2);
+            if (used == buffer.size()) {
+                if (used > limit)
+                    files::refuseLargerThan(path.native(), limit);
+                // One byte past the bound is enough to tell a file that goes on.
+                grow(buffer, used,
+                     std::min(buffer.size() < 4096 ? 4096 + used : buffer.size() * 2, limit + 1));
+            }
             const ssize_t n = ::read(fd, buffer.data() + used, buffer.size() - used);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
                 throw std::system_error(errno, std::generic_category(), path.string());
             }
-            if (n == 0)
+            if (n == 0) {
+                if (used > limit)
+                    files::refuseLargerThan(path.native(), limit);
                 return used;
+            }
             used += static_cast<std::size_t>(n);
         }
     }
@@ -97,8 +99,8 @@ struct OpenFile {
 
 } // namespace
 
-std::string readFile(const std::filesystem::path& path) {
-    OpenFile file(path);
+std::string readFile(const std::filesystem::path& path, std::size_t limit) {
+    OpenFile file(path, limit);
     // One byte more than the file holds, so that the end is seen without growing (and copying) the room.
     std::string out(file.sizeHint + 1, '\0');
     const std::size_t used =
@@ -107,8 +109,8 @@ std::string readFile(const std::filesystem::path& path) {
     return out;
 }
 
-FileBytes readFileBytes(const std::filesystem::path& path) {
-    OpenFile file(path);
+FileBytes readFileBytes(const std::filesystem::path& path, std::size_t limit) {
+    OpenFile file(path, limit);
     FileBytes out;
     // The room is not cleared first: the file fills it.
     out.data_ = std::make_unique_for_overwrite<char[]>(file.sizeHint + 1);

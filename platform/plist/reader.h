@@ -62,8 +62,14 @@ Value parseText(std::string_view bytes, const ParseOptions& options = {});
 Value parseXML(std::string_view bytes);
 Value parseBinary(std::string_view bytes);
 
-/// Reads a whole file into memory. Throws std::system_error (with the path) when it cannot.
-std::string readFile(const std::filesystem::path& path);
+/// The most a property-list file is read to unless its caller names a bound: far beyond any real
+/// project file, yet finite.
+inline constexpr std::size_t kFileReadLimit = std::size_t{1} << 30;
+
+/// Reads a whole regular file of at most `limit` bytes into memory, never blocking on a FIFO or a
+/// device. Throws std::system_error (with the path) when it cannot: a folder is EISDIR, a file that
+/// is not regular EINVAL and one past the bound EFBIG.
+std::string readFile(const std::filesystem::path& path, std::size_t limit = kFileReadLimit);
 
 /// A whole file's bytes in a buffer that was not cleared before the file filled it.
 class FileBytes {
@@ -73,12 +79,12 @@ public:
     std::size_t size() const { return size_; }
 
 private:
-    friend FileBytes readFileBytes(const std::filesystem::path& path);
+    friend FileBytes readFileBytes(const std::filesystem::path& path, std::size_t limit);
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
 };
 
 /// `readFile` without clearing the room first, for callers that only view the bytes.
-FileBytes readFileBytes(const std::filesystem::path& path);
+FileBytes readFileBytes(const std::filesystem::path& path, std::size_t limit = kFileReadLimit);
 
 } // namespace plist

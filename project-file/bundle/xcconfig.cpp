@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <numeric>
 #include <pcre2.h>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -227,16 +228,61 @@ struct IncludeCycle : std::exception {
 
 } // namespace
 
-/// The files being read, from the outermost to the innermost.
+/// One read of a configuration and everything it includes. A file included several times is parsed
+/// once, as long as parsing it again could give nothing else: what a file gives depends only on its
+/// text and on which of the files its includes reach were already being read further up (those
+/// includes are cut as cycles). So a file's result is kept with the files its reading asked about
+/// and which of them were open above it, and serves again wherever exactly those are open.
 struct XCConfig::Reading {
-    std::vector<std::string> open;
+    struct Frame {
+        int identity;
+        /// The files (by identity) whose openness the reading of this file and its includes asked.
+        std::unordered_set<int> asked;
+    };
+    struct Done {
+        std::shared_ptr<XCConfig> config;
+        std::unordered_set<int> asked;
+        /// Of `asked`, those that were open above the file when it was read.
+        std::vector<int> openAbove;
+    };
+
+    std::unordered_map<std::string, int> identities;
+    /// The files being read, from the outermost to the innermost.
+    std::vector<Frame> open;
+    /// By the path as it was given (includes are found beside it, so its spelling counts).
+    std::unordered_map<std::string, Done> done;
+
+    int identityOf(const Path& path) {
+        return identities.try_emplace(identity(path), static_cast<int>(identities.size())).first->second;
+    }
+    bool isOpen(int file) const {
+        return std::any_of(open.begin(), open.end(),
+                           [file](const Frame& frame) { return frame.identity == file; });
+    }
+    /// Whether a kept result would come out the same if its file were read again now.
+    bool holds(const Done& kept) const {
+        std::size_t openAndAsked = 0;
+        for (const Frame& frame : open) {
+            if (!kept.asked.contains(frame.identity))
+                continue;
+            if (std::find(kept.openAbove.begin(), kept.openAbove.end(), frame.identity) ==
+                kept.openAbove.end())
+                return false;
+            ++openAndAsked;
+        }
+        return openAndAsked == kept.openAbove.size();
+    }
+    void askedAbout(const std::unordered_set<int>& files) {
+        if (!open.empty())
+            open.back().asked.insert(files.begin(), files.end());
+    }
 };
 
 XCConfig::XCConfig(const Path& path, const std::optional<Path>& projectPath) {
     if (!path.exists())
         throw XCConfigError::notFound(path);
     Reading reading;
-    reading.open.push_back(identity(path));
+    reading.open.push_back({reading.identityOf(path), {}});
     load(path, projectPath, reading);
 }
 
@@ -247,21 +293,42 @@ std::shared_ptr<XCConfig> XCConfig::read(const Path& path, const std::optional<P
                                          Reading& reading) {
     if (!path.exists())
         throw XCConfigError::notFound(path);
-    std::string key = identity(path);
-    if (std::find(reading.open.begin(), reading.open.end(), key) != reading.open.end())
+    const int file = reading.identityOf(path);
+    reading.open.back().asked.insert(file);
+    if (reading.isOpen(file))
         throw IncludeCycle();
-    reading.open.push_back(std::move(key));
+    if (const auto kept = reading.done.find(path.string());
+        kept != reading.done.end() && reading.holds(kept->second)) {
+        reading.askedAbout(kept->second.asked);
+        return kept->second.config;
+    }
+    reading.open.push_back({file, {}});
+    // The files asked about leave with the frame, whether the file was read or failed.
     struct Pop {
         Reading& reading;
-        ~Pop() { reading.open.pop_back(); }
-    } pop{reading};
+        std::unordered_set<int> asked;
+        ~Pop() { reading.askedAbout(asked); }
+    } pop{reading, {}};
     std::shared_ptr<XCConfig> config(new XCConfig());
-    config->load(path, projectPath, reading);
+    try {
+        config->load(path, projectPath, reading);
+    } catch (...) {
+        pop.asked = std::move(reading.open.back().asked);
+        reading.open.pop_back();
+        throw;
+    }
+    Reading::Done done{config, std::move(reading.open.back().asked), {}};
+    reading.open.pop_back();
+    for (const Reading::Frame& frame : reading.open)
+        if (done.asked.contains(frame.identity))
+            done.openAbove.push_back(frame.identity);
+    pop.asked = done.asked;
+    reading.done.insert_or_assign(path.string(), std::move(done));
     return config;
 }
 
 void XCConfig::load(const Path& path, const std::optional<Path>& projectPath, Reading& reading) {
-    const std::string text = path.readText();
+    const std::string text = path.readText(kReadLimit);
     const std::vector<LogicalLine> lines = logicalLines(text);
     const XCConfigParser& parser = XCConfigParser::shared();
 
@@ -347,17 +414,20 @@ plist::Dictionary XCConfig::flattenedBuildSettings() const {
     // settings, then (the same way) those of the files it includes.
     std::vector<const plist::Dictionary*> tables;
     tables.push_back(&buildSettings);
+    // A configuration met again (one file included several times is one configuration) adds nothing:
+    // its tables and those below it are all in the sequence already, and earlier tables win.
     struct Walk {
         std::vector<const plist::Dictionary*>& tables;
+        std::unordered_set<const XCConfig*> walked;
         void operator()(const XCConfig& config) {
             for (auto include = config.includes.rbegin(); include != config.includes.rend(); ++include) {
-                if (!include->config)
+                if (!include->config || !walked.insert(include->config.get()).second)
                     continue;
                 tables.push_back(&include->config->buildSettings);
                 (*this)(*include->config);
             }
         }
-    } walk{tables};
+    } walk{tables, {}};
     walk(*this);
 
     std::vector<plist::Dictionary::Entry> entries;
@@ -429,18 +499,33 @@ void XCConfig::write(const Path& path, bool /*override*/) {
     path.write(text(), /*atomic=*/true);
 }
 
-bool operator==(const XCConfig& a, const XCConfig& b) {
-    if (a.includes.size() != b.includes.size())
+namespace {
+
+/// Equality with the pairs already found equal remembered: a configuration included several times
+/// is compared once.
+bool equal(const XCConfig& a, const XCConfig& b,
+           std::set<std::pair<const XCConfig*, const XCConfig*>>& same) {
+    if (&a == &b || same.contains({&a, &b}))
+        return true;
+    if (a.includes.size() != b.includes.size() || !(a.buildSettings == b.buildSettings))
         return false;
     for (std::size_t i = 0; i < a.includes.size(); ++i) {
         const XCConfig::Include& x = a.includes[i];
         const XCConfig::Include& y = b.includes[i];
         if (x.include != y.include)
             return false;
-        if (x.config != y.config && (!x.config || !y.config || !(*x.config == *y.config)))
+        if (x.config != y.config && (!x.config || !y.config || !equal(*x.config, *y.config, same)))
             return false;
     }
-    return a.buildSettings == b.buildSettings;
+    same.insert({&a, &b});
+    return true;
+}
+
+} // namespace
+
+bool operator==(const XCConfig& a, const XCConfig& b) {
+    std::set<std::pair<const XCConfig*, const XCConfig*>> same;
+    return equal(a, b, same);
 }
 
 } // namespace loomfile

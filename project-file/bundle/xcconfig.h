@@ -34,7 +34,11 @@ public:
         friend bool operator==(const KeptLine&, const KeptLine&) = default;
     };
 
-    /// The includes that resolved, in line order.
+    /// The most a configuration file is read to: far beyond any real one.
+    static constexpr std::size_t kReadLimit = std::size_t{16} << 20;
+
+    /// The includes that resolved, in line order. A file included several times in one read is one
+    /// configuration, shared by its includes, as long as reading it again would give the same.
     std::vector<Include> includes;
     /// The file's own settings in the order their keys first appeared; values read from a file are
     /// texts. A key written twice keeps its first place and takes its last value.
@@ -48,7 +52,8 @@ public:
     /// one after "//" (commented out) or inside a setting's value. A line ending in white space and a
     /// backslash continues on the next line.
     /// Throws XCConfigError when nothing is at `path`, std::system_error when the file cannot be read
-    /// or is not UTF-8, XCConfigLineError when a line defeats the patterns' limits.
+    /// (also when it is no regular file or holds more than `kReadLimit`) or is not UTF-8,
+    /// XCConfigLineError when a line defeats the patterns' limits.
     XCConfig(const Path& path, const std::optional<Path>& projectPath);
     XCConfig(std::vector<Include> includes, plist::Dictionary buildSettings);
 

@@ -80,9 +80,12 @@ BuildAction::Entry::Entry(const xml::Element& xmlElement) {
     readAttributes(kBuildActionEntryAttributes, *this, xmlElement);
     const xml::Element reference = xmlElement.child("BuildableReference");
     autocreatedTestPlanReference = xmlElement.child("AutocreatedTestPlanReference").found();
-    // An entry of the test plan the IDE creates by itself names no buildable; any other entry must
-    // (an absent reference fails with its missing "BuildableIdentifier").
-    if (reference || !autocreatedTestPlanReference)
+    if (const xml::Element plan = xmlElement.child("TestPlanReference"))
+        testPlanReference = TestPlanReference(plan);
+    // An entry of a test plan (the one the IDE creates by itself, or a test-plan file) names no
+    // buildable; any other entry must (an absent reference fails with its missing
+    // "BuildableIdentifier").
+    if (reference || (!autocreatedTestPlanReference && !testPlanReference))
         buildableReference = BuildableReference(reference);
 }
 
@@ -91,13 +94,15 @@ xml::Element BuildAction::Entry::makeElement(const xml::Element& parent) const {
         appendElement(parent, "BuildActionEntry", kBuildActionEntryAttributes, *this);
     if (autocreatedTestPlanReference)
         element.append("AutocreatedTestPlanReference");
+    appendIfSet(testPlanReference, element);
     appendIfSet(buildableReference, element);
     return element;
 }
 
 bool operator==(const BuildAction::Entry& a, const BuildAction::Entry& b) {
     return a.buildableReference == b.buildableReference && a.buildFor == b.buildFor &&
-           a.autocreatedTestPlanReference == b.autocreatedTestPlanReference;
+           a.autocreatedTestPlanReference == b.autocreatedTestPlanReference &&
+           a.testPlanReference == b.testPlanReference;
 }
 
 BuildAction::BuildAction(std::vector<Entry> entries, std::vector<ExecutionAction> pre,
@@ -132,6 +137,40 @@ bool operator==(const BuildAction& a, const BuildAction& b) {
 }
 
 // Test action.
+
+TestAction::TestAction(std::string buildConfiguration_, std::optional<BuildableReference> macroExpansion_,
+                       std::vector<TestableReference> testables_,
+                       std::optional<std::vector<TestPlanReference>> testPlans_,
+                       std::vector<ExecutionAction> preActions_, std::vector<ExecutionAction> postActions_,
+                       std::string selectedDebuggerIdentifier_, std::string selectedLauncherIdentifier_,
+                       bool shouldUseLaunchSchemeArgsEnv_, bool codeCoverageEnabled_,
+                       std::vector<BuildableReference> codeCoverageTargets_,
+                       std::optional<bool> onlyGenerateCoverageForSpecifiedTargets_,
+                       bool enableAddressSanitizer_, bool enableASanStackUseAfterReturn_,
+                       bool enableThreadSanitizer_, bool enableUBSanitizer_, bool disableMainThreadChecker_,
+                       std::vector<AdditionalOption> additionalOptions_,
+                       std::optional<CommandLineArguments> commandlineArguments_,
+                       std::optional<std::vector<EnvironmentVariable>> environmentVariables_,
+                       std::optional<std::string> language_, std::optional<std::string> region_,
+                       std::optional<AttachmentLifetime> systemAttachmentLifetime_,
+                       std::optional<AttachmentLifetime> userAttachmentLifetime_,
+                       std::optional<std::string> customLLDBInitFile_)
+    : SerialAction{std::move(preActions_), std::move(postActions_)}, testables(std::move(testables_)),
+      testPlans(std::move(testPlans_)), codeCoverageTargets(std::move(codeCoverageTargets_)),
+      buildConfiguration(std::move(buildConfiguration_)),
+      selectedDebuggerIdentifier(std::move(selectedDebuggerIdentifier_)),
+      selectedLauncherIdentifier(std::move(selectedLauncherIdentifier_)),
+      shouldUseLaunchSchemeArgsEnv(shouldUseLaunchSchemeArgsEnv_), codeCoverageEnabled(codeCoverageEnabled_),
+      onlyGenerateCoverageForSpecifiedTargets(onlyGenerateCoverageForSpecifiedTargets_),
+      enableAddressSanitizer(enableAddressSanitizer_),
+      enableASanStackUseAfterReturn(enableASanStackUseAfterReturn_),
+      enableThreadSanitizer(enableThreadSanitizer_), enableUBSanitizer(enableUBSanitizer_),
+      disableMainThreadChecker(disableMainThreadChecker_), macroExpansion(std::move(macroExpansion_)),
+      additionalOptions(std::move(additionalOptions_)),
+      commandlineArguments(std::move(commandlineArguments_)),
+      environmentVariables(std::move(environmentVariables_)), language(std::move(language_)),
+      region(std::move(region_)), systemAttachmentLifetime(systemAttachmentLifetime_),
+      userAttachmentLifetime(userAttachmentLifetime_), customLLDBInitFile(std::move(customLLDBInitFile_)) {}
 
 TestAction::TestAction(const xml::Element& xmlElement) {
     readAttributes(kTestActionAttributes, *this, xmlElement);
@@ -172,6 +211,56 @@ bool operator==(const TestAction& a, const TestAction& b) {
 }
 
 // Launch action.
+
+LaunchAction::LaunchAction(
+    std::optional<Runnable> runnable_, std::string buildConfiguration_,
+    std::vector<ExecutionAction> preActions_, std::vector<ExecutionAction> postActions_,
+    std::optional<BuildableReference> macroExpansion_, std::string selectedDebuggerIdentifier_,
+    std::string selectedLauncherIdentifier_, Style launchStyle_, std::optional<bool> askForAppToLaunch_,
+    std::optional<PathRunnable> pathRunnable_, std::optional<std::string> customWorkingDirectory_,
+    bool useCustomWorkingDirectory_, bool ignoresPersistentStateOnLaunch_, bool debugDocumentVersioning_,
+    std::string debugServiceExtension_, bool allowLocationSimulation_,
+    std::optional<LocationScenarioReference> locationScenarioReference_,
+    GPUFrameCaptureMode enableGPUFrameCaptureMode_, GPUValidationMode enableGPUValidationMode_,
+    bool enableAddressSanitizer_, bool enableASanStackUseAfterReturn_, bool enableThreadSanitizer_,
+    bool stopOnEveryThreadSanitizerIssue_, bool enableUBSanitizer_, bool stopOnEveryUBSanitizerIssue_,
+    bool disableMainThreadChecker_, bool disablePerformanceAntipatternChecker_,
+    bool stopOnEveryMainThreadCheckerIssue_, std::vector<AdditionalOption> additionalOptions_,
+    std::optional<CommandLineArguments> commandlineArguments_,
+    std::optional<std::vector<EnvironmentVariable>> environmentVariables_,
+    std::optional<std::string> language_, std::optional<std::string> region_,
+    std::optional<std::string> launchAutomaticallySubstyle_,
+    std::optional<StoreKitConfigurationFileReference> storeKitConfigurationFileReference_,
+    std::optional<std::string> customLaunchCommand_, std::optional<std::string> customLLDBInitFile_)
+    : SerialAction{std::move(preActions_), std::move(postActions_)}, runnable(std::move(runnable_)),
+      macroExpansion(std::move(macroExpansion_)),
+      selectedDebuggerIdentifier(std::move(selectedDebuggerIdentifier_)),
+      selectedLauncherIdentifier(std::move(selectedLauncherIdentifier_)),
+      buildConfiguration(std::move(buildConfiguration_)), launchStyle(launchStyle_),
+      askForAppToLaunch(askForAppToLaunch_), pathRunnable(std::move(pathRunnable_)),
+      customWorkingDirectory(std::move(customWorkingDirectory_)),
+      useCustomWorkingDirectory(useCustomWorkingDirectory_),
+      ignoresPersistentStateOnLaunch(ignoresPersistentStateOnLaunch_),
+      debugDocumentVersioning(debugDocumentVersioning_),
+      debugServiceExtension(std::move(debugServiceExtension_)),
+      allowLocationSimulation(allowLocationSimulation_),
+      locationScenarioReference(std::move(locationScenarioReference_)),
+      enableGPUFrameCaptureMode(enableGPUFrameCaptureMode_),
+      enableGPUValidationMode(enableGPUValidationMode_), enableAddressSanitizer(enableAddressSanitizer_),
+      enableASanStackUseAfterReturn(enableASanStackUseAfterReturn_),
+      enableThreadSanitizer(enableThreadSanitizer_),
+      stopOnEveryThreadSanitizerIssue(stopOnEveryThreadSanitizerIssue_),
+      enableUBSanitizer(enableUBSanitizer_), stopOnEveryUBSanitizerIssue(stopOnEveryUBSanitizerIssue_),
+      disableMainThreadChecker(disableMainThreadChecker_),
+      disablePerformanceAntipatternChecker(disablePerformanceAntipatternChecker_),
+      stopOnEveryMainThreadCheckerIssue(stopOnEveryMainThreadCheckerIssue_),
+      additionalOptions(std::move(additionalOptions_)),
+      commandlineArguments(std::move(commandlineArguments_)),
+      environmentVariables(std::move(environmentVariables_)), language(std::move(language_)),
+      region(std::move(region_)), launchAutomaticallySubstyle(std::move(launchAutomaticallySubstyle_)),
+      storeKitConfigurationFileReference(std::move(storeKitConfigurationFileReference_)),
+      customLaunchCommand(std::move(customLaunchCommand_)),
+      customLLDBInitFile(std::move(customLLDBInitFile_)) {}
 
 LaunchAction::LaunchAction(const xml::Element& xmlElement) {
     readAttributes(kLaunchActionAttributes, *this, xmlElement);
@@ -214,6 +303,29 @@ bool operator==(const LaunchAction& a, const LaunchAction& b) {
 }
 
 // Profile action.
+
+ProfileAction::ProfileAction(
+    std::optional<Runnable> runnable_, std::string buildConfiguration_,
+    std::vector<ExecutionAction> preActions_, std::vector<ExecutionAction> postActions_,
+    std::optional<BuildableReference> macroExpansion_, bool shouldUseLaunchSchemeArgsEnv_,
+    std::string savedToolIdentifier_, bool ignoresPersistentStateOnLaunch_,
+    std::optional<std::string> customWorkingDirectory_, bool useCustomWorkingDirectory_,
+    bool debugDocumentVersioning_, std::optional<bool> askForAppToLaunch_,
+    std::optional<CommandLineArguments> commandlineArguments_,
+    std::optional<std::vector<EnvironmentVariable>> environmentVariables_,
+    bool enableTestabilityWhenProfilingTests_, std::optional<std::string> launchAutomaticallySubstyle_)
+    : SerialAction{std::move(preActions_), std::move(postActions_)}, runnable(std::move(runnable_)),
+      buildConfiguration(std::move(buildConfiguration_)),
+      shouldUseLaunchSchemeArgsEnv(shouldUseLaunchSchemeArgsEnv_),
+      savedToolIdentifier(std::move(savedToolIdentifier_)),
+      ignoresPersistentStateOnLaunch(ignoresPersistentStateOnLaunch_),
+      customWorkingDirectory(std::move(customWorkingDirectory_)),
+      useCustomWorkingDirectory(useCustomWorkingDirectory_),
+      debugDocumentVersioning(debugDocumentVersioning_), askForAppToLaunch(askForAppToLaunch_),
+      commandlineArguments(std::move(commandlineArguments_)),
+      environmentVariables(std::move(environmentVariables_)), macroExpansion(std::move(macroExpansion_)),
+      enableTestabilityWhenProfilingTests(enableTestabilityWhenProfilingTests_),
+      launchAutomaticallySubstyle(std::move(launchAutomaticallySubstyle_)) {}
 
 ProfileAction::ProfileAction(const xml::Element& xmlElement) {
     readAttributes(kProfileActionAttributes, *this, xmlElement);
@@ -276,6 +388,58 @@ xml::Element ArchiveAction::makeElement(const xml::Element& parent) const {
 bool operator==(const ArchiveAction& a, const ArchiveAction& b) {
     return static_cast<const SerialAction&>(a) == static_cast<const SerialAction&>(b) &&
            xf::equal(kArchiveActionAttributes, a, b);
+}
+
+// Raw values, from the same texts the tables read and write.
+
+namespace {
+
+template <class E> std::string_view rawText(E value) {
+    return xf::EnumTexts<E>::texts[static_cast<std::size_t>(value)];
+}
+
+template <class E> std::optional<E> caseOf(std::string_view text) {
+    std::size_t index = 0;
+    for (const std::string_view raw : xf::EnumTexts<E>::texts) {
+        if (raw == text)
+            return static_cast<E>(index);
+        ++index;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view rawValue(LaunchAction::Style value) {
+    return rawText(value);
+}
+std::string_view rawValue(LaunchAction::GPUFrameCaptureMode value) {
+    return rawText(value);
+}
+std::string_view rawValue(LaunchAction::GPUValidationMode value) {
+    return rawText(value);
+}
+std::string_view rawValue(TestAction::AttachmentLifetime value) {
+    return rawText(value);
+}
+
+template <> std::optional<LaunchAction::Style> fromRawValue<LaunchAction::Style>(std::string_view text) {
+    return caseOf<LaunchAction::Style>(text);
+}
+template <>
+std::optional<LaunchAction::GPUFrameCaptureMode>
+fromRawValue<LaunchAction::GPUFrameCaptureMode>(std::string_view text) {
+    return caseOf<LaunchAction::GPUFrameCaptureMode>(text);
+}
+template <>
+std::optional<LaunchAction::GPUValidationMode>
+fromRawValue<LaunchAction::GPUValidationMode>(std::string_view text) {
+    return caseOf<LaunchAction::GPUValidationMode>(text);
+}
+template <>
+std::optional<TestAction::AttachmentLifetime>
+fromRawValue<TestAction::AttachmentLifetime>(std::string_view text) {
+    return caseOf<TestAction::AttachmentLifetime>(text);
 }
 
 } // namespace loomfile::scheme

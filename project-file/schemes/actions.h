@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace loomfile::scheme {
@@ -26,15 +27,18 @@ struct BuildAction : SerialAction {
         Entry(std::optional<BuildableReference> buildableReference, std::vector<BuildFor> buildFor);
         /// Reads the five build-for attributes (absent or "YES": built for that action) and the
         /// buildable reference, which is required unless the entry holds the IDE's automatically
-        /// created test plan instead.
+        /// created test plan or a reference to a test-plan file instead.
         explicit Entry(const xml::Element& xmlElement);
 
-        /// Absent only for an entry of an automatically created test plan.
+        /// Absent only for an entry of an automatically created test plan or of a test-plan file.
         std::optional<BuildableReference> buildableReference;
         /// In the order read: testing, running, profiling, archiving, analyzing.
         std::vector<BuildFor> buildFor;
         /// The entry stands for the test plan the IDE creates by itself ("AutocreatedTestPlanReference").
         bool autocreatedTestPlanReference = false;
+        /// The test-plan file the entry stands for, as recent IDEs write it in place of a buildable
+        /// ("TestPlanReference", its "reference" required as in a test action's plans).
+        std::optional<TestPlanReference> testPlanReference;
 
         xml::Element makeElement(const xml::Element& parent) const;
         /// `buildFor` compares as a list: order matters.
@@ -64,6 +68,26 @@ struct TestAction : SerialAction {
     enum class AttachmentLifetime { keepAlways, keepNever };
 
     TestAction() = default;
+    /// Member-wise, in the order of the IDE's own initialiser (not the storage order); what is
+    /// left out takes the value an absent attribute or child reads as.
+    TestAction(std::string buildConfiguration, std::optional<BuildableReference> macroExpansion,
+               std::vector<TestableReference> testables = {},
+               std::optional<std::vector<TestPlanReference>> testPlans = {},
+               std::vector<ExecutionAction> preActions = {}, std::vector<ExecutionAction> postActions = {},
+               std::string selectedDebuggerIdentifier = std::string(kDefaultDebugger),
+               std::string selectedLauncherIdentifier = std::string(kDefaultLauncher),
+               bool shouldUseLaunchSchemeArgsEnv = true, bool codeCoverageEnabled = false,
+               std::vector<BuildableReference> codeCoverageTargets = {},
+               std::optional<bool> onlyGenerateCoverageForSpecifiedTargets = {},
+               bool enableAddressSanitizer = false, bool enableASanStackUseAfterReturn = false,
+               bool enableThreadSanitizer = false, bool enableUBSanitizer = false,
+               bool disableMainThreadChecker = false, std::vector<AdditionalOption> additionalOptions = {},
+               std::optional<CommandLineArguments> commandlineArguments = {},
+               std::optional<std::vector<EnvironmentVariable>> environmentVariables = {},
+               std::optional<std::string> language = {}, std::optional<std::string> region = {},
+               std::optional<AttachmentLifetime> systemAttachmentLifetime = {},
+               std::optional<AttachmentLifetime> userAttachmentLifetime = {},
+               std::optional<std::string> customLLDBInitFile = {});
     explicit TestAction(const xml::Element& xmlElement);
 
     std::vector<TestableReference> testables;
@@ -105,6 +129,36 @@ struct LaunchAction : SerialAction {
     static constexpr GPUValidationMode defaultGPUValidationMode = GPUValidationMode::enabled;
 
     LaunchAction() = default;
+    /// Member-wise, in the order of the IDE's own initialiser (not the storage order); what is
+    /// left out takes the value an absent attribute or child reads as.
+    LaunchAction(std::optional<Runnable> runnable, std::string buildConfiguration,
+                 std::vector<ExecutionAction> preActions = {}, std::vector<ExecutionAction> postActions = {},
+                 std::optional<BuildableReference> macroExpansion = {},
+                 std::string selectedDebuggerIdentifier = std::string(kDefaultDebugger),
+                 std::string selectedLauncherIdentifier = std::string(kDefaultLauncher),
+                 Style launchStyle = Style::automatic, std::optional<bool> askForAppToLaunch = {},
+                 std::optional<PathRunnable> pathRunnable = {},
+                 std::optional<std::string> customWorkingDirectory = {},
+                 bool useCustomWorkingDirectory = false, bool ignoresPersistentStateOnLaunch = false,
+                 bool debugDocumentVersioning = true,
+                 std::string debugServiceExtension = std::string(defaultDebugServiceExtension),
+                 bool allowLocationSimulation = true,
+                 std::optional<LocationScenarioReference> locationScenarioReference = {},
+                 GPUFrameCaptureMode enableGPUFrameCaptureMode = defaultGPUFrameCaptureMode,
+                 GPUValidationMode enableGPUValidationMode = defaultGPUValidationMode,
+                 bool enableAddressSanitizer = false, bool enableASanStackUseAfterReturn = false,
+                 bool enableThreadSanitizer = false, bool stopOnEveryThreadSanitizerIssue = false,
+                 bool enableUBSanitizer = false, bool stopOnEveryUBSanitizerIssue = false,
+                 bool disableMainThreadChecker = false, bool disablePerformanceAntipatternChecker = false,
+                 bool stopOnEveryMainThreadCheckerIssue = false,
+                 std::vector<AdditionalOption> additionalOptions = {},
+                 std::optional<CommandLineArguments> commandlineArguments = {},
+                 std::optional<std::vector<EnvironmentVariable>> environmentVariables = {},
+                 std::optional<std::string> language = {}, std::optional<std::string> region = {},
+                 std::optional<std::string> launchAutomaticallySubstyle = {},
+                 std::optional<StoreKitConfigurationFileReference> storeKitConfigurationFileReference = {},
+                 std::optional<std::string> customLaunchCommand = {},
+                 std::optional<std::string> customLLDBInitFile = {});
     explicit LaunchAction(const xml::Element& xmlElement);
 
     std::optional<Runnable> runnable;
@@ -150,6 +204,22 @@ struct LaunchAction : SerialAction {
 
 struct ProfileAction : SerialAction {
     ProfileAction() = default;
+    /// Member-wise, in the order of the IDE's own initialiser (not the storage order); what is
+    /// left out takes the value an absent attribute or child reads as. A BuildableProductRunnable
+    /// given as `runnable` stays of that kind, so this serves for the IDE's initialiser that takes
+    /// one as well.
+    ProfileAction(std::optional<Runnable> runnable, std::string buildConfiguration,
+                  std::vector<ExecutionAction> preActions = {}, std::vector<ExecutionAction> postActions = {},
+                  std::optional<BuildableReference> macroExpansion = {},
+                  bool shouldUseLaunchSchemeArgsEnv = true, std::string savedToolIdentifier = {},
+                  bool ignoresPersistentStateOnLaunch = false,
+                  std::optional<std::string> customWorkingDirectory = {},
+                  bool useCustomWorkingDirectory = false, bool debugDocumentVersioning = true,
+                  std::optional<bool> askForAppToLaunch = {},
+                  std::optional<CommandLineArguments> commandlineArguments = {},
+                  std::optional<std::vector<EnvironmentVariable>> environmentVariables = {},
+                  bool enableTestabilityWhenProfilingTests = true,
+                  std::optional<std::string> launchAutomaticallySubstyle = {});
     explicit ProfileAction(const xml::Element& xmlElement);
 
     std::optional<Runnable> runnable;
@@ -175,6 +245,27 @@ struct ProfileAction : SerialAction {
     xml::Element makeElement(const xml::Element& parent) const;
     friend bool operator==(const ProfileAction& a, const ProfileAction& b);
 };
+
+/// The raw texts of the enumerations, as the file writes them ("0", "1", ... and "keepAlways",
+/// "keepNever").
+std::string_view rawValue(LaunchAction::Style value);
+std::string_view rawValue(LaunchAction::GPUFrameCaptureMode value);
+std::string_view rawValue(LaunchAction::GPUValidationMode value);
+std::string_view rawValue(TestAction::AttachmentLifetime value);
+
+/// The case whose raw text is exactly `rawValue`; nothing for any other text. Given for the four
+/// enumerations above.
+template <class Enumeration> std::optional<Enumeration> fromRawValue(std::string_view rawValue);
+template <> std::optional<LaunchAction::Style> fromRawValue<LaunchAction::Style>(std::string_view rawValue);
+template <>
+std::optional<LaunchAction::GPUFrameCaptureMode>
+fromRawValue<LaunchAction::GPUFrameCaptureMode>(std::string_view rawValue);
+template <>
+std::optional<LaunchAction::GPUValidationMode>
+fromRawValue<LaunchAction::GPUValidationMode>(std::string_view rawValue);
+template <>
+std::optional<TestAction::AttachmentLifetime>
+fromRawValue<TestAction::AttachmentLifetime>(std::string_view rawValue);
 
 struct AnalyzeAction {
     AnalyzeAction() = default;

@@ -12,4 +12,5 @@ list(APPEND LOOMFILE_SCHEMES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/tests/actions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/scheme_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/scheme_management_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/corpus_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/corpus_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/attribute_rules_test.cpp)

@@ -2,6 +2,7 @@
 // server, the cache in memory and in its file, and the chain that joins them.
 #include "index/appstore/projects_app_store_controller.h"
 #include "index/preferences.h"
+#include "platform/fs/testing/unreadable_files.h"
 #include "platform/net/testing/loopback_server.h"
 #include "platform/notifications/center.h"
 
@@ -174,6 +175,17 @@ TEST_F(AppStore, ABrokenOrMissingCacheStartsEmpty) {
     }
     cacheFile().remove();
     EXPECT_TRUE(ProjectsStoreInfo().storeURLsMap().empty());
+}
+
+// A cache that is a FIFO, a link to a device or past its bound starts empty, at once.
+TEST_F(AppStore, ACacheThatIsNoRegularFileOrTooLargeStartsEmpty) {
+    for (const auto& [name, kind] : files::testing::kUnreadableCases) {
+        SCOPED_TRACE(name);
+        files::testing::placeUnreadable(cacheFile(), kind, ProjectsStoreInfo::kCacheReadLimit);
+        files::testing::finishesWithin(std::chrono::seconds(10), name,
+                                       [] { EXPECT_TRUE(ProjectsStoreInfo().storeURLsMap().empty()); });
+    }
+    cacheFile().remove();
 }
 
 TEST_F(AppStore, AnImportsIdentifiersAreLookedUpCachedAndAnnounced) {

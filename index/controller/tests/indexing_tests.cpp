@@ -2,8 +2,10 @@
 // marked by the user, indexed again, changed and indexed again; and the bad inputs of a run.
 #include "index/controller/tests/indexing_fixture.h"
 #include "index/model/testing/record_names.h"
+#include "platform/fs/testing/unreadable_files.h"
 #include "project-file/bundle/loomfile.h"
 
+#include <set>
 #include <sys/stat.h>
 
 namespace orvanta {
@@ -420,6 +422,43 @@ TEST_F(Indexing, OpeningInParallelAndOpeningOnlyWhatTheIndexReadsChangeNothing) 
     EXPECT_TRUE(sameItems(serial, whole));
     EXPECT_EQ(importedListing(serial, root_ / "light.sqlite", tree_),
               importedListing(whole, root_ / "whole.sqlite", tree_));
+}
+
+// A project file that is a FIFO, workspace data that is a link to a device and a manifest that is a
+// FIFO fail their items, at once; every other item opens.
+TEST_F(Indexing, FilesThatAreNoRegularFilesFailTheirItemsAndTheRunGoesOn) {
+    buildTree();
+    using files::testing::Unreadable;
+    files::testing::placeUnreadable(tree_ / "Alamofire/Alamofire.xcodeproj/project.pbxproj", Unreadable::FIFO,
+                                    0);
+    files::testing::placeUnreadable(tree_ / "Alamofire/Alamofire.xcworkspace/contents.xcworkspacedata",
+                                    Unreadable::DeviceLink, 0);
+    files::testing::placeUnreadable(tree_ / "Collections/Package.swift", Unreadable::FIFO, 0);
+    controller();
+    const std::vector<File> found = controller_->metadataQuery().run(tree_, 1);
+    ProjectsStorage::FoundItems items;
+    files::testing::finishesWithin(std::chrono::seconds(60), "opening the found items",
+                                   [&] { items = ProjectsStorage::openItems(found, 0); });
+    std::set<std::string> unopened;
+    for (const File& file : items.unopened)
+        unopened.insert(Path(file.path).relative(tree_).string());
+    EXPECT_TRUE(unopened.contains("Alamofire/Alamofire.xcodeproj"));
+    EXPECT_TRUE(unopened.contains("Alamofire/Alamofire.xcworkspace"));
+    std::set<std::string> opened;
+    for (const auto& [snapshot, file] : items.projects)
+        opened.insert(Path(file.path).relative(tree_).string());
+    for (const char* project : {"Realm/Realm.xcodeproj", "Vienna/Vienna.xcodeproj",
+                                "Alamofire/Example/iOS Example.xcodeproj", "Lumberjack/Lumberjack.xcodeproj"})
+        EXPECT_TRUE(opened.contains(project)) << project;
+    for (const auto& [file, manifest] : items.swiftPackages) {
+        const std::string relative = Path(file.path).relative(tree_).string();
+        EXPECT_EQ(manifest.has_value(), relative != "Collections/Package.swift") << relative;
+    }
+    std::set<std::string> workspaces;
+    for (const auto& [workspace, file] : items.workspaces)
+        workspaces.insert(Path(file.path).relative(tree_).string());
+    EXPECT_TRUE(workspaces.contains("Lumberjack/Demos/Demos.xcworkspace"));
+    EXPECT_FALSE(workspaces.contains("Alamofire/Alamofire.xcworkspace"));
 }
 
 // A second run reads again only the bundles and manifests whose files changed since the first read

@@ -1,5 +1,7 @@
 // Tests of the manifest reader: real manifests, the pattern rules, string literals, URLs and bad input.
 #include "index/manifest/swift_package_decoder.h"
+#include "platform/fs/testing/folder_fixture.h"
+#include "platform/fs/testing/unreadable_files.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -274,6 +276,26 @@ TEST(SwiftPackageDecoder, TextsBeyondWhatTheParserCanHoldGiveNoPackage) {
                                         return s;
                                     }()})
         expectNoPackage(text);
+}
+
+// A manifest that is a FIFO, a link to a device or past its bound fails with the reading error, at once.
+using SwiftPackageDecoderFiles = files::testing::FolderFixture;
+
+TEST_F(SwiftPackageDecoderFiles, AManifestThatIsNoRegularFileOrTooLargeFailsToRead) {
+    const files::Path manifest = root_ / "Package.swift";
+    for (const auto& [name, kind] : files::testing::kUnreadableCases) {
+        SCOPED_TRACE(name);
+        files::testing::placeUnreadable(manifest, kind, SwiftPackageDecoder::kManifestReadLimit);
+        files::testing::finishesWithin(std::chrono::seconds(10), name, [&, kind = kind] {
+            try {
+                SwiftPackageDecoder::decode(manifest);
+                ADD_FAILURE() << "no error";
+            } catch (const std::system_error& e) {
+                EXPECT_EQ(e.code().value(), kind == files::testing::Unreadable::PastBound ? EFBIG : EINVAL);
+                EXPECT_EQ(std::string(e.what()).rfind(manifest.string() + ": ", 0), 0u) << e.what();
+            }
+        });
+    }
 }
 
 } // namespace

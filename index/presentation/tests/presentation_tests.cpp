@@ -3,6 +3,7 @@
 #include "index/model/testing/records_fixture.h"
 #include "index/presentation/cover.h"
 #include "index/support/text.h"
+#include "platform/fs/testing/unreadable_files.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -52,6 +53,21 @@ TEST_F(Presentation, TheBranchComesFromTheCheckoutsHead) {
         EXPECT_EQ(branchNameIn((dir_ / "repo/.git").string()), c.branch);
     }
     EXPECT_EQ(branchNameIn((dir_ / "nowhere/.git").string()), std::nullopt);
+}
+
+// The window reads "HEAD" for each row it draws: a FIFO, a link to a device or a file past 64 KiB gives
+// no branch, at once, and a head just within the bound still gives one.
+TEST_F(Presentation, AHeadThatIsNoRegularFileOrTooLargeGivesNoBranch) {
+    const files::Path head((dir_ / "repo/.git/HEAD").string());
+    for (const auto& [name, kind] : files::testing::kUnreadableCases) {
+        SCOPED_TRACE(name);
+        files::testing::placeUnreadable(head, kind, 64 << 10);
+        files::testing::finishesWithin(std::chrono::seconds(10), name, [&] {
+            EXPECT_EQ(branchNameIn((dir_ / "repo/.git").string()), std::nullopt);
+        });
+    }
+    head.write("ref: refs/heads/main" + std::string((64 << 10) - 20, ' '));
+    EXPECT_EQ(branchNameIn((dir_ / "repo/.git").string()), "main");
 }
 
 TEST_F(Presentation, AWorktreesGitFileIsFoundButGivesNoBranch) {

@@ -6,6 +6,8 @@
 #include "project-file/project/project.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -108,11 +110,47 @@ TEST_F(AppIconTest, NoIconWithoutANameAResourcesPhaseOrATextSetting) {
     EXPECT_EQ(lookup(unnamed), std::nullopt) << "no default configuration";
 }
 
-TEST_F(AppIconTest, NamesFromTheFilesAreJoinedNeverPutInPlaceOfTheFolder) {
-    EXPECT_EQ(appIconFile("/nowhere", "/etc/passwd"), std::nullopt);
-    iconSet("Cat.xcassets/Icon.appiconset", R"({"images": [{"filename": "/etc/passwd"}]})");
-    EXPECT_EQ(appIconFile((root_ / "Cat.xcassets").string(), "Icon"),
-              (root_ / "Cat.xcassets/Icon.appiconset").string() + "/etc/passwd");
+// Names from the project file and the icon set that would lead out of the catalog or the set name
+// no icon, and nothing outside is read.
+TEST_F(AppIconTest, NamesThatWouldLeaveTheCatalogNameNoIcon) {
+    iconSet("Cat.xcassets/Icon.appiconset", kTwoSizes);
+    iconSet("Outside.appiconset", kTwoSizes);
+    const std::string catalog = (root_ / "Cat.xcassets").string();
+    std::vector<std::string> read;
+    const FileReadObserver observer = [&](const std::string& path) { read.push_back(path); };
+    for (const char* name : {"/etc/passwd", "../Outside", "Icon.appiconset/../../Outside", "a/b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(appIconFile(catalog, name, observer), std::nullopt);
+    }
+    EXPECT_EQ(read, std::vector<std::string>{});
+    EXPECT_EQ(appIconFile(catalog, "Icon"), (root_ / "Cat.xcassets/Icon.appiconset/icon-1024.png").string());
+
+    for (const char* file : {"/etc/passwd", "..", "../../Outside.appiconset/icon-512.png", "sub/icon.png"}) {
+        SCOPED_TRACE(file);
+        iconSet("Cat.xcassets/Icon.appiconset",
+                R"({"images": [{"filename": ")" + std::string(file) + R"("}]})");
+        EXPECT_EQ(appIconFile(catalog, "Icon"), std::nullopt);
+    }
+}
+
+// A "Contents.json" that is a FIFO, a link to a device or larger than 16 MiB gives no icon, at once.
+TEST_F(AppIconTest, ContentsThatAreNoRegularFileOrTooLargeGiveNoIcon) {
+    const std::string catalog = (root_ / "Cat.xcassets").string();
+    const Path contents = root_ / "Cat.xcassets/Icon.appiconset/Contents.json";
+    contents.parent().mkpath();
+    ASSERT_EQ(::mkfifo(contents.string().c_str(), 0600), 0);
+    EXPECT_EQ(appIconFile(catalog, "Icon"), std::nullopt);
+    contents.remove();
+    ASSERT_EQ(::symlink("/dev/zero", contents.string().c_str()), 0);
+    EXPECT_EQ(appIconFile(catalog, "Icon"), std::nullopt);
+    contents.remove();
+    std::string large = R"({"images": [{"filename": "a.png"}]})";
+    large.append((std::size_t{16} << 20) - large.size() + 1, ' ');
+    contents.write(large);
+    EXPECT_EQ(appIconFile(catalog, "Icon"), std::nullopt);
+    large.pop_back();
+    contents.write(large);
+    EXPECT_EQ(appIconFile(catalog, "Icon"), (root_ / "Cat.xcassets/Icon.appiconset/a.png").string());
 }
 
 } // namespace

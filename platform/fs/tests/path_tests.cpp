@@ -1,6 +1,7 @@
 // Tests of the file-path type: text operations, relative paths, file access, atomic writes, glob.
 #include "platform/fs/path.h"
 #include "platform/fs/testing/folder_fixture.h"
+#include "platform/fs/testing/unreadable_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -96,6 +97,66 @@ TEST_F(TempDir, ReadsWritesAndLists) {
     EXPECT_THROW((root_ / "sub").remove(), std::system_error);
     EXPECT_THROW((root_ / "missing").read(), std::system_error);
     EXPECT_THROW((root_ / "missing" / "x").write(std::string_view("x")), std::system_error);
+}
+
+// A reader of users' files is never held up nor flooded by what stands where a file should be: a FIFO
+// and a device are refused at once, a file is read up to its bound, and each says why.
+TEST_F(TempDir, ReadsOnlyRegularFilesUpToTheirBound) {
+    const Path file = root_ / "HEAD";
+    const std::size_t bound = 64;
+    const std::pair<files::testing::Unreadable, std::string> expected[] = {
+        {files::testing::Unreadable::FIFO, file.string() + ": not a regular file but a FIFO"},
+        {files::testing::Unreadable::DeviceLink,
+         file.string() + ": not a regular file but a character device"},
+        {files::testing::Unreadable::PastBound, file.string() + ": larger than 64 bytes"},
+    };
+    for (const auto& [kind, message] : expected) {
+        SCOPED_TRACE(message);
+        files::testing::placeUnreadable(file, kind, bound);
+        files::testing::finishesWithin(std::chrono::seconds(10), message, [&, &message = message] {
+            for (const bool text : {false, true}) {
+                try {
+                    text ? (void)file.readText(bound) : (void)file.read(bound);
+                    ADD_FAILURE() << "no error";
+                } catch (const std::system_error& e) {
+                    EXPECT_EQ(std::string(e.what()), message);
+                    EXPECT_EQ(e.code().value(), message.ends_with("bytes") ? EFBIG : EINVAL);
+                }
+            }
+        });
+    }
+    file.remove();
+    file.write(std::string(bound, 'x'));
+    EXPECT_EQ(file.read(bound), std::string(bound, 'x'));
+    // A link to a regular file is followed; the bound counts in the units it is named in.
+    (root_ / "target").write(std::string(2048, 'y'));
+    link("target", "link");
+    EXPECT_EQ((root_ / "link").read(2048).size(), 2048u);
+    try {
+        (void)(root_ / "link").read(1024);
+        ADD_FAILURE() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()), (root_ / "link").string() + ": larger than 1 KiB");
+    }
+    try {
+        (void)root_.read();
+        ADD_FAILURE() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EISDIR);
+    }
+}
+
+// Files that report no size (those of /proc) are read to their end, and one that goes past the
+// bound while it is read is refused all the same.
+TEST(Path, ReadsFilesOfUnknownSizeWithinTheirBound) {
+    EXPECT_NE(Path("/proc/self/status").read().find("Name:"), std::string::npos);
+    try {
+        (void)Path("/proc/self/status").read(16);
+        ADD_FAILURE() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()), "/proc/self/status: larger than 16 bytes");
+        EXPECT_EQ(e.code().value(), EFBIG);
+    }
 }
 
 TEST_F(TempDir, AtomicWriteReplacesWholeFileAndKeepsMode) {

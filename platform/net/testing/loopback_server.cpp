@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace net::testing {
@@ -82,6 +83,13 @@ LoopbackServer::LoopbackServer(Responder responder) : responder_(std::move(respo
 LoopbackServer::LoopbackServer(std::string answer)
     : LoopbackServer(
           [answer = std::move(answer)](const Request&) { return std::optional<std::string>(answer); }) {}
+
+LoopbackServer::LoopbackServer(std::string head, std::string piece, std::chrono::milliseconds interval)
+    : responder_([head = std::move(head)](const Request&) { return std::optional<std::string>(head); }),
+      endlessPiece_(std::move(piece)), pieceInterval_(interval) {
+    listener_ = openListener(port_);
+    thread_ = std::thread([this] { run(); });
+}
 
 LoopbackServer::~LoopbackServer() {
     stopping_ = true;
@@ -194,6 +202,16 @@ void LoopbackServer::serve(int connection) {
         return;
     }
     sendAll(connection, *reply);
+    while (endlessPiece_ && !stopping_) {
+        // Sent only when there is room, so that a client that stops reading never holds the server.
+        pollfd p{connection, POLLOUT, 0};
+        if (::poll(&p, 1, kPollMillis) <= 0)
+            continue;
+        if ((p.revents & (POLLERR | POLLHUP)) != 0 ||
+            ::send(connection, endlessPiece_->data(), endlessPiece_->size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
+            break;
+        std::this_thread::sleep_for(pieceInterval_);
+    }
     ::shutdown(connection, SHUT_WR);
     ::close(connection);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -33,6 +34,10 @@ public:
     explicit LoopbackServer(Responder responder);
     /// Answers every request with the same bytes.
     explicit LoopbackServer(std::string answer);
+    /// Answers every request with `head` (status line and headers, ended by an empty line), then
+    /// sends `piece` again and again, one every `interval`: a body that never ends, until the client
+    /// goes away or the server stops.
+    LoopbackServer(std::string head, std::string piece, std::chrono::milliseconds interval);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -53,6 +58,8 @@ private:
     void serve(int connection);
 
     Responder responder_;
+    std::optional<std::string> endlessPiece_;
+    std::chrono::milliseconds pieceInterval_{0};
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <zlib.h>
 
 namespace {
 
@@ -34,7 +35,7 @@ Outcome run(net::URLRequest request, int* calls = nullptr) {
                 promise.set_value(
                     Outcome{std::move(data), response, std::move(error), std::this_thread::get_id()});
         });
-        if (future.wait_for(10s) != std::future_status::ready)
+        if (future.wait_for(30s) != std::future_status::ready)
             ADD_FAILURE() << "no completion";
     }
     if (calls)
@@ -136,6 +137,102 @@ TEST(URLSession, ManyTasksRunConcurrentlyAndEachCompletesOnce) {
         EXPECT_EQ(calls[i].load(), 1) << i;
         EXPECT_EQ(bodies[i], "n=" + std::to_string(i));
     }
+}
+
+// `size` zero bytes in gzip, compressed as far as zlib goes (about a thousandth of the size).
+std::string gzippedZeros(std::size_t size) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const std::string zeros(1 << 20, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    for (std::size_t left = size;;) {
+        const std::size_t now = std::min(left, zeros.size());
+        left -= now;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(now);
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int result;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            result = deflate(&stream, flush);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+        if (flush == Z_FINISH) {
+            EXPECT_EQ(result, Z_STREAM_END);
+            break;
+        }
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string gzipAnswer(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/json\r\n"
+           "Content-Encoding: gzip\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The bound holds for the bytes the body gives once decoded: a small compressed answer that swells
+// past it fails the task at once, as does a plain one past it or one that never ends; a body within
+// the bound arrives whole, decoded.
+TEST(URLSession, ABodyPastItsBoundFailsTheTask) {
+    const std::string tooLong = "The body of the answer is longer than 67108864 bytes.";
+    struct Case {
+        const char* name;
+        std::unique_ptr<LoopbackServer> server;
+        std::size_t maximum;
+        std::optional<std::string> data; // none: the task fails as too long
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a gzip bomb",
+                     std::make_unique<LoopbackServer>(gzipAnswer(gzippedZeros(std::size_t{96} << 20))),
+                     net::URLRequest{}.maximumBodySize, std::nullopt});
+    cases.push_back({"gzip within the bound",
+                     std::make_unique<LoopbackServer>(gzipAnswer(gzippedZeros(1000))), 1000,
+                     std::string(1000, '\0')});
+    cases.push_back({"gzip one byte past", std::make_unique<LoopbackServer>(gzipAnswer(gzippedZeros(1001))),
+                     1000, std::nullopt});
+    cases.push_back(
+        {"plain one byte past",
+         std::make_unique<LoopbackServer>(LoopbackServer::answer(200, "OK", std::string(1001, 'x'))), 1000,
+         std::nullopt});
+    cases.push_back({"a body that never ends",
+                     std::make_unique<LoopbackServer>("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+                                                      std::string(1 << 16, 'x'), 0ms),
+                     net::URLRequest{}.maximumBodySize, std::nullopt});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::URLRequest request{c.server->address(), "GET", "", 20000ms};
+        request.maximumBodySize = c.maximum;
+        int calls = 0;
+        const Outcome outcome = run(request, &calls);
+        EXPECT_EQ(calls, 1);
+        if (c.data) {
+            ASSERT_FALSE(outcome.error) << outcome.error->description;
+            EXPECT_EQ(outcome.data, c.data);
+            continue;
+        }
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code, net::URLError::Code::dataLengthExceedsMaximum)
+            << outcome.error->description;
+        EXPECT_EQ(outcome.error->description,
+                  c.maximum == 1000 ? "The body of the answer is longer than 1000 bytes." : tooLong);
+        EXPECT_FALSE(outcome.data);
+    }
+}
+
+// A body that keeps coming slowly within the bound ends with the time-out, on time.
+TEST(URLSession, ABodyThatNeverEndsTimesOutOnTime) {
+    LoopbackServer server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", "x", 20ms);
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome outcome = run({server.address(), "GET", "", 700ms});
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, net::URLError::Code::timedOut) << outcome.error->description;
+    EXPECT_GE(took, 700ms);
+    EXPECT_LT(took, 1500ms);
 }
 
 } // namespace

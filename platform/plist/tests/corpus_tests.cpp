@@ -1,4 +1,6 @@
 // Reads every real project file and property list of the shared corpus.
+#include "platform/fs/testing/folder_fixture.h"
+#include "platform/fs/testing/unreadable_files.h"
 #include "platform/plist/reader.h"
 
 #include <filesystem>
@@ -75,6 +77,35 @@ TEST(PlistReadFile, ReadsFilesOfUnknownSizeAndRefusesFolders) {
             EXPECT_EQ(e.code().value(), EISDIR);
         }
     }
+}
+
+// A FIFO or a device where a property list should be is refused at once, and a file past the bound
+// is refused before anything is kept of it, by both ways of reading.
+using PlistReadFileBounds = files::testing::FolderFixture;
+
+TEST_F(PlistReadFileBounds, RefusesWhatIsNoRegularFileOrPastItsBound) {
+    const files::Path file = root_ / "project.pbxproj";
+    for (const auto& [name, kind] : files::testing::kUnreadableCases) {
+        SCOPED_TRACE(name);
+        files::testing::placeUnreadable(file, kind, 4096);
+        files::testing::finishesWithin(std::chrono::seconds(10), name, [&, kind = kind] {
+            for (const bool bytes : {false, true}) {
+                try {
+                    bytes ? (void)plist::readFileBytes(file.native(), 4096)
+                          : (void)plist::readFile(file.native(), 4096);
+                    ADD_FAILURE() << "no error";
+                } catch (const std::system_error& e) {
+                    EXPECT_EQ(e.code().value(),
+                              kind == files::testing::Unreadable::PastBound ? EFBIG : EINVAL);
+                    EXPECT_TRUE(std::string(e.what()).starts_with(file.string() + ": "));
+                }
+            }
+        });
+    }
+    file.write(std::string(4096, 'x'));
+    EXPECT_EQ(plist::readFile(file.native(), 4096).size(), 4096u);
+    EXPECT_EQ(plist::readFileBytes(file.native(), 4096).size(), 4096u);
+    EXPECT_THROW((void)plist::readFileBytes("/proc/self/status", 16), std::system_error);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Whole bundles and their side data: opening, what is dropped and what fails, writing, the corpus.
+#include "platform/fs/testing/unreadable_files.h"
 #include "platform/plist/reader.h"
 #include "project-file/bundle/loomfile.h"
 #include "project-file/bundle/tests/temp_folder.h"
@@ -81,6 +82,32 @@ TEST_F(LoomfileTest, OpeningFailsOnlyWithoutAPathOrAProjectFile) {
     put("Member.xcodeproj/project.xcworkspace/contents.xcworkspacedata",
         "<Workspace><Folder location=\"group:x\"/></Workspace>");
     EXPECT_EQ(errorOf([&] { Loomfile{withWorkspace}; }), "unknownName(\"Folder\")");
+}
+
+// A project file or workspace data that is a FIFO or a link to a device fails the open at once, with
+// the reason; a scheme that is one is dropped like any scheme that does not read.
+TEST_F(LoomfileTest, FilesThatAreNoRegularFilesFailAtOnce) {
+    using files::testing::Unreadable;
+    const Path fifo = root / "Fifo.xcodeproj";
+    files::testing::placeUnreadable(fifo / "project.pbxproj", Unreadable::FIFO, 0);
+    const Path device = bundle("Device.xcodeproj");
+    files::testing::placeUnreadable(device / "project.xcworkspace/contents.xcworkspacedata",
+                                    Unreadable::DeviceLink, 0);
+    const Path scheme = bundle("Scheme.xcodeproj");
+    put("Scheme.xcodeproj/xcshareddata/xcschemes/Good.xcscheme", schemeText("Good"));
+    files::testing::placeUnreadable(scheme / "xcshareddata/xcschemes/Fifo.xcscheme", Unreadable::FIFO, 0);
+    files::testing::finishesWithin(std::chrono::seconds(20), "opening the bundles", [&] {
+        EXPECT_EQ(errorOf([&] { Loomfile{fifo}; }),
+                  (fifo / "project.pbxproj").string() + ": not a regular file but a FIFO");
+        EXPECT_EQ(errorOf([&] { Loomfile::projectAndWorkspace(fifo); }),
+                  (fifo / "project.pbxproj").string() + ": not a regular file but a FIFO");
+        EXPECT_EQ(errorOf([&] { Loomfile{device}; }),
+                  (device / "project.xcworkspace/contents.xcworkspacedata").string() +
+                      ": not a regular file but a character device");
+        const Loomfile opened(scheme);
+        ASSERT_TRUE(opened.sharedData.has_value());
+        EXPECT_EQ(names(opened.sharedData->schemes), std::vector<std::string>{"Good"});
+    });
 }
 
 // The open of the project file and workspace alone fails exactly when the full open fails, with its

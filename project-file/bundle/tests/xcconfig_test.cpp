@@ -1,11 +1,14 @@
 // Configuration files: setting lines, includes and their resolution, flattening, writing, the corpus.
+#include "platform/fs/testing/unreadable_files.h"
 #include "project-file/bundle/errors.h"
 #include "project-file/bundle/tests/temp_folder.h"
 #include "project-file/bundle/xcconfig.h"
 #include "project-file/core/errors.h"
 
 #include <fstream>
+#include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 
 using namespace loomfile;
@@ -185,6 +188,111 @@ TEST_F(XCConfigTest, IncludeCyclesStopAtTheFileAlreadyBeingRead) {
     put("Twice.xcconfig", "#include \"Leaf.xcconfig\"\n#include \"Leaf.xcconfig\"\n");
     put("Leaf.xcconfig", "L = 1\n");
     EXPECT_EQ(read("Twice.xcconfig").includes.size(), 2u);
+}
+
+/// A configuration tree as text: its own settings, then each include's name and tree, then the number
+/// of include lines not followed.
+std::string treeText(const XCConfig& config) {
+    std::string out = "{";
+    for (const auto& [key, value] : config.buildSettings)
+        out += key + "=" + (value.asString() ? *value.asString() : "?") + ";";
+    for (const XCConfig::Include& include : config.includes)
+        out += include.include.string() + ":" + (include.config ? treeText(*include.config) : "none");
+    return out + "kept" + std::to_string(config.keptIncludeLines.size()) + "}";
+}
+
+// A file included several times in one read is parsed once, and what the read gives is what reading
+// each include anew gives: small random include graphs with repeats, cycles, files named by two
+// spellings and missing files are read and checked against a plain model of that reading.
+TEST_F(XCConfigTest, AFileIncludedAgainGivesWhatReadingItAnewGives) {
+    std::filesystem::create_directory((root / "sub").native());
+    std::mt19937 random(20);
+    for (int graph = 0; graph < 300; ++graph) {
+        const int count = 1 + static_cast<int>(random() % 5);
+        std::vector<std::vector<int>> includes(count); // -1: a missing file
+        std::vector<std::vector<bool>> spelledAround(count);
+        for (int file = 0; file < count; ++file) {
+            const int lines = static_cast<int>(random() % 4);
+            std::string text;
+            for (int line = 0; line < lines; ++line) {
+                const int target = static_cast<int>(random() % (count + 1)) - 1;
+                const bool around = random() % 3 == 0;
+                includes[file].push_back(target);
+                spelledAround[file].push_back(around);
+                text += std::string("#include \"") + (around ? "sub/../" : "") +
+                        (target < 0 ? std::string("Missing") : "F" + std::to_string(target)) +
+                        ".xcconfig\"\n";
+            }
+            text += "K = " + std::to_string(file) + "\nK" + std::to_string(file) + " = " +
+                    std::to_string(graph) + "\n";
+            put("F" + std::to_string(file) + ".xcconfig", text);
+        }
+        // The model: each include read anew, cut where it leads to a file being read.
+        std::function<std::string(int, std::vector<int>&)> model = [&](int file, std::vector<int>& open) {
+            std::string out = "{K=" + std::to_string(file) + ";K" + std::to_string(file) + "=" +
+                              std::to_string(graph) + ";";
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < includes[file].size(); ++i) {
+                const int target = includes[file][i];
+                if (target < 0 || std::find(open.begin(), open.end(), target) != open.end()) {
+                    ++kept;
+                    continue;
+                }
+                open.push_back(target);
+                out += std::string(spelledAround[file][i] ? "sub/../" : "") + "F" + std::to_string(target) +
+                       ".xcconfig:" + model(target, open);
+                open.pop_back();
+            }
+            return out + "kept" + std::to_string(kept) + "}";
+        };
+        std::vector<int> open{0};
+        SCOPED_TRACE("graph " + std::to_string(graph));
+        const XCConfig config = read("F0.xcconfig");
+        ASSERT_EQ(treeText(config), model(0, open));
+        EXPECT_EQ(config, read("F0.xcconfig"));
+    }
+}
+
+// Each file includes the next one twice, 30 deep: read anew each time, that is 2^30 reads.
+TEST_F(XCConfigTest, FilesEachIncludingTheNextTwiceReadAtOnce) {
+    constexpr int kDepth = 30;
+    for (int level = 0; level < kDepth; ++level) {
+        const std::string next = "L" + std::to_string(level + 1) + ".xcconfig";
+        put("L" + std::to_string(level) + ".xcconfig",
+            level + 1 < kDepth ? "#include \"" + next + "\"\n#include \"" + next + "\"\nK" +
+                                     std::to_string(level) + " = " + std::to_string(level) + "\n"
+                               : "K" + std::to_string(level) + " = last\n");
+    }
+    files::testing::finishesWithin(std::chrono::seconds(20), "reading 30 levels", [&] {
+        const XCConfig config = read("L0.xcconfig");
+        const plist::Dictionary flat = config.flattenedBuildSettings();
+        EXPECT_EQ(flat.size(), static_cast<std::size_t>(kDepth));
+        EXPECT_EQ(valueOf(flat, "K29"), "last");
+        EXPECT_EQ(config, read("L0.xcconfig"));
+        EXPECT_EQ(config.includes[0].config, config.includes[1].config);
+    });
+}
+
+// An include that is a FIFO, a link to a device or past the bound is not followed, at once; as the
+// file read it fails the read with the reason.
+TEST_F(XCConfigTest, IncludesThatAreNoRegularFileOrTooLargeAreNotFollowed) {
+    put("Top.xcconfig", "#include \"Odd.xcconfig\"\nTOP = 1\n");
+    for (const auto& [name, kind] : files::testing::kUnreadableCases) {
+        SCOPED_TRACE(name);
+        files::testing::placeUnreadable(root / "Odd.xcconfig", kind, XCConfig::kReadLimit, '\n');
+        files::testing::finishesWithin(std::chrono::seconds(10), name, [&, kind = kind] {
+            const XCConfig top = read("Top.xcconfig");
+            EXPECT_TRUE(top.includes.empty());
+            EXPECT_EQ(top.keptIncludeLines.size(), 1u);
+            EXPECT_EQ(valueOf(top.buildSettings, "TOP"), "1");
+            const std::string odd = (root / "Odd.xcconfig").string();
+            EXPECT_EQ(errorOf([&] { read("Odd.xcconfig"); }),
+                      kind == files::testing::Unreadable::PastBound
+                          ? odd + ": larger than 16 MiB"
+                          : odd + ": not a regular file but a " +
+                                (kind == files::testing::Unreadable::FIFO ? "FIFO" : "character device"));
+        });
+    }
 }
 
 TEST_F(XCConfigTest, FlatteningGivesOwnSettingsThenLaterIncludesPrecedence) {

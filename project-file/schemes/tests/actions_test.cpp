@@ -94,6 +94,57 @@ TEST(BuildAction, EntryWithoutReferenceFailsUnlessItStandsForTheAutomaticTestPla
     EXPECT_EQ(read<Entry>(text), plan);
 }
 
+// Recent IDEs write an entry that stands for a test-plan file; it reads, compares and writes back
+// with its reference as it stood, inside a whole scheme too.
+TEST(BuildAction, AnEntryOfATestPlanFileKeepsItsReference) {
+    const std::string entryText = "<BuildActionEntry\n"
+                                  "   buildForTesting = \"YES\"\n"
+                                  "   buildForRunning = \"YES\"\n"
+                                  "   buildForProfiling = \"YES\"\n"
+                                  "   buildForArchiving = \"YES\"\n"
+                                  "   buildForAnalyzing = \"YES\">\n"
+                                  "   <TestPlanReference\n"
+                                  "      reference = \"container:App.xctestplan\">\n"
+                                  "   </TestPlanReference>\n"
+                                  "</BuildActionEntry>\n";
+    const Entry plan = read<Entry>(entryText);
+    EXPECT_EQ(plan.buildableReference, std::nullopt);
+    EXPECT_FALSE(plan.autocreatedTestPlanReference);
+    EXPECT_EQ(plan.testPlanReference, XCScheme::TestPlanReference("container:App.xctestplan", false));
+    EXPECT_EQ(layout(plan), entryText);
+    EXPECT_EQ(read<Entry>(layout(plan)), plan);
+    Entry other = plan;
+    other.testPlanReference->reference = "container:Other.xctestplan";
+    EXPECT_NE(other, plan);
+    EXPECT_NE(read<Entry>("<BuildActionEntry><AutocreatedTestPlanReference/></BuildActionEntry>"), plan);
+
+    EXPECT_EQ(errorOf([] { read<Entry>("<BuildActionEntry><TestPlanReference/></BuildActionEntry>"); }),
+              "Property reference missing");
+
+    const std::string schemeText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<Scheme\n"
+                                   "   LastUpgradeVersion = \"1600\"\n"
+                                   "   version = \"1.7\">\n"
+                                   "   <BuildAction>\n"
+                                   "      <BuildActionEntries>\n"
+                                   "         <BuildActionEntry>\n"
+                                   "            <TestPlanReference\n"
+                                   "               reference = \"container:App.xctestplan\">\n"
+                                   "            </TestPlanReference>\n"
+                                   "         </BuildActionEntry>\n"
+                                   "      </BuildActionEntries>\n"
+                                   "   </BuildAction>\n"
+                                   "</Scheme>\n";
+    const XCScheme scheme = XCScheme::fromBytes(schemeText, "App");
+    ASSERT_EQ(scheme.buildAction->buildActionEntries.size(), 1u);
+    EXPECT_EQ(scheme.buildAction->buildActionEntries[0].testPlanReference->reference,
+              "container:App.xctestplan");
+    EXPECT_EQ(XCScheme::fromBytes(scheme.fileText(), "App"), scheme);
+    EXPECT_NE(scheme.fileText().find("<TestPlanReference\n"
+                                     "               reference = \"container:App.xctestplan\">"),
+              std::string::npos);
+}
+
 TEST(BuildAction, AbsentAttributesReadAsTrueAndEntriesAreAlwaysWritten) {
     const BuildAction action = read<BuildAction>("<BuildAction/>");
     EXPECT_TRUE(action.parallelizeBuild);
@@ -386,6 +437,161 @@ TEST(TestAction, WritesBoolsAndChildrenInTheirOrders) {
               (std::vector<std::string>{"TestPlans", "MacroExpansion", "Testables", "CommandLineArguments",
                                         "EnvironmentVariables", "AdditionalOptions", "CodeCoverageTargets"}));
     EXPECT_EQ(read<TestAction>(text), action);
+}
+
+// The member-wise constructors take every property in the IDE's order; left out, each takes what an
+// absent element reads as.
+TEST(Actions, MemberWiseConstructorsTakeEveryPropertyInOrder) {
+    EXPECT_EQ(LaunchAction(std::nullopt, "Debug"), LaunchAction());
+    EXPECT_EQ(ProfileAction(std::nullopt, "Release"), ProfileAction());
+    EXPECT_EQ(TestAction("Debug", std::nullopt), TestAction());
+
+    using namespace loomfile::scheme;
+    const std::vector<ExecutionAction> pre{ExecutionAction("echo pre", "Pre")};
+    const std::vector<ExecutionAction> post{ExecutionAction("echo post", "Post")};
+    const std::vector<AdditionalOption> options{AdditionalOption("K", "V", true)};
+    const CommandLineArguments arguments({CommandLineArguments::CommandLineArgument("-v", true)});
+    const std::vector<EnvironmentVariable> variables{EnvironmentVariable("A", "1", false)};
+
+    const LaunchAction launch(
+        BuildableProductRunnable(reference("Run")), "Beta", pre, post, reference("Macro"), "debugger",
+        "launcher", LaunchAction::Style::wait, true, PathRunnable("/bin/app"), "/work", true, true, false,
+        "extension", false, LocationScenarioReference("London", "1"),
+        LaunchAction::GPUFrameCaptureMode::metal, LaunchAction::GPUValidationMode::extended, true, true, true,
+        true, true, true, true, true, true, options, arguments, variables, "de", "CH", "2",
+        StoreKitConfigurationFileReference("store"), "command", "lldbinit");
+    EXPECT_EQ(launch.preActions, pre);
+    EXPECT_EQ(launch.postActions, post);
+    EXPECT_EQ(launch.runnable->kind(), Runnable::Kind::buildableProduct);
+    EXPECT_EQ(launch.buildConfiguration, "Beta");
+    EXPECT_EQ(launch.macroExpansion, reference("Macro"));
+    EXPECT_EQ(launch.selectedDebuggerIdentifier, "debugger");
+    EXPECT_EQ(launch.selectedLauncherIdentifier, "launcher");
+    EXPECT_EQ(launch.launchStyle, LaunchAction::Style::wait);
+    EXPECT_EQ(launch.askForAppToLaunch, true);
+    EXPECT_EQ(launch.pathRunnable, PathRunnable("/bin/app"));
+    EXPECT_EQ(launch.customWorkingDirectory, "/work");
+    EXPECT_TRUE(launch.useCustomWorkingDirectory);
+    EXPECT_TRUE(launch.ignoresPersistentStateOnLaunch);
+    EXPECT_FALSE(launch.debugDocumentVersioning);
+    EXPECT_EQ(launch.debugServiceExtension, "extension");
+    EXPECT_FALSE(launch.allowLocationSimulation);
+    EXPECT_EQ(launch.locationScenarioReference, LocationScenarioReference("London", "1"));
+    EXPECT_EQ(launch.enableGPUFrameCaptureMode, LaunchAction::GPUFrameCaptureMode::metal);
+    EXPECT_EQ(launch.enableGPUValidationMode, LaunchAction::GPUValidationMode::extended);
+    for (const bool flag :
+         {launch.enableAddressSanitizer, launch.enableASanStackUseAfterReturn, launch.enableThreadSanitizer,
+          launch.stopOnEveryThreadSanitizerIssue, launch.enableUBSanitizer,
+          launch.stopOnEveryUBSanitizerIssue, launch.disableMainThreadChecker,
+          launch.disablePerformanceAntipatternChecker, launch.stopOnEveryMainThreadCheckerIssue})
+        EXPECT_TRUE(flag);
+    EXPECT_EQ(launch.additionalOptions, options);
+    EXPECT_EQ(launch.commandlineArguments, arguments);
+    EXPECT_EQ(launch.environmentVariables, variables);
+    EXPECT_EQ(launch.language, "de");
+    EXPECT_EQ(launch.region, "CH");
+    EXPECT_EQ(launch.launchAutomaticallySubstyle, "2");
+    EXPECT_EQ(launch.storeKitConfigurationFileReference, StoreKitConfigurationFileReference("store"));
+    EXPECT_EQ(launch.customLaunchCommand, "command");
+    EXPECT_EQ(launch.customLLDBInitFile, "lldbinit");
+    EXPECT_EQ(read<LaunchAction>(layout(launch)), launch);
+
+    const ProfileAction profile(BuildableProductRunnable(reference("Run")), "Beta", pre, post,
+                                reference("Macro"), false, "tool", true, "/work", true, false, false,
+                                arguments, variables, false, "3");
+    EXPECT_EQ(profile.preActions, pre);
+    EXPECT_EQ(profile.postActions, post);
+    ASSERT_NE(profile.buildableProductRunnable(), nullptr);
+    EXPECT_EQ(profile.buildConfiguration, "Beta");
+    EXPECT_EQ(profile.macroExpansion, reference("Macro"));
+    EXPECT_FALSE(profile.shouldUseLaunchSchemeArgsEnv);
+    EXPECT_EQ(profile.savedToolIdentifier, "tool");
+    EXPECT_TRUE(profile.ignoresPersistentStateOnLaunch);
+    EXPECT_EQ(profile.customWorkingDirectory, "/work");
+    EXPECT_TRUE(profile.useCustomWorkingDirectory);
+    EXPECT_FALSE(profile.debugDocumentVersioning);
+    EXPECT_EQ(profile.askForAppToLaunch, false);
+    EXPECT_EQ(profile.commandlineArguments, arguments);
+    EXPECT_EQ(profile.environmentVariables, variables);
+    EXPECT_FALSE(profile.enableTestabilityWhenProfilingTests);
+    EXPECT_EQ(profile.launchAutomaticallySubstyle, "3");
+    EXPECT_EQ(read<ProfileAction>(layout(profile)), profile);
+    EXPECT_EQ(ProfileAction(RemoteRunnable(reference(), "id"), "Release").buildableProductRunnable(),
+              nullptr);
+
+    // A testable reads "useTestSelectionWhitelist" as a set false when it is absent, so it is set here.
+    const std::vector<XCScheme::TestableReference> testables{
+        XCScheme::TestableReference(reference("Tests"), false, false, false, {}, {}, {}, false)};
+    const std::vector<XCScheme::TestPlanReference> plans{
+        XCScheme::TestPlanReference("container:P.xctestplan", true)};
+    const TestAction test("Beta", reference("Macro"), testables, plans, pre, post, "debugger", "launcher",
+                          false, true, {reference("Covered")}, true, true, true, true, true, true, options,
+                          arguments, variables, "de", "CH", TestAction::AttachmentLifetime::keepNever,
+                          TestAction::AttachmentLifetime::keepAlways, "lldbinit");
+    EXPECT_EQ(test.buildConfiguration, "Beta");
+    EXPECT_EQ(test.macroExpansion, reference("Macro"));
+    EXPECT_EQ(test.testables, testables);
+    EXPECT_EQ(test.testPlans, plans);
+    EXPECT_EQ(test.preActions, pre);
+    EXPECT_EQ(test.postActions, post);
+    EXPECT_EQ(test.selectedDebuggerIdentifier, "debugger");
+    EXPECT_EQ(test.selectedLauncherIdentifier, "launcher");
+    EXPECT_FALSE(test.shouldUseLaunchSchemeArgsEnv);
+    EXPECT_TRUE(test.codeCoverageEnabled);
+    EXPECT_EQ(test.codeCoverageTargets, std::vector{reference("Covered")});
+    EXPECT_EQ(test.onlyGenerateCoverageForSpecifiedTargets, true);
+    for (const bool flag :
+         {test.enableAddressSanitizer, test.enableASanStackUseAfterReturn, test.enableThreadSanitizer,
+          test.enableUBSanitizer, test.disableMainThreadChecker})
+        EXPECT_TRUE(flag);
+    EXPECT_EQ(test.additionalOptions, options);
+    EXPECT_EQ(test.commandlineArguments, arguments);
+    EXPECT_EQ(test.environmentVariables, variables);
+    EXPECT_EQ(test.language, "de");
+    EXPECT_EQ(test.region, "CH");
+    EXPECT_EQ(test.systemAttachmentLifetime, TestAction::AttachmentLifetime::keepNever);
+    EXPECT_EQ(test.userAttachmentLifetime, TestAction::AttachmentLifetime::keepAlways);
+    EXPECT_EQ(test.customLLDBInitFile, "lldbinit");
+    EXPECT_EQ(read<TestAction>(layout(test)), test);
+}
+
+// The raw values of the enumerations, both ways: exact texts only.
+TEST(Actions, EnumerationsConvertToAndFromTheirRawTexts) {
+    using loomfile::scheme::fromRawValue;
+    using loomfile::scheme::rawValue;
+    using Style = LaunchAction::Style;
+    using Capture = LaunchAction::GPUFrameCaptureMode;
+    using Validation = LaunchAction::GPUValidationMode;
+    using Lifetime = TestAction::AttachmentLifetime;
+    const std::vector<std::pair<Style, std::string_view>> styles{
+        {Style::automatic, "0"}, {Style::wait, "1"}, {Style::custom, "2"}};
+    for (const auto& [value, text] : styles) {
+        EXPECT_EQ(rawValue(value), text);
+        EXPECT_EQ(fromRawValue<Style>(text), value);
+    }
+    const std::vector<std::pair<Capture, std::string_view>> captures{
+        {Capture::autoEnabled, "0"}, {Capture::metal, "1"}, {Capture::openGL, "2"}, {Capture::disabled, "3"}};
+    for (const auto& [value, text] : captures) {
+        EXPECT_EQ(rawValue(value), text);
+        EXPECT_EQ(fromRawValue<Capture>(text), value);
+    }
+    const std::vector<std::pair<Validation, std::string_view>> validations{
+        {Validation::enabled, "0"}, {Validation::disabled, "1"}, {Validation::extended, "2"}};
+    for (const auto& [value, text] : validations) {
+        EXPECT_EQ(rawValue(value), text);
+        EXPECT_EQ(fromRawValue<Validation>(text), value);
+    }
+    EXPECT_EQ(rawValue(Lifetime::keepAlways), "keepAlways");
+    EXPECT_EQ(rawValue(Lifetime::keepNever), "keepNever");
+    EXPECT_EQ(fromRawValue<Lifetime>("keepNever"), Lifetime::keepNever);
+    EXPECT_EQ(fromRawValue<Lifetime>("keepAlways"), Lifetime::keepAlways);
+
+    EXPECT_EQ(fromRawValue<Style>("3"), std::nullopt);
+    EXPECT_EQ(fromRawValue<Style>(" 1"), std::nullopt);
+    EXPECT_EQ(fromRawValue<Capture>("4"), std::nullopt);
+    EXPECT_EQ(fromRawValue<Validation>("3"), std::nullopt);
+    EXPECT_EQ(fromRawValue<Lifetime>("KeepNever"), std::nullopt);
+    EXPECT_EQ(fromRawValue<Lifetime>(""), std::nullopt);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ const std::map<std::string, std::set<std::string>, std::less<>> kModelledChildre
      {"BuildAction", "TestAction", "LaunchAction", "ProfileAction", "AnalyzeAction", "ArchiveAction"}},
     {"BuildAction", {"PreActions", "PostActions", "BuildActionEntries"}},
     {"BuildActionEntries", {"BuildActionEntry"}},
-    {"BuildActionEntry", {"BuildableReference", "AutocreatedTestPlanReference"}},
+    {"BuildActionEntry", {"BuildableReference", "AutocreatedTestPlanReference", "TestPlanReference"}},
     {"PreActions", {"ExecutionAction"}},
     {"PostActions", {"ExecutionAction"}},
     {"ExecutionAction", {"ActionContent"}},
