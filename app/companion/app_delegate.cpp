@@ -1,7 +1,6 @@
 // The companion starts a second after launch, so that it does not compete with the main window's
 // first indexing run for the start-up.
 #include "app/companion/app_delegate.h"
-
 #include "platform/dispatch/queue.h"
 
 #include <QGuiApplication>

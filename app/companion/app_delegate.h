@@ -5,6 +5,7 @@
 #include "app/companion/menu_controller.h"
 
 #include <QObject>
+
 #include <chrono>
 
 class QGuiApplication;

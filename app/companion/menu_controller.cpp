@@ -45,7 +45,9 @@ void MenuControllerImpl::mainAppWillTerminate() {
         stopTraybell();
 }
 
-bool MenuControllerImpl::isTraybellRunning() const { return !platform_.runningCompanions().empty(); }
+bool MenuControllerImpl::isTraybellRunning() const {
+    return !platform_.runningCompanions().empty();
+}
 
 std::optional<std::string> MenuControllerImpl::traybellVersion() const {
     const std::optional<plist::Dictionary> information = platform_.companionInformation();

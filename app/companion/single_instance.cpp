@@ -1,7 +1,6 @@
 // The socket lives in a folder of the user's own (mode 0700), so no other user can stand in for a
 // running Orvanta; a lock file keeps two launches at the same moment from both listening.
 #include "app/companion/single_instance.h"
-
 #include "platform/defaults/defaults.h"
 
 #include <QCryptographicHash>
@@ -10,6 +9,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QWidget>
+
 #include <cerrno>
 #include <cstdlib>
 #include <sys/socket.h>
@@ -54,7 +54,9 @@ QString SingleInstance::defaultKey() {
     return QStringLiteral("orvanta-%1-%2").arg(::geteuid()).arg(QString::fromLatin1(digest));
 }
 
-QString SingleInstance::socketPath() const { return folder_ + QLatin1Char('/') + key_; }
+QString SingleInstance::socketPath() const {
+    return folder_ + QLatin1Char('/') + key_;
+}
 
 bool SingleInstance::folderIsSafe() const {
     const QByteArray path = QFile::encodeName(folder_);

@@ -52,7 +52,9 @@ std::string stringValue(std::string_view text) {
 
 } // namespace
 
-files::Path autostartDirectory() { return files::xdgDirectory("XDG_CONFIG_HOME", ".config") / "autostart"; }
+files::Path autostartDirectory() {
+    return files::xdgDirectory("XDG_CONFIG_HOME", ".config") / "autostart";
+}
 
 std::optional<files::Path> entryFile(std::string_view identifier) {
     const std::string name = std::string(identifier) + ".desktop";

@@ -82,7 +82,9 @@ bool matches(pid_t pid, const std::string& program) {
     return running && *running == program;
 }
 
-int openHandle(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int openHandle(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 // Owns one descriptor.
 struct FileDescriptor {
@@ -159,7 +161,9 @@ bool waitForExit(const std::vector<pid_t>& pids, std::chrono::milliseconds timeo
     for (const FileDescriptor& h : handles)
         waiting.push_back(pollfd{h.fd, POLLIN, 0});
     while (true) {
-        std::erase_if(waiting, [](const pollfd& p) { return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0; });
+        std::erase_if(waiting, [](const pollfd& p) {
+            return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        });
         std::erase_if(unhandled, [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; });
         if (waiting.empty() && unhandled.empty())
             return true;
@@ -194,7 +198,8 @@ bool launchDetached(const files::Path& executable) {
     sigemptyset(&defaults);
     for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD})
         sigaddset(&defaults, s);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -28,7 +28,8 @@ class MenuControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = files::testing::freshTestFolder("menu-controller");
-        defaults_ = std::make_unique<defaults::UserDefaults>(files::Path((folder_ / "standard.plist").string()));
+        defaults_ =
+            std::make_unique<defaults::UserDefaults>(files::Path((folder_ / "standard.plist").string()));
         preferences_ = std::make_unique<orvanta::PreferencesImpl>(*defaults_);
         preferences_->registerDefaults();
         controller_ = std::make_unique<ControllerOverPreferences>(platform_, *preferences_);
@@ -57,6 +58,7 @@ struct LaunchCase {
 };
 
 TEST_F(MenuControllerTest, LaunchCallsTheLoginItemAndTerminatesAsTheVersionsSay) {
+    // clang-format off
     const LaunchCase cases[] = {
         {"first launch, running", std::nullopt, "1.2", {41},
          {"terminate 41", "wait 41", "disable", "enable"}, "1.2"},
@@ -74,6 +76,7 @@ TEST_F(MenuControllerTest, LaunchCallsTheLoginItemAndTerminatesAsTheVersionsSay)
         // A companion whose version cannot be read is left running even on the first launch.
         {"unreadable version, first launch", std::nullopt, std::nullopt, {41}, {"enable"}, std::nullopt},
     };
+    // clang-format on
     for (const LaunchCase& c : cases) {
         SCOPED_TRACE(c.name);
         platform_ = RecordingCompanionPlatform();

@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QWidget>
+
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>

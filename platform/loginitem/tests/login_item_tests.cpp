@@ -1,7 +1,7 @@
 // Tests of login items as autostart entries: where they are written, what they say, and paths and
 // names that no entry may carry.
-#include "platform/loginitem/login_item.h"
 #include "platform/fs/testing/test_folder.h"
+#include "platform/loginitem/login_item.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,13 +41,16 @@ TEST_F(LoginItemTest, EnablingWritesTheEntryInTheAutostartFolderAndDisablingRemo
     EXPECT_EQ(entry.read(), "[Desktop Entry]\n"
                             "Type=Application\n"
                             "Name=Tray\n"
-                            "Exec=\"" + program_.string() + "\"\n"
-                            "NoDisplay=true\n"
-                            "Terminal=false\n"
-                            "X-GNOME-Autostart-enabled=true\n");
+                            "Exec=\"" +
+                                program_.string() +
+                                "\"\n"
+                                "NoDisplay=true\n"
+                                "Terminal=false\n"
+                                "X-GNOME-Autostart-enabled=true\n");
     // Enabling again replaces the entry; nothing else is left in the folder.
     ASSERT_TRUE(loginitem::enable(item()));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "config/autostart"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "config/autostart"), fs::directory_iterator()),
+              1);
 
     EXPECT_TRUE(loginitem::disable("com.example.Tray"));
     EXPECT_FALSE(entry.exists());
@@ -80,7 +83,8 @@ TEST_F(LoginItemTest, EntriesThatCannotBeWrittenSafelyAreRefused) {
     EXPECT_FALSE(loginitem::entryFile("../escape"));
     EXPECT_FALSE(loginitem::enable({"a/b", "Tray", files::Path(program_.string())}));
     // No entry for a program that is not there or cannot run.
-    EXPECT_FALSE(loginitem::enable({"com.example.Tray", "Tray", files::Path((folder_ / "missing").string())}));
+    EXPECT_FALSE(
+        loginitem::enable({"com.example.Tray", "Tray", files::Path((folder_ / "missing").string())}));
     fs::permissions(program_, fs::perms(0644));
     EXPECT_FALSE(loginitem::enable(item()));
     EXPECT_FALSE(loginitem::isEnabled("com.example.Tray"));

@@ -1,7 +1,7 @@
 // Tests of finding, signalling, awaiting and starting the user's own processes of one program, with
 // real processes of a program copied into test folders.
-#include "platform/process/process.h"
 #include "platform/fs/testing/test_folder.h"
+#include "platform/process/process.h"
 #include "platform/process/testing/child_processes.h"
 
 #include <chrono>
