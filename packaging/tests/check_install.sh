@@ -27,8 +27,8 @@ for program in orvanta orvanta-index peekwell-preview traybell; do
     continue
   fi
   # The shared library comes from the installation, not from the build.
-  resolved=$(env -u LD_LIBRARY_PATH ldd "$path" | awk '$1 == "libkithbay.so" { print $3 }')
-  if [ -n "$resolved" ] && [ "$resolved" != "$prefix/$libdir/libkithbay.so" ]; then
+  resolved=$(env -u LD_LIBRARY_PATH ldd "$path" | sed -n 's/^[[:space:]]*libkithbay\.so => \(.*\) (0x[0-9a-f]*)$/\1/p')
+  if [ -n "$resolved" ] && [ "$(realpath "$resolved")" != "$(realpath "$prefix/$libdir/libkithbay.so")" ]; then
     fail "$program finds Kithbay at '$resolved'"
   fi
   if env -u LD_LIBRARY_PATH ldd "$path" | grep -q "not found"; then
