@@ -1,0 +1,223 @@
+// Processes are found through /proc: the owner from "status", the program from the "exe" link.
+// Signals and waits go through process handles (pidfd) where the kernel has them, so that a number
+// reused by another process between finding and signalling never receives the signal.
+#include "platform/process/process.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <string_view>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace process {
+
+namespace {
+
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+std::optional<std::string> resolved(const files::Path& path) {
+    char buffer[PATH_MAX];
+    if (::realpath(path.string().c_str(), buffer) == nullptr)
+        return std::nullopt;
+    return std::string(buffer);
+}
+
+// The process's real and effective user are both the caller's real user.
+bool ownedByUs(pid_t pid) {
+    const std::string file = "/proc/" + std::to_string(pid) + "/status";
+    std::string text;
+    try {
+        text = files::Path(file).read();
+    } catch (...) {
+        return false;
+    }
+    const std::size_t line = text.find("\nUid:");
+    if (line == std::string::npos)
+        return false;
+    const char* p = text.c_str() + line + 5;
+    char* end = nullptr;
+    const unsigned long realUser = std::strtoul(p, &end, 10);
+    if (end == p)
+        return false;
+    p = end;
+    const unsigned long effectiveUser = std::strtoul(p, &end, 10);
+    if (end == p)
+        return false;
+    const uid_t us = ::getuid();
+    return realUser == us && effectiveUser == us;
+}
+
+// The path the process's program was started from; a program file replaced or removed since then
+// reads with the kernel's " (deleted)" mark, which is taken off.
+std::optional<std::string> programOf(pid_t pid) {
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    char buffer[PATH_MAX + kDeletedSuffix.size() + 1];
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer - 1)
+        return std::nullopt;
+    std::string_view text(buffer, static_cast<std::size_t>(length));
+    if (text.ends_with(kDeletedSuffix))
+        text.remove_suffix(kDeletedSuffix.size());
+    return std::string(text);
+}
+
+bool matches(pid_t pid, const std::string& program) {
+    if (!ownedByUs(pid))
+        return false;
+    const std::optional<std::string> running = programOf(pid);
+    return running && *running == program;
+}
+
+int openHandle(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Owns one descriptor.
+struct FileDescriptor {
+    int fd = -1;
+
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    ~FileDescriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+std::vector<pid_t> instancesOf(const files::Path& executable) {
+    std::vector<pid_t> found;
+    const std::optional<std::string> program = resolved(executable);
+    if (!program)
+        return found;
+    std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    if (!proc)
+        return found;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || end == entry->d_name)
+            continue;
+        if (matches(static_cast<pid_t>(pid), *program))
+            found.push_back(static_cast<pid_t>(pid));
+    }
+    return found;
+}
+
+bool isInstanceOf(pid_t pid, const files::Path& executable) {
+    const std::optional<std::string> program = resolved(executable);
+    return pid > 0 && program && matches(pid, *program);
+}
+
+bool terminate(pid_t pid, const files::Path& executable) {
+    if (pid <= 0)
+        return false;
+    FileDescriptor handle{openHandle(pid)};
+    if (handle.fd < 0) {
+        if (errno != ENOSYS)
+            return false;
+        // A kernel without process handles: check, then signal by number.
+        return isInstanceOf(pid, executable) && ::kill(pid, SIGTERM) == 0;
+    }
+    // The handle pins this process: if the number now belongs to another one, the handle's
+    // process has ended and the signal below fails.
+    if (!isInstanceOf(pid, executable))
+        return false;
+    return ::syscall(SYS_pidfd_send_signal, handle.fd, SIGTERM, nullptr, 0) == 0;
+}
+
+bool waitForExit(const std::vector<pid_t>& pids, std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    std::vector<FileDescriptor> handles;
+    std::vector<pid_t> unhandled;
+    for (pid_t pid : pids) {
+        const int fd = openHandle(pid);
+        if (fd >= 0)
+            handles.emplace_back(fd);
+        else if (errno == ENOSYS)
+            unhandled.push_back(pid);
+        // Otherwise the process is already gone.
+    }
+    std::vector<pollfd> waiting;
+    for (const FileDescriptor& h : handles)
+        waiting.push_back(pollfd{h.fd, POLLIN, 0});
+    while (true) {
+        std::erase_if(waiting, [](const pollfd& p) {
+            return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        });
+        std::erase_if(unhandled, [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; });
+        if (waiting.empty() && unhandled.empty())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        // Numbers without a handle are looked at again every 10 ms.
+        const int wait = unhandled.empty() ? static_cast<int>(left.count())
+                                           : static_cast<int>(std::min<long long>(left.count(), 10));
+        for (pollfd& p : waiting)
+            p.revents = 0;
+        if (::poll(waiting.data(), waiting.size(), wait) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+bool launchDetached(const files::Path& executable) {
+    if (!executable.isAbsolute())
+        return false;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawnattr_init(&attributes) != 0)
+        return false;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        ::posix_spawnattr_destroy(&attributes);
+        return false;
+    }
+    // A session of its own keeps the program out of our terminal's signals; the signals it must
+    // act on start with their default handling and unblocked, whatever ours are.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD})
+        sigaddset(&defaults, s);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    std::string program = executable.string();
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = 0;
+    const int started = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (started != 0)
+        return false;
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+} // namespace process
