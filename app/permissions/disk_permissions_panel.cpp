@@ -72,7 +72,9 @@ DiskPermissionsViewController::DiskPermissionsViewController(ProjectsController&
         this);
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignCenter);
-    explanation->setMaximumWidth(420);
+    explanation->setFixedWidth(420);
+    // A wrapped text in a centred cell gets no height for its width from the layout: give it.
+    explanation->setMinimumHeight(explanation->heightForWidth(420));
     grantButton_ = new QPushButton(QStringLiteral("Grant Access\u2026"), this);
     grantButton_->setDefault(true);
     auto* layout = new QVBoxLayout(this);
