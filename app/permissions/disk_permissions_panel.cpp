@@ -2,7 +2,6 @@
 
 #include "index/support/text.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -27,35 +26,35 @@ void DiskPermissionsPanel::handleResponse(const PanelResult& result, const std::
         onURL(*result.url);
 }
 
-PanelRunner& DiskPermissionsPanel::runner() {
-    static PanelRunner current = &DiskPermissionsPanel::runFileDialog;
-    return current;
+namespace {
+widgets::FolderChooser* chosenChooser = nullptr;
+}
+
+widgets::FolderChooser& DiskPermissionsPanel::folderChooser() {
+    static widgets::DialogFolderChooser dialog;
+    return chosenChooser ? *chosenChooser : dialog;
+}
+
+void DiskPermissionsPanel::setFolderChooser(widgets::FolderChooser* chooser) {
+    chosenChooser = chooser;
+}
+
+PanelResult DiskPermissionsPanel::runPanel(QWidget* window, const OpenPanel& panel) {
+    if (!window || !window->isVisible())
+        return {};
+    widgets::FolderRequest request;
+    request.prompt = panel.prompt.toStdString();
+    request.startFolder = panel.directoryURL;
+    PanelResult result;
+    result.url = folderChooser().chooseFolder(window->window(), request);
+    result.response = result.url ? okResponse : 0;
+    return result;
 }
 
 void DiskPermissionsPanel::run(QWidget* window, const OpenPanel& panel, const std::function<void(files::Path)>& onURL) {
-    if (!window)
+    if (!window || !window->isVisible())
         return;
-    handleResponse(runner()(window->window(), panel), onURL);
-}
-
-PanelResult DiskPermissionsPanel::runFileDialog(QWidget* window, const OpenPanel& panel) {
-    QFileDialog dialog(window);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(panel.canChooseFiles ? QFileDialog::ExistingFile : QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, !panel.canChooseFiles);
-    if (panel.showsHiddenFiles)
-        dialog.setFilter(dialog.filter() | QDir::Hidden);
-    if (!panel.prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-    if (panel.directoryURL)
-        dialog.setDirectory(QString::fromStdString(panel.directoryURL->string()));
-    PanelResult result;
-    result.response = dialog.exec() == QDialog::Accepted ? okResponse : 0;
-    const QStringList chosen = dialog.selectedFiles();
-    if (result.response == okResponse && !chosen.isEmpty())
-        result.url = files::Path(chosen.front().toStdString());
-    return result;
+    handleResponse(runPanel(window, panel), onURL);
 }
 
 DiskPermissionsViewController::DiskPermissionsViewController(ProjectsController& projectsController, QWidget* parent)
@@ -72,7 +71,9 @@ DiskPermissionsViewController::DiskPermissionsViewController(ProjectsController&
         this);
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignCenter);
-    explanation->setMaximumWidth(420);
+    explanation->setFixedWidth(420);
+    // A wrapped text in a centred cell gets no height for its width from the layout: give it.
+    explanation->setMinimumHeight(explanation->heightForWidth(420));
     grantButton_ = new QPushButton(QStringLiteral("Grant Access\u2026"), this);
     grantButton_->setDefault(true);
     auto* layout = new QVBoxLayout(this);

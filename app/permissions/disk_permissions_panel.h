@@ -4,6 +4,7 @@
 
 #include "index/controller/projects_controller.h"
 #include "platform/fs/path.h"
+#include "platform/widgets/folder_chooser.h"
 
 #include <QString>
 #include <QWidget>
@@ -27,14 +28,11 @@ struct OpenPanel {
     bool isAccessoryViewDisclosed = true;
 };
 
-/// Shows a folder panel as a sheet on a window and waits until it closes: the panel's response
-/// (1 for OK) and the folder chosen, if any. Swappable, so that tests and the toolkit can put
-/// their own panel in.
+/// How a panel ended: its response (1 for OK) and the folder chosen, if any.
 struct PanelResult {
     int response = 0;
     std::optional<files::Path> url;
 };
-using PanelRunner = std::function<PanelResult(QWidget* window, const OpenPanel& panel)>;
 
 class DiskPermissionsPanel {
 public:
@@ -46,13 +44,17 @@ public:
     /// The completion of the panel: hands the chosen folder on when the response is OK.
     static void handleResponse(const PanelResult& result, const std::function<void(files::Path)>& onURL);
 
-    /// Runs the panel on the window with the current runner and hands on the chosen folder; does
-    /// nothing without a window. Returns when the panel closed.
+    /// Asks for a folder with the panel's settings through the folder chooser, modal to the window,
+    /// and hands on the chosen folder; does nothing without a shown window. Returns when the panel
+    /// closed.
     static void run(QWidget* window, const OpenPanel& panel, const std::function<void(files::Path)>& onURL);
+    /// The same, answering the panel's result.
+    static PanelResult runPanel(QWidget* window, const OpenPanel& panel);
 
-    /// The runner in use: by default a window-modal file dialog of the desktop toolkit.
-    static PanelRunner& runner();
-    static PanelResult runFileDialog(QWidget* window, const OpenPanel& panel);
+    /// The folder chooser in use: Qt's folder dialog unless one was set (tests set a scripted one;
+    /// null restores the dialog). Not owned.
+    static widgets::FolderChooser& folderChooser();
+    static void setFolderChooser(widgets::FolderChooser* chooser);
 };
 
 /// The screen in the content area while no folder is known: an explanation and the grant button.

@@ -96,7 +96,10 @@ void permissionScreen(Shots& shots) {
 void about(Shots& shots) {
     about::AboutWindowController window;
     window.showWindow();
-    settle();
+    // The pointer is elsewhere: bring the icons home as a hovering pointer would.
+    window.iconAreaEntered();
+    for (int i = 0; i < 30; ++i)
+        settle();
     shots.save(window, QStringLiteral("about"));
     window.iconAreaExited();
     for (int i = 0; i < 30; ++i)

@@ -1,33 +1,28 @@
-// The folder panel and the first-run screen on the offscreen platform, with the panel answered by
-// a timer as a user would: its settings, a chosen folder, a cancelled panel.
+// The folder panel and the first-run screen on the offscreen platform: the panel's settings, a
+// scripted folder choice and a cancelled one, and the real dialog answered by a timer.
 #include "app/permissions/disk_permissions_panel.h"
+#include "app/testing/dialog_answers.h"
 #include "app/testing/store_fixture.h"
 #include "index/support/text.h"
+#include "platform/widgets/testing/scripted_folder_chooser.h"
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QPushButton>
-#include <QTimer>
 
 namespace orvanta::permissions {
 namespace {
 
-/// Answers the next folder dialog that opens as a modal window: `answer` chooses or cancels.
-void whenPanelOpens(std::function<void(QFileDialog&)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(*dialog);
-    });
-    timer->start();
-}
-
-class PermissionScreen : public testing::StoreFixture {};
+class PermissionScreen : public testing::StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        DiskPermissionsPanel::setFolderChooser(&chooser_);
+    }
+    void TearDown() override {
+        DiskPermissionsPanel::setFolderChooser(nullptr);
+        StoreFixture::TearDown();
+    }
+    widgets::testing::ScriptedFolderChooser chooser_;
+};
 
 TEST_F(PermissionScreen, ThePanelAsksForOneFolderFromTheRealHomeFolder) {
     const OpenPanel panel = DiskPermissionsPanel::makeOpenPanel();
@@ -44,28 +39,16 @@ TEST_F(PermissionScreen, AChosenFolderBecomesTheRootAndTheScreenReportsIt) {
     ProjectsController& projects = controller(false);
     ASSERT_FALSE(projects.isReady());
     DiskPermissionsViewController screen(projects);
-    screen.resize(600, 400);
     screen.show();
     std::vector<bool> reports;
     screen.onPermissionChanged = [&](bool ready) { reports.push_back(ready); };
-
-    QString startedIn;
-    QString prompt;
-    bool directoriesOnly = false;
-    whenPanelOpens([&](QFileDialog& dialog) {
-        startedIn = dialog.directory().absolutePath();
-        prompt = dialog.labelText(QFileDialog::Accept);
-        directoriesOnly = dialog.fileMode() == QFileDialog::Directory;
-        dialog.selectFile(QString::fromStdString(tree_.string()));
-        static_cast<QDialog&>(dialog).accept();
-    });
+    chooser_.answers = {tree_};
     screen.grantButton()->click();
 
-    if (realHomeDirectoryURL()) {
-        EXPECT_EQ(startedIn.toStdString(), realHomeDirectoryURL()->string());
-    }
-    EXPECT_EQ(prompt, QStringLiteral("Grant Access"));
-    EXPECT_TRUE(directoriesOnly);
+    ASSERT_EQ(chooser_.asked.size(), 1u);
+    EXPECT_EQ(chooser_.asked[0].window, &screen);
+    EXPECT_EQ(chooser_.asked[0].request.prompt, "Grant Access");
+    EXPECT_EQ(chooser_.asked[0].request.startFolder, realHomeDirectoryURL());
     EXPECT_EQ(reports, std::vector<bool>{true});
     EXPECT_TRUE(projects.isReady());
     EXPECT_EQ(projects.rootURL(), std::optional<files::Path>(tree_));
@@ -77,19 +60,42 @@ TEST_F(PermissionScreen, ACancelledPanelReportsNoFolderAndChangesNothing) {
     screen.show();
     std::vector<bool> reports;
     screen.onPermissionChanged = [&](bool ready) { reports.push_back(ready); };
-    whenPanelOpens([](QFileDialog& dialog) { dialog.reject(); });
+    chooser_.answers = {std::nullopt, tree_};
     screen.grantButton()->click();
     EXPECT_EQ(reports, std::vector<bool>{false});
     EXPECT_FALSE(projects.isReady());
     EXPECT_FALSE(projects.rootURL());
-
     // The button can be used again; each use reports once.
-    whenPanelOpens([&](QFileDialog& dialog) {
+    screen.grantButton()->click();
+    EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+}
+
+TEST_F(PermissionScreen, TheRealDialogStartsAtHomeAndGrantsTheFolderTheUserPicks) {
+    DiskPermissionsPanel::setFolderChooser(nullptr);
+    ProjectsController& projects = controller(false);
+    DiskPermissionsViewController screen(projects);
+    screen.resize(600, 400);
+    screen.show();
+    bool reported = false;
+    screen.onPermissionChanged = [&](bool ready) { reported = ready; };
+    QString startedIn;
+    QString prompt;
+    bool directoriesOnly = false;
+    testing::whenModalOpens<QFileDialog>([&](QFileDialog& dialog) {
+        startedIn = dialog.directory().absolutePath();
+        prompt = dialog.labelText(QFileDialog::Accept);
+        directoriesOnly = dialog.fileMode() == QFileDialog::Directory;
         dialog.selectFile(QString::fromStdString(tree_.string()));
         static_cast<QDialog&>(dialog).accept();
     });
     screen.grantButton()->click();
-    EXPECT_EQ(reports, (std::vector<bool>{false, true}));
+    if (realHomeDirectoryURL()) {
+        EXPECT_EQ(startedIn.toStdString(), realHomeDirectoryURL()->string());
+    }
+    EXPECT_EQ(prompt, QStringLiteral("Grant Access"));
+    EXPECT_TRUE(directoriesOnly);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(projects.rootURL(), std::optional<files::Path>(tree_));
 }
 
 TEST_F(PermissionScreen, WithoutAShownWindowTheButtonDoesNothing) {
@@ -98,6 +104,7 @@ TEST_F(PermissionScreen, WithoutAShownWindowTheButtonDoesNothing) {
     screen.onPermissionChanged = [&](bool) { reported = true; };
     screen.grantButtonClicked();
     EXPECT_FALSE(reported);
+    EXPECT_TRUE(chooser_.asked.empty());
 }
 
 TEST_F(PermissionScreen, OnlyAnOkResponseWithAFolderIsHandedOn) {

@@ -1,0 +1,216 @@
+// The preferences tabs on the offscreen platform: the general options and their announcement, the
+// companion's boxes, the projects folder (chosen, cancelled, not offered during a run) and the
+// ignore list.
+#include "app/preferences/preferences_window_controller.h"
+#include "app/tags/tags_management_view_controller.h"
+#include "app/testing/dialog_answers.h"
+#include "app/testing/store_fixture.h"
+#include "index/support/text.h"
+#include "platform/widgets/array_controller.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace orvanta::preferences {
+namespace {
+
+using testing::answerFolderPanel;
+using testing::waitUntil;
+
+/// Records what the tab asks of the companion, with the companion box's stored value at the time.
+class RecordingMenuController : public MenuController {
+public:
+    explicit RecordingMenuController(defaults::UserDefaults& defaults) : defaults_(defaults) {}
+    std::vector<std::string> calls;
+    void launchTraybell() override {
+        calls.push_back(std::string("launch ") + (defaults_.boolForKey(keys::launchTraybellWithMainApp) ? "on" : "off"));
+    }
+    void stopTraybell() override {
+        calls.push_back(std::string("stop ") + (defaults_.boolForKey(keys::launchTraybellWithMainApp) ? "on" : "off"));
+    }
+    void mainAppWillTerminate() override { calls.push_back("terminate"); }
+
+private:
+    defaults::UserDefaults& defaults_;
+};
+
+class PreferencesTabs : public testing::StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        defaults_ = std::make_unique<defaults::UserDefaults>(root_ / "standard.plist");
+        PreferencesImpl(*defaults_).registerDefaults();
+        menu_ = std::make_unique<RecordingMenuController>(*defaults_);
+        shared_ = std::make_unique<SharedPreferences>("group.orvanta.tests");
+    }
+    void TearDown() override {
+        window_.reset();
+        StoreFixture::TearDown();
+    }
+    PreferencesContext context(bool withFolder = true) {
+        return PreferencesContext{controller(withFolder), *menu_, *defaults_, *shared_, center_};
+    }
+    PreferencesWindowController& window(bool withFolder = true) {
+        if (!window_) {
+            window_ = std::make_unique<PreferencesWindowController>(context(withFolder));
+            window_->showWindow();
+        }
+        return *window_;
+    }
+
+    std::unique_ptr<defaults::UserDefaults> defaults_;
+    std::unique_ptr<RecordingMenuController> menu_;
+    std::unique_ptr<SharedPreferences> shared_;
+    notifications::Center center_;
+    std::unique_ptr<PreferencesWindowController> window_;
+};
+
+TEST_F(PreferencesTabs, TheWindowHoldsTheFiveTabs) {
+    QTabWidget* tabs = window().tabView();
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_EQ(tabs->widget(0), window().general());
+    EXPECT_EQ(tabs->widget(3), window().tags());
+    EXPECT_EQ(tabs->widget(4), window().ignoreList());
+}
+
+TEST_F(PreferencesTabs, EveryGeneralOptionIsStoredBeforeTheListsHearOfIt) {
+    std::vector<bool> seenAtPost;
+    const notifications::Observation observing(
+        center_, center_.addObserver(std::string(kLocalPreferencesChanged), nullptr, nullptr,
+                                     [&](const notifications::Notification& n) {
+                                         EXPECT_EQ(n.object, nullptr);
+                                         seenAtPost.push_back(defaults_->boolForKey(keys::ignoreCarthage));
+                                     }));
+    GeneralPreferencesViewConroller* general = window().general();
+    for (const auto& [key, title] : GeneralPreferencesViewConroller::options())
+        EXPECT_TRUE(general->checkbox(key)->isChecked()) << key; // all registered on
+    general->checkbox(keys::ignoreCarthage)->click();
+    EXPECT_EQ(seenAtPost, std::vector<bool>{false});
+    EXPECT_FALSE(defaults_->boolForKey(keys::ignoreCarthage));
+    general->checkbox(keys::showSupportedPlatforms)->click();
+    EXPECT_EQ(seenAtPost.size(), 2u);
+    EXPECT_FALSE(defaults_->boolForKey(keys::showSupportedPlatforms));
+}
+
+TEST_F(PreferencesTabs, TheCompanionBoxStoresItsValueThenStartsOrStopsTheCompanion) {
+    MenuPreferencesViewController* menu = window().menu();
+    EXPECT_TRUE(menu->isTraybellEnabled());
+    menu->traybellEnableCheckbox()->click();
+    EXPECT_FALSE(menu->isTraybellEnabled());
+    menu->traybellEnableCheckbox()->click();
+    EXPECT_TRUE(menu->isTraybellEnabled());
+    EXPECT_EQ(menu_->calls, (std::vector<std::string>{"stop off", "launch on"}));
+    menu->launchAtLoginCheckbox()->click();
+    EXPECT_FALSE(defaults_->boolForKey(keys::launchTraybellAtLogin));
+}
+
+TEST_F(PreferencesTabs, TheRecentsBoxFollowsTheGroupSuite) {
+    defaults::UserDefaults* suite = shared_->preferences();
+    ASSERT_NE(suite, nullptr);
+    suite->set(keys::showRecentsInMenu, plist::Value(false));
+    MenuPreferencesViewController* menu = window().menu();
+    EXPECT_FALSE(menu->showRecentsCheckbox()->isChecked());
+    menu->showRecentsCheckbox()->click();
+    EXPECT_TRUE(suite->boolForKey(keys::showRecentsInMenu));
+}
+
+TEST_F(PreferencesTabs, WithoutTheGroupSuiteTheRecentsBoxShowsOnAndStoresNothing) {
+    shared_ = std::make_unique<SharedPreferences>("bad/name");
+    ASSERT_EQ(shared_->preferences(), nullptr);
+    MenuPreferencesViewController* menu = window().menu();
+    EXPECT_TRUE(menu->showRecentsCheckbox()->isChecked());
+    menu->showRecentsCheckbox()->click(); // nothing to store into; nothing breaks
+    EXPECT_FALSE(menu->showRecentsCheckbox()->isChecked());
+}
+
+TEST_F(PreferencesTabs, AChosenFolderIsStoredAndAnIndexingRunRequested) {
+    int requests = 0;
+    const notifications::Observation observing(
+        center_, center_.addObserver(std::string(kIndexingRequestNotificationName), nullptr, nullptr,
+                                     [&](const notifications::Notification&) { ++requests; }));
+    window().tabView()->setCurrentWidget(window().permissions());
+    PermissionsViewController* tab = window().permissions();
+    EXPECT_EQ(tab->locationLabel()->text().toStdString(), folderDisplayName(tree_));
+
+    const files::Path other = root_ / "Other";
+    other.mkpath();
+    QString prompt;
+    answerFolderPanel(other.string(), &prompt);
+    tab->changeLocationButton()->click();
+    EXPECT_EQ(prompt, QStringLiteral("Grant Access"));
+    EXPECT_EQ(controller().rootURL(), std::optional<files::Path>(other));
+    EXPECT_EQ(requests, 1);
+    EXPECT_EQ(tab->locationLabel()->text().toStdString(), folderDisplayName(other));
+
+    // The same folder again is set again and asks for a run again; a cancelled panel does neither.
+    answerFolderPanel(other.string());
+    tab->changeLocationButton()->click();
+    EXPECT_EQ(requests, 2);
+    answerFolderPanel(std::nullopt);
+    tab->changeLocationButton()->click();
+    EXPECT_EQ(requests, 2);
+    EXPECT_EQ(controller().rootURL(), std::optional<files::Path>(other));
+}
+
+TEST_F(PreferencesTabs, TheFolderCannotBeChangedWhileAnIndexingRunIsUnderWay) {
+    window().tabView()->setCurrentWidget(window().permissions());
+    PermissionsViewController* tab = window().permissions();
+    bool finished = false;
+    controller().update().ensure([&] { finished = true; });
+    EXPECT_TRUE(tab->isContentUpdating());
+    EXPECT_FALSE(tab->changeLocationButton()->isEnabled());
+    tab->changeLocationButtonClicked(); // asked in another way: still nothing, no panel
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return finished; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(tab->isContentUpdating());
+    EXPECT_TRUE(tab->changeLocationButton()->isEnabled());
+}
+
+TEST_F(PreferencesTabs, WithoutAFolderTheLocationKeepsItsLayoutAndShowsTheFolderOnceGranted) {
+    window(false).tabView()->setCurrentWidget(window().permissions());
+    PermissionsViewController* tab = window().permissions();
+    EXPECT_EQ(tab->locationLabel()->text(), QStringLiteral("No folder chosen"));
+    controller().setRootURL(tree_);
+    EXPECT_TRUE(tab->isContentReady());
+    ASSERT_TRUE(waitUntil([&] { return tab->locationLabel()->text().toStdString() == folderDisplayName(tree_); }));
+}
+
+TEST_F(PreferencesTabs, TheIgnoreListShowsIgnoredItemsNewestFirstAndRestoresTheSelected) {
+    perform([&](persistence::ManagedObjectContext& context) {
+        int second = 0;
+        for (const char* path : {"/old", "/kept", "/new"}) {
+            auto* item = context.insert<Project>();
+            item->setPath(std::string(path));
+            const bool ignored = std::string(path) != "/kept";
+            item->setIsIgnored(ignored);
+            if (ignored)
+                item->setIgnoredDate(persistence::Date(std::chrono::seconds(1000 + ++second)));
+        }
+        context.save();
+    });
+    IgnoreListViewController* tab = window().ignoreList();
+    ASSERT_TRUE(waitUntil([&] { return tab->arrayController().arrangedObjects().size() == 2; }));
+    const auto pathAt = [&](int row) {
+        return static_cast<XcodeEntity*>(tab->arrayController().arrangedObjects()[std::size_t(row)])->path().value();
+    };
+    EXPECT_EQ(pathAt(0), "/new");
+    EXPECT_EQ(pathAt(1), "/old");
+    EXPECT_EQ(tab->arrayController().data(tab->arrayController().index(0), Qt::DisplayRole).toString(),
+              QStringLiteral("/new"));
+
+    tab->arrayController().setSelectionIndexes({0, 1});
+    tab->restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return tab->arrayController().arrangedObjects().empty(); }));
+    for (XcodeEntity* item : view().fetch(XcodeEntity::fetchRequest())) {
+        EXPECT_FALSE(item->isIgnored());
+        EXPECT_FALSE(item->ignoredDate().has_value());
+    }
+    tab->restoreButton()->click(); // nothing selected: nothing changes
+    testing::settle();
+}
+
+} // namespace
+} // namespace orvanta::preferences
