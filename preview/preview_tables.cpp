@@ -35,8 +35,13 @@ QStandardItem* textItem(const std::string& s) {
 
 QStandardItem* iconItem(const std::optional<ImageReference>& image, const std::string& s) {
     QStandardItem* item = textItem(s);
-    if (image)
-        item->setIcon(QIcon(standins::pixmap(*image, QSize(kIconSide, kIconSide))));
+    QPixmap picture = image ? standins::pixmap(*image, QSize(kIconSide, kIconSide)) : QPixmap();
+    if (picture.isNull()) {
+        // A row without a picture keeps its text in line with the others.
+        picture = QPixmap(kIconSide, kIconSide);
+        picture.fill(Qt::transparent);
+    }
+    item->setIcon(QIcon(picture));
     return item;
 }
 

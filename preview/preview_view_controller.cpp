@@ -86,6 +86,9 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     QPalette grey = pathLabel_->palette();
     grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
     pathLabel_->setPalette(grey);
+    // Long names and folders are cut at the window's edge rather than widening it.
+    for (QLabel* label : {titleLabel_, pathLabel_})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     names->addWidget(titleLabel_);
     names->addWidget(pathLabel_);
     names->addStretch(1);
@@ -178,6 +181,7 @@ void PreviewViewController::embed(Table*& current, Table* next, QWidget* box, QW
 void PreviewViewController::fill(const Quicklookable& item) {
     titleLabel_->setText(QString::fromStdString(item.title()));
     pathLabel_->setText(QString::fromStdString(collapsingTildeInPath(deletingLastPathComponent(item.url()))));
+    pathLabel_->setToolTip(pathLabel_->text());
     iconImageView_->setPixmap(standins::pixmap(item.icon(), QSize(kIconSide, kIconSide)));
     lastOpenedDateLabel_->setText(QString::fromStdString(item.lastOpened()));
     modificationDateLabel_->setText(QString::fromStdString(item.modified()));
