@@ -99,7 +99,8 @@ struct OpenFile {
 
 std::string readFile(const std::filesystem::path& path) {
     OpenFile file(path);
-    std::string out(file.sizeHint, '\0');
+    // One byte more than the file holds, so that the end is seen without growing (and copying) the room.
+    std::string out(file.sizeHint + 1, '\0');
     const std::size_t used =
         file.readAll(out, [](std::string& text, std::size_t, std::size_t size) { text.resize(size); }, path);
     out.resize(used);
@@ -110,8 +111,8 @@ FileBytes readFileBytes(const std::filesystem::path& path) {
     OpenFile file(path);
     FileBytes out;
     // The room is not cleared first: the file fills it.
-    out.data_ = std::make_unique_for_overwrite<char[]>(file.sizeHint);
-    out.size_ = file.sizeHint;
+    out.data_ = std::make_unique_for_overwrite<char[]>(file.sizeHint + 1);
+    out.size_ = file.sizeHint + 1;
     const auto grow = [](FileBytes& bytes, std::size_t used, std::size_t size) {
         auto larger = std::make_unique_for_overwrite<char[]>(size);
         std::memcpy(larger.get(), bytes.data_.get(), used);

@@ -1,0 +1,110 @@
+// The about window: the version line, decorative icons that fly out when the pointer leaves their
+// area and come back when it returns, two tinted buttons and the acknowledgements.
+#pragma once
+
+#include "platform/plist/value.h"
+
+#include <QPointF>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class QVariantAnimation;
+
+namespace orvanta::about {
+
+/// What the application tells about itself: "CFBundleShortVersionString" (the version) and
+/// "CFBundleVersion" (the build).
+struct Bundle {
+    std::optional<plist::Dictionary> infoDictionary;
+    /// The application's own, from the version the build was made with.
+    static Bundle main();
+};
+
+/// One decorative icon: where it stands in the layout and how far it is moved from there.
+struct Icon {
+    QLabel* view = nullptr;
+    QPointF home;
+    /// Where the icon is headed (set at once when an animation starts), x right and y up.
+    QPointF transform;
+    /// Where the icon is drawn now.
+    QPointF presentation;
+    QVariantAnimation* animation = nullptr;
+};
+
+class AboutWindowController : public QWidget {
+public:
+    explicit AboutWindowController(Bundle bundle = Bundle::main(), QWidget* parent = nullptr);
+
+    /// Builds the window and runs the set-up once.
+    void loadWindowIfNeeded();
+    void showWindow();
+
+    QLabel* versionLabel() const { return versionLabel_; }
+    QWidget* iconContainerView() const { return iconContainerView_; }
+    QPushButton* friend1Button() const { return friend1Button_; }
+    QPushButton* friend2Button() const { return friend2Button_; }
+    QPushButton* acknowledgementsButton() const { return acknowledgementsButton_; }
+    /// cup, driver, wretch, sticker: the order in which they are animated.
+    const std::array<Icon, 4>& icons() const { return icons_; }
+
+    /// The version line for an information dictionary; none when it lacks either key or the build
+    /// is not text.
+    static std::optional<QString> versionLine(const std::optional<plist::Dictionary>& info);
+
+    /// Presents the acknowledgements next to the pressed button; set by the window's owner.
+    std::function<void(QWidget* contentView, QWidget* button)> onPresentAcknowledgemens;
+    void acknowledgementsButtonClicked();
+
+    /// The pointer entered or left the icon area (after the set-up ran; before, nothing happens).
+    void iconAreaEntered();
+    void iconAreaExited();
+
+    static constexpr const char* versionPlaceholder = "Version";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void windowDidLoad();
+    void animate(Icon& icon, QPointF target, int milliseconds);
+    void place(Icon& icon);
+
+    Bundle bundle_;
+    bool windowLoaded_ = false;
+    bool tracking_ = false;
+    QLabel* versionLabel_ = nullptr;
+    QLabel* backgroundImageView_ = nullptr;
+    QWidget* iconContainerView_ = nullptr;
+    QPushButton* friend1Button_ = nullptr;
+    QPushButton* friend2Button_ = nullptr;
+    QPushButton* acknowledgementsButton_ = nullptr;
+    std::array<Icon, 4> icons_;
+};
+
+/// The acknowledgements text of the application's resources in a read-only text view.
+class AcknowledgementsViewController : public QWidget {
+public:
+    /// The text of the application's resources.
+    static constexpr const char* resourcePath = ":/orvanta/about/acknowledgements.txt";
+
+    explicit AcknowledgementsViewController(QString path = QString::fromLatin1(resourcePath),
+                                            QWidget* parent = nullptr);
+    QTextEdit* contentTextView() const { return contentTextView_; }
+
+    /// Shows a new one as a popover under the button, inside the content view's window.
+    static AcknowledgementsViewController* presentAsPopover(QWidget* contentView, QWidget* button);
+
+private:
+    void viewDidLoad();
+
+    QString path_;
+    QTextEdit* contentTextView_ = nullptr;
+};
+
+} // namespace orvanta::about

@@ -1,0 +1,95 @@
+// The strip under the item lists that tells what the index holds and whether it is being rebuilt.
+#pragma once
+
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace orvanta::statistics {
+
+class ProgressIndicator;
+
+/// A text, a spinning indicator and a more-info button (hidden in every state).
+class StatisticsViewController : public QWidget {
+public:
+    struct State {
+        enum class Kind { error, results, empty, indexing };
+        Kind kind = Kind::empty;
+        std::exception_ptr error;
+        long long projects = 0, workspaces = 0, playgrounds = 0, swiftPackages = 0;
+
+        static State makeError(std::exception_ptr e) {
+            State state;
+            state.kind = Kind::error;
+            state.error = std::move(e);
+            return state;
+        }
+        static State makeResults(long long p, long long w, long long g, long long s) {
+            return {Kind::results, nullptr, p, w, g, s};
+        }
+        static State empty() { return {}; }
+        static State indexing() {
+            State state;
+            state.kind = Kind::indexing;
+            return state;
+        }
+    };
+
+    explicit StatisticsViewController(QWidget* parent = nullptr);
+
+    const State& state() const { return state_; }
+    /// Redraws at once when the view is loaded; before that only keeps the state.
+    void setState(State state);
+
+    /// The line's text for a state.
+    static QString text(const State& state);
+
+    std::function<void()> onMoreInfoButtonClicked;
+    void moreInfoButtonClicked();
+
+    bool isViewLoaded() const { return viewLoaded_; }
+    void loadViewIfNeeded();
+
+    QWidget* segmentsContainer() const { return segmentsContainer_; }
+    QPushButton* moreInfoButton() const { return moreInfoButton_; }
+    QLabel* progressLabel() const { return progressLabel_; }
+    ProgressIndicator* progressIndicator() const { return progressIndicator_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void viewDidLoad();
+    void draw();
+
+    State state_;
+    bool viewLoaded_ = false;
+    QWidget* segmentsContainer_ = nullptr;
+    QPushButton* moreInfoButton_ = nullptr;
+    QLabel* progressLabel_ = nullptr;
+    ProgressIndicator* progressIndicator_ = nullptr;
+};
+
+/// A small spinning wheel that shows work under way; hidden while stopped.
+class ProgressIndicator : public QWidget {
+public:
+    explicit ProgressIndicator(QWidget* parent = nullptr);
+    void startAnimation();
+    void stopAnimation();
+    bool isAnimating() const { return timer_ != 0; }
+    QSize sizeHint() const override { return {16, 16}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    int timer_ = 0;
+    int step_ = 0;
+};
+
+} // namespace orvanta::statistics
