@@ -45,6 +45,18 @@ std::string XcodeEntity::relativePath() const {
     return p ? deletingLastPathComponent(collapsingTildeInPath(*p)) : std::string();
 }
 
+std::vector<std::string> XcodeEntity::platformsList() const {
+    if (const auto* project = dynamic_cast<const Project*>(this))
+        return project->platformsList();
+    if (const auto* workspace = dynamic_cast<const Workspace*>(this))
+        return workspace->platformsList();
+    return {};
+}
+
+std::string XcodeEntity::aggregatedPlatforms() const {
+    return joined(platformsList());
+}
+
 std::vector<std::string> XcodeEntity::ownPlatforms() const {
     return platformsOf(iOSDeployment(), macOSDeployment(), supportsCatalys(), tvOSDeployment(),
                        watchOSDeployment());

@@ -60,7 +60,10 @@ std::vector<EntityDefinition> definitions() {
                   {"tvOSDeployment", text},
                   {"watchOSDeployment", text}},
                  {{"tag", "Tag", "entities"}},
-                 {computed<XcodeEntity>("relativePath", &XcodeEntity::relativePath)},
+                 {computed<XcodeEntity>("relativePath", &XcodeEntity::relativePath),
+                  computed<XcodeEntity>("platformsList", &XcodeEntity::platformsList),
+                  computed<XcodeEntity>("aggregatedPlatforms", &XcodeEntity::aggregatedPlatforms),
+                  computed<XcodeEntity>("isPlatformsEmpty", &XcodeEntity::isPlatformsEmpty)},
                  nullptr});
     // Targets and packages are reached only through their owner: they go with it.
     d.push_back({"Project",
@@ -71,9 +74,6 @@ std::vector<EntityDefinition> definitions() {
                   {"targets", "Target", "project", true, false, cascade},
                   {"workspaces", "Workspace", "projects", true}},
                  {computed<Project>("projectPlatforms", &Project::projectPlatforms),
-                  computed<Project>("platformsList", &Project::platformsList),
-                  computed<Project>("aggregatedPlatforms", &Project::aggregatedPlatforms),
-                  computed<Project>("isPlatformsEmpty", &Project::isPlatformsEmpty),
                   computed<Project>("aggregatedProductIdentifiers", &Project::aggregatedProductIdentifiers)},
                  make<Project>()});
     d.push_back({"Workspace",
@@ -81,10 +81,7 @@ std::vector<EntityDefinition> definitions() {
                  false,
                  {},
                  {{"projects", "Project", "workspaces", true, true}},
-                 {computed<Workspace>("projectPlatforms", &Workspace::projectPlatforms),
-                  computed<Workspace>("platformsList", &Workspace::platformsList),
-                  computed<Workspace>("aggregatedPlatforms", &Workspace::aggregatedPlatforms),
-                  computed<Workspace>("isPlatformsEmpty", &Workspace::isPlatformsEmpty)},
+                 {computed<Workspace>("projectPlatforms", &Workspace::projectPlatforms)},
                  make<Workspace>()});
     d.push_back({"Playground", "XcodeEntity", false, {}, {}, {}, make<Playground>()});
     d.push_back({"SwiftPackage",
@@ -145,6 +142,7 @@ void checkPositions(const Model& model) {
         {"XcodeEntity", "watchOSDeployment", XcodeEntity::watchOSDeploymentKey},
         {"XcodeEntity", "tag", XcodeEntity::tagKey},
         {"XcodeEntity", "relativePath", XcodeEntity::relativePathKey},
+        {"XcodeEntity", "isPlatformsEmpty", XcodeEntity::isPlatformsEmptyKey},
         {"Project", "primaryIconPath", Project::primaryIconPathKey},
         {"Project", "workspaces", Project::workspacesKey},
         {"Workspace", "projects", Workspace::projectsKey},

@@ -51,6 +51,9 @@ public:
         watchOSDeploymentKey,
         tagKey,
         relativePathKey, // derived
+        platformsListKey,      // derived
+        aggregatedPlatformsKey, // derived
+        isPlatformsEmptyKey,   // derived
         xcodeEntityKeyCount
     };
     static persistence::TypedFetchRequest<XcodeEntity> fetchRequest() { return {}; }
@@ -103,6 +106,11 @@ public:
 
     /// The folder that holds the item, with the home folder written as "~"; empty without a path.
     std::string relativePath() const;
+    /// A project's or workspace's platforms (as their own `platformsList` gives them); empty for the
+    /// kinds that have none, so that one filter reads every kind.
+    std::vector<std::string> platformsList() const;
+    std::string aggregatedPlatforms() const;
+    bool isPlatformsEmpty() const { return platformsList().empty(); }
 
 protected:
     /// The platforms of the record's own deployment attributes.

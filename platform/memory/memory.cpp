@@ -11,15 +11,14 @@ namespace {
 //
 // This runs before any library starts (a program's pre-initialisers run first), so that the
 // allocator's first memory, which a small program's whole read fits in, is taken that way too.
-// Each thread's first memory is taken the same way rather than later: threads that decode a
-// large file at once each fill their own.
+// Other threads' first memory keeps small pages: in huge pages, every thread of a pool that
+// allocated at all held 2 MB more, which took a read on eight threads past ten times its file.
 //
 // Segments the allocator is done with still go back to the system (no reserved range of its own
 // keeps them): later reads then clear some pages again, but a read's peak stays what it holds at
 // once, not all it ever touched.
 void setUpAllocator(int, char**, char**) {
     mi_option_enable(mi_option_large_os_pages);
-    mi_option_set(mi_option_eager_commit_delay, 0);
 }
 
 [[gnu::used, gnu::section(".preinit_array")]] void (*const kSetUpAllocator)(int, char**, char**) = &setUpAllocator;

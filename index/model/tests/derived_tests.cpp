@@ -94,6 +94,25 @@ TEST_F(Derived, AWorkspaceListsItsProjectsPlatformsOrElseItsOwn) {
     EXPECT_EQ(w->value("projectPlatforms"), words({"tvOS"}));
 }
 
+TEST_F(Derived, EveryKindReadsThePlatformKeysEmptyWhereItHasNone) {
+    // A playground or a package carries deployment attributes of its base but no platforms.
+    Playground* playground = make<Playground>();
+    playground->setIOSDeployment("14.0");
+    SwiftPackage* package = make<SwiftPackage>();
+    Project* project = make<Project>();
+    project->setIOSDeployment("14.0");
+    for (const XcodeEntity* e : std::initializer_list<const XcodeEntity*>{playground, package}) {
+        EXPECT_EQ(e->value("platformsList"), words({})) << e->entity().name();
+        EXPECT_EQ(e->value("aggregatedPlatforms"), persistence::Value(""));
+        EXPECT_EQ(e->value("isPlatformsEmpty"), persistence::Value(true));
+        EXPECT_FALSE(persistence::constant("iOS").in(persistence::key("platformsList")).evaluate(*e));
+    }
+    // Through the base class a project still gives its own list.
+    const XcodeEntity& asEntity = *project;
+    EXPECT_EQ(asEntity.platformsList(), Words{"iOS"});
+    EXPECT_EQ(project->value("platformsList"), words({"iOS"}));
+}
+
 TEST_F(Derived, ProductIdentifiersComeFromTheTargetsInOrderThenTheProjectEachOnce) {
     Project* p = make<Project>();
     p->setProductBundleIdentifier("com.example.app");

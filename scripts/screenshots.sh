@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds Orvanta, indexes the examples folder into a temporary store and saves a picture of each
+# screen under build/screenshots/, drawn on a real (virtual) X server.
+#   bash scripts/screenshots.sh [--screen NAME]...   (all screens without --screen; --list names them)
+# A new window adds its screens as a source file in app/screenshots/; nothing here changes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    local SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+bash scripts/setup.sh
+# The X server, Qt's X11 platform and a font the pictures can rely on.
+install_missing xvfb qt6-qpa-plugins libxcb-cursor0 fonts-dejavu-core
+
+if [ ! -f build/build.ninja ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build build -j"${JOBS:-3}" --target orvanta-index orvanta-screenshots
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The indexing run keeps its preferences and its store (in the group container, where the
+# default tags are put in on first use) under these folders, never the user's.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+./build/index/command/orvanta-index examples
+store=$(find "$work/data" -name Orvanta.sqlite -print -quit)
+[ -n "$store" ] || { echo "screenshots: the indexing run left no store" >&2; exit 1; }
+
+# A free display number: the first without a lock file.
+display=99
+while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1920x1400x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -e "/tmp/.X11-unix/X${display}" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+
+mkdir -p build/screenshots
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+  ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$store" "$@"
