@@ -2,6 +2,7 @@
 #include "preview/preview_tables.h"
 
 #include "index/presentation/cover.h"
+#include "app/ui/images.h"
 #include "menu-companion/stand_ins/stand_ins.h"
 #include "preview/quicklookable.h"
 
@@ -35,7 +36,7 @@ QStandardItem* textItem(const std::string& s) {
 
 QStandardItem* iconItem(const std::optional<ImageReference>& image, const std::string& s) {
     QStandardItem* item = textItem(s);
-    QPixmap picture = image ? standins::pixmap(*image, QSize(kIconSide, kIconSide)) : QPixmap();
+    QPixmap picture = image ? ui::pixmap(*image, QSize(kIconSide, kIconSide)) : QPixmap();
     if (picture.isNull()) {
         // A row without a picture keeps its text in line with the others.
         picture = QPixmap(kIconSide, kIconSide);

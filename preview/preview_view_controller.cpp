@@ -3,7 +3,7 @@
 
 #include "index/support/color.h"
 #include "index/support/text.h"
-#include "menu-companion/stand_ins/stand_ins.h"
+#include "app/ui/images.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -182,7 +182,7 @@ void PreviewViewController::fill(const Quicklookable& item) {
     titleLabel_->setText(QString::fromStdString(item.title()));
     pathLabel_->setText(QString::fromStdString(collapsingTildeInPath(deletingLastPathComponent(item.url()))));
     pathLabel_->setToolTip(pathLabel_->text());
-    iconImageView_->setPixmap(standins::pixmap(item.icon(), QSize(kIconSide, kIconSide)));
+    iconImageView_->setPixmap(ui::pixmap(item.icon(), QSize(kIconSide, kIconSide)));
     lastOpenedDateLabel_->setText(QString::fromStdString(item.lastOpened()));
     modificationDateLabel_->setText(QString::fromStdString(item.modified()));
     creationDateLabel_->setText(QString::fromStdString(item.created()));

@@ -18,11 +18,13 @@ namespace orvanta::screenshots {
 /// What a screen has to work with.
 class Shots {
 public:
-    Shots(QString folder, persistence::ManagedObjectContext* viewContext)
-        : folder_(std::move(folder)), viewContext_(viewContext) {}
+    Shots(QString folder, persistence::ManagedObjectContext* viewContext, std::string storePath = {})
+        : folder_(std::move(folder)), viewContext_(viewContext), storePath_(std::move(storePath)) {}
 
     /// The store's view context, over the indexed example folder; null without a store.
     persistence::ManagedObjectContext* viewContext() const { return viewContext_; }
+    /// The store's file, for screens that open it themselves (the companions); empty without one.
+    const std::string& storePath() const { return storePath_; }
     /// Shows the window, lets it lay out and paint, and saves it as NAME.png; false (with a message
     /// on standard error) when the picture cannot be written.
     bool save(QWidget& window, const QString& name);
@@ -30,6 +32,7 @@ public:
 private:
     QString folder_;
     persistence::ManagedObjectContext* viewContext_;
+    std::string storePath_;
 };
 
 struct Screen {

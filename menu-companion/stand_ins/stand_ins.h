@@ -1,14 +1,8 @@
 // Small local versions of window-toolkit pieces the companions use until the shared ones are in:
-// images from the index's references, literal menu titles, the web-address check and the
-// date-and-time text. Each keeps the shared piece's name and meaning, so that it can be swapped.
+// literal menu titles, the web-address check, the date-and-time text and the desktop services.
+// Each keeps the shared piece's name and meaning, so that it can be swapped.
 #pragma once
 
-#include "index/support/image.h"
-
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
-#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -16,12 +10,6 @@
 #include <string_view>
 
 namespace orvanta::standins {
-
-/// The reference drawn at `size`; a null image when no source gives one. Named images and icons
-/// are plain drawn shapes here.
-QImage image(const ImageReference& reference, QSize size);
-QPixmap pixmap(const ImageReference& reference, QSize size);
-QIcon icon(const ImageReference& reference);
 
 /// The text as a menu shows it literally: every "&" doubled.
 QString menuTitle(std::string_view text);

@@ -1,6 +1,7 @@
 // Rendering the menu's data as Qt actions, and the tray icon's life with it.
 #include "menu-companion/tray/status_item.h"
 
+#include "app/ui/images.h"
 #include "menu-companion/stand_ins/stand_ins.h"
 
 #include <QApplication>
@@ -54,7 +55,7 @@ void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items,
         if (item.tagColor)
             action->setIcon(QIcon(tagImage(item)));
         else if (item.image)
-            action->setIcon(QIcon(standins::pixmap(*item.image, QSize(kRowImageSide, kRowImageSide))));
+            action->setIcon(QIcon(ui::pixmap(*item.image, QSize(kRowImageSide, kRowImageSide))));
         const QKeySequence key = shortcut(item);
         if (!key.isEmpty()) {
             action->setShortcut(key);
@@ -96,7 +97,7 @@ QPixmap tagImage(const StatusMenuItem& item) {
     image.fill(Qt::transparent);
     if (!item.image || !item.tagColor)
         return image;
-    const QPixmap dot = standins::pixmap(item.image->tinted(*item.tagColor), QSize(kDotSide, kDotSide));
+    const QPixmap dot = ui::pixmap(item.image->tinted(*item.tagColor), QSize(kDotSide, kDotSide));
     if (dot.isNull())
         return image;
     QPainter painter(&image);
@@ -116,7 +117,7 @@ StatusItem::~StatusItem() = default;
 
 void StatusItem::setupStatusItem() {
     statusItem_ = new QSystemTrayIcon(this);
-    statusItem_->setIcon(standins::icon(ImageReference::named("statusItemIcon")));
+    statusItem_->setIcon(ui::icon(ImageReference::named("statusItemIcon")));
     renderMenu(*menu_, controller_.rebuildMenu(), [this](const StatusMenuItem& item) { choose(item); });
     statusItem_->setContextMenu(menu_.get());
     // A click opens the menu too, as the status item's button does.
