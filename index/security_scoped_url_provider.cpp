@@ -31,6 +31,10 @@ std::optional<files::Path> SecurityScopedURLProvider::url() {
 }
 
 void SecurityScopedURLProvider::setURL(std::optional<files::Path> url) {
+    // Granted by its real path: the bookmarks, the access and the index then name one folder by
+    // one text, however it was reached.
+    if (url)
+        url = url->resolvingLinks();
     internalQueue_->async([this, url = std::move(url)] { replaceURL(url); });
 }
 

@@ -39,8 +39,9 @@ public:
     /// The folder to which access is started; when there is none yet, the stored bookmark is
     /// resolved first. None when nothing is stored or it no longer resolves.
     std::optional<files::Path> url() override;
-    /// Replaces the folder: stops access to the old one and removes both bookmarks, then stores
-    /// both bookmarks of the new one and starts access to it. Queued; returns at once.
+    /// Replaces the folder, taken by its real path (links resolved): stops access to the old one and removes
+    /// both bookmarks, then stores both bookmarks of the new one and starts access to it. Queued; returns at
+    /// once.
     void setURL(std::optional<files::Path> url) override;
 
 private:

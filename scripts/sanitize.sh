@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds test suites with the address and undefined-behaviour sanitizers and runs them.
 #
-#   scripts/sanitize.sh [clang|gcc] [--core] [BUILD_DIR]
+#   scripts/sanitize.sh [clang|gcc] [--core] [--thread] [BUILD_DIR]
+#
+# --thread uses ThreadSanitizer instead, with the suppressions of scripts/tsan.supp (each says why
+# it is there).
 #
 # clang (the default) also checks the classes behind casts, which gcc's checks miss. --core builds
 # and runs only the suites of the project-file package and of the platform layers below it
@@ -11,27 +14,35 @@ cd "$(dirname "$0")/.."
 
 compiler=clang
 core=0
+thread=0
 build=""
 for argument in "$@"; do
     case "$argument" in
     clang | gcc) compiler=$argument ;;
     --core) core=1 ;;
-    -*) echo "usage: scripts/sanitize.sh [clang|gcc] [--core] [BUILD_DIR]" >&2; exit 2 ;;
+    --thread) thread=1 ;;
+    -*) echo "usage: scripts/sanitize.sh [clang|gcc] [--core] [--thread] [BUILD_DIR]" >&2; exit 2 ;;
     *) build=$argument ;;
     esac
 done
 if [ "$compiler" = clang ]; then cc=clang; cxx=clang++; else cc=gcc; cxx=g++; fi
+sanitizers=address,undefined
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+if [ "$thread" = 1 ]; then
+    sanitizers=thread
+    flags="-fsanitize=thread -fno-omit-frame-pointer"
+    build=${build:-build-tsan-$compiler}
+fi
 build=${build:-build-sanitize-$compiler}
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 launcher=()
 if command -v ccache > /dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 CC=$cc CXX=$cxx cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_BUILD_BENCH=OFF \
     "${launcher[@]}" "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
-    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
-    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined"
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=$sanitizers" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=$sanitizers"
 
 targets=()
 if [ "$core" = 1 ]; then
@@ -47,5 +58,6 @@ cmake --build "$build" --parallel "$jobs" "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp"
 # Suites that were not built appear as "<target>_NOT_BUILT" and are left out.
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -E '_NOT_BUILT$'

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
           libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev nlohmann-json3-dev
           libcurl4-openssl-dev qt6-base-dev qt6-svg-dev fonts-dejavu-core libpcre2-dev
-          libsqlite3-dev libtree-sitter-dev libmimalloc-dev
+          libsqlite3-dev libtree-sitter-dev libmimalloc-dev dbus
           clang libclang-rt-14-dev) # clang and its sanitizer runtimes, which apt only recommends
 missing=()
 # npm fetches the Swift grammar; a machine that has node's own npm needs no Debian one.

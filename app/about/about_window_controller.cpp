@@ -102,7 +102,7 @@ void AboutWindowController::loadWindowIfNeeded() {
     setFixedSize(480, 380);
     const qreal ratio = devicePixelRatioF();
 
-    iconContainerView_ = new QWidget(this);
+    iconContainerView_ = new ui::MouseTrackingView(this);
     iconContainerView_->setFixedSize(480, 230);
     backgroundImageView_ = new QLabel(iconContainerView_);
     backgroundImageView_->setPixmap(drawn(QStringLiteral("background"), QSize(480, 230), ratio));
@@ -118,7 +118,6 @@ void AboutWindowController::loadWindowIfNeeded() {
         icon.home = kIcons[i].home;
         icon.view->setGeometry(QRect(icon.home.toPoint(), QSize(64, 64)));
     }
-    iconContainerView_->installEventFilter(this);
 
     auto* name = new QLabel(QStringLiteral("Orvanta"), this);
     QFont big = name->font();
@@ -178,16 +177,14 @@ void AboutWindowController::windowDidLoad() {
         button->setPalette(tinted);
     }
     tracking_ = true;
-}
-
-bool AboutWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == iconContainerView_) {
-        if (event->type() == QEvent::Enter)
-            iconAreaEntered();
-        else if (event->type() == QEvent::Leave)
-            iconAreaExited();
-    }
-    return QWidget::eventFilter(watched, event);
+    using Handler = ui::MouseTrackingEventHandler;
+    // The handlers hold the window controller: they live as long as its icon area.
+    iconContainerView_->addHandlers({
+        std::make_shared<Handler>(Handler::TrackingEventType::mouseEntered,
+                                  [this](ui::MouseTrackingView&, const QEvent&) { iconAreaEntered(); }),
+        std::make_shared<Handler>(Handler::TrackingEventType::mouseExited,
+                                  [this](ui::MouseTrackingView&, const QEvent&) { iconAreaExited(); }),
+    });
 }
 
 void AboutWindowController::iconAreaEntered() {

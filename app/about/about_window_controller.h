@@ -2,6 +2,7 @@
 // area and come back when it returns, two tinted buttons and the acknowledgements.
 #pragma once
 
+#include "app/ui/views.h"
 #include "platform/plist/value.h"
 
 #include <QPointF>
@@ -46,7 +47,7 @@ public:
     void showWindow();
 
     QLabel* versionLabel() const { return versionLabel_; }
-    QWidget* iconContainerView() const { return iconContainerView_; }
+    ui::MouseTrackingView* iconContainerView() const { return iconContainerView_; }
     QPushButton* friend1Button() const { return friend1Button_; }
     QPushButton* friend2Button() const { return friend2Button_; }
     QPushButton* acknowledgementsButton() const { return acknowledgementsButton_; }
@@ -61,14 +62,11 @@ public:
     std::function<void(QWidget* contentView, QWidget* button)> onPresentAcknowledgemens;
     void acknowledgementsButtonClicked();
 
-    /// The pointer entered or left the icon area (after the set-up ran; before, nothing happens).
+    /// The icons come back, or fly out (after the set-up ran; before, nothing happens).
     void iconAreaEntered();
     void iconAreaExited();
 
     static constexpr const char* versionPlaceholder = "Version";
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void windowDidLoad();
@@ -80,7 +78,7 @@ private:
     bool tracking_ = false;
     QLabel* versionLabel_ = nullptr;
     QLabel* backgroundImageView_ = nullptr;
-    QWidget* iconContainerView_ = nullptr;
+    ui::MouseTrackingView* iconContainerView_ = nullptr;
     QPushButton* friend1Button_ = nullptr;
     QPushButton* friend2Button_ = nullptr;
     QPushButton* acknowledgementsButton_ = nullptr;

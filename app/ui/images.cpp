@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <algorithm>
@@ -192,13 +193,28 @@ public:
         : picture_(std::move(picture)), tint_(tint) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-        const QString key = QStringLiteral("%1x%2:%3").arg(size.width()).arg(size.height()).arg(int(mode));
-        if (const auto found = cache_.constFind(key); found != cache_.constEnd())
-            return *found;
         std::optional<Color> tint = tint_;
         if (mode == QIcon::Selected && picture_.isTemplate && !tint) {
             const QColor text = QGuiApplication::palette().color(QPalette::HighlightedText);
             tint = Color{text.redF(), text.greenF(), text.blueF(), 1, ColorSpace::sRGB};
+        }
+        // Drawn pictures are shared by every row that shows them: each size and colour is
+        // rendered once for the process. Pixels from files are kept by their icon alone.
+        QString key = QStringLiteral("%1x%2:%3").arg(size.width()).arg(size.height()).arg(int(mode));
+        if (!picture_.svg.isEmpty()) {
+            key = QStringLiteral("orvanta.picture:") + picture_.svg + QLatin1Char(':') + key;
+            if (tint)
+                key += QStringLiteral(":%1,%2,%3,%4,%5")
+                           .arg(tint->red, 0, 'g', 17)
+                           .arg(tint->green, 0, 'g', 17)
+                           .arg(tint->blue, 0, 'g', 17)
+                           .arg(tint->alpha, 0, 'g', 17)
+                           .arg(int(tint->space));
+            QPixmap shared;
+            if (QPixmapCache::find(key, &shared))
+                return shared;
+        } else if (const auto found = cache_.constFind(key); found != cache_.constEnd()) {
+            return *found;
         }
         QImage drawn = draw(picture_, tint, size);
         if (mode == QIcon::Disabled) {
@@ -208,7 +224,10 @@ public:
             painter.fillRect(drawn.rect(), QColor(0, 0, 0, 110));
         }
         QPixmap result = QPixmap::fromImage(std::move(drawn));
-        cache_.insert(key, result);
+        if (!picture_.svg.isEmpty())
+            QPixmapCache::insert(key, result);
+        else
+            cache_.insert(key, result);
         return result;
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {

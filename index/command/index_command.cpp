@@ -55,7 +55,9 @@ parseIndexArguments(const std::vector<std::string>& arguments) {
     if (!folder)
         return std::string(kIndexCommandUsage);
     IndexCommandOptions options;
-    options.folder = files::Path(*folder).absolute();
+    // By its real path: the folder reached through a link and the folder itself index into the
+    // same records.
+    options.folder = files::Path(*folder).resolvingLinks();
     if (store)
         options.storeFile = files::Path(*store).absolute();
     return options;
@@ -117,6 +119,11 @@ public:
             }
         }
         console_.err << std::flush;
+    }
+
+    std::size_t found() {
+        std::lock_guard lock(mutex_);
+        return found_;
     }
 
 private:
@@ -250,12 +257,29 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
                     << "; the store is as it was\n";
         return 1;
     }
+    // What the run could not see is named, one line each; the records of all of it were kept.
+    for (const auto& item : response->unopened)
+        console.err << "orvanta-index: could not read " << item.path << ": " << item.reason << "\n";
+    for (const auto& folder : response->unreadable)
+        console.err << "orvanta-index: could not read " << folder.path << ": " << folder.reason << "\n";
+    for (const auto& entry : response->skipped)
+        console.err << "orvanta-index: skipped " << entry.path << ": " << entry.reason << "\n";
     console.out << "Indexed " << options.folder.string() << " into " << storePath << " in "
                 << seconds(elapsed) << "\n"
                 << "  projects     " << response->projects.size() << "\n"
                 << "  workspaces   " << response->workspaces.size() << "\n"
                 << "  playgrounds  " << response->playgrounds.size() << "\n"
                 << "  packages     " << response->packages.size() << "\n";
+    if (!response->unopened.empty())
+        console.out << "  " << response->unopened.size() << " of " << display.found()
+                    << " could not be read; their records were kept\n";
+    if (!response->unreadable.empty())
+        console.out << "  " << response->unreadable.size()
+                    << (response->unreadable.size() == 1 ? " folder" : " folders")
+                    << " could not be read; the records under them were kept\n";
+    if (!response->skipped.empty())
+        console.out << "  " << response->skipped.size()
+                    << (response->skipped.size() == 1 ? " entry" : " entries") << " skipped\n";
     return 0;
 }
 

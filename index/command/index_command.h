@@ -13,7 +13,7 @@
 namespace orvanta {
 
 struct IndexCommandOptions {
-    /// The folder to index, made absolute.
+    /// The folder to index, by its real path (absolute, links resolved).
     files::Path folder;
     /// The store to index into; none for the application's own.
     std::optional<files::Path> storeFile;
@@ -34,7 +34,9 @@ std::variant<IndexCommandOptions, std::string> parseIndexArguments(const std::ve
 extern const char* const kIndexCommandUsage;
 
 /// Runs one indexing run on the calling thread, which drains the main queue until the run ends.
-/// Returns the exit status: 0 after a run that saved, 1 when the folder or the store cannot be
+/// Names on `err` every item found but not read and every folder not read, with the error, and
+/// every entry passed over; the summary counts them. Returns the exit status: 0 after a run that
+/// saved (whatever it could not read), 1 when the folder or the store cannot be
 /// used or the run failed (the store then stays as it was), 2 for a usage error.
 int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole console);
 

@@ -56,11 +56,15 @@ void ProjectsController::setIsReady(bool value) {
 }
 
 bool ProjectsController::isInRootFolder(const File& file) const {
+    return isInFolder(rootURL_, file);
+}
+
+bool ProjectsController::isInFolder(const std::optional<files::Path>& folder, const File& file) const {
     if (preferences().isDemoModeEnabled())
         return true;
-    if (!rootURL_)
+    if (!folder)
         return false;
-    const std::string_view root = folderText(rootURL_->string());
+    const std::string_view root = folderText(folder->string());
     const std::string_view path = file.path;
     if (!path.starts_with(root))
         return false;
@@ -83,21 +87,44 @@ promise::Promise<ProjectsStorage::Response> ProjectsController::update() {
     using Response = ProjectsStorage::Response;
     dispatch::Queue& main = dispatch::Queue::main();
     ProjectsStorage* storage = storage_.get();
-    return metadataQuery_->execute(rootURL_.value_or(files::Path()))
+    // One folder from the query to the save: a root chosen meanwhile serves the next run. Filtering
+    // this run's items by another folder would hand the import none of them, and it would prune
+    // every record.
+    const std::optional<files::Path> root = rootURL_;
+    // What the walk could not see, from the query to the import and the response.
+    auto unseen = std::make_shared<Discovery>();
+    return metadataQuery_->discover(root.value_or(files::Path()))
         .map(main,
-             [this](const std::vector<File>& found) {
+             [this, root, unseen](const Discovery& found) {
                  std::vector<File> kept;
-                 kept.reserve(found.size());
-                 for (const File& file : found)
-                     if (isInRootFolder(file))
+                 kept.reserve(found.files.size());
+                 for (const File& file : found.files)
+                     if (isInFolder(root, file))
                          kept.push_back(file);
+                 unseen->unreadable = found.unreadable;
+                 unseen->skipped = found.skipped;
                  if (progress_)
                      progress_({IndexingProgress::Step::found, kept.size(), kept.size()});
                  return kept;
              })
         .then(main, [storage](const std::vector<File>& files) { return storage->openItems(files); })
         .then(main,
-              [storage](const ProjectsStorage::FoundItems& items) { return storage->importItems(items); })
+              [storage, unseen](const ProjectsStorage::FoundItems& opened) {
+                  ProjectsStorage::FoundItems items = opened;
+                  for (const auto* list : {&unseen->unreadable, &unseen->skipped})
+                      for (const PassedOver& entry : *list)
+                          items.unseenFolders.push_back(entry.path);
+                  return storage->importItems(std::move(items));
+              })
+        .map(main,
+             [unseen](const Response& imported) {
+                 Response response = imported;
+                 for (const PassedOver& entry : unseen->unreadable)
+                     response.unreadable.push_back({entry.path, entry.reason});
+                 for (const PassedOver& entry : unseen->skipped)
+                     response.skipped.push_back({entry.path, entry.reason});
+                 return response;
+             })
         .get(main,
              [this](const Response& response) {
                  // Started and not waited for: its outcome never changes the run's.
@@ -108,6 +135,10 @@ promise::Promise<ProjectsStorage::Response> ProjectsController::update() {
 }
 
 void ProjectsController::setRootURL(std::optional<files::Path> url) {
+    // By its real path: a folder granted through a link and the same folder granted as it is
+    // index into the same records.
+    if (url)
+        url = url->resolvingLinks();
     rootURL_ = url;
     rootURLProvider_->setURL(std::move(url));
     setIsReady(rootURL_.has_value());

@@ -64,14 +64,17 @@ public:
     notifications::Center& keyPathObservers() { return keyPathObservers_; }
 
     /// One indexing run: the query over the root folder, the items under it, their opening and
-    /// import, then (not waited for) the App Store step. Fulfilled with the import's response, or
+    /// import, then (not waited for) the App Store step. The run keeps the root folder it started
+    /// with to its end; a folder set meanwhile serves the next run. Records under folders the walk
+    /// could not read stay as they were; the response names those folders and the entries passed
+    /// over. Fulfilled with the import's response, or
     /// rejected with the first failing step's error; `isUpdating` reads false again before any
     /// continuation of the caller runs. Calling it while a run is under way is a programming error
     /// and stops the process.
     promise::Promise<ProjectsStorage::Response> update();
 
-    /// Keeps the folder, hands it to the provider (which stores its bookmarks on its own queue) and
-    /// sets `isReady`. Starts no run.
+    /// Keeps the folder by its real path (links resolved), hands it to the provider (which stores its
+    /// bookmarks on its own queue) and sets `isReady`. Starts no run.
     void setRootURL(std::optional<files::Path> url);
 
     /// Tags oldest first, from the view context; none when the fetch fails.
@@ -99,6 +102,7 @@ public:
     void setProgressObserver(ProgressObserver observer);
 
 private:
+    bool isInFolder(const std::optional<files::Path>& folder, const File& file) const;
     void setIsUpdating(bool value);
     void setIsReady(bool value);
 

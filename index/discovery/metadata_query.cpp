@@ -2,15 +2,18 @@
 #include "index/discovery/metadata_query.h"
 
 #include "index/discovery/content_types.h"
-
 #include "index/discovery/query_language.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/tree_walk.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -23,12 +26,17 @@ Date dateOf(const statx_timestamp& t) {
                                                            std::chrono::nanoseconds(t.tv_nsec)));
 }
 
-// The found item with its dates, or none when it is gone by now.
-std::optional<File> foundItem(int folder, const char* name, std::string path, std::string_view contentType) {
+// The found item with its dates, or none when it is gone by now or cannot be looked at (`error`
+// tells which: 0 or ENOENT for gone).
+std::optional<File> foundItem(int folder, const char* name, std::string path, std::string_view contentType,
+                              int& error) {
     struct statx st {};
+    error = 0;
     if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BTIME | STATX_MTIME | STATX_ATIME,
-                &st) != 0)
+                &st) != 0) {
+        error = errno;
         return std::nullopt;
+    }
     File file;
     file.path = std::move(path);
     file.contentType = std::string(contentType);
@@ -54,6 +62,37 @@ bool isUsableName(std::string_view name) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return files::isValidUTF8(name);
     return true;
+}
+
+// Bytes that are not UTF-8 as "\xNN", so that a name can be shown.
+std::string printable(std::string_view text) {
+    if (files::isValidUTF8(text))
+        return std::string(text);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        // The longest valid sequence from here (1 to 4 bytes), else one byte escaped.
+        std::size_t length = 0;
+        for (std::size_t n = 1; n <= 4 && i + n <= text.size(); ++n)
+            if (files::isValidUTF8(text.substr(i, n))) {
+                length = n;
+                break;
+            }
+        if (length > 0) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        static constexpr char hex[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(text[i++]);
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+    }
+    return out;
+}
+
+bool gone(int error) {
+    return error == 0 || error == ENOENT || error == ENOTDIR;
 }
 
 std::string joined(std::string_view folder, std::string_view name) {
@@ -104,7 +143,23 @@ promise::Promise<std::vector<File>> MetadataQuery::execute(files::Path root) con
     return result;
 }
 
+promise::Promise<Discovery> MetadataQuery::discover(files::Path root) const {
+    auto [result, resolver] = promise::Promise<Discovery>::pending();
+    dispatch::Queue::global().async([this, root = std::move(root), resolver = resolver] {
+        try {
+            resolver.fulfill(discover(root, 0));
+        } catch (...) {
+            resolver.reject(std::current_exception());
+        }
+    });
+    return result;
+}
+
 std::vector<File> MetadataQuery::run(const files::Path& root, std::size_t walkers) const {
+    return discover(root, walkers).files;
+}
+
+Discovery MetadataQuery::discover(const files::Path& root, std::size_t walkers) const {
     const auto query = discovery::compileQuery(searchString_);
     if (!query)
         throw Error(Error::queryCouldNotBeCreated);
@@ -115,22 +170,46 @@ std::vector<File> MetadataQuery::run(const files::Path& root, std::size_t walker
 
     const std::size_t threads = walkers == 0 ? files::defaultWalkThreads() : walkers;
     std::vector<std::vector<File>> found(threads);
+    // Rare: one list for all workers.
+    std::mutex passedOverMutex;
+    std::vector<PassedOver> unreadable;
+    std::vector<PassedOver> skipped;
+    const auto passOver = [&](std::vector<PassedOver>& list, std::string path, std::string reason) {
+        std::lock_guard lock(passedOverMutex);
+        list.push_back(PassedOver{std::move(path), std::move(reason)});
+    };
+    files::TreeWalkResult walked;
     try {
-        files::walkTree(
+        walked = files::walkTree(
             rootText,
             [&](const files::TreeEntry& entry) {
-                if (isHidden(entry.name) || !isUsableName(entry.name))
+                if (isHidden(entry.name))
                     return false;
                 const bool isDirectory = entry.kind == files::EntryKind::directory;
                 if (!isDirectory && entry.kind != files::EntryKind::regular)
                     return false;
+                if (!isUsableName(entry.name)) {
+                    passOver(skipped, printable(joined(entry.folder, entry.name)), "the name is not UTF-8");
+                    return false;
+                }
+                // Reached through descriptors, the walk goes deeper than a path can name; nothing
+                // past that can be opened by its path, so it is named and passed over.
+                if (entry.folder.size() + 1 + entry.name.size() >= PATH_MAX) {
+                    if (isDirectory ||
+                        query->matches(discovery::contentTypeOf(false, entry.name), entry.name))
+                        passOver(skipped, joined(entry.folder, entry.name), "the path is too long to open");
+                    return false;
+                }
                 const std::string_view type = discovery::contentTypeOf(isDirectory, entry.name);
                 if (query->matches(type, entry.name)) {
                     // The name is NUL-terminated where the walk read it.
-                    auto file = foundItem(entry.folderDescriptor, entry.name.data(),
-                                          joined(entry.folder, entry.name), type);
+                    std::string path = joined(entry.folder, entry.name);
+                    int error = 0;
+                    auto file = foundItem(entry.folderDescriptor, entry.name.data(), path, type, error);
                     if (file)
                         found[entry.worker].push_back(std::move(*file));
+                    else if (!gone(error))
+                        passOver(unreadable, std::move(path), std::strerror(error));
                 }
                 return isDirectory;
             },
@@ -138,16 +217,20 @@ std::vector<File> MetadataQuery::run(const files::Path& root, std::size_t walker
     } catch (const std::system_error&) {
         throw Error(Error::queryCouldNotBeExecuted);
     }
+    for (const files::UnreadableFolder& folder : walked.unreadableFolders)
+        unreadable.push_back(PassedOver{folder.path, std::strerror(folder.error)});
 
     // The granted folder may itself be an item, as the platform's query would report it.
     const files::Path rootPath(rootText);
     const std::string rootName = rootPath.lastComponent();
     const std::string_view rootType = discovery::contentTypeOf(true, rootName);
+    int rootError = 0;
     if (query->matches(rootType, rootName))
-        if (auto file = foundItem(AT_FDCWD, rootText.c_str(), rootText, rootType))
+        if (auto file = foundItem(AT_FDCWD, rootText.c_str(), rootText, rootType, rootError))
             found[0].push_back(std::move(*file));
 
-    std::vector<File> files;
+    Discovery discovery;
+    std::vector<File>& files = discovery.files;
     std::size_t count = 0;
     for (const auto& part : found)
         count += part.size();
@@ -155,13 +238,18 @@ std::vector<File> MetadataQuery::run(const files::Path& root, std::size_t walker
     for (auto& part : found)
         std::move(part.begin(), part.end(), std::back_inserter(files));
     // The walk's order depends on its workers; the index wants the same order from the same tree.
-    std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.path < b.path; });
+    const auto byPath = [](const auto& a, const auto& b) { return a.path < b.path; };
+    std::sort(files.begin(), files.end(), byPath);
+    std::sort(unreadable.begin(), unreadable.end(), byPath);
+    std::sort(skipped.begin(), skipped.end(), byPath);
+    discovery.unreadable = std::move(unreadable);
+    discovery.skipped = std::move(skipped);
 
     if (resourcesFolder_ && preferences().isDemoModeEnabled()) {
         auto examples = demoExamples(*resourcesFolder_, std::chrono::system_clock::now());
         std::move(examples.begin(), examples.end(), std::back_inserter(files));
     }
-    return files;
+    return discovery;
 }
 
 std::vector<File> MetadataQuery::demoExamples(const files::Path& resourcesFolder, Date now) {

@@ -32,6 +32,27 @@ struct File {
     friend bool operator==(const File&, const File&) = default;
 };
 
+/// An entry of the folder that a run passed over or could not read, with why.
+struct PassedOver {
+    /// The entry's path; bytes that are not UTF-8 are shown as "\xNN".
+    std::string path;
+    /// Why, as a sentence fragment ("Permission denied", "the name is not UTF-8").
+    std::string reason;
+    friend bool operator==(const PassedOver&, const PassedOver&) = default;
+};
+
+/// What one run of the query saw: the found items, and what it could not see.
+struct Discovery {
+    std::vector<File> files;
+    /// Folders the walk could not read (no permission, moved away while it walked, no descriptor
+    /// left) and found items it could not look at, sorted by path: what they hold is unknown, not
+    /// gone, so the store keeps its records under them.
+    std::vector<PassedOver> unreadable;
+    /// Entries passed over on purpose, sorted by path: names that are not UTF-8, paths too long
+    /// to open. Nothing under them was ever stored.
+    std::vector<PassedOver> skipped;
+};
+
 /// Finds project bundles, workspaces, playgrounds and package manifests. The query text keeps the
 /// metadata-query language of the platform it was written for; it is evaluated against every
 /// entry of a walk of the granted folder, the one folder the application may read. Reads the
@@ -67,6 +88,8 @@ public:
     /// One run of `run(root)` on the global concurrent queue; the promise is fulfilled or
     /// rejected (with an Error) from there. The query must outlive the run.
     promise::Promise<std::vector<File>> execute(files::Path root) const;
+    /// `execute`, with what the run could not see.
+    promise::Promise<Discovery> discover(files::Path root) const;
 
     /// Runs the query over the folder `root` on `threads` walkers (0: the machine's cores) and
     /// gives the matching items, sorted by path, then in demo mode the demo examples. Hidden
@@ -76,6 +99,8 @@ public:
     /// Error(queryCouldNotBeExecuted) when the root is missing, is not a folder or cannot be read:
     /// an empty result would tell the import that every item is gone.
     std::vector<File> run(const files::Path& root, std::size_t threads = 0) const;
+    /// `run`, with the folders it could not read and the entries it passed over.
+    Discovery discover(const files::Path& root, std::size_t threads) const;
 
     /// The demo-mode records: for every entry E of "Example Projects" in the resources folder
     /// (hidden ones too, in listing order), "…/Example Projects/E/E.xcodeproj" as a project

@@ -1,11 +1,11 @@
 // The presentation of the indexed items, by kind.
 #include "index/presentation/cover.h"
 
+#include "index/support/date_time.h"
 #include "index/support/text.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <map>
 
@@ -47,18 +47,10 @@ QDateTime localTime(persistence::Date date) {
         std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
 }
 
-// The locale's long date without the weekday and with short month names: its medium style.
-QString mediumFormat(const QLocale& locale) {
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("d{4}[,.\\s]*")));
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
-
 } // namespace
 
 RelativeDateFormatter::RelativeDateFormatter(QLocale locale, Clock now)
-    : locale_(std::move(locale)), now_(std::move(now)), format_(mediumFormat(locale_)) {}
+    : locale_(std::move(locale)), now_(std::move(now)), format_(mediumDateFormat(locale_)) {}
 
 std::string RelativeDateFormatter::string(persistence::Date date) const {
     const QDate day = localTime(date).date();

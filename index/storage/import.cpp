@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace orvanta {
@@ -446,6 +450,41 @@ SwiftPackage* importSwiftPackage(const File& manifest,
 
 namespace {
 
+/// The advisory lock of the store's one writer, held while it lives: flock(2) on "<store>.lock",
+/// which holds between processes and between two open files of one process alike, and is let go
+/// when the process ends however it ends. The file stays, empty; removing it could let two
+/// writers lock two different files of one name.
+class WriterLock {
+public:
+    WriterLock(const std::string& store, std::chrono::milliseconds patience) {
+        const std::string path = store + ".lock";
+        descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (descriptor_ < 0)
+            throw StorageError::lockFile(path, errno);
+        const auto started = std::chrono::steady_clock::now();
+        while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            if (error != EWOULDBLOCK || waited >= patience) {
+                ::close(descriptor_);
+                if (error != EWOULDBLOCK)
+                    throw StorageError::lockFile(path, error);
+                throw StorageError::busy(store, waited);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~WriterLock() { ::close(descriptor_); }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
+
 /// One kind's step: the frame around one write per item, in order.
 template <class Entity, class Items, class Write>
 std::vector<Entity*> importKind(const Items& items, const UnopenedPaths& unopened, ManagedObjectContext& context,
@@ -484,8 +523,10 @@ ProjectsStorage::importWorkspaces(const std::vector<std::pair<loomfile::XCWorksp
 }
 
 std::vector<Playground*> ProjectsStorage::importPlaygrounds(const std::vector<File>& playgrounds,
-                                                            ManagedObjectContext& context, const ItemWritten& written) {
-    return importKind<Playground>(playgrounds, {}, context, written, [](const File& file, auto& frame) {
+                                                            const UnopenedPaths& kept,
+                                                            ManagedObjectContext& context,
+                                                            const ItemWritten& written) {
+    return importKind<Playground>(playgrounds, kept, context, written, [](const File& file, auto& frame) {
         Playground* playground = frame.record(file.path);
         playground->setTitle(files::Path(file.path).lastComponentWithoutExtension());
         setDates(*playground, file);
@@ -496,8 +537,8 @@ std::vector<Playground*> ProjectsStorage::importPlaygrounds(const std::vector<Fi
 
 std::vector<SwiftPackage*> ProjectsStorage::importSwiftPackages(
     const std::vector<std::pair<File, std::optional<SwiftPackageDecoder::Package>>>& packages,
-    ManagedObjectContext& context, const ItemWritten& written) {
-    return importKind<SwiftPackage>(packages, {}, context, written, [](const auto& item, auto& frame) {
+    const UnopenedPaths& kept, ManagedObjectContext& context, const ItemWritten& written) {
+    return importKind<SwiftPackage>(packages, kept, context, written, [](const auto& item, auto& frame) {
         return importSwiftPackage(item.first, item.second, frame);
     });
 }
@@ -518,15 +559,28 @@ ProjectsStorage::Imported ProjectsStorage::importItems(const FoundItems& items, 
         if (progress)
             progress({IndexingProgress::Step::importing, done, total});
     };
-    UnopenedPaths unopened;
+    UnopenedPaths kept;
     for (const File& file : items.unopened)
-        unopened.insert(file.path);
+        kept.insert(file.path);
+    // What lies under a folder the walk could not read is unknown, not gone: its records stay.
+    // A few folders per fetch: SQLite bounds the depth of one expression.
+    constexpr std::size_t foldersPerFetch = 64;
+    for (std::size_t first = 0; first < items.unseenFolders.size(); first += foldersPerFetch) {
+        std::vector<persistence::Predicate> folders;
+        for (std::size_t i = first; i < std::min(first + foldersPerFetch, items.unseenFolders.size()); ++i)
+            folders.push_back(folderPredicate(items.unseenFolders[i]));
+        auto request = XcodeEntity::fetchRequest();
+        request.predicate = persistence::Predicate::anyOf(std::move(folders));
+        for (const XcodeEntity* record : context.fetch(request))
+            if (std::optional<std::string> path = record->path())
+                kept.insert(std::move(*path));
+    }
 
     Imported imported;
-    imported.projects = importProjects(items.projects, unopened, context, written);
-    imported.workspaces = importWorkspaces(items.workspaces, imported.projects, unopened, context, written);
-    imported.playgrounds = importPlaygrounds(items.playgrounds, context, written);
-    imported.packages = importSwiftPackages(items.swiftPackages, context, written);
+    imported.projects = importProjects(items.projects, kept, context, written);
+    imported.workspaces = importWorkspaces(items.workspaces, imported.projects, kept, context, written);
+    imported.playgrounds = importPlaygrounds(items.playgrounds, kept, context, written);
+    imported.packages = importSwiftPackages(items.swiftPackages, kept, context, written);
     return imported;
 }
 
@@ -544,14 +598,28 @@ ProjectsStorage::Response ProjectsStorage::Imported::response() const {
 promise::Promise<ProjectsStorage::Response> ProjectsStorage::importItems(FoundItems items) {
     auto [result, resolver] = promise::Promise<Response>::pending();
     persistentContainer_->performBackgroundTask([items = std::make_shared<const FoundItems>(std::move(items)),
-                                                 progress = progress_,
+                                                 progress = progress_, patience = options_.writerPatience,
+                                                 store = persistentContainer_->isLoaded()
+                                                             ? persistentContainer_->storeDescription().path
+                                                             : std::string(),
                                                  resolver = resolver](ManagedObjectContext& context) {
         try {
+            // Two imports that both read the store before either saved would both insert every
+            // new item: one at a time, from the fetch of the stored records to the save.
+            // Without a store (it failed to open) the save fails, and no lock file is made.
+            std::optional<WriterLock> lock;
+            if (!store.empty())
+                lock.emplace(store, patience);
             const Imported imported = importItems(*items, context, progress);
             if (progress)
                 progress({IndexingProgress::Step::saving, 0, 0});
             context.save();
-            resolver.fulfill(imported.response());
+            Response response = imported.response();
+            for (std::size_t i = 0; i < items->unopened.size(); ++i)
+                response.unopened.push_back({items->unopened[i].path, i < items->unopenedReasons.size()
+                                                                          ? items->unopenedReasons[i]
+                                                                          : std::string()});
+            resolver.fulfill(std::move(response));
         } catch (...) {
             // Nothing of the run is stored: the context goes with its unsaved changes.
             const std::exception_ptr error = std::current_exception();

@@ -32,9 +32,11 @@ Kind kindOf(const File& file) {
     return Kind::other;
 }
 
-// What opening one item gave; `opened` is false for a project or workspace that did not open.
+// What opening one item gave; `opened` is false for a project or workspace that did not open, and
+// `error` then says why.
 struct Opened {
     bool opened = false;
+    std::string error;
     std::optional<ProjectSnapshot> project;
     std::optional<loomfile::XCWorkspace> workspace;
     std::optional<SwiftPackageDecoder::Package> manifest;
@@ -125,6 +127,8 @@ Opened open(Kind kind, const File& file, Stamps& stamps) {
             stamps = bundleStamps(file.path);
             result.project = openProject(file.path, stamps);
             result.opened = result.project.has_value();
+            if (!result.opened)
+                result.error = "the project file has no root project";
             break;
         case Kind::workspace:
             result.workspace.emplace(files::Path(file.path));
@@ -144,6 +148,7 @@ Opened open(Kind kind, const File& file, Stamps& stamps) {
         // Whatever the reason (a newer format, a file being written, gone by now), the item is left
         // out of this run and its stored record, if any, stays.
         result = Opened();
+        result.error = promise::describe(std::current_exception());
     }
     return result;
 }
@@ -238,9 +243,10 @@ ProjectsStorage::FoundItems ProjectsStorage::openItems(const std::vector<File>& 
             break;
         }
         const Opened& result = opened[next++]->result;
-        if (!result.opened)
+        if (!result.opened) {
             found.unopened.push_back(file);
-        else if (result.project)
+            found.unopenedReasons.push_back(result.error);
+        } else if (result.project)
             found.projects.emplace_back(*result.project, file);
         else if (result.workspace)
             found.workspaces.emplace_back(*result.workspace, file);

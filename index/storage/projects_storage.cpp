@@ -7,8 +7,12 @@
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -86,6 +90,18 @@ void logError(const std::exception_ptr& error) {
         systemlog::write(promise::describe(error));
 }
 
+/// Why the store cannot be written, or nothing. Checked before SQLite opens it: SQLite would open a
+/// read-only file for reading, leave its "-wal" and "-shm" beside it, and fail only at the save of
+/// a whole run; in a read-only folder it names the database instead of the folder.
+std::optional<StorageError> readOnlyStore(const files::Path& storeFile) {
+    const std::string folder = storeFile.parent().string();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return StorageError::readOnlyFolder(folder);
+    if (::faccessat(AT_FDCWD, storeFile.string().c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return StorageError::readOnlyFile(storeFile.string());
+    return std::nullopt;
+}
+
 /// The older store's files that move together: the database with its log and shared memory.
 bool isStoreFile(const std::string& name) {
     const std::string base = kStoreFileName;
@@ -102,6 +118,28 @@ StorageError StorageError::wrongKind(std::string_view found, std::string_view ex
 StorageError StorageError::missing(std::string_view entity, long long key) {
     return StorageError("The " + std::string(entity) + " record " + std::to_string(key) +
                         " no longer exists.");
+}
+
+StorageError StorageError::readOnlyFile(std::string_view path) {
+    return StorageError("The store file \"" + std::string(path) +
+                        "\" is read-only: nothing can be saved in it.");
+}
+
+StorageError StorageError::readOnlyFolder(std::string_view path) {
+    return StorageError("The folder \"" + std::string(path) +
+                        "\" of the store is read-only: the store cannot keep its files there.");
+}
+
+StorageError StorageError::busy(std::string_view path, std::chrono::milliseconds waited) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(waited.count()) / 1000.0);
+    return StorageError("Another indexing run is writing to the store \"" + std::string(path) +
+                        "\"; this run waited " + seconds + " s for it and stored nothing.");
+}
+
+StorageError StorageError::lockFile(std::string_view path, int error) {
+    return StorageError("The lock file \"" + std::string(path) +
+                        "\" of the store cannot be opened: " + std::strerror(error) + ".");
 }
 
 StorageError StorageError::noGroupContainer() {
@@ -141,16 +179,26 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
 
     persistentContainer_ = std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel());
     persistentContainer_->setStoreDescription({storeFile.string(), options_.busyTimeout});
+    const auto configureViewContext = [this] {
+        persistence::ManagedObjectContext& view = persistentContainer_->viewContext();
+        view.setAutomaticallyMergesChangesFromParent(true);
+        view.setMergePolicy(persistence::MergePolicy::overwrite);
+        if (!options_.storeFile)
+            prefillInitialDataIfNeeded();
+    };
+    // A store that cannot be written is not opened at all, so that nothing is left beside it; the
+    // application goes on without a store, as after any failure to open one.
+    if (const std::optional<StorageError> readOnly = readOnlyStore(storeFile)) {
+        systemlog::write(readOnly->what());
+        configureViewContext();
+        return;
+    }
     persistentContainer_->loadPersistentStores(
-        [this](const persistence::StoreDescription&, const persistence::Error* error) {
+        [&](const persistence::StoreDescription&, const persistence::Error* error) {
             // The application goes on with an empty store; the file stays as it is for the user.
             if (error != nullptr)
                 systemlog::write(error->what());
-            persistence::ManagedObjectContext& view = persistentContainer_->viewContext();
-            view.setAutomaticallyMergesChangesFromParent(true);
-            view.setMergePolicy(persistence::MergePolicy::overwrite);
-            if (!options_.storeFile)
-                prefillInitialDataIfNeeded();
+            configureViewContext();
         });
 }
 

@@ -40,11 +40,20 @@ public:
     static StorageError wrongKind(std::string_view found, std::string_view expected);
     static StorageError missing(std::string_view entity, long long key);
     static StorageError noGroupContainer();
+    /// The store file, or its folder, cannot be written (by this user, or on a read-only mount).
+    static StorageError readOnlyFile(std::string_view path);
+    static StorageError readOnlyFolder(std::string_view path);
+    /// Another import held the store's writer lock for longer than this one would wait.
+    static StorageError busy(std::string_view path, std::chrono::milliseconds waited);
+    static StorageError lockFile(std::string_view path, int error);
 };
 
 struct ProjectsStorageOptions {
     /// How long opening the store waits for another process's lock.
     std::chrono::milliseconds busyTimeout{5000};
+    /// How long an import waits for another import of the same store (in this process or another)
+    /// to end before it fails: one import writes a store at a time.
+    std::chrono::milliseconds writerPatience{std::chrono::minutes(2)};
     /// A store file to open in place of the group container's "Orvanta.sqlite" (its folder is
     /// created). No older store is moved to it, and no default tags are put in it, so the
     /// application's "initialDataPrefilled" is neither read nor written.
@@ -85,6 +94,11 @@ public:
         /// Projects and workspaces that were found but did not open: their stored records are kept
         /// as they are, and only items no longer found are pruned.
         std::vector<File> unopened;
+        /// Why each of `unopened` did not open, in the same order.
+        std::vector<std::string> unopenedReasons;
+        /// Folders (or items) that discovery could not read: what the store holds at or under
+        /// them is kept as it is, since this run could not see whether it is gone.
+        std::vector<std::string> unseenFolders;
     };
 
     struct TagInfo {
@@ -98,9 +112,11 @@ public:
     using Completion = std::function<void(std::exception_ptr error)>;
 
     /// Places and opens the store (synchronously) and starts the default-tag task when the tags were
-    /// never saved. Reads and writes "initialDataPrefilled" in `userDefaults`. A store that fails to
-    /// open is reported in the system log; the storage then works without one (fetches and saves
-    /// fail) and the file is left as it is. Throws StorageError when there is no group container.
+    /// never saved. A store file or folder that cannot be written is not opened (the system log
+    /// names which), and nothing is made beside it. Reads and writes "initialDataPrefilled" in
+    /// `userDefaults`. A store that fails to open is reported in the system log; the storage then works
+    /// without one (fetches and saves fail) and the file is left as it is. Throws StorageError when there is
+    /// no group container.
     explicit ProjectsStorage(defaults::UserDefaults& userDefaults = defaults::UserDefaults::standard(),
                              ProjectsStorageOptions options = ProjectsStorageOptions());
     ProjectsStorage(const ProjectsStorage&) = delete;
@@ -137,7 +153,11 @@ public:
 
     /// Writes the found items into the store in one background task and saves once: fulfilled with
     /// the response after the save, rejected with the first error (a failed fetch or save); a
-    /// failed run leaves the store as it was. The failure also goes to the system log.
+    /// failed run leaves the store as it was. One import at a time writes a store: the task holds
+    /// an advisory lock on the file "<store>.lock" beside it from the fetch of the stored records
+    /// to the save, and waits up to `writerPatience` for another import (of any process) to let
+    /// go of it, else fails with StorageError::busy. Readers never take the lock. The failure also goes to
+    /// the system log.
     promise::Promise<Response> importItems(FoundItems items);
     /// The records an import wrote, each list in the order of its items.
     struct Imported {
@@ -149,14 +169,15 @@ public:
         Response response() const;
     };
     /// The work of `importItems` in the given context, up to (not including) the save. Throws a
-    /// failed fetch's error.
+    /// failed fetch's error. Holds no writer's lock: a caller that saves the context takes it.
     static Imported importItems(const FoundItems& items, persistence::ManagedObjectContext& context,
                                 const ProgressObserver& progress = {});
 
     // The steps of an import, in the task's context. Each writes one record per item (looked up
     // by path), in order, and deletes the stored records of its kind that this run did not find;
-    // the records of `unopened` items stay. They return the records written, in input order.
-    // `written` is called after each item.
+    // the records at `kept` paths (items that did not open, items under folders that could not be
+    // read) stay. They return the records written, in input order. `written` is called after each
+    // item.
     using UnopenedPaths = std::unordered_set<std::string>;
     using ItemWritten = std::function<void()>;
     static std::vector<Project*> importProjects(const std::vector<std::pair<ProjectSnapshot, File>>& projects,
@@ -171,13 +192,15 @@ public:
                      const std::vector<Project*>& projects, const UnopenedPaths& unopened,
                      persistence::ManagedObjectContext& context, const ItemWritten& written = {});
     static std::vector<Playground*> importPlaygrounds(const std::vector<File>& playgrounds,
+                                                      const UnopenedPaths& kept,
                                                       persistence::ManagedObjectContext& context,
                                                       const ItemWritten& written = {});
     /// The package's title, dependencies and targets come from its manifest's reading; without one
     /// the title is the folder's name and every dependency and target goes.
     static std::vector<SwiftPackage*> importSwiftPackages(
         const std::vector<std::pair<File, std::optional<SwiftPackageDecoder::Package>>>& packages,
-        persistence::ManagedObjectContext& context, const ItemWritten& written = {});
+        const UnopenedPaths& kept, persistence::ManagedObjectContext& context,
+        const ItemWritten& written = {});
 
     /// The paths of the project references in a workspace's members, at any depth, in document
     /// order: file references whose path's extension is exactly "xcodeproj".

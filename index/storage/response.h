@@ -34,6 +34,19 @@ struct ProjectsStorageResponse {
     std::vector<Workspace> workspaces;
     std::vector<Playground> playgrounds;
     std::vector<Package> packages;
+
+    /// What the run could not read or passed over, each with why; the records under them stay.
+    struct Unread {
+        std::string path;
+        std::string reason;
+        friend bool operator==(const Unread&, const Unread&) = default;
+    };
+    /// Items found that could not be read (opened), in the order they were found.
+    std::vector<Unread> unopened;
+    /// Folders (and found items) the walk could not read, by path.
+    std::vector<Unread> unreadable;
+    /// Entries passed over: names that are not UTF-8, paths too long to open; by path.
+    std::vector<Unread> skipped;
 };
 
 } // namespace orvanta

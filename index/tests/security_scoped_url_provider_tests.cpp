@@ -24,6 +24,12 @@ protected:
     }
     void TearDown() override {
         provider_.reset();
+        // Access lives as long as the process, as it would in the application; the next test (or
+        // the same one repeated) starts with none.
+        for (const char* name : {"Dev", "Other", "Missing", "Dev-old", "Moved", "Linked"})
+            for (const files::Path& path : {folder(name), folder(name).resolvingLinks()})
+                while (bookmark::accessCount(path) > 0)
+                    bookmark::stopAccessingSecurityScopedResource(path);
         SettingsFixture::TearDown();
     }
 
@@ -142,6 +148,19 @@ TEST_F(RootFolder, AFolderWhoseBookmarkCannotBeMadeIsUsedUntilTheProcessEnds) {
     EXPECT_TRUE(onDisk(kStandard).empty());
     EXPECT_TRUE(onDisk(kGroup).empty());
     EXPECT_EQ(launch().url(), std::nullopt);
+}
+
+// A folder granted through a link is kept, bookmarked and accessed by its real path.
+TEST_F(RootFolder, AFolderGrantedThroughALinkIsKeptByItsRealPath) {
+    fs::create_directory_symlink(dir_ / "Dev", dir_ / "Linked");
+    SecurityScopedURLProvider& provider = launch();
+    provider.setURL(folder("Linked"));
+    const files::Path real = folder().resolvingLinks();
+    EXPECT_EQ(provider.url(), real);
+    EXPECT_EQ(bookmark::accessCount(real), 1);
+    EXPECT_EQ(bookmark::accessCount(folder("Linked")), 0);
+    EXPECT_EQ(stored(onDisk(kStandard), kKey)->path, real);
+    EXPECT_EQ(stored(onDisk(kGroup), kSharedKey)->path, real);
 }
 
 TEST_F(RootFolder, WithoutTheGroupSuiteOnlyTheStandardKeyIsKept) {

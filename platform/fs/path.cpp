@@ -1,5 +1,6 @@
 // The file-path value type: text operations, file access, atomic writes and glob(3).
 #include "platform/fs/path.h"
+
 #include "platform/fs/open_folder.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <glob.h>
+#include <memory>
 #include <pwd.h>
 #include <random>
 #include <sys/stat.h>
@@ -171,6 +173,14 @@ Path Path::absolute() const {
         throwErrno(ec.value(), text_);
     const std::string normal = p.lexically_normal().string();
     return Path(withoutTrailingSlashes(normal));
+}
+
+Path Path::resolvingLinks() const {
+    const Path whole = absolute();
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(whole.text_.c_str(), nullptr), &std::free);
+    if (!real)
+        return whole;
+    return Path(std::string(real.get()));
 }
 
 Path Path::relative(const Path& base) const {

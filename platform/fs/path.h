@@ -44,6 +44,10 @@ public:
 
     /// Made absolute against the current folder and normalised ("." and ".." folded, no trailing "/").
     Path absolute() const;
+    /// The real path of what is there: absolute, with every symbolic link resolved, so that two
+    /// spellings of one folder give one text. A path that cannot be resolved (nothing there, no
+    /// permission to look) is given made `absolute()`.
+    Path resolvingLinks() const;
     /// This path relative to a base: ".." for each component of the base beyond the common ones,
     /// then this path's remaining components. The base itself gives the empty path.
     Path relative(const Path& base) const;

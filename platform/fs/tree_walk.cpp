@@ -49,6 +49,8 @@ struct Task {
     int openedDescriptor = -1;  // the root, opened before the walk starts
 };
 
+std::atomic<void (*)(const std::string&)> beforeOpeningFolder{nullptr};
+
 // Opens a folder without following a link in its last component.
 int openFolder(int parent, const char* name) {
     return openFolderKeepingAccessTime(parent, name, O_NOFOLLOW);
@@ -105,7 +107,7 @@ public:
             t.join();
         if (error_)
             std::rethrow_exception(error_);
-        return TreeWalkResult{folders_.load(), entries_.load(), unreadable_.load()};
+        return TreeWalkResult{folders_.load(), entries_.load(), std::move(unreadable_)};
     }
 
     int rootError() const { return rootError_; }
@@ -184,11 +186,13 @@ private:
         const bool isRoot = task.openedDescriptor >= 0;
         int fd = task.openedDescriptor;
         if (!isRoot) {
+            if (const auto hook = beforeOpeningFolder.load(std::memory_order_relaxed))
+                hook(task.path);
             fd = task.parent ? openFolder(task.parent->descriptor, task.path.c_str() + task.nameOffset)
                              : openFolder(AT_FDCWD, task.path.c_str());
             task.parent.reset();
             if (fd < 0) {
-                unreadable_.fetch_add(1, std::memory_order_relaxed);
+                noteUnreadable(false, task.path, errno);
                 return;
             }
         }
@@ -208,7 +212,7 @@ private:
                     if (n < 0 && errno == EINTR)
                         continue;
                     if (n < 0)
-                        noteUnreadable(isRoot, errno);
+                        noteUnreadable(isRoot, path, errno);
                     break;
                 }
                 for (ssize_t offset = 0; offset < n;) {
@@ -252,11 +256,14 @@ private:
         }
     }
 
-    void noteUnreadable(bool isRoot, int error) {
-        if (isRoot)
+    // Rare, so one list under a lock serves all workers.
+    void noteUnreadable(bool isRoot, const std::string& path, int error) {
+        if (isRoot) {
             rootError_ = error;
-        else
-            unreadable_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        std::lock_guard lock(unreadableMutex_);
+        unreadable_.push_back(UnreadableFolder{path, error});
     }
 
     void push(std::size_t w, std::vector<Task>& tasks) {
@@ -297,10 +304,15 @@ private:
 
     std::atomic<std::size_t> folders_{0};
     std::atomic<std::size_t> entries_{0};
-    std::atomic<std::size_t> unreadable_{0};
+    std::mutex unreadableMutex_;
+    std::vector<UnreadableFolder> unreadable_;
 };
 
 } // namespace
+
+void testing::setBeforeOpeningFolder(void (*hook)(const std::string& path)) {
+    beforeOpeningFolder.store(hook);
+}
 
 std::size_t defaultWalkThreads() {
     return concurrency::hardwareThreads();

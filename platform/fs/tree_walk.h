@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace files {
 
@@ -28,12 +30,20 @@ struct TreeEntry {
     std::size_t worker;
 };
 
+/// A folder below the root that the walk could not open or read to its end, with the error.
+struct UnreadableFolder {
+    std::string path;
+    int error = 0;
+    friend bool operator==(const UnreadableFolder&, const UnreadableFolder&) = default;
+};
+
 struct TreeWalkResult {
     std::size_t folders = 0;
     std::size_t entries = 0;
-    /// Folders below the root that could not be opened or read (no permission, removed during
-    /// the walk); they are passed over.
-    std::size_t unreadableFolders = 0;
+    /// Folders below the root that could not be opened or read (no permission, removed or moved
+    /// away during the walk, no descriptor left, a path too long to open); they are passed over,
+    /// and what lies in them is unknown, not gone. In no particular order.
+    std::vector<UnreadableFolder> unreadableFolders;
 };
 
 /// The number of workers a walk with `threads` == 0 uses: the machine's cores.
@@ -47,5 +57,11 @@ std::size_t defaultWalkThreads();
 /// rethrown once the workers have stopped.
 TreeWalkResult walkTree(const Path& root, const std::function<bool(const TreeEntry&)>& visit,
                         std::size_t threads = 0);
+
+namespace testing {
+/// Called with each folder's path just before the walk opens it (the root excepted), on the
+/// walking thread; null for none. Lets a test move or remove a folder while the tree is walked.
+void setBeforeOpeningFolder(void (*hook)(const std::string& path));
+} // namespace testing
 
 } // namespace files

@@ -1,9 +1,21 @@
 // The desktop's workspace services on a freedesktop system: applications are desktop entries and
-// executables, and files open through the desktop's launchers, started without a shell.
+// executables, files and addresses open through the desktop's launchers, started without a shell,
+// and the file manager is asked over the session bus to show a file.
 #include "platform/workspace/workspace.h"
+
+#include "platform/log/log.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QStringList>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +32,21 @@ namespace {
 std::string argumentFor(const files::Path& file) {
     const std::string& text = file.string();
     return !text.empty() && text.front() == '-' ? "./" + text : text;
+}
+
+// The desktop's openers. A missing one is said once in the log, not at every request.
+constexpr const char* kOpener = "xdg-open";
+constexpr const char* kLauncher = "gio";
+
+bool installed(const char* opener) {
+    if (executableNamed(opener))
+        return true;
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard lock(mutex);
+    if (told.insert(opener).second)
+        systemlog::write(std::string("No opener is installed: \"") + opener + "\" was not found in PATH");
+    return false;
 }
 
 // Starts the program with these arguments and returns at once; the child is reaped in the
@@ -69,7 +96,9 @@ public:
 
     bool open(const std::vector<files::Path>& files, const files::Path& applicationURL,
               const OpenConfiguration&) override {
-        std::vector<std::string> arguments{"gio", "launch", applicationURL.string()};
+        if (!installed(kLauncher))
+            return false;
+        std::vector<std::string> arguments{kLauncher, "launch", applicationURL.string()};
         for (const files::Path& f : files)
             arguments.push_back(argumentFor(f));
         return spawn(arguments);
@@ -80,7 +109,59 @@ public:
         return executable && spawn({executable->string(), argumentFor(file)});
     }
 
-    bool openFile(const files::Path& file) override { return spawn({"xdg-open", argumentFor(file)}); }
+    bool openFile(const files::Path& file) override { return installed(kOpener) && spawn({kOpener, argumentFor(file)}); }
+
+    bool openURL(std::string_view address) override {
+        // An address is one argument and never an option of the opener.
+        if (address.empty() || address.front() == '-')
+            return false;
+        return installed(kOpener) && spawn({kOpener, std::string(address)});
+    }
+
+    bool selectFile(const files::Path& file, const files::Path& rootedAt) override {
+        if (showInFileManager(file))
+            return true;
+        return openFile(revealFolder(file, rootedAt));
+    }
+
+    bool launchApplication(std::string_view bundleIdentifier) override {
+        const std::optional<files::Path> entry = desktopEntry(bundleIdentifier);
+        return entry && installed(kLauncher) && spawn({kLauncher, "launch", entry->string()});
+    }
+
+private:
+    static constexpr int kFileManagerTimeout = 3000; // milliseconds
+
+    // Asks the file manager that owns (or can be started for) the well-known name on the session
+    // bus to show the file selected. False when there is no bus, no such file manager, or it
+    // answered with an error.
+    static bool showInFileManager(const files::Path& file) {
+        const QString service = QStringLiteral("org.freedesktop.FileManager1");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return false;
+        QDBusConnectionInterface* names = bus.interface();
+        if (names == nullptr)
+            return false;
+        const QDBusReply<bool> owned = names->isServiceRegistered(service);
+        if (!(owned.isValid() && owned.value()) && !isActivatable(bus, service))
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                           service, QStringLiteral("ShowItems"));
+        const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+        call << QStringList{uri} << QString();
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kFileManagerTimeout);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    static bool isActivatable(QDBusConnection& bus, const QString& service) {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
+        const QDBusMessage reply = bus.call(call, QDBus::Block, kFileManagerTimeout);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+               reply.arguments().front().toStringList().contains(service);
+    }
 };
 
 } // namespace
@@ -104,6 +185,10 @@ std::optional<files::Path> desktopEntry(std::string_view identifier) {
             return entry;
     }
     return std::nullopt;
+}
+
+files::Path revealFolder(const files::Path& file, const files::Path& rootedAt) {
+    return rootedAt.empty() ? file.parent() : rootedAt;
 }
 
 std::optional<files::Path> executableNamed(std::string_view name) {

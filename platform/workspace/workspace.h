@@ -1,5 +1,6 @@
-// The desktop's workspace services that opening a file in Xcode relies on: the running
-// applications, applications found by identifier or by name, and opening files with them.
+// The desktop's workspace services: the running applications, applications found by identifier or
+// by name, opening files with them, opening web addresses, showing a file in the file manager and
+// launching an application.
 #pragma once
 
 #include "platform/fs/path.h"
@@ -38,6 +39,16 @@ public:
     virtual bool openFile(const files::Path& file, std::string_view applicationName) = 0;
     /// Opens the file with its default application; false when that failed.
     virtual bool openFile(const files::Path& file) = 0;
+    /// Opens the address with the desktop's default opener (the browser for a web address); false
+    /// when it could not be handed over. Callers check the address first (index/support).
+    virtual bool openURL(std::string_view address) = 0;
+    /// Shows the file selected in the file manager (org.freedesktop.FileManager1.ShowItems on the
+    /// session bus); where no file manager answers there, opens the folder `rootedAt` (the file's
+    /// folder when empty) instead. False when neither could be done.
+    virtual bool selectFile(const files::Path& file, const files::Path& rootedAt) = 0;
+    /// Starts the application whose desktop entry has this identifier (`desktopEntry`), without
+    /// waiting for it; false when there is no such entry or it could not be started.
+    virtual bool launchApplication(std::string_view bundleIdentifier) = 0;
 
     /// The desktop's own services, taken once per process.
     static Services& shared();
@@ -50,5 +61,9 @@ std::optional<files::Path> desktopEntry(std::string_view identifier);
 
 /// The executable of this name in $PATH, or none (also for a name that is not one plain name).
 std::optional<files::Path> executableNamed(std::string_view name);
+
+/// The folder a file manager shows a file in: `rootedAt`, or the file's parent folder when that
+/// is empty.
+files::Path revealFolder(const files::Path& file, const files::Path& rootedAt);
 
 } // namespace workspace

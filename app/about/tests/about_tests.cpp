@@ -74,9 +74,10 @@ TEST(AboutWindow, IconsFlyOutWhenThePointerLeavesAndComeBackWhenItReturns) {
     AboutWindowController about(Bundle{info(plist::Value("2.3"), plist::Value("120"))});
     awayFromThePointer(about);
     about.showWindow();
+    // Where the layout puts them (the pointer outside the area may already have sent them off).
     std::vector<QPoint> homes;
     for (const Icon& icon : about.icons())
-        homes.push_back(icon.view->pos());
+        homes.push_back(icon.home.toPoint());
 
     leave(about.iconContainerView());
     // The target is set at once; the drawing follows over the animation.
@@ -124,7 +125,8 @@ TEST(AboutWindow, WithoutAVersionTheLabelAndIconsStayAsLaidOut) {
     AboutWindowController about(Bundle{info(plist::Value("2.3"), std::nullopt)});
     about.showWindow();
     EXPECT_EQ(about.versionLabel()->text(), QStringLiteral("Version"));
-    const QPoint home = about.icons()[0].view->pos();
+    const QPoint home = about.icons()[0].home.toPoint();
+    EXPECT_TRUE(about.iconContainerView()->handlers().empty());
     leave(about.iconContainerView());
     QTest::qWait(400);
     EXPECT_EQ(about.icons()[0].view->pos(), home);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta {
 namespace {
@@ -111,6 +113,101 @@ TEST_F(IndexCommand, AFolderOrAStoreThatCannotBeUsedFailsWithTheReason) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(outcome.err.starts_with("orvanta-index: the store cannot be used: ")) << outcome.err;
     EXPECT_EQ((root_ / "bad.sqlite").read(), "not a database");
+}
+
+// A store that cannot be written, the file or its folder, is refused before the run, by a message
+// that names which, and nothing is left beside it. Permissions bind users other than root: the
+// command runs as "nobody" in a process of its own.
+TEST_F(IndexCommand, AStoreThatCannotBeWrittenIsRefusedBeforeTheRunAndLeftAlone) {
+    const Path writableFolder = root_ / "open";
+    const Path closedFolder = root_ / "closed";
+    writableFolder.mkpath();
+    closedFolder.mkpath();
+    ASSERT_EQ(::chmod(writableFolder.string().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(root_.string().c_str(), 0755), 0);
+    // A store made by an earlier run, then made read-only.
+    ASSERT_EQ(command({ORVANTA_SOURCE_DIR "/examples", "--store", (writableFolder / "index.sqlite").string()})
+                  .status,
+              0);
+    ASSERT_EQ(
+        command({ORVANTA_SOURCE_DIR "/examples", "--store", (closedFolder / "index.sqlite").string()}).status,
+        0);
+    for (const Path& folder : {writableFolder, closedFolder}) {
+        for (const char* side : {"-wal", "-shm", ".lock"})
+            ::unlink(((folder / "index.sqlite").string() + side).c_str());
+    }
+    ASSERT_EQ(::chmod((writableFolder / "index.sqlite").string().c_str(), 0444), 0);
+    ASSERT_EQ(::chmod((closedFolder / "index.sqlite").string().c_str(), 0666), 0);
+    const std::string storeBytes = (writableFolder / "index.sqlite").read();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        struct Case {
+            Path store;
+            std::string message;
+        };
+        const Case cases[] = {
+            {writableFolder / "index.sqlite", "The store file \"" +
+                                                  (writableFolder / "index.sqlite").string() +
+                                                  "\" is read-only: nothing can be saved in it."},
+            {closedFolder / "index.sqlite",
+             "The folder \"" + closedFolder.string() +
+                 "\" of the store is read-only: the store cannot keep its files there."},
+            {closedFolder / "new.sqlite",
+             "The folder \"" + closedFolder.string() +
+                 "\" of the store is read-only: the store cannot keep its files there."},
+        };
+        for (const Case& c : cases) {
+            const Outcome outcome = command({ORVANTA_SOURCE_DIR "/examples", "--store", c.store.string()});
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "orvanta-index: the store cannot be used: " + c.message + "\n");
+            EXPECT_EQ(outcome.out, "");
+        }
+        EXPECT_EQ((writableFolder / "index.sqlite").read(), storeBytes);
+        for (const Path& folder : {writableFolder, closedFolder})
+            EXPECT_EQ(folder.children(), std::vector<Path>{folder / "index.sqlite"}) << "nothing beside it";
+    });
+}
+
+// Items found but not read, and entries passed over, are named with why and counted; the run saves
+// and the command succeeds.
+TEST_F(IndexCommand, WhatCouldNotBeReadIsNamedAndCountedAndTheRunStillSucceeds) {
+    if (testing::corpus("bundles").empty())
+        GTEST_SKIP() << "corpus not present";
+    testing::copy(testing::corpus("bundles") / "realm__realm-swift/Realm.xcodeproj",
+                  tree_ / "Realm/Realm.xcodeproj");
+    (tree_ / "Broken/Broken.xcodeproj").mkpath();
+    (tree_ / "Broken/Broken.xcodeproj/project.pbxproj").write(std::string("not a property list"));
+    (tree_ / "Odd\xFF/Inside.xcodeproj").mkpath();
+    const Path store = root_ / "index.sqlite";
+    const Outcome outcome = command({tree_.string(), "--store", store.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("\norvanta-index: could not read " +
+                               (tree_ / "Broken/Broken.xcodeproj").string() + ": "),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(
+        outcome.err.find("\norvanta-index: skipped " + tree_.string() + "/Odd\\xFF: the name is not UTF-8\n"),
+        std::string::npos)
+        << outcome.err;
+    EXPECT_TRUE(
+        outcome.out.ends_with("  packages     0\n  1 of 3 could not be read; their records were kept\n"
+                              "  1 entry skipped\n"))
+        << outcome.out;
+}
+
+// The folder named through a link is indexed by its real path: into the same records.
+TEST_F(IndexCommand, AFolderNamedThroughALinkIndexesIntoTheSameRecords) {
+    const Path store = root_ / "index.sqlite";
+    const Path real = Path(ORVANTA_SOURCE_DIR "/examples").resolvingLinks();
+    const Path link = root_ / "examples-link";
+    ASSERT_EQ(::symlink(real.string().c_str(), link.string().c_str()), 0);
+    ASSERT_EQ(command({real.string(), "--store", store.string()}).status, 0);
+    const std::vector<std::string> before = titles(store);
+    const Outcome outcome = command({link.string(), "--store", store.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("Indexed " + real.string() + " into ")) << outcome.out;
+    EXPECT_EQ(titles(store), before);
+    EXPECT_EQ(before.size(), 4u);
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/testing/folder_fixture.h"
+#include "platform/fs/tree_walk.h"
 
 #include <algorithm>
+#include <climits>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
@@ -228,6 +231,49 @@ TEST_F(Discovery, GrantedFolderThatIsItselfAnItemIsFound) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].path, (root_ / "App.xcodeproj").string());
     EXPECT_EQ(files[1].path, (root_ / "App.xcodeproj/project.xcworkspace").string());
+}
+
+// What the walk could not see is named with why: a folder that moves away while the tree is walked
+// (its items are unknown, not gone), names that are not UTF-8, and a folder deeper than a path can
+// name; the items that were seen are found as ever.
+TEST_F(Discovery, FoldersThatCouldNotBeReadAndEntriesPassedOverAreNamed) {
+    folder("Seen/Seen.xcodeproj");
+    folder("Moving/Inside.xcodeproj");
+    folder("odd/\xFF.xcodeproj");
+    folder("odd/bad\xC3(");
+    // A chain of folders whose whole path is longer than a path may be; made through descriptors.
+    std::string deep = root_.string() + "/Deep";
+    folder("Deep");
+    int fd = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string component(200, 'd');
+    while (deep.size() < PATH_MAX) {
+        ASSERT_EQ(::mkdirat(fd, component.c_str(), 0755), 0);
+        const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        deep += "/" + component;
+    }
+    ASSERT_EQ(::mkdirat(fd, "Far.xcodeproj", 0755), 0);
+    ::close(fd);
+
+    static std::string moving;
+    moving = (root_ / "Moving").string();
+    files::testing::setBeforeOpeningFolder([](const std::string& path) {
+        if (path == moving)
+            std::filesystem::rename(path, moving + "-elsewhere");
+    });
+    const orvanta::Discovery seen = standardQuery().discover(root_, 2);
+    files::testing::setBeforeOpeningFolder(nullptr);
+
+    ASSERT_EQ(seen.files.size(), 1u);
+    EXPECT_EQ(seen.files[0].path, (root_ / "Seen/Seen.xcodeproj").string());
+    EXPECT_EQ(seen.unreadable, (std::vector<orvanta::PassedOver>{{moving, "No such file or directory"}}));
+    ASSERT_EQ(seen.skipped.size(), 3u);
+    EXPECT_TRUE(seen.skipped[0].path.starts_with(root_.string() + "/Deep/ddd"));
+    EXPECT_EQ(seen.skipped[0].reason, "the path is too long to open");
+    EXPECT_EQ(seen.skipped[1].path, root_.string() + "/odd/\\xFF.xcodeproj");
+    EXPECT_EQ(seen.skipped[2].path, root_.string() + "/odd/bad\\xC3(");
+    EXPECT_EQ(seen.skipped[2].reason, "the name is not UTF-8");
 }
 
 TEST_F(Discovery, EmptyFolderGivesNoItems) {

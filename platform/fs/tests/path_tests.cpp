@@ -67,6 +67,17 @@ TEST(Path, AbsoluteIsNormalised) {
     EXPECT_TRUE(Path("rel").absolute().isAbsolute());
 }
 
+TEST_F(TempDir, ResolvingLinksGivesOneTextForEverySpellingOfAFolder) {
+    folder("real/Dev");
+    link("real", "alias");
+    link(root_.string() + "/alias/Dev", "dev-link");
+    const Path real = (root_ / "real/Dev").resolvingLinks();
+    EXPECT_TRUE(real.isAbsolute());
+    for (const char* spelling : {"real/Dev", "real/Dev/", "alias/Dev", "dev-link", "alias/../real/Dev"})
+        EXPECT_EQ((root_ / spelling).resolvingLinks(), real) << spelling;
+    EXPECT_EQ((root_ / "missing/../x").resolvingLinks(), root_ / "x") << "made absolute";
+}
+
 TEST_F(TempDir, ReadsWritesAndLists) {
     const Path file = root_ / "f.txt";
     EXPECT_FALSE(file.exists());

@@ -71,7 +71,7 @@ TEST_F(TreeWalk, ReportsEveryEntryOnceWithItsKindOnAnyNumberOfWorkers) {
         EXPECT_EQ(walkAll(threads, &result), expected) << threads << " workers";
         EXPECT_EQ(result.entries, expected.size());
         EXPECT_EQ(result.folders, 1u + 6u + 6u * 7u);
-        EXPECT_EQ(result.unreadableFolders, 0u);
+        EXPECT_TRUE(result.unreadableFolders.empty());
     }
 }
 
@@ -141,7 +141,8 @@ TEST_F(TreeWalk, UnreadableRootThrowsAndUnreadableSubfolderIsPassedOver) {
             },
             1);
         EXPECT_EQ(names, (std::set<std::string>{"open", "sub", "closed"}));
-        EXPECT_EQ(result.unreadableFolders, 1u);
+        EXPECT_EQ(result.unreadableFolders,
+                  (std::vector<files::UnreadableFolder>{{(root / "closed").string(), EACCES}}));
         EXPECT_THROW(files::walkTree(root / "closed", [](const TreeEntry&) { return true; }),
                      std::system_error);
     });
@@ -151,6 +152,33 @@ TEST_F(TreeWalk, UnreadableRootThrowsAndUnreadableSubfolderIsPassedOver) {
         EXPECT_THROW(files::walkTree(root / "open", [](const TreeEntry&) { return true; }),
                      std::system_error);
     });
+}
+
+// A folder that moves away between being listed in its parent and being opened: its entries are
+// not known, so the walk names it rather than letting it pass for empty.
+TEST_F(TreeWalk, AFolderMovedAwayWhileTheTreeIsWalkedIsNamedUnreadable) {
+    folder("stays/sub");
+    folder("moves/sub");
+    file("moves/sub/item");
+    static std::string moving;
+    moving = (root_ / "moves").string();
+    files::testing::setBeforeOpeningFolder([](const std::string& path) {
+        if (path == moving)
+            std::filesystem::rename(path, moving + "-elsewhere");
+    });
+    std::set<std::string> names;
+    std::mutex mutex;
+    const auto result = files::walkTree(
+        root_,
+        [&](const TreeEntry& e) {
+            std::lock_guard lock(mutex);
+            names.emplace(e.name);
+            return true;
+        },
+        2);
+    files::testing::setBeforeOpeningFolder(nullptr);
+    EXPECT_EQ(names, (std::set<std::string>{"stays", "moves", "sub"}));
+    EXPECT_EQ(result.unreadableFolders, (std::vector<files::UnreadableFolder>{{moving, ENOENT}}));
 }
 
 TEST_F(TreeWalk, VisitorExceptionStopsTheWalkAndIsRethrown) {

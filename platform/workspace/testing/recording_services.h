@@ -14,7 +14,8 @@ namespace workspace::testing {
 class RecordingServices final : public Services {
 public:
     /// One request, written as a line ("open <app> <files…>", "openFile <file> with <name>",
-    /// "openFile <file>", "urlForApplication <id>").
+    /// "openFile <file>", "urlForApplication <id>", "openURL <address>", "selectFile <file> in
+    /// <root>", "launchApplication <id>").
     /// Mutable: asking for an application is recorded too, and asking is const.
     mutable std::vector<std::string> requests;
 
@@ -26,6 +27,10 @@ public:
     /// Whether a request to open with an application URL or by default is accepted.
     bool acceptsOpen = true;
     bool acceptsDefaultOpen = true;
+    bool acceptsURL = true;
+    bool acceptsSelect = true;
+    /// Applications that can be launched, by identifier.
+    std::set<std::string> launchable;
 
     std::vector<RunningApplication> runningApplications() const override { return running; }
 
@@ -52,6 +57,21 @@ public:
     bool openFile(const files::Path& file) override {
         requests.push_back("openFile " + file.string());
         return acceptsDefaultOpen;
+    }
+
+    bool openURL(std::string_view address) override {
+        requests.push_back("openURL " + std::string(address));
+        return acceptsURL;
+    }
+
+    bool selectFile(const files::Path& file, const files::Path& rootedAt) override {
+        requests.push_back("selectFile " + file.string() + " in " + rootedAt.string());
+        return acceptsSelect;
+    }
+
+    bool launchApplication(std::string_view bundleIdentifier) override {
+        requests.push_back("launchApplication " + std::string(bundleIdentifier));
+        return launchable.count(std::string(bundleIdentifier)) != 0;
     }
 };
 

@@ -1,0 +1,117 @@
+// The smaller windows over the indexed examples: the new-tag sheet, the statistics line and its bar,
+// the permission screen and the about window.
+#include "app/about/about_window_controller.h"
+#include "app/permissions/disk_permissions_panel.h"
+#include "app/screenshots/screens.h"
+#include "app/statistics/color_segments_view.h"
+#include "app/statistics/statistics_view_controller.h"
+#include "app/tags/create_tag_view_controller.h"
+#include "platform/dispatch/queue.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace orvanta::screenshots {
+namespace {
+
+// The screens of this file need the whole model facade over the program's store.
+std::optional<std::string> storeArgument() {
+    const QStringList arguments = QApplication::arguments();
+    const qsizetype at = arguments.indexOf(QStringLiteral("--store"));
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments[at + 1].toStdString();
+}
+
+ProjectsController& projects() {
+    static std::unique_ptr<ProjectsController> made = [] {
+        ProjectsStorageOptions options;
+        if (const auto store = storeArgument())
+            options.storeFile = files::Path(*store);
+        const std::optional<files::Path> examples = files::Path(QDir::currentPath().toStdString()) / "examples";
+        return std::make_unique<ProjectsController>(
+            std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
+                                            std::vector<std::string>{MetadataQuery::localComputerScope},
+                                            std::vector<std::string>{}),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+            std::make_unique<FolderURLProvider>(examples), nullptr);
+    }();
+    return *made;
+}
+
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        dispatch::drainMainQueue();
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+void newTagSheet(Shots& shots) {
+    QWidget host;
+    host.resize(520, 300);
+    host.show();
+    auto* sheet = tags::CreateTagViewController::present(projects(), &host);
+    sheet->titleTextField()->setText(QStringLiteral("work"));
+    sheet->createButtonClicked(); // the examples' store has "Work": the sheet says so
+    settle();
+    shots.save(*sheet, QStringLiteral("new-tag-sheet"));
+    sheet->close();
+}
+
+void statisticsLine(Shots& shots) {
+    QWidget frame;
+    frame.setWindowTitle(QStringLiteral("Statistics line"));
+    auto* layout = new QVBoxLayout(&frame);
+    const statistics::StatisticsViewController::State states[] = {
+        statistics::StatisticsViewController::State::makeResults(12, 3, 0, 4),
+        statistics::StatisticsViewController::State::indexing(),
+        statistics::StatisticsViewController::State::makeError(
+            std::make_exception_ptr(std::runtime_error("The folder cannot be read."))),
+    };
+    for (const auto& state : states) {
+        auto* line = new statistics::StatisticsViewController(&frame);
+        line->setState(state);
+        layout->addWidget(line);
+    }
+    auto* details = new statistics::StatisticsDetailsViewController(&frame);
+    layout->addWidget(details);
+    frame.resize(620, 200);
+    settle();
+    shots.save(frame, QStringLiteral("statistics-line"));
+}
+
+void permissionScreen(Shots& shots) {
+    permissions::DiskPermissionsViewController screen(projects());
+    screen.resize(720, 460);
+    settle();
+    shots.save(screen, QStringLiteral("permission-screen"));
+}
+
+void about(Shots& shots) {
+    about::AboutWindowController window;
+    window.showWindow();
+    settle();
+    shots.save(window, QStringLiteral("about"));
+    window.iconAreaExited();
+    for (int i = 0; i < 30; ++i)
+        settle();
+    shots.save(window, QStringLiteral("about-icons-away"));
+    about::AcknowledgementsViewController acknowledgements;
+    acknowledgements.resize(520, 420);
+    settle();
+    shots.save(acknowledgements, QStringLiteral("acknowledgements"));
+}
+
+const Registration r2{{"new-tag-sheet", "the new-tag sheet telling that a tag exists", newTagSheet}};
+const Registration r4{{"statistics-line", "the statistics line in three states and its segment bar", statisticsLine}};
+const Registration r5{{"permission-screen", "the first-run screen that asks for the projects folder", permissionScreen}};
+const Registration r6{{"about", "the about window, its icons flown out, and the acknowledgements", about}};
+
+} // namespace
+} // namespace orvanta::screenshots

@@ -1,0 +1,289 @@
+// Indexing runs that cannot see the whole folder, or that meet another run, a new root or a link:
+// every record and the user's marks stay, each item is stored once, and the run names what it
+// could not read.
+#include "index/controller/tests/indexing_fixture.h"
+#include "platform/fs/tree_walk.h"
+
+#include <atomic>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvanta {
+namespace {
+
+using files::Path;
+using testing::copy;
+using testing::corpus;
+
+class RunSafety : public testing::IndexingFixture {
+protected:
+    void SetUp() override {
+        IndexingFixture::SetUp();
+        if (corpus("bundles").empty())
+            GTEST_SKIP() << "corpus not present";
+    }
+
+    /// Three project bundles, a workspace and two packages from the corpus.
+    void buildTree() {
+        const Path bundles = corpus("bundles");
+        copy(bundles / "Alamofire__Alamofire/Alamofire.xcodeproj", tree_ / "Alamofire/Alamofire.xcodeproj");
+        copy(corpus("workspaces") / "Alamofire__Alamofire__Alamofire.xcworkspace__contents.xcworkspacedata",
+             tree_ / "Alamofire/Alamofire.xcworkspace/contents.xcworkspacedata");
+        copy(corpus("package-swift") / "Alamofire__Alamofire__Package.swift",
+             tree_ / "Alamofire/Package.swift");
+        copy(bundles / "realm__realm-swift/Realm.xcodeproj", tree_ / "Realm/Realm.xcodeproj");
+        copy(bundles / "ViennaRSS__vienna-rss/Vienna.xcodeproj", tree_ / "Vienna/Vienna.xcodeproj");
+        copy(corpus("package-swift") / "apple__swift-collections__Package.swift",
+             tree_ / "Collections/Package.swift");
+    }
+
+    /// Indexes the tree, then marks every item as a favourite and gives two a comment and a tag; the
+    /// store's listing after that.
+    std::string indexAndMark() {
+        const testing::RunOutcome first = run();
+        EXPECT_TRUE(first.response) << first.error;
+        std::vector<XcodeEntity*> all = view().fetch(XcodeEntity::fetchRequest());
+        EXPECT_EQ(all.size(), 9u) << "with the workspace inside each bundle";
+        ProjectsStorage& storage = controller_->storage();
+        storage.setFavorite(true, all);
+        dispatch::runMainQueueUntilIdle();
+        bool tagged = false;
+        storage.createTag("Work", "#EF7D71").done([&](const persistence::ObjectID&) { tagged = true; });
+        EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return tagged; }));
+        storage.setTag(controller_->fetchTags().front(), {item("Realm/Realm.xcodeproj")}, nullptr);
+        dispatch::runMainQueueUntilIdle();
+        controller_->saveComment("mine", *item("Vienna/Vienna.xcodeproj"), nullptr);
+        dispatch::runMainQueueUntilIdle();
+        const std::string marked = testing::listing(view(), tree_);
+        EXPECT_NE(marked.find("favourite 1 ignored 0 comment \"mine\""), std::string::npos) << marked;
+        EXPECT_NE(marked.find("tag \"Work\""), std::string::npos) << marked;
+        return marked;
+    }
+
+    std::size_t stored() { return view().fetch(XcodeEntity::fetchRequest()).size(); }
+};
+
+// The preferences choose another folder while the first run still reads: that run ends with the
+// folder it started with, and the next one indexes the new folder.
+TEST_F(RunSafety, ARootChangedWhileARunIsUnderWayTakesEffectInTheNextRun) {
+    buildTree();
+    const std::string before = indexAndMark();
+    const Path other = root_ / "Other";
+    copy(corpus("package-swift") / "apple__swift-collections__Package.swift", other / "Package.swift");
+
+    std::optional<ProjectsStorage::Response> response;
+    bool finished = false;
+    controller_->update()
+        .done([&](const ProjectsStorage::Response& r) {
+            response = r;
+            finished = true;
+        })
+        .catchError([&](std::exception_ptr) { finished = true; });
+    controller_->setRootURL(other);
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return finished; }, std::chrono::seconds(60)));
+    dispatch::runMainQueueUntilIdle();
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->projects.size(), 3u);
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+
+    ASSERT_TRUE(run().response);
+    auto request = XcodeEntity::fetchRequest();
+    const std::vector<XcodeEntity*> now = view().fetch(request);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0]->path(), (other / "Package.swift").string());
+}
+
+// A folder moves away while the tree is walked: what it held is unknown, not gone. Its records stay
+// with their marks, and the run names the folder; once it is really gone, the next run prunes it.
+TEST_F(RunSafety, AFolderMovedAwayDuringTheWalkKeepsItsRecordsAndIsNamed) {
+    buildTree();
+    const std::string before = indexAndMark();
+    static std::string moving, elsewhere;
+    moving = (tree_ / "Realm").string();
+    elsewhere = (root_ / "Realm").string();
+    files::testing::setBeforeOpeningFolder([](const std::string& path) {
+        if (path == moving)
+            std::filesystem::rename(path, elsewhere);
+    });
+    const testing::RunOutcome outcome = run();
+    files::testing::setBeforeOpeningFolder(nullptr);
+    ASSERT_TRUE(outcome.response) << outcome.error;
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+    EXPECT_EQ(outcome.response->unreadable,
+              (std::vector<ProjectsStorage::Response::Unread>{{moving, "No such file or directory"}}));
+    EXPECT_TRUE(outcome.response->skipped.empty());
+
+    const testing::RunOutcome after = run();
+    ASSERT_TRUE(after.response);
+    EXPECT_TRUE(after.response->unreadable.empty());
+    EXPECT_EQ(item("Realm/Realm.xcodeproj"), nullptr);
+    EXPECT_EQ(stored(), 7u) << "the bundle and the workspace inside it";
+}
+
+// A sub-folder the user may not read (file permissions bind users other than root, so the run goes
+// on as "nobody" in a process of its own): its records stay and the run names it.
+TEST_F(RunSafety, ASubFolderThatCannotBeReadKeepsItsRecordsAndIsNamed) {
+    buildTree();
+    // The tree changes owner before it is indexed: a change of owner is a change of the inode,
+    // after which the next read would move the items' last-access times.
+    const auto giveToNobody = [](const Path& folder, const Path& except) {
+        std::error_code error;
+        for (auto entry = std::filesystem::recursive_directory_iterator(folder.native(), error);
+             entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+            if (entry->path() == except.native()) {
+                entry.disable_recursion_pending();
+                continue;
+            }
+            ASSERT_EQ(::lchown(entry->path().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chown(folder.string().c_str(), 65534, 65534), 0);
+    };
+    giveToNobody(tree_, Path());
+    const std::string before = indexAndMark();
+    controller_.reset();
+    dispatch::runMainQueueUntilIdle();
+    giveToNobody(root_, tree_);
+    ASSERT_EQ(::chmod((tree_ / "Vienna").string().c_str(), 0), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        controller();
+        const testing::RunOutcome outcome = run();
+        ASSERT_TRUE(outcome.response) << outcome.error;
+        EXPECT_EQ(testing::listing(view(), tree_), before);
+        EXPECT_EQ(outcome.response->unreadable, (std::vector<ProjectsStorage::Response::Unread>{
+                                                    {(tree_ / "Vienna").string(), "Permission denied"}}));
+        controller_.reset();
+        dispatch::runMainQueueUntilIdle();
+    });
+}
+
+// Too few file descriptors (in a process of its own, whose limit is lowered): folders and items
+// that cannot be opened keep their records; either the run saves and names them, or it fails and
+// the store stays as it was.
+TEST_F(RunSafety, RunningOutOfDescriptorsKeepsEveryRecord) {
+    buildTree();
+    const std::string before = indexAndMark();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The store's connections are open by now; two descriptors more than those are left, so
+            // the walk cannot hold a folder open while it opens the ones inside.
+            std::size_t open = 0;
+            if (DIR* fds = ::opendir("/proc/self/fd")) {
+                while (const dirent* entry = ::readdir(fds))
+                    if (entry->d_name[0] != '.')
+                        ++open;
+                ::closedir(fds);
+            }
+            --open; // the listing's own
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = open + 2;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                std::_Exit(2);
+            const testing::RunOutcome outcome = run();
+            const bool kept = testing::listing(view(), tree_) == before;
+            const bool named = !outcome.response || !outcome.response->unreadable.empty() ||
+                               !outcome.response->unopened.empty();
+            if (!kept || !named)
+                std::cerr << (outcome.response ? "saved" : outcome.error) << "\n"
+                          << testing::listing(view(), tree_);
+            std::_Exit(kept && named ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The folder granted through a symbolic link is the folder itself: the same records, marks and all.
+TEST_F(RunSafety, AFolderGrantedThroughALinkIndexesIntoTheSameRecords) {
+    buildTree();
+    const std::string before = indexAndMark();
+    const Path link = root_ / "Projects";
+    ASSERT_EQ(::symlink(tree_.string().c_str(), link.string().c_str()), 0);
+    controller_->setRootURL(link);
+    EXPECT_EQ(controller_->rootURL(), tree_.resolvingLinks());
+    const testing::RunOutcome outcome = run();
+    ASSERT_TRUE(outcome.response) << outcome.error;
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+    EXPECT_EQ(stored(), 9u);
+}
+
+// Two runs on one store at once (two controllers, as two processes would have): the second waits
+// for the first's save, then finds its records. The first holds its save until the second has had
+// the time to start writing, as it would without a writer's lock.
+TEST_F(RunSafety, TwoRunsAtOnceOnOneStoreStoreEachItemOnce) {
+    buildTree();
+    testing::TestController& first = controller();
+    ProjectsStorageOptions options;
+    options.storeFile = storeFile_;
+    testing::TestController second(
+        std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
+                                        std::vector<std::string>{MetadataQuery::localComputerScope},
+                                        std::vector<std::string>{}),
+        std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+        std::make_unique<FolderURLProvider>(tree_), nullptr, root_ / "demo2.plist");
+    std::atomic<bool> secondImports = false;
+    first.setProgressObserver([&](const IndexingProgress& progress) {
+        if (progress.step != IndexingProgress::Step::saving)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!secondImports && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    second.setProgressObserver([&](const IndexingProgress& progress) {
+        if (progress.step == IndexingProgress::Step::importing)
+            secondImports = true;
+    });
+    int finished = 0;
+    std::string errors;
+    for (ProjectsController* controller :
+         {static_cast<ProjectsController*>(&first), static_cast<ProjectsController*>(&second)})
+        controller->update()
+            .done([&](const ProjectsStorage::Response&) { ++finished; })
+            .catchError([&](std::exception_ptr error) {
+                errors += promise::describe(error);
+                ++finished;
+            });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return finished == 2; }, std::chrono::seconds(60)));
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(stored(), 9u);
+    persistence::FetchRequest targets;
+    targets.entityName = "Target";
+    const std::size_t targetCount = view().fetch(targets).size();
+    ASSERT_TRUE(run().response);
+    EXPECT_EQ(stored(), 9u);
+    EXPECT_EQ(view().fetch(targets).size(), targetCount);
+}
+
+// A run that cannot have the store within its patience fails with a message that says why, and
+// stores nothing.
+TEST_F(RunSafety, ARunThatCannotHaveTheStoreInTimeFailsAndStoresNothing) {
+    buildTree();
+    ProjectsStorageOptions options;
+    options.storeFile = storeFile_;
+    options.writerPatience = std::chrono::milliseconds(200);
+    ProjectsStorage storage(defaults::UserDefaults::standard(), options);
+    storeFile_.parent().mkpath();
+    const int held = ::open((storeFile_.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::string error;
+    storage.importItems(ProjectsStorage::openItems(controller().metadataQuery().run(tree_, 1), 1))
+        .done([](const ProjectsStorage::Response&) {})
+        .catchError([&](std::exception_ptr e) { error = promise::describe(e); });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !error.empty(); }, std::chrono::seconds(30)));
+    ::close(held);
+    EXPECT_TRUE(error.starts_with("Another indexing run is writing to the store \"" + storeFile_.string() +
+                                  "\"; this run waited 0."))
+        << error;
+    EXPECT_TRUE(error.ends_with(" s for it and stored nothing.")) << error;
+    EXPECT_EQ(stored(), 0u);
+}
+
+} // namespace
+} // namespace orvanta

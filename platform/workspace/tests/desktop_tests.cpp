@@ -1,0 +1,237 @@
+// Tests of the desktop services that hand requests on: showing a file in the file manager over a
+// private session bus (with and without a file manager there), opening addresses and launching
+// applications through stand-in openers, and the one log line for a missing opener.
+#include "platform/workspace/workspace.h"
+
+#include "platform/fs/testing/test_folder.h"
+#include "platform/log/log.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The private session bus of this test program: started once, before anything connects to a bus.
+struct PrivateBus {
+    std::string address;
+    long pid = 0;
+    std::string skipReason;
+};
+
+PrivateBus& bus() {
+    static PrivateBus b;
+    return b;
+}
+
+fs::path& busFolder() {
+    static fs::path folder;
+    return folder;
+}
+
+void startPrivateBus() {
+    if (!workspace::executableNamed("dbus-daemon")) {
+        bus().skipReason = "dbus-daemon is not installed (scripts/setup.sh installs the dbus package)";
+        return;
+    }
+    busFolder() = files::testing::freshTestFolder("workspace-bus");
+    // A bus of our own with no activatable services, so that no real file manager can answer.
+    const fs::path config = busFolder() / "bus.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig><type>session</type><listen>unix:dir="
+                          << busFolder().string()
+                          << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                             "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                             "<allow own=\"*\"/></policy></busconfig>\n";
+    const std::string command =
+        "dbus-daemon --config-file=" + config.string() + " --fork --print-address=1 --print-pid=1";
+    FILE* out = ::popen(command.c_str(), "r");
+    char line[1024];
+    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
+        bus().address = line;
+        while (!bus().address.empty() && bus().address.back() == '\n')
+            bus().address.pop_back();
+        if (std::fgets(line, sizeof line, out) != nullptr)
+            bus().pid = std::strtol(line, nullptr, 10);
+    }
+    if (out != nullptr)
+        ::pclose(out);
+    if (bus().address.empty())
+        bus().skipReason = "dbus-daemon did not start a bus";
+    else
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus().address.c_str(), 1);
+}
+
+void stopPrivateBus() {
+    if (bus().pid > 0)
+        ::kill(static_cast<pid_t>(bus().pid), SIGTERM);
+    if (!busFolder().empty())
+        fs::remove_all(busFolder());
+}
+
+// A file manager on the bus: it records the items it was asked to show. It lives on a thread of
+// its own, so that it answers while the test's thread waits for the reply.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    std::vector<QStringList> shown() {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupId) {
+        Q_UNUSED(startupId);
+        std::lock_guard lock(mutex_);
+        shown_.push_back(uris);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QStringList> shown_;
+};
+
+// Stand-in openers in a folder that becomes the whole PATH: each writes its arguments to a file.
+class DesktopServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = files::testing::freshTestFolder("workspace-desktop");
+        fs::create_directories(dir_ / "bin");
+        fs::create_directories(dir_ / "data/applications");
+        savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        savedData_ = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        ::setenv("PATH", (dir_ / "bin").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        savedData_.empty() ? ::unsetenv("XDG_DATA_HOME") : ::setenv("XDG_DATA_HOME", savedData_.c_str(), 1);
+        fs::remove_all(dir_);
+    }
+
+    void installOpener(const std::string& name) {
+        const fs::path script = dir_ / "bin" / name;
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (dir_ / (name + ".args")).string()
+                              << ".tmp\"\n/bin/mv \"" << (dir_ / (name + ".args")).string() << ".tmp\" \""
+                              << (dir_ / (name + ".args")).string() << "\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
+
+    // The arguments the opener was started with, one per line; empty when it did not run in time.
+    std::string argumentsOf(const std::string& name) {
+        const fs::path file = dir_ / (name + ".args");
+        for (int i = 0; i < 200 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path dir_;
+    std::string savedPath_;
+    std::string savedData_;
+    workspace::Services& services_ = workspace::Services::shared();
+};
+
+TEST_F(DesktopServicesTest, RevealAsksTheFileManagerOnTheSessionBus) {
+    if (!bus().skipReason.empty())
+        GTEST_SKIP() << bus().skipReason;
+    installOpener("xdg-open");
+    QThread thread;
+    auto* manager = new FakeFileManager;
+    manager->moveToThread(&thread);
+    thread.start();
+    QDBusConnection connection = QDBusConnection::connectToBus(QString::fromStdString(bus().address),
+                                                               QStringLiteral("fake-file-manager"));
+    ASSERT_TRUE(connection.isConnected());
+    ASSERT_TRUE(connection.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), manager,
+                                          QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    EXPECT_TRUE(services_.selectFile("/home/dev/My Apps/Weather & Co.xcodeproj", "/home/dev/My Apps"));
+    const auto shown = manager->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], QStringList{QStringLiteral("file:///home/dev/My%20Apps/Weather%20&%20Co.xcodeproj")});
+    EXPECT_FALSE(fs::exists(dir_ / "xdg-open.args")); // the folder was not opened as well
+
+    connection.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    connection.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
+    thread.quit();
+    thread.wait();
+    delete manager;
+}
+
+TEST_F(DesktopServicesTest, RevealWithoutAFileManagerOpensTheFolderInstead) {
+    if (!bus().skipReason.empty())
+        GTEST_SKIP() << bus().skipReason;
+    installOpener("xdg-open");
+    EXPECT_TRUE(services_.selectFile("/home/dev/Apps/Weather.xcodeproj", "/home/dev/Apps"));
+    EXPECT_EQ(argumentsOf("xdg-open"), "/home/dev/Apps\n");
+    fs::remove(dir_ / "xdg-open.args");
+    EXPECT_TRUE(services_.selectFile("/home/dev/Apps/Weather.xcodeproj", ""));
+    EXPECT_EQ(argumentsOf("xdg-open"), "/home/dev/Apps\n");
+}
+
+TEST_F(DesktopServicesTest, OpensAddressesAndLaunchesApplicationsByTheirDesktopEntry) {
+    installOpener("xdg-open");
+    installOpener("gio");
+    EXPECT_TRUE(services_.openURL("https://example.com/a?b=1&c=$(id)"));
+    EXPECT_EQ(argumentsOf("xdg-open"), "https://example.com/a?b=1&c=$(id)\n");
+    EXPECT_FALSE(services_.openURL("--help"));
+    EXPECT_FALSE(services_.openURL(""));
+
+    std::ofstream(dir_ / "data/applications/com.example.Orvanta.desktop") << "[Desktop Entry]\nType=Application\n";
+    EXPECT_TRUE(services_.launchApplication("com.example.Orvanta"));
+    EXPECT_EQ(argumentsOf("gio"), "launch\n" + (dir_ / "data/applications/com.example.Orvanta.desktop").string() + "\n");
+    EXPECT_FALSE(services_.launchApplication("com.example.Absent"));
+    EXPECT_FALSE(services_.launchApplication("../escape"));
+}
+
+TEST_F(DesktopServicesTest, AMissingOpenerIsSaidOnceInTheLog) {
+    std::vector<std::string> lines;
+    const auto previous = systemlog::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_FALSE(services_.openURL("https://example.com"));
+    EXPECT_FALSE(services_.openFile("/tmp/a.txt"));
+    EXPECT_FALSE(services_.openURL("https://example.org"));
+    systemlog::setSink(previous);
+    const auto said = std::count(lines.begin(), lines.end(), "No opener is installed: \"xdg-open\" was not found in PATH");
+    EXPECT_EQ(said, 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Test discovery only lists the tests: no bus for it.
+    const bool listing = ::testing::GTEST_FLAG(list_tests);
+    if (!listing)
+        startPrivateBus();
+    QCoreApplication application(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (!listing)
+        stopPrivateBus();
+    return result;
+}
+
+#include "desktop_tests.moc"
