@@ -233,6 +233,15 @@ std::optional<std::string> rootVolumeName() {
 }
 
 std::string lowercased(std::string_view text) {
+    // Plain ASCII (most titles) has only A-Z to map: no round trip through UTF-16. A search
+    // keystroke lowers every title of a list.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string lowered(text);
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + ('a' - 'A'));
+        return lowered;
+    }
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
 }
 

@@ -134,3 +134,22 @@ TEST(Levenshtein, CountsEditsInUserPerceivedCharacters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Lowercased, MapsPlainAsciiByteForByteAndOtherTextByUnicode) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Weather App 2.0 [BETA]_@Z", "weather app 2.0 [beta]_@z"},
+        {"", ""},
+        {"ÄRGER Über", "ärger über"},
+        {"ΑΒΓ Mixed", "αβγ mixed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orvanta::lowercased(c.text), c.expected) << c.text;
+}
+
+} // namespace
