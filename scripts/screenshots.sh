@@ -58,3 +58,29 @@ done
 mkdir -p build/screenshots
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
   ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$store" "$@"
+
+# The item lists, over a richer folder: the examples, two real projects from the corpus, both as
+# git checkouts (one on a branch, one detached).
+lists_wanted() {
+  [ $# -eq 0 ] && return 0
+  for a in "$@"; do [ "$a" = lists ] && return 0; done
+  return 1
+}
+if lists_wanted "$@"; then
+  corpus="${ORVANTA_CORPUS_DIR:-/work/shared/corpus}"
+  fixture="$work/lists-fixture/Dev"
+  mkdir -p "$fixture"
+  cp -R examples/. "$fixture/"
+  for bundle in Alamofire__Alamofire realm__realm-swift; do
+    [ -d "$corpus/bundles/$bundle" ] && cp -R "$corpus/bundles/$bundle" "$fixture/${bundle#*__}"
+  done
+  mkdir -p "$fixture/Alamofire/.git" "$fixture/realm-swift/.git"
+  echo "ref: refs/heads/main" >"$fixture/Alamofire/.git/HEAD"
+  echo "4f1c2ab9e07d3b55c2f0c8e1d6a7b9e2f3c4d5a6" >"$fixture/realm-swift/.git/HEAD"
+  lists_data="$work/lists-data"
+  XDG_DATA_HOME="$lists_data" ./build/index/command/orvanta-index "$fixture"
+  lists_store=$(find "$lists_data" -name Orvanta.sqlite -print -quit)
+  [ -n "$lists_store" ] || { echo "screenshots: the lists' indexing run left no store" >&2; exit 1; }
+  DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$lists_data" \
+    ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$lists_store" --screen lists
+fi

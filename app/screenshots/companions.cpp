@@ -32,7 +32,7 @@ void preview(Shots& shots, const char* entity, const QString& name) {
         std::cerr << "orvanta-screenshots: the store has no " << entity << " to preview\n";
         return;
     }
-    storeclient::ProjectsStorage storage(files::Path(shots.storePath()));
+    storeclient::ProjectsStorage storage(files::Path(shots.storeFile()));
     storeclient::SecurityScopedAccess access;
     peekwell::PreviewViewController controller(storage, access, {});
     controller.preparePreviewOfFile(*path, [&](std::exception_ptr error) {
@@ -45,7 +45,7 @@ void preview(Shots& shots, const char* entity, const QString& name) {
 }
 
 void statusMenu(Shots& shots) {
-    storeclient::ProjectsStorage storage(files::Path(shots.storePath()));
+    storeclient::ProjectsStorage storage(files::Path(shots.storeFile()));
     storeclient::SecurityScopedAccess access;
     traybell::ProjectsMenuContoller controller(storage, access, nullptr, {});
     QMenu menu;

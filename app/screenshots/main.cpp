@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    Shots shots(*out, container ? &container->viewContext() : nullptr, store.value_or(""));
+    Shots shots(*out, container ? &container->viewContext() : nullptr, store.value_or(std::string()));
     for (const Screen& screen : screens())
         if (chosen.empty() || std::find(chosen.begin(), chosen.end(), screen.name) != chosen.end())
             screen.take(shots);

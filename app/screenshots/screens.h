@@ -18,13 +18,13 @@ namespace orvanta::screenshots {
 /// What a screen has to work with.
 class Shots {
 public:
-    Shots(QString folder, persistence::ManagedObjectContext* viewContext, std::string storePath = {})
-        : folder_(std::move(folder)), viewContext_(viewContext), storePath_(std::move(storePath)) {}
+    Shots(QString folder, persistence::ManagedObjectContext* viewContext, std::string storeFile = {})
+        : folder_(std::move(folder)), viewContext_(viewContext), storeFile_(std::move(storeFile)) {}
 
     /// The store's view context, over the indexed example folder; null without a store.
     persistence::ManagedObjectContext* viewContext() const { return viewContext_; }
-    /// The store's file, for screens that open it themselves (the companions); empty without one.
-    const std::string& storePath() const { return storePath_; }
+    /// The store's file, for screens that open it through the index's own controller; empty without.
+    const std::string& storeFile() const { return storeFile_; }
     /// Shows the window, lets it lay out and paint, and saves it as NAME.png; false (with a message
     /// on standard error) when the picture cannot be written.
     bool save(QWidget& window, const QString& name);
@@ -32,7 +32,7 @@ public:
 private:
     QString folder_;
     persistence::ManagedObjectContext* viewContext_;
-    std::string storePath_;
+    std::string storeFile_;
 };
 
 struct Screen {

@@ -1,0 +1,446 @@
+// The item lists over a store indexed from a folder of real projects, workspaces, playgrounds and
+// packages, driven through their widgets.
+#include "app/lists/content_view_controller.h"
+#include "app/lists/rows.h"
+#include "app/lists/store_browser.h"
+#include "app/sidebar/filters.h"
+#include "app/testing/store_fixture.h"
+#include "app/ui/views.h"
+#include "index/preferences.h"
+#include "platform/widgets/array_controller.h"
+#include "platform/widgets/menu.h"
+#include "platform/workspace/testing/recording_services.h"
+
+#include <QAction>
+#include <QMenu>
+#include "app/ui/images.h"
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace orvanta::lists {
+namespace {
+
+namespace fs = std::filesystem;
+using orvanta::testing::waitUntil;
+
+void copyTree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+class ItemLists : public orvanta::testing::StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        preferences_ = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
+        preferences_->registerDefaults();
+        for (const auto key : {keys::ignorePods, keys::ignoreCarthage, keys::ignoreDerivedData})
+            preferences_->userDefaults().removeObject(std::string(key));
+
+        const fs::path dev = tree_.string();
+        const fs::path examples = ORVANTA_SOURCE_DIR "/examples";
+        copyTree(examples / "Example.xcodeproj", dev / "App/App.xcodeproj");
+        copyTree(examples / "Example.xcworkspace", dev / "App/Example.xcworkspace");
+        copyTree(examples / "Sketch.playground", dev / "Play/Sketch.playground");
+        copyTree(examples / "Greeting", dev / "Greeting");
+        // Ignored by the Pods rule, and one that only looks like it.
+        copyTree(examples / "Example.xcodeproj", dev / "App/Pods/Pods.xcodeproj");
+        copyTree(examples / "Example.xcodeproj", dev / "PodSync/PodSync.xcodeproj");
+        copyTree(examples / "Example.xcodeproj", dev / "Lib/Carthage/Checkouts/Kit/Kit.xcodeproj");
+        const char* corpus = std::getenv("ORVANTA_CORPUS_DIR");
+        const fs::path bundles = fs::path(corpus ? corpus : "/work/shared/corpus") / "bundles";
+        if (fs::exists(bundles / "Alamofire__Alamofire")) {
+            copyTree(bundles / "Alamofire__Alamofire", dev / "Alamofire");
+            fs::create_directories(dev / "Alamofire/.git");
+            files::Path((dev / "Alamofire/.git/HEAD").string()).write("ref: refs/heads/master\n");
+        }
+        // A second checkout, detached at a commit.
+        fs::create_directories(dev / "Play/.git");
+        files::Path((dev / "Play/.git/HEAD").string()).write("  0123abcd4567\n");
+
+        bool done = false;
+        controller().update().ensure([&] { done = true; });
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done; }));
+        dispatch::runMainQueueUntilIdle();
+    }
+
+    void TearDown() override {
+        content_.reset();
+        StoreFixture::TearDown();
+    }
+
+    ContentViewController& content() {
+        if (!content_) {
+            content_ = std::make_unique<ContentViewController>(controller(), *preferences_, nullptr, &services_);
+            content_->resize(600, 400);
+            content_->onEntitySelected = [this](const std::vector<XcodeEntity*>& entities) {
+                reported_.push_back(titles(entities));
+            };
+            for (XcodeEntityViewController* list : content_->contentControllers())
+                list->arrayController().fetch();
+        }
+        return *content_;
+    }
+
+    static std::vector<std::string> titles(const std::vector<XcodeEntity*>& entities) {
+        std::vector<std::string> result;
+        for (XcodeEntity* entity : entities)
+            result.push_back(entity->title().value_or("?"));
+        return result;
+    }
+
+    static std::vector<std::string> shown(XcodeEntityViewController& list) {
+        std::vector<std::string> result;
+        for (persistence::ManagedObject* object : list.arrayController().arrangedObjects())
+            result.push_back(static_cast<XcodeEntity*>(object)->title().value_or("?"));
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+    int rowTitled(XcodeEntityViewController& list, const std::string& title) {
+        const auto& objects = list.arrayController().arrangedObjects();
+        for (std::size_t row = 0; row < objects.size(); ++row)
+            if (static_cast<XcodeEntity*>(objects[row])->title() == title)
+                return static_cast<int>(row);
+        return -1;
+    }
+
+    XcodeEntity* entityTitled(const std::string& title) {
+        for (XcodeEntity* entity : view().fetch(XcodeEntity::fetchRequest()))
+            if (entity->title() == title)
+                return entity;
+        return nullptr;
+    }
+
+    std::unique_ptr<PreferencesImpl> preferences_;
+    workspace::testing::RecordingServices services_;
+    std::unique_ptr<ContentViewController> content_;
+    std::vector<std::vector<std::string>> reported_;
+};
+
+TEST(GlobalContentTypeValues, OnlyTheFiveValuesMakeAType) {
+    EXPECT_EQ(globalContentType(0), GlobalContentType::projects);
+    EXPECT_EQ(globalContentType(4), GlobalContentType::all);
+    EXPECT_EQ(globalContentType(5), std::nullopt);
+    EXPECT_EQ(globalContentType(-1), std::nullopt);
+}
+
+// Each list holds its kind; the ignore rules take whole folders, so "PodSync" stays, and turning
+// a rule off shows its items again once the preferences change is posted.
+TEST_F(ItemLists, EachListShowsItsKindAndTheIgnoreRulesHideWholeFolders) {
+    ContentViewController& area = content();
+    std::vector<std::string> projects = {"App", "PodSync"};
+    if (entityTitled("Alamofire"))
+        projects.insert(projects.begin(), "Alamofire");
+    EXPECT_EQ(shown(area.contentController(GlobalContentType::projects)), projects);
+    // The example project brings its own inner workspace along.
+    const std::vector<std::string> workspaces = shown(area.contentController(GlobalContentType::workspaces));
+    EXPECT_NE(std::find(workspaces.begin(), workspaces.end(), "Example"), workspaces.end());
+    EXPECT_EQ(shown(area.contentController(GlobalContentType::playgrounds)), std::vector<std::string>{"Sketch"});
+    EXPECT_EQ(shown(area.contentController(GlobalContentType::swiftPackages)),
+              std::vector<std::string>{"Greeting"});
+    EXPECT_EQ(area.contentController(GlobalContentType::all).entitiesCount(),
+              static_cast<int>(projects.size() + workspaces.size()) + 2);
+
+    preferences_->userDefaults().set(std::string(keys::ignorePods), false);
+    notifications::Center::defaultCenter().post(std::string(kLocalPreferencesChanged));
+    XcodeEntityViewController& list = area.contentController(GlobalContentType::projects);
+    ASSERT_TRUE(waitUntil([&] { return rowTitled(list, "Pods") >= 0; }));
+    EXPECT_EQ(rowTitled(list, "Kit"), -1) << "the Carthage rule still applies";
+}
+
+// The search text is used whole against title, path and comment, case-insensitively; from four
+// characters on, a title within edit distance 3 matches too.
+TEST_F(ItemLists, SearchMatchesTitlePathAndCloseTitles) {
+    perform([](persistence::ManagedObjectContext& context) {
+        for (XcodeEntity* entity : context.fetch(XcodeEntity::fetchRequest()))
+            if (entity->title() == "Greeting")
+                entity->setComment(std::string("says hello"));
+        context.save();
+    });
+    XcodeEntityViewController& all = content().contentController(GlobalContentType::all);
+    struct Case {
+        const char* text;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"sketch", {"Sketch"}},
+        {"SKT", {}},             // three characters: contains only
+        {"Sktch", {"Sketch"}},   // close title
+        {"HELLO", {"Greeting"}}, // comment
+        {"/play/", {"Sketch"}},  // path
+        {"podsyn", {"PodSync"}},
+        {"says hi", {}},         // not found as a whole
+        {"zzzzzzzzz", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        content().setSearchText(std::string(c.text));
+        EXPECT_EQ(shown(all), c.titles);
+    }
+}
+
+TEST_F(ItemLists, ThePlaceholderNamesTheListTheCategoryAndTheTerm) {
+    ContentViewController& area = content();
+    area.setFilter(std::make_shared<sidebar::Filter>("Favorites", std::nullopt, std::nullopt,
+                                                     persistence::key("isInFavorites") == true));
+    area.setSearchText(std::string("nothing like it"));
+    for (XcodeEntityViewController* list : area.contentControllers()) {
+        EXPECT_EQ(list->entitiesCount(), 0);
+        EXPECT_EQ(list->subtitlePlaceholderText(), "No results for " + list->currentEntityType() +
+                                                       " in category \"Favorites\" with search term "
+                                                       "\"nothing like it\"");
+        EXPECT_EQ(list->placeholderLabelText(), "Nothing Found");
+        EXPECT_TRUE(list->isSubtitlePlaceholderVisible());
+        EXPECT_FALSE(list->isProgressViewAnimating());
+    }
+}
+
+// The favourites item reads after the clicked row; a selection of several rows that the click is
+// part of disables every item.
+TEST_F(ItemLists, TheRowMenuFollowsTheClickedRowAndSetsFavorites) {
+    content().setContent(GlobalContentType::all);
+    XcodeEntityViewController& all = content().contentController(GlobalContentType::all);
+    const int app = rowTitled(all, "App");
+    QMenu* menu = all.menuWillOpen(app);
+    QAction* favorites = widgets::actionWithTag(menu, XcodeEntityViewController::favoritesItemTag);
+    ASSERT_NE(favorites, nullptr);
+    EXPECT_EQ(favorites->text(), "Add To Favorites");
+    std::vector<QString> titles;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) {
+            titles.push_back(action->text());
+            EXPECT_TRUE(action->isEnabled());
+        }
+    EXPECT_EQ(titles, (std::vector<QString>{"Open in Xcode", "Show in Finder", "Add To Favorites",
+                                            "Add to Ignore List"}));
+
+    // The list re-arranges while the menu is open: the action still reaches "App".
+    content().setSearchText(std::string("Greeting"));
+    ASSERT_EQ(rowTitled(all, "App"), -1);
+    favorites->trigger();
+    content().setSearchText(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return entityTitled("App")->isInFavorites(); }));
+    EXPECT_EQ(all.menuWillOpen(rowTitled(all, "App"))->actions().at(3)->text(), "Remove From Favorites");
+
+    all.arrayController().setSelectionIndexes({0, 1, 2});
+    for (QAction* action : all.menuWillOpen(1)->actions())
+        EXPECT_TRUE(!action->isEnabled() || action->isSeparator());
+    for (QAction* action : all.menuWillOpen(4)->actions())
+        EXPECT_TRUE(action->isEnabled() || action->isSeparator());
+}
+
+TEST_F(ItemLists, OpeningRevealingAndIgnoringActOnTheRow) {
+    XcodeEntityViewController& projects = content().contentController(GlobalContentType::projects);
+    const int app = rowTitled(projects, "App");
+    const std::string path = *entityTitled("App")->path();
+    projects.showInFinder(app);
+    ASSERT_FALSE(services_.requests.empty());
+    EXPECT_EQ(services_.requests.back(), "selectFile " + path + " in " + files::Path(path).parent().string());
+    services_.requests.clear();
+    projects.openInXcode(app);
+    EXPECT_FALSE(services_.requests.empty());
+    services_.requests.clear();
+    for (const int row : {-1, 99})
+        projects.openInXcode(row);
+    EXPECT_TRUE(services_.requests.empty());
+
+    projects.addToIgnoreList(app);
+    ASSERT_TRUE(waitUntil([&] { return rowTitled(projects, "App") == -1; }));
+    EXPECT_TRUE(entityTitled("App")->isIgnored());
+}
+
+TEST_F(ItemLists, AnItemWithoutPathIsNeverOpened) {
+    perform([](persistence::ManagedObjectContext& context) {
+        Project* project = context.insert<Project>();
+        project->setTitle(std::string("Pathless"));
+        project->setPath(std::string());
+        context.save();
+    });
+    XcodeEntityViewController& projects = content().contentController(GlobalContentType::projects);
+    ASSERT_TRUE(waitUntil([&] { return rowTitled(projects, "Pathless") >= 0; }));
+    projects.openInXcode(rowTitled(projects, "Pathless"));
+    projects.showInFinder(rowTitled(projects, "Pathless"));
+    EXPECT_TRUE(services_.requests.empty());
+}
+
+TEST_F(ItemLists, KeysOpenLaunchAndMoveLeft) {
+    ContentViewController& area = content();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    int lefts = 0;
+    std::vector<std::string> launched;
+    area.onSwitchToLeft = [&] { ++lefts; };
+    area.onEntityLaunch = [&](XcodeEntity& entity) { launched.push_back(*entity.title()); };
+    XcodeEntityViewController& projects = area.contentController(GlobalContentType::projects);
+
+    area.acceptFirstResponder();
+    ASSERT_TRUE(projects.tableView()->hasFocus());
+    ASSERT_EQ(projects.arrayController().selectionIndexes(), std::vector<int>{0});
+    const std::string first = *static_cast<XcodeEntity*>(projects.arrayController().objectAt(0))->title();
+
+    QTest::keyClick(projects.tableView(), Qt::Key_Return);
+    EXPECT_FALSE(services_.requests.empty());
+    QTest::keyClick(projects.tableView(), Qt::Key_Left);
+    EXPECT_EQ(lefts, 1);
+    const QRect cell = projects.tableView()->visualRect(projects.arrayController().index(0));
+    QTest::mouseClick(projects.tableView()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(projects.tableView()->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(launched, std::vector<std::string>{first});
+
+    // An empty list takes no focus.
+    area.setSearchText(std::string("nothing like it"));
+    area.setContent(GlobalContentType::workspaces);
+    projects.tableView()->setFocus();
+    area.acceptFirstResponder();
+    EXPECT_FALSE(area.contentController(GlobalContentType::workspaces).tableView()->hasFocus());
+}
+
+// A hidden list keeps its selection quietly and reports it again when shown.
+TEST_F(ItemLists, SelectionIsKeptAcrossListSwitchesAndOnlyTheShownListReports) {
+    ContentViewController& area = content();
+    XcodeEntityViewController& projects = area.contentController(GlobalContentType::projects);
+    XcodeEntityViewController& workspaces = area.contentController(GlobalContentType::workspaces);
+    const int app = rowTitled(projects, "App");
+    projects.arrayController().setSelectionIndexes({app});
+    ASSERT_FALSE(reported_.empty());
+    EXPECT_EQ(reported_.back(), std::vector<std::string>{"App"});
+
+    area.setContent(GlobalContentType::workspaces);
+    EXPECT_EQ(reported_.back(), std::vector<std::string>{});
+    reported_.clear();
+    projects.arrayController().setSelectionIndexes({});
+    projects.arrayController().setSelectionIndexes({app});
+    EXPECT_TRUE(reported_.empty()) << "a hidden list speaks for nobody";
+    workspaces.arrayController().setSelectionIndexes({rowTitled(workspaces, "Example")});
+    EXPECT_EQ(reported_.back(), std::vector<std::string>{"Example"});
+    area.setContent(GlobalContentType::projects);
+    EXPECT_EQ(reported_.back(), std::vector<std::string>{"App"});
+
+    // A search typed while one list shows has narrowed the hidden ones too.
+    area.setSearchText(std::string("sketch"));
+    area.setContent(GlobalContentType::playgrounds);
+    EXPECT_EQ(shown(area.contentController(GlobalContentType::playgrounds)), std::vector<std::string>{"Sketch"});
+}
+
+TEST_F(ItemLists, AllItemsPicksEachRowsCellByKind) {
+    XcodeEntityViewController& all = content().contentController(GlobalContentType::all);
+    struct Case {
+        const char* title;
+        const char* cell;
+    };
+    for (const Case& c : {Case{"App", "ProjectTableCellView"}, Case{"Example", "WorkspaceTableCellView"},
+                          Case{"Sketch", "PlaygroundTableCellView"}, Case{"Greeting", "SwiftPackageTableCellView"}}) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(all.cellIdentifier(rowTitled(all, c.title)), c.cell);
+    }
+    EXPECT_EQ(all.cellIdentifier(-1), "");
+    XcodeEntityViewController& projects = content().contentController(GlobalContentType::projects);
+    EXPECT_EQ(projects.cellIdentifier(0), "ProjectTableCellView");
+}
+
+// Rows show what the disk says (the branch) once it was read off the GUI thread, and read it again
+// after the file changed; tag, star and preferences are read at each refresh.
+TEST_F(ItemLists, RowsShowBranchTagAndStarOfTheirItem) {
+    perform([](persistence::ManagedObjectContext& context) {
+        Tag* tag = context.insert<Tag>();
+        tag->setName(std::string("Client"));
+        tag->setColor(std::string("FF0000"));
+        for (XcodeEntity* entity : context.fetch(XcodeEntity::fetchRequest())) {
+            if (entity->title() == "Sketch")
+                entity->setTag(tag);
+            if (entity->title() == "Greeting")
+                entity->setIsInFavorites(true);
+        }
+        context.save();
+    });
+    RowDiskCache cache;
+    auto row = [&](const char* title, const char* cell) {
+        return rowContent(*entityTitled(title), cell, *preferences_, cache);
+    };
+    EXPECT_FALSE(row("Sketch", "ProjectTableCellView").has_value()) << "a row of another kind shows nothing";
+
+    std::optional<RowContent> sketch = row("Sketch", "PlaygroundTableCellView");
+    ASSERT_TRUE(sketch);
+    EXPECT_FALSE(sketch->showsBranch) << "not read yet";
+    EXPECT_TRUE(sketch->showsTag);
+    EXPECT_EQ(sketch->tagTitle, "Client");
+    EXPECT_EQ(ui::qColor(sketch->tagColor), QColor(255, 0, 0));
+    EXPECT_FALSE(sketch->isFavorite);
+    EXPECT_TRUE(sketch->location.empty()) << "only project rows have a location";
+    ASSERT_TRUE(waitUntil([&] { return row("Sketch", "PlaygroundTableCellView")->showsBranch; }));
+    EXPECT_EQ(row("Sketch", "PlaygroundTableCellView")->branchName, "0123abcd4567");
+
+    std::optional<RowContent> greeting = row("Greeting", "SwiftPackageTableCellView");
+    EXPECT_TRUE(greeting->isFavorite);
+    EXPECT_FALSE(greeting->showsTag);
+    EXPECT_EQ(greeting->icon, ImageReference::named("spmIcon"));
+    EXPECT_FALSE(row("App", "ProjectTableCellView")->location.empty());
+
+    if (entityTitled("Alamofire")) {
+        ASSERT_TRUE(waitUntil([&] { return row("Alamofire", "ProjectTableCellView")->showsBranch; }));
+        EXPECT_EQ(row("Alamofire", "ProjectTableCellView")->branchName, "master");
+        files::Path((tree_ / "Alamofire/.git/HEAD").string()).write("ref: refs/heads/develop\n");
+        EXPECT_TRUE(waitUntil([&] { return row("Alamofire", "ProjectTableCellView")->branchName == "develop"; }));
+    }
+
+    preferences_->userDefaults().set(std::string(keys::showGitBranchNameInList), false);
+    EXPECT_FALSE(row("Sketch", "PlaygroundTableCellView")->showsBranch);
+    cache.waitForReads();
+}
+
+TEST_F(ItemLists, RowsAreDrawnByTheirDelegate) {
+    ContentViewController& area = content();
+    area.setContent(GlobalContentType::all);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    XcodeEntityViewController& all = area.contentController(GlobalContentType::all);
+    EXPECT_EQ(all.tableView()->rowHeight(0), EntityRowDelegate::rowHeight);
+    const QImage shot = all.tableView()->viewport()->grab().toImage();
+    // The first row's title is drawn in the text colour somewhere right of the icon.
+    const QColor text = all.tableView()->palette().color(QPalette::Text);
+    bool drawn = false;
+    for (int x = 50; x < 200 && !drawn; ++x)
+        for (int y = 4; y < EntityRowDelegate::rowHeight / 2 && !drawn; ++y)
+            drawn = shot.pixelColor(x, y) == text;
+    EXPECT_TRUE(drawn);
+}
+
+// The store browser opens one https page at once and offers several in a menu.
+TEST(StorePageBrowser, OpensOneAndOffersSeveral) {
+    workspace::testing::RecordingServices services;
+    StoreBrowser browser(&services);
+    QWidget button;
+    browser.open({}, &button);
+    EXPECT_TRUE(services.requests.empty());
+    EXPECT_EQ(browser.menu(), nullptr);
+
+    browser.open({{"a.one", "https://apps.example.com/app/one", "One"}}, &button);
+    EXPECT_EQ(services.requests, std::vector<std::string>{"openURL https://apps.example.com/app/one"});
+    services.requests.clear();
+    for (const char* address : {"http://apps.example.com/app/one", "file:///etc/passwd", "javascript:alert(1)"})
+        browser.open({{"a.one", address, "One"}}, &button);
+    EXPECT_TRUE(services.requests.empty()) << "store pages are opened only over https";
+
+    const std::vector<AppStoreInfo> three = {{"a.one", "https://apps.example.com/1", "One"},
+                                             {"a.two", "https://apps.example.com/2", "Two & More"},
+                                             {"a.three", "https://apps.example.com/3", "Three"}};
+    browser.open(three, nullptr);
+    EXPECT_EQ(browser.menu(), nullptr) << "nothing to pop up from";
+    browser.open(three, &button);
+    ASSERT_NE(browser.menu(), nullptr);
+    std::vector<QString> titles;
+    for (QAction* action : browser.menu()->actions())
+        titles.push_back(action->text());
+    EXPECT_EQ(titles, (std::vector<QString>{"View One", "View Two && More", "View Three"}));
+    EXPECT_EQ(widgets::actionWithTag(browser.menu(), 1), browser.menu()->actions().at(1));
+    EXPECT_TRUE(services.requests.empty());
+    browser.menu()->actions().at(1)->trigger();
+    EXPECT_EQ(services.requests, std::vector<std::string>{"openURL https://apps.example.com/2"});
+    browser.menu()->close();
+}
+
+} // namespace
+} // namespace orvanta::lists

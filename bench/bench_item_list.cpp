@@ -1,0 +1,109 @@
+// A search keystroke in an item list of 10,000 projects: the list rebuilds its predicate and its
+// rows are filtered again, table and placeholder included. It must stay within a frame (16 ms).
+#include "app/lists/entity_list.h"
+#include "index/controller/projects_controller.h"
+#include "index/preferences.h"
+#include "platform/widgets/array_controller.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using namespace orvanta;
+namespace fs = std::filesystem;
+
+constexpr int kItems = 10000;
+
+struct Fixture {
+    fs::path dir = fs::temp_directory_path() / ("bench-item-list-" + std::to_string(::getpid()));
+    std::unique_ptr<ProjectsController> controller;
+    std::unique_ptr<PreferencesImpl> preferences;
+    std::unique_ptr<lists::XcodeEntityViewController> list;
+
+    Fixture() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        ProjectsStorageOptions options;
+        options.storeFile = files::Path((dir / "Orvanta.sqlite").string());
+        controller = std::make_unique<ProjectsController>(
+            std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
+                                            std::vector<std::string>{MetadataQuery::localComputerScope},
+                                            std::vector<std::string>{}),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+            std::make_unique<FolderURLProvider>(std::nullopt), nullptr);
+        preferences = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
+        preferences->registerDefaults();
+
+        persistence::ManagedObjectContext& context = controller->storage().persistentContainer().viewContext();
+        const persistence::Date now = std::chrono::system_clock::now();
+        static const char* const words[] = {"Weather", "Notes", "Camera", "Atlas", "Budget", "Chess", "Drift", "Echo"};
+        for (int i = 0; i < kItems; ++i) {
+            Project* p = context.insert<Project>();
+            const std::string name = std::string(words[i % 8]) + "App" + std::to_string(i);
+            p->setTitle(name);
+            p->setPath("/home/dev/Developer/Group" + std::to_string(i % 40) + "/" + name + "/" + name + ".xcodeproj");
+            if (i % 10 == 0)
+                p->setComment(std::string("Prototype for the spring release, see the design notes"));
+            p->setLastUsedDate(now - std::chrono::seconds(i * 7 % 100000));
+            p->setIsIgnored(i % 50 == 0);
+        }
+        context.save();
+        list = std::make_unique<lists::XcodeEntityViewController>(
+            *controller, *preferences, "Projects", lists::XcodeEntityViewProvider::of<Project>("ProjectTableCellView"));
+        list->resize(600, 800);
+        list->arrayController().fetch();
+    }
+    ~Fixture() {
+        list.reset();
+        controller.reset();
+        fs::remove_all(dir);
+    }
+};
+
+// Made on first use and dropped before the application ends, so that the list's timers stop on
+// the thread that started them.
+std::unique_ptr<Fixture> theFixture;
+
+Fixture& fixture() {
+    if (!theFixture)
+        theFixture = std::make_unique<Fixture>();
+    return *theFixture;
+}
+
+// Alternates two texts, as typing and deleting one character does.
+void keystrokes(benchmark::State& state, const char* a, const char* b) {
+    Fixture& f = fixture();
+    bool flip = false;
+    for (auto _ : state) {
+        f.list->setSearchText(std::string(flip ? a : b));
+        flip = !flip;
+        benchmark::DoNotOptimize(f.list->entitiesCount());
+    }
+    state.counters["rows"] = f.list->entitiesCount();
+}
+
+void BM_ListKeystrokeShort(benchmark::State& state) { keystrokes(state, "not", "note"); }
+BENCHMARK(BM_ListKeystrokeShort)->Unit(benchmark::kMillisecond);
+
+// Four characters or more that few titles contain: the close-title match runs for nearly every item.
+void BM_ListKeystrokeFuzzy(benchmark::State& state) { keystrokes(state, "qwerty", "qwert"); }
+BENCHMARK(BM_ListKeystrokeFuzzy)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theFixture.reset();
+    return 0;
+}
