@@ -9,5 +9,7 @@ namespace orvanta {
 inline constexpr std::string_view kApplicationGroupIdentifier = "group.com.dunmorrow.Orvanta";
 inline constexpr std::string_view kOrvantaBundleIdentifier = "com.dunmorrow.Orvanta";
 inline constexpr std::string_view kTraybellBundleIdentifier = "com.dunmorrow.Orvanta.Traybell";
+/// The preview's own defaults domain.
+inline constexpr std::string_view kPeekwellBundleIdentifier = "com.dunmorrow.Orvanta.Peekwell";
 
 } // namespace orvanta

@@ -17,10 +17,17 @@ files::Path dataHome() {
     return files::xdgDirectory("XDG_DATA_HOME", ".local/share");
 }
 
-std::optional<files::Path> groupContainer(std::string_view identifier) {
+std::optional<files::Path> groupContainerPath(std::string_view identifier) {
     if (!files::isPlainName(identifier))
         return std::nullopt;
-    files::Path folder = orvantaData() / "Group Containers" / std::string(identifier);
+    return orvantaData() / "Group Containers" / std::string(identifier);
+}
+
+std::optional<files::Path> groupContainer(std::string_view identifier) {
+    std::optional<files::Path> path = groupContainerPath(identifier);
+    if (!path)
+        return std::nullopt;
+    files::Path folder = std::move(*path);
     try {
         folder.mkpath();
     } catch (const std::exception&) {

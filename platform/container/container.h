@@ -20,6 +20,8 @@ files::Path dataHome();
 /// identifier cannot name a folder (empty, "." or "..", holding "/" or NUL) or the folder cannot
 /// be created.
 std::optional<files::Path> groupContainer(std::string_view identifier);
+/// Where `groupContainer` places the folder, without making it (for readers that create nothing).
+std::optional<files::Path> groupContainerPath(std::string_view identifier);
 
 /// "Library/Application Support/<name>" in the group's container, created with any missing
 /// parent each time it is asked for. A folder that cannot be created is reported on standard

@@ -30,6 +30,11 @@ Error Error::modelMismatch(std::string_view storeModel, std::string_view model) 
                  "The store was made by another version of the model \"" + std::string(storeModel) + "\".");
 }
 
+Error Error::emptyStore(std::string_view model) {
+    return Error(ErrorCode::modelMismatch,
+                 "The file holds no store of the model \"" + std::string(model) + "\" yet.");
+}
+
 Error Error::storeOpen(std::string_view path, const Error& reason) {
     return Error(reason.code(),
                  "The store at " + std::string(path) + " could not be opened: " + reason.what(),

@@ -37,6 +37,8 @@ public:
     static Error danglingReference();
     static Error storeNotLoaded();
     static Error modelMismatch(std::string_view storeModel, std::string_view model);
+    /// An empty database opened for reading only, which is not made into a store.
+    static Error emptyStore(std::string_view model);
     static Error storeOpen(std::string_view path, const Error& reason);
     static Error invalidKeyPath(std::string_view keyPath, std::string_view entity, std::string_view why);
     static Error unknownEntity(std::string_view entity);

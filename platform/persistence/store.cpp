@@ -491,8 +491,8 @@ Store::Store(const Model& model, const StoreDescription& description)
                 const_cast<Table&>(table(*p->destination)).orderColumns.push_back(p->storageName);
 
     try {
-        writer_->connection = std::make_unique<sqlite::Connection>(
-            description_.path, sqlite::Connection::Mode::readWrite, description_.busyTimeout);
+        writer_->connection = std::make_unique<sqlite::Connection>(description_.path, connectionMode(),
+                                                                   description_.busyTimeout);
         sqlite::Connection& db = *writer_->connection;
         prepareConnection(db);
         // Reading first shows a file that is no database, or one locked by another process, before
@@ -522,8 +522,14 @@ Store::Store(const Model& model, const StoreDescription& description)
                 throw Error::modelMismatch(storedModel.empty() ? "?" : storedModel, model_.name());
         };
         const bool isNew = tableCount() == 0;
+        if (isNew && description_.readOnly)
+            throw Error::emptyStore(model_.name());
         if (!isNew)
             verify();
+        // A reader takes the file as its writer left it: the journal mode is the writer's, and a
+        // save through this connection fails with SQLite's own "readonly" error.
+        if (description_.readOnly)
+            return;
         db.execute("PRAGMA journal_mode = WAL");
         db.execute("PRAGMA synchronous = FULL");
         // The log is copied into the database after a save (scheduleCheckpoint), not inside it.
@@ -632,8 +638,8 @@ template <class F> auto Store::withReader(F&& f) {
         }
     }
     if (!connection) {
-        connection = std::make_unique<sqlite::Connection>(
-            description_.path, sqlite::Connection::Mode::readWrite, description_.busyTimeout);
+        connection =
+            std::make_unique<sqlite::Connection>(description_.path, connectionMode(), description_.busyTimeout);
         prepareConnection(*connection);
         connection->execute("PRAGMA query_only = ON");
     }

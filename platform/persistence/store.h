@@ -21,6 +21,9 @@ class ManagedObject;
 struct StoreDescription {
     std::string path;
     std::chrono::milliseconds busyTimeout{5000};
+    /// Opens an existing store of the model for reading only: a missing file, an empty one or one
+    /// of another model fails to load, and nothing is ever created or written (saves fail).
+    bool readOnly = false;
 };
 
 namespace detail {
@@ -96,6 +99,9 @@ private:
         bool checkpointPending = false;
     };
     void scheduleCheckpoint();
+    sqlite::Connection::Mode connectionMode() const {
+        return description_.readOnly ? sqlite::Connection::Mode::readOnly : sqlite::Connection::Mode::readWrite;
+    }
 
     const Model& model_;
     StoreDescription description_;

@@ -9,6 +9,7 @@
 #include "platform/fs/testing/test_folder.h"
 
 #include <atomic>
+#include <fstream>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -453,6 +454,102 @@ TEST_F(Store, AContainerWhoseStoreFailedHasFetchesAndSavesThatFail) {
     }
     box(c, "b");
     EXPECT_THROW(c.save(), Error);
+}
+
+} // namespace
+
+namespace {
+
+using namespace persistence;
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ReadOnlyStore : public Store {
+protected:
+    // The load's failure, or "" when it loaded.
+    std::string openReadOnly(std::unique_ptr<PersistentContainer>& container) {
+        container = std::make_unique<PersistentContainer>("Shop", testmodel::model());
+        StoreDescription description{path_};
+        description.readOnly = true;
+        container->setStoreDescription(description);
+        std::string failure;
+        container->loadPersistentStores(
+            [&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
+        return failure;
+    }
+};
+
+TEST_F(ReadOnlyStore, AMissingOrEmptyFileFailsAndIsNeitherCreatedNorMadeAStore) {
+    std::unique_ptr<PersistentContainer> container;
+    EXPECT_EQ(openReadOnly(container), "The store at " + path_ + " could not be opened: unable to open database file");
+    EXPECT_FALSE(container->isLoaded());
+    EXPECT_FALSE(fs::exists(path_));
+
+    { std::ofstream(path_, std::ios::binary); }
+    EXPECT_EQ(openReadOnly(container),
+              "The store at " + path_ + " could not be opened: The file holds no store of the model \"Shop\" yet.");
+    EXPECT_EQ(fs::file_size(path_), 0u);
+    EXPECT_THROW(container->viewContext().fetch(request("Box")), Error);
+}
+
+TEST_F(ReadOnlyStore, ReadsAStoreWhileItsWriterHasItOpenAndAfterwardsWithoutChangingIt) {
+    auto writer = open();
+    box(writer->viewContext(), "first");
+    writer->viewContext().save();
+
+    std::unique_ptr<PersistentContainer> reader;
+    ASSERT_EQ(openReadOnly(reader), "");
+    auto context = reader->newBackgroundContext();
+    EXPECT_EQ(names(context->fetch(request("Box"))), std::vector<std::string>{"first"});
+
+    box(writer->viewContext(), "second");
+    writer->viewContext().save();
+    EXPECT_EQ(names(context->fetch(request("Box", std::nullopt, {{"name", true}}))),
+              (std::vector<std::string>{"first", "second"}));
+
+    // A save through the reader fails with SQLite's own words and writes nothing.
+    box(*context, "third");
+    try {
+        context->save();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::sqlite);
+        EXPECT_NE(std::string(e.what()).find("readonly"), std::string::npos) << e.what();
+    }
+    context.reset();
+    reader.reset();
+    writer.reset();
+    dispatch::runMainQueueUntilIdle();
+
+    // The writer is gone (its log folded into the file): the reader opens it as it is and leaves it so.
+    const std::string before = fileBytes(path_);
+    ASSERT_EQ(openReadOnly(reader), "");
+    EXPECT_EQ(names(reader->newBackgroundContext()->fetch(request("Box", std::nullopt, {{"name", true}}))),
+              (std::vector<std::string>{"first", "second"}));
+    reader.reset();
+    EXPECT_EQ(fileBytes(path_), before);
+}
+
+TEST_F(ReadOnlyStore, AStoreOfAnotherModelFailsToLoad) {
+    {
+        auto c = std::make_unique<PersistentContainer>("Shop", testmodel::model());
+        c->setStoreDescription({path_});
+        c->loadPersistentStores(nullptr);
+    }
+    dispatch::runMainQueueUntilIdle();
+    auto container = std::make_unique<PersistentContainer>("Shop", testmodel::changedModel());
+    StoreDescription description{path_};
+    description.readOnly = true;
+    container->setStoreDescription(description);
+    std::string failure;
+    container->loadPersistentStores([&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
+    EXPECT_EQ(failure, "The store at " + path_ +
+                           " could not be opened: The store was made by another version of the model \"Shop\".");
+    EXPECT_FALSE(container->isLoaded());
 }
 
 } // namespace

@@ -1,0 +1,128 @@
+// A header and a table without scrolling, selection or focus, sized to its rows.
+#include "app/ui/tables/details_table_view_controller.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace orvanta::ui {
+
+namespace {
+
+constexpr int kDefaultRowHeight = 24;
+constexpr int kDefaultHeaderHeight = 22;
+constexpr int kDefaultLeftOffset = 0;
+
+// A table whose every attempt to select a row is refused, by mouse and by keyboard alike.
+class UnselectableTableView : public QTableView {
+public:
+    UnselectableTableView(const DetailsTableViewController& owner, QWidget* parent)
+        : QTableView(parent), owner_(owner) {}
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (index.isValid() && !owner_.shouldSelectRow(index.row()))
+            return QItemSelectionModel::NoUpdate;
+        return QTableView::selectionCommand(index, event);
+    }
+
+private:
+    const DetailsTableViewController& owner_;
+};
+
+} // namespace
+
+DetailsTableViewController::DetailsTableViewController(QWidget* parent) : QWidget(parent) {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(kDefaultLeftOffset, 0, 0, 0);
+    layout_->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setFixedHeight(kDefaultHeaderHeight);
+    auto* headerLayout = new QHBoxLayout(header_);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLabel_ = new QLabel(header_);
+    headerLabel_->setTextFormat(Qt::PlainText);
+    QFont bold = headerLabel_->font();
+    bold.setBold(true);
+    headerLabel_->setFont(bold);
+    headerLayout->addWidget(headerLabel_);
+    layout_->addWidget(header_);
+
+    model_ = new QStandardItemModel(this);
+    tableView_ = new UnselectableTableView(*this, this);
+    tableView_->setModel(model_);
+    tableView_->setSelectionMode(QAbstractItemView::NoSelection);
+    tableView_->setFocusPolicy(Qt::NoFocus);
+    tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableView_->setShowGrid(false);
+    tableView_->setFrameShape(QFrame::NoFrame);
+    tableView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tableView_->setWordWrap(false);
+    tableView_->setTextElideMode(Qt::ElideMiddle);
+    tableView_->horizontalHeader()->hide();
+    tableView_->horizontalHeader()->setStretchLastSection(true);
+    tableView_->verticalHeader()->hide();
+    tableView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tableView_->verticalHeader()->setMinimumSectionSize(1);
+    tableView_->verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+    tableView_->setFixedHeight(0);
+    tableView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout_->addWidget(tableView_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int DetailsTableViewController::heightConstraint() const {
+    return tableView_->minimumHeight();
+}
+
+int DetailsTableViewController::headerHeight() const {
+    return header_->minimumHeight();
+}
+
+void DetailsTableViewController::setHeaderHeight(int height) {
+    header_->setFixedHeight(height);
+}
+
+int DetailsTableViewController::leftOffset() const {
+    return layout_->contentsMargins().left();
+}
+
+void DetailsTableViewController::setLeftOffset(int offset) {
+    QMargins margins = layout_->contentsMargins();
+    margins.setLeft(offset);
+    layout_->setContentsMargins(margins);
+}
+
+int DetailsTableViewController::rowHeight() const {
+    return tableView_->verticalHeader()->defaultSectionSize();
+}
+
+void DetailsTableViewController::setRowHeight(int height) {
+    tableView_->verticalHeader()->setDefaultSectionSize(height);
+    refresh();
+}
+
+void DetailsTableViewController::refresh() {
+    tableView_->setFixedHeight(rowHeight() * count());
+    const bool empty = count() == 0;
+    setHidden(empty);
+    if (QWidget* container = parentWidget())
+        container->setHidden(empty);
+}
+
+bool DetailsTableViewController::shouldSelectRow(int) const {
+    return false;
+}
+
+void DetailsTableViewController::listChanged() {
+    reloadData();
+    refresh();
+}
+
+} // namespace orvanta::ui

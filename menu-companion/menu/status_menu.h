@@ -1,0 +1,108 @@
+// Traybell's status menu as data: which items it holds, with their titles, keys, images and what
+// choosing them does, built afresh from the store at every opening.
+#pragma once
+
+#include "index/support/color.h"
+#include "index/support/image.h"
+#include "menu-companion/store_client/projects_storage.h"
+#include "menu-companion/store_client/security_scoped_access.h"
+#include "platform/defaults/defaults.h"
+#include "platform/fs/path.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta::traybell {
+
+/// What choosing an item does.
+enum class MenuAction {
+    none,
+    launchMainApp, ///< "Open Orvanta"
+    open,          ///< open the item in Xcode
+    reveal,        ///< show the item in the file manager
+    quit,
+};
+
+/// Modifier keys of a key equivalent.
+enum ModifierFlags : unsigned {
+    commandModifier = 1u << 20,
+    optionModifier = 1u << 19,
+};
+
+/// The item a row stands for, as it was read when the menu was built (the row keeps no record).
+struct EntityValue {
+    enum class Kind { project, workspace, playground, swiftPackage };
+    Kind kind = Kind::project;
+    std::optional<std::string> path;
+};
+
+/// One item of the menu.
+struct StatusMenuItem {
+    bool isSeparator = false;
+    std::string title;
+    MenuAction action = MenuAction::none;
+    /// Typed with `modifiers`; empty for none.
+    std::string keyEquivalent;
+    unsigned modifiers = commandModifier;
+    /// Shown in place of the item before it while Option is held.
+    bool isAlternate = false;
+    /// Headers and empty-state items cannot be chosen.
+    bool enabled = true;
+    /// The row's item; none for headers, separators and the fixed items.
+    std::optional<EntityValue> entity;
+    /// The image beside the title, 22 × 22 points.
+    std::optional<ImageReference> image;
+    /// A tag row's dot, drawn in this colour in the middle of its image.
+    std::optional<Color> tagColor;
+    /// A tag row's items.
+    std::vector<StatusMenuItem> submenu;
+    bool hasSubmenu = false;
+
+    static StatusMenuItem separator() {
+        StatusMenuItem item;
+        item.isSeparator = true;
+        return item;
+    }
+};
+
+/// The image of a row's item: a project's icon file, else its file icon; "packageIcon" for a Swift
+/// package; the file icon of the path for the other kinds. None for a project without a path.
+std::optional<ImageReference> entityImage(const XcodeEntity& entity);
+
+/// What the companion does on the desktop; each may be left empty (it then does nothing).
+struct DesktopActions {
+    std::function<void(const files::Path&)> openInXcode;
+    std::function<void(const files::Path&)> reveal;
+    std::function<void()> launchMainApp;
+};
+
+/// The menu's controller: it reads the store and the root folder and answers the menu's choices.
+class ProjectsMenuContoller {
+public:
+    /// `sharedPreferences` is the group suite (null when it cannot be opened: recents are then shown).
+    ProjectsMenuContoller(storeclient::ProjectsStorage& storage, storeclient::SecurityScopedAccess& secureAccess,
+                          defaults::UserDefaults* sharedPreferences, DesktopActions desktop);
+
+    /// The whole menu, newly read from the store.
+    std::vector<StatusMenuItem> rebuildMenu();
+    /// Before each opening: starts access to the root folder, then rebuilds.
+    std::vector<StatusMenuItem> menuNeedsUpdate();
+    /// After a closing (the menu schedules it so that the chosen item's action runs first).
+    void stopAccessing();
+
+    /// Runs the item's action. An item without an entity, or whose entity has no path, does nothing
+    /// for `open` and `reveal`; `quit` is the menu's own to do.
+    void perform(const StatusMenuItem& item);
+
+private:
+    bool showsRecents();
+
+    storeclient::ProjectsStorage& storage_;
+    storeclient::SecurityScopedAccess& secureAccess_;
+    defaults::UserDefaults* sharedPreferences_;
+    DesktopActions desktop_;
+};
+
+} // namespace orvanta::traybell

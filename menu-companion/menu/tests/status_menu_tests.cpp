@@ -1,0 +1,238 @@
+// The status menu as data: its items for an empty store, many favourites, recents on and off, and
+// tags; the images of the rows; and what choosing a row does.
+#include "menu-companion/menu/status_menu.h"
+
+#include "index/preferences.h"
+#include "menu-companion/testing/store_fixture.h"
+#include "platform/bookmark/bookmark.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orvanta;
+using namespace orvanta::traybell;
+namespace fs = std::filesystem;
+
+// One line per item: the title, then what it does, its key and its state.
+std::string describe(const StatusMenuItem& item) {
+    if (item.isSeparator)
+        return "---";
+    std::string line = item.title;
+    switch (item.action) {
+    case MenuAction::none:
+        break;
+    case MenuAction::launchMainApp:
+        line += " [launch]";
+        break;
+    case MenuAction::open:
+        line += " [open]";
+        break;
+    case MenuAction::reveal:
+        line += " [reveal]";
+        break;
+    case MenuAction::quit:
+        line += " [quit]";
+        break;
+    }
+    if (!item.keyEquivalent.empty())
+        line += std::string(item.modifiers == optionModifier ? " opt-" : " cmd-") + item.keyEquivalent;
+    if (item.isAlternate)
+        line += " alt";
+    if (!item.enabled)
+        line += " (disabled)";
+    if (item.hasSubmenu) {
+        line += " {";
+        for (std::size_t i = 0; i < item.submenu.size(); ++i)
+            line += (i ? ", " : "") + describe(item.submenu[i]);
+        line += "}";
+    }
+    return line;
+}
+
+std::vector<std::string> describe(const std::vector<StatusMenuItem>& menu) {
+    std::vector<std::string> lines;
+    for (const StatusMenuItem& item : menu)
+        lines.push_back(describe(item));
+    return lines;
+}
+
+class StatusMenu : public orvanta::testing::StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        shared_ = std::make_shared<defaults::UserDefaults>(files::Path((dir_ / "group.plist").string()));
+        own_ = std::make_unique<defaults::UserDefaults>(files::Path((dir_ / "own.plist").string()));
+        shared_->registerDefaults({{std::string(keys::showRecentsInMenu), true}});
+        access_ = std::make_unique<storeclient::SecurityScopedAccess>(shared_, *own_);
+    }
+    void TearDown() override {
+        controller_.reset();
+        storage_.reset();
+        StoreFixture::TearDown();
+    }
+
+    ProjectsMenuContoller& controller() {
+        if (!controller_) {
+            writer(); // Orvanta has made its store
+            storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
+            DesktopActions desktop;
+            desktop.openInXcode = [this](const files::Path& p) { requests_.push_back("open " + p.string()); };
+            desktop.reveal = [this](const files::Path& p) { requests_.push_back("reveal " + p.string()); };
+            desktop.launchMainApp = [this] { requests_.push_back("launch"); };
+            controller_ = std::make_unique<ProjectsMenuContoller>(*storage_, *access_, shared_.get(), desktop);
+        }
+        return *controller_;
+    }
+
+    std::shared_ptr<defaults::UserDefaults> shared_;
+    std::unique_ptr<defaults::UserDefaults> own_;
+    std::unique_ptr<storeclient::SecurityScopedAccess> access_;
+    std::unique_ptr<storeclient::ProjectsStorage> storage_;
+    std::unique_ptr<ProjectsMenuContoller> controller_;
+    std::vector<std::string> requests_;
+};
+
+TEST_F(StatusMenu, AnEmptyStoreShowsTheEmptyStates) {
+    EXPECT_EQ(describe(controller().rebuildMenu()),
+              (std::vector<std::string>{"Open Orvanta [launch]", "---", "No Favorites (disabled)", "---",
+                                        "No Recent Items (disabled)", "---", "No Tags (disabled)", "---",
+                                        "Quit Menu [quit] cmd-q"}));
+}
+
+TEST_F(StatusMenu, WithoutAStoreTheMenuIsTheEmptyStoresMenu) {
+    storeclient::ProjectsStorage missing(files::Path((dir_ / "nowhere/Orvanta.sqlite").string()));
+    ProjectsMenuContoller controller(missing, *access_, nullptr, {});
+    EXPECT_EQ(describe(controller.rebuildMenu()),
+              (std::vector<std::string>{"Open Orvanta [launch]", "---", "No Favorites (disabled)", "---",
+                                        "No Recent Items (disabled)", "---", "No Tags (disabled)", "---",
+                                        "Quit Menu [quit] cmd-q"}));
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+TEST_F(StatusMenu, RecentsOffLeavesOneSeparatorBetweenFavouritesAndTags) {
+    shared_->set(keys::showRecentsInMenu, false);
+    item<Project>("Recent", 5);
+    save();
+    EXPECT_EQ(describe(controller().rebuildMenu()),
+              (std::vector<std::string>{"Open Orvanta [launch]", "---", "No Favorites (disabled)", "---",
+                                        "No Tags (disabled)", "---", "Quit Menu [quit] cmd-q"}));
+    // Read again at every opening.
+    shared_->set(keys::showRecentsInMenu, true);
+    EXPECT_EQ(describe(controller().rebuildMenu())[4], "Recent Items: (disabled)");
+}
+
+TEST_F(StatusMenu, TwelveFavouritesHaveKeysOneToTwelveAndTheFirstTenRevealWithOption) {
+    for (int i = 1; i <= 12; ++i)
+        item<Project>("F" + std::to_string(i), 100 - i, true);
+    item<Project>("IgnoredFavourite", 200, true, true);
+    save();
+    const std::vector<std::string> menu = describe(controller().rebuildMenu());
+    std::vector<std::string> expected = {"Open Orvanta [launch]", "---", "Favorite Projects: (disabled)"};
+    for (int i = 1; i <= 12; ++i) {
+        const std::string n = std::to_string(i);
+        expected.push_back("F" + n + " [open] cmd-" + n);
+        if (i <= 10)
+            expected.push_back("F" + n + " [reveal] opt-" + n + " alt");
+    }
+    ASSERT_GE(menu.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(menu.begin(), menu.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(expected.size() - 3, 22u);
+}
+
+TEST_F(StatusMenu, RecentsShowTheTenLatestItemsThatAreNotIgnored) {
+    for (int i = 1; i <= 15; ++i)
+        item<Workspace>("R" + std::to_string(i), i);
+    item<Project>("IgnoredLatest", 100, false, true);
+    save();
+    const std::vector<std::string> menu = describe(controller().rebuildMenu());
+    const std::vector<std::string> expected = {"Recent Items: (disabled)", "R15 [open]", "R14 [open]", "R13 [open]",
+                                               "R12 [open]",    "R11 [open]", "R10 [open]", "R9 [open]",
+                                               "R8 [open]",     "R7 [open]",  "R6 [open]",  "---"};
+    EXPECT_EQ(std::vector<std::string>(menu.begin() + 4, menu.begin() + 16), expected);
+}
+
+TEST_F(StatusMenu, TagsListTheirItemsAndATagWhoseItemsAreAllIgnoredIsHidden) {
+    Tag* work = tag("Work", 1, "#00FF00");
+    Tag* hidden = tag("Hidden", 2);
+    tag("Unused", 3);
+    Tag* home = tag("Home & Garden", 4, "0000FF");
+    item<Project>("W1", 1)->setTag(work);
+    item<SwiftPackage>("W2", 3)->setTag(work);
+    item<Project>("W3", 9, false, true)->setTag(work);
+    item<Playground>("H1", 2, false, true)->setTag(hidden);
+    item<Workspace>("G1", 2)->setTag(home);
+    save();
+    shared_->set(keys::showRecentsInMenu, false);
+    const std::vector<StatusMenuItem> menu = controller().rebuildMenu();
+    EXPECT_EQ(describe(menu), (std::vector<std::string>{"Open Orvanta [launch]", "---", "No Favorites (disabled)",
+                                                        "---", "Work {W2 [open], W1 [open]}",
+                                                        "Home & Garden {G1 [open]}", "---", "Quit Menu [quit] cmd-q"}));
+    const StatusMenuItem& workRow = menu[4];
+    ASSERT_TRUE(workRow.tagColor);
+    EXPECT_EQ(workRow.tagColor->hexString(), Color::fromHex("#00FF00").hexString());
+    EXPECT_EQ(workRow.image, ImageReference::named("tagDotTemplate"));
+    EXPECT_EQ(menu[5].tagColor->hexString(), Color::fromHex("0000FF").hexString());
+}
+
+TEST_F(StatusMenu, RowImagesFollowTheItemsKind) {
+    Project* withIcon = item<Project>("Icon", 5, true);
+    withIcon->setPrimaryIconPath("/work/items/Icon/AppIcon.png");
+    item<Project>("Plain", 4, true);
+    item<SwiftPackage>("Package", 3, true);
+    item<Playground>("Play", 2, true);
+    Project* noPath = item<Project>("NoPath", 1, true);
+    noPath->setPath(std::nullopt);
+    save();
+    const std::vector<StatusMenuItem> menu = controller().rebuildMenu();
+    ASSERT_EQ(menu[3].title, "Icon");
+    EXPECT_EQ(menu[3].image, ImageReference::file("/work/items/Icon/AppIcon.png")
+                                 .orElse(ImageReference::fileIcon("/work/items/Icon")));
+    EXPECT_EQ(menu[4].image, menu[3].image); // the Option twin shows the same
+    EXPECT_EQ(menu[5].image, ImageReference::fileIcon("/work/items/Plain"));
+    EXPECT_EQ(menu[7].image, ImageReference::named("packageIcon"));
+    EXPECT_EQ(menu[9].image, ImageReference::fileIcon("/work/items/Play"));
+    ASSERT_EQ(menu[11].title, "NoPath");
+    EXPECT_FALSE(menu[11].image);
+}
+
+TEST_F(StatusMenu, ChoosingARowOpensOrRevealsItsItemAndARowWithoutAPathDoesNothing) {
+    item<Project>("A", 2, true);
+    item<Project>("NoPath", 1, true)->setPath(std::nullopt);
+    save();
+    const std::vector<StatusMenuItem> menu = controller().rebuildMenu();
+    controller().perform(menu[0]);  // Open Orvanta
+    controller().perform(menu[3]);  // A
+    controller().perform(menu[4]);  // A with Option
+    controller().perform(menu[5]);  // NoPath
+    controller().perform(menu[6]);  // NoPath with Option
+    controller().perform(menu[2]);  // the header
+    controller().perform(menu.back()); // quit is the menu's own
+    EXPECT_EQ(requests_, (std::vector<std::string>{"launch", "open /work/items/A", "reveal /work/items/A"}));
+}
+
+TEST_F(StatusMenu, RowsKeepWhatTheyShowedAfterTheStoreChanges) {
+    item<Project>("A", 2, true);
+    save();
+    const std::vector<StatusMenuItem> menu = controller().rebuildMenu();
+    for (auto* e : writer().fetch(XcodeEntity::fetchRequest()))
+        writer().deleteObject(e);
+    save();
+    (void)controller().rebuildMenu();
+    controller().perform(menu[3]);
+    EXPECT_EQ(requests_, std::vector<std::string>{"open /work/items/A"});
+}
+
+TEST_F(StatusMenu, EveryOpeningStartsAccessAndEveryClosingStopsIt) {
+    fs::create_directories(dir_ / "root");
+    const files::Path root((dir_ / "root").string());
+    shared_->set(keys::sharedBookmark, bookmark::createBookmarkData(root, bookmark::kMinimalBookmark));
+    for (int opening = 0; opening < 2; ++opening) {
+        (void)controller().menuNeedsUpdate();
+        EXPECT_EQ(bookmark::accessCount(root), 1);
+        controller().stopAccessing();
+        EXPECT_EQ(bookmark::accessCount(root), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// The companions' reader of the index store: it opens the store Orvanta writes, for reading only,
+// and fetches what the status menu and the preview show.
+#pragma once
+
+#include "index/model/model.h"
+#include "platform/fs/path.h"
+#include "platform/persistence/container.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvanta::storeclient {
+
+/// Orvanta alone writes the store; this client never creates, migrates or changes it. A store that
+/// is missing, empty, of another model or unreadable leaves the client without one: every fetch
+/// then gives nothing. A failed fetch gives nothing too; no error reaches the caller.
+///
+/// Records come from the client's reading context, and live until the next `beginReading()` (or
+/// the client's end). Use the client on one thread.
+class ProjectsStorage {
+public:
+    /// The group container's "Orvanta.sqlite".
+    ProjectsStorage();
+    /// The store in that file; none: there is no store to read.
+    explicit ProjectsStorage(std::optional<files::Path> storeFile);
+    ProjectsStorage(const ProjectsStorage&) = delete;
+    ProjectsStorage& operator=(const ProjectsStorage&) = delete;
+    ~ProjectsStorage();
+
+    /// "Library/Application Support/Store/Orvanta.sqlite" in the application group's container. Nothing
+    /// is created; none when the group identifier names no folder.
+    static std::optional<files::Path> storeURL();
+
+    /// Whether a store was opened.
+    bool isLoaded() const;
+    persistence::PersistentContainer& persistentContainer() { return *persistentContainer_; }
+
+    /// Releases the records of the earlier fetches: from now on fetches read the store as it is, with
+    /// nothing kept from before (another process may have changed or removed any of it).
+    void beginReading();
+
+    /// Favourites that are not ignored, most recently used first.
+    std::vector<XcodeEntity*> favorites();
+    /// At most `limit` items that are not ignored, most recently used first.
+    std::vector<XcodeEntity*> recents(std::size_t limit);
+    /// Tags with at least one item that is not ignored, oldest first.
+    std::vector<Tag*> tags();
+    /// The tag's items that are not ignored, most recently used first.
+    std::vector<XcodeEntity*> entities(const Tag& tag);
+    /// The stored item of any kind whose path is exactly `path`, or null.
+    XcodeEntity* entity(const std::string& path);
+
+private:
+    persistence::ManagedObjectContext* context();
+
+    std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
+    std::unique_ptr<persistence::ManagedObjectContext> context_;
+};
+
+} // namespace orvanta::storeclient

@@ -1,0 +1,193 @@
+// The read-only store client: its fetches, a store that is missing or not a store, and reading
+// while Orvanta's storage writes the same file in another process.
+#include "menu-companion/store_client/projects_storage.h"
+
+#include "menu-companion/testing/store_fixture.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+using orvanta::storeclient::ProjectsStorage;
+using namespace orvanta;
+using orvanta::testing::titles;
+namespace fs = std::filesystem;
+
+using StoreClient = orvanta::testing::StoreFixture;
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(StoreClient, AnEmptyStoreGivesNothingAndStaysAsItWas) {
+    writer();
+    writer_.reset();
+    writerContext_.reset();
+    dispatch::runMainQueueUntilIdle();
+    const std::string before = fileBytes(storeFile_);
+
+    ProjectsStorage storage(files::Path(storeFile_.string()));
+    EXPECT_TRUE(storage.isLoaded());
+    EXPECT_TRUE(storage.favorites().empty());
+    EXPECT_TRUE(storage.recents(10).empty());
+    EXPECT_TRUE(storage.tags().empty());
+    EXPECT_EQ(storage.entity("/work/items/A"), nullptr);
+    EXPECT_EQ(fileBytes(storeFile_), before);
+}
+
+TEST_F(StoreClient, AMissingStoreIsNotCreatedAndNeitherIsItsFolder) {
+    ProjectsStorage storage(files::Path(storeFile_.string()));
+    EXPECT_FALSE(storage.isLoaded());
+    EXPECT_TRUE(storage.favorites().empty());
+    EXPECT_TRUE(storage.recents(10).empty());
+    EXPECT_TRUE(storage.tags().empty());
+    EXPECT_FALSE(fs::exists(storeFile_.parent_path()));
+
+    ProjectsStorage none(std::nullopt);
+    EXPECT_FALSE(none.isLoaded());
+    EXPECT_TRUE(none.favorites().empty());
+}
+
+TEST_F(StoreClient, AFileThatIsNoStoreGivesNothingAndIsLeftAlone) {
+    fs::create_directories(storeFile_.parent_path());
+    std::ofstream(storeFile_) << "not a database, just text";
+    ProjectsStorage storage(files::Path(storeFile_.string()));
+    EXPECT_FALSE(storage.isLoaded());
+    EXPECT_TRUE(storage.recents(10).empty());
+    EXPECT_EQ(fileBytes(storeFile_), "not a database, just text");
+}
+
+TEST_F(StoreClient, TheStoreIsInTheGroupContainerAndFindingItCreatesNothing) {
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    const std::optional<files::Path> url = ProjectsStorage::storeURL();
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->string(), (dir_ / "orvanta/Group Containers/group.com.dunmorrow.Orvanta/Library/Application "
+                                     "Support/Store/Orvanta.sqlite")
+                                 .string());
+    EXPECT_FALSE(fs::exists(dir_ / "orvanta"));
+}
+
+TEST_F(StoreClient, FetchesLeaveOutIgnoredItemsAndOrderByLastUse) {
+    for (int i = 0; i < 25; ++i)
+        item<Project>("P" + std::to_string(i), i);
+    item<Workspace>("IgnoredLatest", 100, true, true);
+    item<Playground>("FavPlay", 3, true);
+    item<SwiftPackage>("FavPackage", 50, true);
+    Tag* work = tag("Work", 1);
+    Tag* empty = tag("Empty", 2);
+    Tag* allIgnored = tag("AllIgnored", 3);
+    Tag* home = tag("Home", 0);
+    (void)empty;
+    item<Project>("Tagged1", 7)->setTag(work);
+    item<Project>("Tagged2", 9)->setTag(work);
+    item<Project>("TaggedIgnored", 10, false, true)->setTag(work);
+    item<Project>("Hidden", 99, false, true)->setTag(allIgnored);
+    item<Project>("AtHome", 5)->setTag(home);
+    save();
+
+    ProjectsStorage storage(files::Path(storeFile_.string()));
+    EXPECT_EQ(titles(storage.favorites()), (std::vector<std::string>{"FavPackage", "FavPlay"}));
+    EXPECT_EQ(titles(storage.recents(10)), (std::vector<std::string>{"FavPackage", "P24", "P23", "P22", "P21",
+                                                                     "P20", "P19", "P18", "P17", "P16"}));
+    const std::vector<Tag*> tags = storage.tags();
+    EXPECT_EQ(titles(tags), (std::vector<std::string>{"Home", "Work"}));
+    ASSERT_EQ(tags.size(), 2u);
+    EXPECT_EQ(titles(storage.entities(*tags[1])), (std::vector<std::string>{"Tagged2", "Tagged1"}));
+
+    XcodeEntity* found = storage.entity("/work/items/FavPlay");
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(dynamic_cast<Playground*>(found), nullptr);
+    EXPECT_EQ(storage.entity("/work/items/FavPlay/"), nullptr); // exact text only
+    EXPECT_EQ(storage.entity("/work/items/favplay"), nullptr);
+}
+
+TEST_F(StoreClient, EachReadingSeesTheStoreAsItIsThen) {
+    Project* a = item<Project>("A", 1, true);
+    Tag* work = tag("Work", 1);
+    a->setTag(work);
+    save();
+    ProjectsStorage storage(files::Path(storeFile_.string()));
+    ASSERT_EQ(titles(storage.favorites()), std::vector<std::string>{"A"});
+    ASSERT_EQ(storage.tags().size(), 1u);
+    EXPECT_EQ(titles(storage.entities(*storage.tags().front())), std::vector<std::string>{"A"});
+
+    a->setTitle("A2");
+    a->setTag(nullptr);
+    item<Project>("B", 2, true)->setTag(work);
+    save();
+    storage.beginReading();
+    EXPECT_EQ(titles(storage.favorites()), (std::vector<std::string>{"B", "A2"}));
+    const std::vector<Tag*> tags = storage.tags();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(titles(storage.entities(*tags.front())), std::vector<std::string>{"B"});
+
+    writer().deleteObject(a);
+    save();
+    storage.beginReading();
+    EXPECT_EQ(titles(storage.favorites()), std::vector<std::string>{"B"});
+}
+
+// Orvanta's storage writes rounds in another process while this one reads: every reading sees one
+// whole round (never a save half done), the rounds only go forward, and no reading fails.
+TEST_F(StoreClient, ReadingWhileOrvantaWritesInAnotherProcessSeesWholeSaves) {
+    fs::create_directories(storeFile_.parent_path());
+    const std::string ready = (dir_ / "ready").string();
+    const std::string store = storeFile_.string();
+    const std::string rounds = "150";
+    const char* argv[] = {COMPANIONS_STORE_WRITER, store.c_str(), ready.c_str(), rounds.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, COMPANIONS_STORE_WRITER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(ready));
+
+    ProjectsStorage storage(files::Path(storeFile_.string()));
+    ASSERT_TRUE(storage.isLoaded());
+    int lastRound = -1, readings = 0, status = 0;
+    bool writerDone = false;
+    while (!writerDone) {
+        writerDone = waitpid(pid, &status, WNOHANG) == pid;
+        storage.beginReading();
+        // One round stamps every item's comment, in one save. (A later fetch of the same reading
+        // refreshes the records it reads again, so each fetch is checked on its own.)
+        const std::vector<XcodeEntity*> all = storage.recents(0);
+        ASSERT_EQ(all.size(), 20u);
+        const std::string round = all.front()->comment().value_or("");
+        for (const XcodeEntity* e : all)
+            ASSERT_EQ(e->comment().value_or("?"), round);
+        const int n = std::stoi(round);
+        ASSERT_GE(n, lastRound);
+        const std::vector<XcodeEntity*> favorites = storage.favorites();
+        ASSERT_EQ(favorites.size(), 5u);
+        const int favouritesRound = std::stoi(favorites.front()->comment().value_or("-1"));
+        ASSERT_GE(favouritesRound, n);
+        for (const XcodeEntity* e : favorites) {
+            ASSERT_EQ(e->comment(), favorites.front()->comment());
+            ASSERT_EQ(std::stoi(e->title().value_or("-1").substr(1)) % 4, favouritesRound % 4) << e->title().value_or("");
+        }
+        lastRound = favouritesRound;
+        ++readings;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    storage.beginReading();
+    ASSERT_FALSE(storage.recents(1).empty());
+    EXPECT_EQ(storage.recents(1).front()->comment(), std::optional<std::string>(rounds));
+    EXPECT_GT(readings, 1);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The status menu rendered as Qt actions: literal titles, keys, Option twins, images and tag
+// dots, submenus, and the choices reaching the controller; the opened menu is also drawn.
+#include "menu-companion/tray/status_item.h"
+
+#include "index/preferences.h"
+#include "menu-companion/testing/store_fixture.h"
+#include "platform/bookmark/bookmark.h"
+
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace orvanta;
+using namespace orvanta::traybell;
+
+class TrayMenu : public orvanta::testing::StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        shared_ = std::make_shared<defaults::UserDefaults>(files::Path((dir_ / "group.plist").string()));
+        own_ = std::make_unique<defaults::UserDefaults>(files::Path((dir_ / "own.plist").string()));
+        access_ = std::make_unique<storeclient::SecurityScopedAccess>(shared_, *own_);
+    }
+    void TearDown() override {
+        statusItem_.reset();
+        controller_.reset();
+        storage_.reset();
+        StoreFixture::TearDown();
+    }
+    StatusItem& statusItem() {
+        writer();
+        storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
+        DesktopActions desktop;
+        desktop.openInXcode = [this](const files::Path& p) { requests_.push_back("open " + p.string()); };
+        desktop.reveal = [this](const files::Path& p) { requests_.push_back("reveal " + p.string()); };
+        desktop.launchMainApp = [this] { requests_.push_back("launch"); };
+        controller_ = std::make_unique<ProjectsMenuContoller>(*storage_, *access_, shared_.get(), desktop);
+        statusItem_ = std::make_unique<StatusItem>(*controller_);
+        return *statusItem_;
+    }
+    static std::vector<std::string> visibleTitles(const QMenu& menu) {
+        std::vector<std::string> titles;
+        for (const QAction* a : menu.actions())
+            if (a->isVisible())
+                titles.push_back(a->isSeparator() ? "---" : a->text().toStdString());
+        return titles;
+    }
+
+    std::shared_ptr<defaults::UserDefaults> shared_;
+    std::unique_ptr<defaults::UserDefaults> own_;
+    std::unique_ptr<storeclient::SecurityScopedAccess> access_;
+    std::unique_ptr<storeclient::ProjectsStorage> storage_;
+    std::unique_ptr<ProjectsMenuContoller> controller_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::vector<std::string> requests_;
+};
+
+TEST_F(TrayMenu, OpeningRebuildsTheMenuWithLiteralTitlesAndOptionTwins) {
+    item<Project>("Tom & Jerry", 9, true);
+    item<SwiftPackage>("Kit", 8, true);
+    Tag* tag = this->tag("R&D", 1, "#00FF00");
+    item<Workspace>("Lab", 5)->setTag(tag);
+    save();
+    StatusItem& status = statusItem();
+    QMenu& menu = *status.menu();
+    status.menuNeedsUpdate();
+    EXPECT_EQ(visibleTitles(menu),
+              (std::vector<std::string>{"Open Orvanta", "---", "Favorite Projects:", "Tom && Jerry", "Kit", "---",
+                                        "Recent Items:", "Tom && Jerry", "Kit", "Lab", "---", "R&&D", "---",
+                                        "Quit Menu"}));
+    const QList<QAction*> actions = menu.actions();
+    EXPECT_EQ(actions[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_FALSE(actions[4]->isVisible());
+    EXPECT_EQ(actions[4]->shortcut(), QKeySequence(Qt::ALT | Qt::Key_1));
+    EXPECT_EQ(actions.back()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_FALSE(actions[2]->isEnabled());
+    EXPECT_FALSE(actions[3]->icon().isNull());
+
+    showAlternates(menu, true);
+    EXPECT_FALSE(actions[3]->isVisible());
+    EXPECT_TRUE(actions[4]->isVisible());
+    showAlternates(menu, false);
+    EXPECT_TRUE(actions[3]->isVisible());
+
+    actions[3]->trigger();
+    actions[4]->trigger();
+    actions[0]->trigger();
+    actions[2]->trigger(); // a header does nothing
+    ASSERT_NE(actions[13]->menu(), nullptr);
+    QMenu* submenu = actions[13]->menu();
+    ASSERT_EQ(submenu->actions().size(), 1);
+    EXPECT_EQ(submenu->actions()[0]->text(), "Lab");
+    submenu->actions()[0]->trigger();
+    EXPECT_EQ(requests_, (std::vector<std::string>{"open /work/items/Tom & Jerry", "reveal /work/items/Tom & Jerry",
+                                                   "launch", "open /work/items/Lab"}));
+
+    // Rebuilt on the next opening, from the store as it is then, without stacking.
+    status.menuNeedsUpdate();
+    EXPECT_EQ(menu.actions().size(), actions.size());
+
+    if (const char* folder = std::getenv("ORVANTA_SCREENSHOT_DIR")) {
+        menu.popup(QPoint(20, 20));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        menu.grab().save(QString::fromUtf8(folder) + "/traybell-menu.png");
+        menu.hide();
+    }
+}
+
+TEST_F(TrayMenu, ATagRowShowsItsDotInTheTagsColourInTheMiddle) {
+    StatusMenuItem row;
+    row.image = ImageReference::named("tagDotTemplate");
+    row.tagColor = Color::fromHex("#FF0000");
+    const QImage image = tagImage(row).toImage();
+    ASSERT_EQ(image.size(), QSize(22, 22));
+    const QColor middle = image.pixelColor(11, 11);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(5, 11).alpha(), 0); // the dot is 10 wide, from 6 to 16
+}
+
+TEST_F(TrayMenu, ClosingStopsAccessAfterTheChosenAction) {
+    std::filesystem::create_directories(dir_ / "root");
+    const files::Path root((dir_ / "root").string());
+    shared_->set(keys::sharedBookmark, bookmark::createBookmarkData(root, bookmark::kMinimalBookmark));
+    StatusItem& status = statusItem();
+    status.menuNeedsUpdate();
+    EXPECT_EQ(bookmark::accessCount(root), 1);
+    status.menuDidClose();
+    EXPECT_EQ(bookmark::accessCount(root), 1); // scheduled, not yet run
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bookmark::accessCount(root), 0);
+}
+
+} // namespace

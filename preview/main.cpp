@@ -1,0 +1,47 @@
+// peekwell-preview PATH: shows the preview of one project, workspace or playground in a window,
+// where the desktop has no preview service to host it.
+#include "index/identifiers.h"
+#include "menu-companion/stand_ins/stand_ins.h"
+#include "platform/defaults/defaults.h"
+#include "preview/preview_view_controller.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+    // Before anything reads a preference: the process's own domain holds its bookmark copy.
+    defaults::setStandardDomainName(std::string(orvanta::kPeekwellBundleIdentifier));
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Peekwell"));
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: peekwell-preview PATH\n"
+                             "Shows the preview of an Xcode project, workspace or playground.\n");
+        return 2;
+    }
+
+    orvanta::storeclient::ProjectsStorage storage;
+    orvanta::storeclient::SecurityScopedAccess access;
+    orvanta::peekwell::PreviewDesktop desktop;
+    desktop.reveal = [](const std::string& path) { orvanta::standins::revealInFileManager(path); };
+    desktop.launchOrvanta = [] { orvanta::standins::launchApplication(orvanta::kOrvantaBundleIdentifier); };
+    desktop.openURL = [](const std::string& address) { orvanta::standins::openWebAddress(address); };
+    orvanta::peekwell::PreviewViewController preview(storage, access, desktop);
+
+    std::exception_ptr failure;
+    preview.preparePreviewOfFile(argv[1], [&](std::exception_ptr error) { failure = error; });
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "peekwell-preview: %s: %s\n", argv[1], e.what());
+        }
+        return 1;
+    }
+    preview.setWindowTitle(preview.titleLabel()->text());
+    preview.resize(520, 640);
+    preview.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,223 @@
+// The preview's layout, and filling it from a freshly built item.
+#include "preview/preview_view_controller.h"
+
+#include "index/support/color.h"
+#include "index/support/text.h"
+#include "app/ui/images.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvanta::peekwell {
+
+namespace {
+
+constexpr int kIconSide = 64;
+
+QLabel* plainLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QLabel* caption(const char* text, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(120, 120, 120));
+    label->setPalette(palette);
+    return label;
+}
+
+// A titled section whose box takes the table.
+QWidget* section(const char* title, QWidget*& box, QWidget* parent) {
+    auto* container = new QWidget(parent);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setSpacing(2);
+    auto* heading = new QLabel(QString::fromUtf8(title), container);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    auto* line = new QFrame(container);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    box = new QWidget(container);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
+    container->hide();
+    return container;
+}
+
+} // namespace
+
+PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& projectsStorage,
+                                             storeclient::SecurityScopedAccess& securityScopedAccess,
+                                             PreviewDesktop desktop, QWidget* parent)
+    : QWidget(parent), projectsStorage_(projectsStorage), securityScopedAccess_(securityScopedAccess),
+      desktop_(std::move(desktop)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(8);
+
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setSpacing(12);
+    iconImageView_ = new QLabel(this);
+    iconImageView_->setFixedSize(kIconSide, kIconSide);
+    iconImageView_->setAlignment(Qt::AlignCenter);
+    headerRow->addWidget(iconImageView_, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    titleLabel_ = plainLabel(this);
+    QFont titleFont = titleLabel_->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+    titleLabel_->setFont(titleFont);
+    pathLabel_ = plainLabel(this);
+    QPalette grey = pathLabel_->palette();
+    grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
+    pathLabel_->setPalette(grey);
+    // Long names and folders are cut at the window's edge rather than widening it.
+    for (QLabel* label : {titleLabel_, pathLabel_})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    names->addWidget(titleLabel_);
+    names->addWidget(pathLabel_);
+    names->addStretch(1);
+    headerRow->addLayout(names, 1);
+    layout->addLayout(headerRow);
+
+    auto* details = new QFormLayout;
+    details->setLabelAlignment(Qt::AlignRight);
+    details->setHorizontalSpacing(10);
+    details->setVerticalSpacing(3);
+    creationDateLabel_ = plainLabel(this);
+    modificationDateLabel_ = plainLabel(this);
+    lastOpenedDateLabel_ = plainLabel(this);
+    details->addRow(caption("Created:", this), creationDateLabel_);
+    details->addRow(caption("Modified:", this), modificationDateLabel_);
+    details->addRow(caption("Last opened:", this), lastOpenedDateLabel_);
+    layout->addLayout(details);
+
+    sourceControlBox_ = new QWidget(this);
+    auto* branchRow = new QHBoxLayout(sourceControlBox_);
+    branchRow->setContentsMargins(0, 0, 0, 0);
+    branchRow->addWidget(caption("Branch:", sourceControlBox_));
+    sourceControlBranchName_ = plainLabel(sourceControlBox_);
+    branchRow->addWidget(sourceControlBranchName_, 1);
+    layout->addWidget(sourceControlBox_);
+
+    tagBox_ = new QWidget(this);
+    auto* tagRow = new QHBoxLayout(tagBox_);
+    tagRow->setContentsMargins(0, 0, 0, 0);
+    tagRow->addWidget(caption("Tag:", tagBox_));
+    tagColorBox_ = new QFrame(tagBox_);
+    tagColorBox_->setFixedSize(12, 12);
+    tagColorBox_->setAutoFillBackground(true);
+    tagRow->addWidget(tagColorBox_);
+    tagNameLabel_ = plainLabel(tagBox_);
+    tagRow->addWidget(tagNameLabel_, 1);
+    tagBox_->hide();
+    layout->addWidget(tagBox_);
+
+    targetsContainer_ = section("Targets", targetsBox_, this);
+    packagesContainer_ = section("Swift Packages", packagesBox_, this);
+    projectsContainer_ = section("Projects", projectsBox_, this);
+    layout->addWidget(targetsContainer_);
+    layout->addWidget(packagesContainer_);
+    layout->addWidget(projectsContainer_);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    showInFinderButton_ = new QPushButton(QStringLiteral("Show in Folder"), this);
+    launchOrvantaButton_ = new QPushButton(QStringLiteral("Open Orvanta"), this);
+    buttons->addWidget(showInFinderButton_);
+    buttons->addWidget(launchOrvantaButton_);
+    layout->addLayout(buttons);
+    connect(showInFinderButton_, &QPushButton::clicked, this, [this] { showInFinderButtonClicked(); });
+    connect(launchOrvantaButton_, &QPushButton::clicked, this, [this] { launchOrvanta(); });
+}
+
+void PreviewViewController::preparePreviewOfFile(const std::string& path, const Completion& completion) {
+    (void)securityScopedAccess_.startAccessing(); // never stopped: the preview lives briefly
+    if (!itemBuilder_)
+        itemBuilder_ = std::make_unique<QuicklookableItemBuilder>(projectsStorage_);
+    // The tables keep copies of what they show, so the records of the last reading may go.
+    projectsStorage_.beginReading();
+    std::unique_ptr<Quicklookable> item;
+    try {
+        item = itemBuilder_->build(path);
+    } catch (...) {
+        completion(std::current_exception());
+        return;
+    }
+    url_ = item->url();
+    fill(*item);
+    completion(nullptr);
+}
+
+template <class Table>
+void PreviewViewController::embed(Table*& current, Table* next, QWidget* box, QWidget* container) {
+    if (current != nullptr) {
+        box->layout()->removeWidget(current);
+        delete current;
+    }
+    current = next;
+    box->layout()->addWidget(next);
+    next->setHidden(next->count() == 0);
+    box->setHidden(false);
+    container->setHidden(next->count() == 0);
+}
+
+void PreviewViewController::fill(const Quicklookable& item) {
+    titleLabel_->setText(QString::fromStdString(item.title()));
+    pathLabel_->setText(QString::fromStdString(collapsingTildeInPath(deletingLastPathComponent(item.url()))));
+    pathLabel_->setToolTip(pathLabel_->text());
+    iconImageView_->setPixmap(ui::pixmap(item.icon(), QSize(kIconSide, kIconSide)));
+    lastOpenedDateLabel_->setText(QString::fromStdString(item.lastOpened()));
+    modificationDateLabel_->setText(QString::fromStdString(item.modified()));
+    creationDateLabel_->setText(QString::fromStdString(item.created()));
+
+    const std::optional<std::string> branch = item.branchName();
+    sourceControlBox_->setHidden(!branch);
+    if (branch)
+        sourceControlBranchName_->setText(QString::fromStdString(*branch));
+
+    if (const Tag* tag = item.tag()) {
+        tagBox_->show();
+        tagNameLabel_->setText(QString::fromStdString(tag->name().value_or("")));
+        const Color color = Color::fromHex(tag->color().value_or("")).inSRGB();
+        QPalette palette = tagColorBox_->palette();
+        palette.setColor(QPalette::Window, QColor::fromRgbF(static_cast<float>(std::clamp(color.red, 0.0, 1.0)),
+                                                            static_cast<float>(std::clamp(color.green, 0.0, 1.0)),
+                                                            static_cast<float>(std::clamp(color.blue, 0.0, 1.0))));
+        tagColorBox_->setPalette(palette);
+    } else {
+        tagBox_->hide();
+    }
+
+    embed(targets_, new TargetsViewController(item.targets()), targetsBox_, targetsContainer_);
+    embed(packages_, new PackagesViewController(item.packages(), desktop_.openURL), packagesBox_, packagesContainer_);
+    embed(projects_, new WorkspaceProjectsViewController(item.projects()), projectsBox_, projectsContainer_);
+}
+
+void PreviewViewController::showInFinderButtonClicked() {
+    if (url_ && desktop_.reveal)
+        desktop_.reveal(*url_);
+}
+
+void PreviewViewController::launchOrvanta() {
+    if (desktop_.launchOrvanta)
+        desktop_.launchOrvanta();
+}
+
+} // namespace orvanta::peekwell
