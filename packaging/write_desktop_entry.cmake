@@ -4,7 +4,10 @@
 # ORVANTA_ENTRY_SCRATCH (a folder of the build for the generated file).
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 set(program "${prefix}/${ORVANTA_ENTRY_PROGRAM}")
-if(program MATCHES "[\x01-\x1f\x7f]")
+string(ASCII 1 control_first)
+string(ASCII 31 control_last)
+string(ASCII 127 control_delete)
+if(program MATCHES "[${control_first}-${control_last}${control_delete}]")
   message(FATAL_ERROR "A desktop entry cannot name a program whose path holds a control character: ${program}")
 endif()
 # One quoted argument: '"', '`', '$' and '\' take a backslash inside the quotes; then the value's own

@@ -167,7 +167,8 @@ bool waitForExit(const std::vector<pid_t>& pids, std::chrono::milliseconds timeo
         std::erase_if(unhandled, [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; });
         if (waiting.empty() && unhandled.empty())
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up, so that the wait never ends before the deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
         // Numbers without a handle are looked at again every 10 ms.
