@@ -59,5 +59,8 @@ cmake --build "$build" --parallel "$jobs" "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp"
-# Suites that were not built appear as "<target>_NOT_BUILT" and are left out.
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -E '_NOT_BUILT$'
+# Suites that were not built appear as "<target>_NOT_BUILT" and are left out; so is the install
+# test when only the core suites were built, as it installs every program.
+exclude='_NOT_BUILT$'
+[ "$core" = 1 ] && exclude="$exclude|^install_layout\$"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -E "$exclude"
