@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -36,15 +37,16 @@ struct Options {
     std::optional<QString> screenshot;
 };
 
-std::optional<Options> parse(const QStringList& arguments) {
+// Read before the application is made, so that a wrong argument is told without a display.
+std::optional<Options> parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (a == QLatin1String("--grant-folder") && hasValue)
-            options.grantFolder = arguments[++i];
-        else if (a == QLatin1String("--screenshot") && hasValue)
-            options.screenshot = arguments[++i];
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--grant-folder" && hasValue)
+            options.grantFolder = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--screenshot" && hasValue)
+            options.screenshot = QString::fromLocal8Bit(argv[++i]);
         else
             return std::nullopt;
     }
@@ -88,16 +90,15 @@ void saveWhenIndexed(orvanta::main_window::MainWindowController& window, const Q
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanta"));
-    QApplication::setDesktopFileName(QStringLiteral("com.dunmorrow.Orvanta"));
-    widgets::runMainQueueInEventLoop(&application);
-
-    const std::optional<Options> options = parse(QApplication::arguments());
+    const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setDesktopFileName(QStringLiteral("com.dunmorrow.Orvanta"));
+    widgets::runMainQueueInEventLoop(&application);
     if (options->grantFolder && !QFileInfo(*options->grantFolder).isDir()) {
         std::fprintf(stderr, "orvanta: %s is not a folder\n", options->grantFolder->toLocal8Bit().constData());
         return 2;
