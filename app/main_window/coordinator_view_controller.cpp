@@ -149,9 +149,12 @@ void CoordinatorViewController::buildSplitView() {
     splitViewController_->addWidget(contentContainerViewController_);
     splitViewController_->setCollapsible(1, false);
 
-    // The details sidebar.
-    projectDetailsViewController_ = new QWidget(splitViewController_);
-    projectDetailsViewController_->setObjectName(QStringLiteral("projectDetails"));
+    details::DetailsServices services;
+    services.workspace = &workspace_;
+    services.userDefaults = &preferences_.userDefaults();
+    projectDetailsViewController_ =
+        new details::ProjectDetailsContainerViewController(projectsController_, services, splitViewController_);
+    projectDetailsViewController_->refresh();
     splitViewController_->addWidget(projectDetailsViewController_);
     detailsSplitItem_ = std::make_unique<SplitViewItem>(splitViewController_, 2);
 
@@ -190,6 +193,12 @@ void CoordinatorViewController::setDetailedResultsCollapsed(bool collapsed) {
 void CoordinatorViewController::showContent() {
     auto* content = new lists::ContentViewController(projectsController_, preferences_, nullptr, &workspace_);
     QPointer<CoordinatorViewController> self(this);
+    content->onEntitySelected = [self](const std::vector<XcodeEntity*>& entities) {
+        if (!self || !self->projectDetailsViewController_)
+            return;
+        self->projectDetailsViewController_->setCover(entities);
+        self->projectDetailsViewController_->refresh();
+    };
     content->onEntityLaunch = [self](XcodeEntity& entity) {
         if (self)
             self->launch(entity);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/about/about_window_controller.h"
+#include "app/details/project_details_container_view_controller.h"
 #include "app/lists/content_view_controller.h"
 #include "app/permissions/disk_permissions_panel.h"
 #include "app/sidebar/filters_view_controller.h"
@@ -98,7 +99,9 @@ public:
     QSplitter* splitViewController();
     sidebar::FiltersViewController* filtersViewController() const { return filtersViewController_; }
     /// The details sidebar.
-    QWidget* projectDetailsViewController() const { return projectDetailsViewController_; }
+    details::ProjectDetailsContainerViewController* projectDetailsViewController() const {
+        return projectDetailsViewController_;
+    }
     statistics::StatisticsViewController* statisticsViewController() const { return statisticsViewController_; }
     /// None while the permission screen shows.
     lists::ContentViewController* contentViewController() const { return contentViewController_; }
@@ -196,7 +199,7 @@ private:
 
     QSplitter* splitViewController_ = nullptr;
     QPointer<sidebar::FiltersViewController> filtersViewController_;
-    QPointer<QWidget> projectDetailsViewController_;
+    QPointer<details::ProjectDetailsContainerViewController> projectDetailsViewController_;
     QPointer<statistics::StatisticsViewController> statisticsViewController_;
     QPointer<lists::ContentViewController> contentViewController_;
     QPointer<permissions::DiskPermissionsViewController> diskPermissionsViewController_;

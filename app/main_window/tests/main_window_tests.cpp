@@ -4,6 +4,7 @@
 // start and stop around the window.
 #include "app/companion/app_delegate.h"
 #include "app/companion/testing/recording_companion_platform.h"
+#include "app/details/project_details_view_controller.h"
 #include "app/lists/content_view_controller.h"
 #include "app/main_window/coordinator_view_controller.h"
 #include "app/main_window/main_window_controller.h"
@@ -135,6 +136,16 @@ TEST_F(MainWindow, FirstLaunchShowsThePermissionScreenAndAGrantIndexesTheFolderI
     EXPECT_EQ(listed(GlobalContentType::playgrounds), 1u);
     EXPECT_EQ(listed(GlobalContentType::swiftPackages), 1u);
     EXPECT_EQ(listed(GlobalContentType::all), 4u);
+
+    // The selection of the shown list goes to the details.
+    lists::XcodeEntityViewController& projects =
+        coordinator_->contentViewController()->contentController(GlobalContentType::projects);
+    projects.arrayController().setSelectionIndexes({0});
+    details::ProjectDetailsViewController* shown =
+        coordinator_->projectDetailsViewController()->singleProjectDetailsViewController();
+    ASSERT_TRUE(waitUntil([&] { return shown->cover().has_value(); }));
+    EXPECT_EQ(*shown->cover(), projects.arrayController().arrangedObjects()[0]->objectID());
+    EXPECT_EQ(shown->nameLabel()->text(), QStringLiteral("Example"));
 }
 
 TEST_F(MainWindow, AFolderKnownAtLaunchShowsTheListsAndIndexesOnce) {
