@@ -286,7 +286,14 @@ TEST_F(DetailsPane, TheTagPopUpListsNoTagThenEveryTagAndSelectsTheItemsTag) {
     EXPECT_EQ(items(popup), (std::vector<std::string>{"No Tag", "Red", "Green", "Blue"}));
     EXPECT_EQ(popup.currentIndex(), 3) << "the third tag is the fourth item";
     EXPECT_TRUE(popup.itemIcon(0).isNull());
-    EXPECT_FALSE(popup.itemIcon(3).isNull()) << "a tag without a colour still has its (black) dot";
+    // Each dot in its tag's colour; a tag without a colour gets a black one.
+    const auto dot = [&](int item) {
+        const QImage picture = popup.itemIcon(item).pixmap(QSize(16, 16)).toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    EXPECT_EQ(dot(1), QColor(255, 0, 0));
+    EXPECT_EQ(dot(2), QColor(0, 255, 0));
+    EXPECT_EQ(dot(3), QColor(0, 0, 0));
 
     select({"Lib"});
     EXPECT_EQ(popup.currentIndex(), 0);
