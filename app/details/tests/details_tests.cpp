@@ -397,7 +397,7 @@ TEST_F(DetailsPane, TheAppStoreButtonAppearsWhenTheLookupFinishes) {
     EXPECT_EQ(workspace_.requests.back(), "openURL https://apps.example.com/app/1");
 }
 
-TEST_F(DetailsPane, RevealAndOpenUseTheItemsPath) {
+TEST_F(DetailsPane, RevealOpenAndIgnoreActOnTheItem) {
     select({"App"});
     const std::string path = tree_.string() + "/App/App.xcodeproj";
     QTest::mouseClick(single().finderButton(), Qt::LeftButton);
@@ -406,6 +406,11 @@ TEST_F(DetailsPane, RevealAndOpenUseTheItemsPath) {
     QTest::mouseClick(single().xcodeButton(), Qt::LeftButton);
     ASSERT_FALSE(workspace_.requests.empty());
     EXPECT_EQ(workspace_.requests.back(), "openFile " + path) << "the last of the four ways";
+
+    // The ignore list takes the item; the list then leaves it out.
+    QTest::mouseClick(single().ignoreListButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return titled("App")->isIgnored(); }));
+    EXPECT_TRUE(titled("App")->ignoredDate().has_value());
 
     // Without a path neither does anything.
     select({"Sketch"});
