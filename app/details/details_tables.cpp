@@ -26,7 +26,7 @@ namespace {
 constexpr int kRowHeight = 24;
 constexpr int kPackageRowHeight = 40;
 constexpr int kIconSide = 16;
-constexpr int kLeftOffset = 12;
+constexpr int kLeftOffset = 0;
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);

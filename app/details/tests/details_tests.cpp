@@ -286,7 +286,14 @@ TEST_F(DetailsPane, TheTagPopUpListsNoTagThenEveryTagAndSelectsTheItemsTag) {
     EXPECT_EQ(items(popup), (std::vector<std::string>{"No Tag", "Red", "Green", "Blue"}));
     EXPECT_EQ(popup.currentIndex(), 3) << "the third tag is the fourth item";
     EXPECT_TRUE(popup.itemIcon(0).isNull());
-    EXPECT_FALSE(popup.itemIcon(3).isNull()) << "a tag without a colour still has its (black) dot";
+    // Each dot in its tag's colour; a tag without a colour gets a black one.
+    const auto dot = [&](int item) {
+        const QImage picture = popup.itemIcon(item).pixmap(QSize(16, 16)).toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    EXPECT_EQ(dot(1), QColor(255, 0, 0));
+    EXPECT_EQ(dot(2), QColor(0, 255, 0));
+    EXPECT_EQ(dot(3), QColor(0, 0, 0));
 
     select({"Lib"});
     EXPECT_EQ(popup.currentIndex(), 0);
@@ -390,7 +397,7 @@ TEST_F(DetailsPane, TheAppStoreButtonAppearsWhenTheLookupFinishes) {
     EXPECT_EQ(workspace_.requests.back(), "openURL https://apps.example.com/app/1");
 }
 
-TEST_F(DetailsPane, RevealAndOpenUseTheItemsPath) {
+TEST_F(DetailsPane, RevealOpenAndIgnoreActOnTheItem) {
     select({"App"});
     const std::string path = tree_.string() + "/App/App.xcodeproj";
     QTest::mouseClick(single().finderButton(), Qt::LeftButton);
@@ -399,6 +406,11 @@ TEST_F(DetailsPane, RevealAndOpenUseTheItemsPath) {
     QTest::mouseClick(single().xcodeButton(), Qt::LeftButton);
     ASSERT_FALSE(workspace_.requests.empty());
     EXPECT_EQ(workspace_.requests.back(), "openFile " + path) << "the last of the four ways";
+
+    // The ignore list takes the item; the list then leaves it out.
+    QTest::mouseClick(single().ignoreListButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return titled("App")->isIgnored(); }));
+    EXPECT_TRUE(titled("App")->ignoredDate().has_value());
 
     // Without a path neither does anything.
     select({"Sketch"});
