@@ -3,7 +3,7 @@
 
 #include "index/presentation/cover.h"
 #include "app/ui/images.h"
-#include "menu-companion/stand_ins/stand_ins.h"
+#include "index/support/web_address.h"
 #include "preview/quicklookable.h"
 
 #include <QHBoxLayout>
@@ -107,8 +107,9 @@ PackageTableCellView::PackageTableCellView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(linkButton_);
 }
 
-PackagesViewController::PackagesViewController(std::vector<Package*> packages, OpenURL openURL, QWidget* parent)
-    : PreviewTableViewController(parent), openURL_(std::move(openURL)) {
+PackagesViewController::PackagesViewController(std::vector<Package*> packages, workspace::Services& workspace,
+                                               QWidget* parent)
+    : PreviewTableViewController(parent), workspace_(workspace) {
     setRowHeight(kPackageRowHeight);
     setPackages(std::move(packages));
 }
@@ -148,7 +149,7 @@ std::optional<std::string> PackagesViewController::repositoryAddress(const std::
     std::string address = repositoryURL;
     for (std::size_t at = address.find(scp); at != std::string::npos; at = address.find(scp, at + https.size()))
         address.replace(at, scp.size(), https);
-    if (!standins::isWebAddress(address))
+    if (!isWebAddress(address))
         return std::nullopt;
     return address;
 }
@@ -164,8 +165,8 @@ void PackagesViewController::linkButtonClicked(QWidget* button) {
     if (!repository.isValid())
         return;
     const std::optional<std::string> address = repositoryAddress(repository.toString().toStdString());
-    if (address && openURL_)
-        openURL_(*address);
+    if (address)
+        (void)workspace_.openURL(*address);
 }
 
 WorkspaceProjectsViewController::WorkspaceProjectsViewController(std::vector<Project*> projects, QWidget* parent)

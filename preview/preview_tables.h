@@ -4,8 +4,8 @@
 
 #include "app/ui/tables/details_table_view_controller.h"
 #include "index/model/model.h"
+#include "platform/workspace/workspace.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,9 +54,9 @@ private:
 
 class PackagesViewController final : public PreviewTableViewController {
 public:
-    using OpenURL = std::function<void(const std::string& address)>;
-
-    explicit PackagesViewController(std::vector<Package*> packages, OpenURL openURL = {},
+    /// Repositories are opened through `workspace`.
+    explicit PackagesViewController(std::vector<Package*> packages,
+                                    workspace::Services& workspace = workspace::Services::shared(),
                                     QWidget* parent = nullptr);
     const std::vector<Package*>& packages() const { return packages_; }
     void setPackages(std::vector<Package*> packages);
@@ -77,7 +77,7 @@ protected:
 
 private:
     std::vector<Package*> packages_;
-    OpenURL openURL_;
+    workspace::Services& workspace_;
 };
 
 class WorkspaceProjectsViewController final : public PreviewTableViewController {
