@@ -3,9 +3,9 @@
 
 #include "app/ui/images.h"
 #include "app/ui/plain_text.h"
+#include "app/ui/tables/repository_link.h"
 #include "index/preferences.h"
 #include "index/presentation/cover.h"
-#include "index/support/web_address.h"
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/workspace/workspace.h"
@@ -186,17 +186,6 @@ PackageTableCellView* PackagesViewController::cell(int row) const {
     return dynamic_cast<PackageTableCellView*>(tableView()->indexWidget(model()->index(row, 0)));
 }
 
-std::optional<std::string> PackagesViewController::repositoryAddress(const std::string& repositoryURL) {
-    static constexpr std::string_view scp = "git@github.com:";
-    static constexpr std::string_view https = "https://github.com/";
-    std::string address = repositoryURL;
-    for (std::size_t at = address.find(scp); at != std::string::npos; at = address.find(scp, at + https.size()))
-        address.replace(at, scp.size(), https);
-    if (!isWebAddress(address))
-        return std::nullopt;
-    return address;
-}
-
 void PackagesViewController::linkButtonClicked(QWidget* button) {
     if (button == nullptr)
         return;
@@ -209,7 +198,7 @@ void PackagesViewController::linkButtonClicked(QWidget* button) {
     const std::optional<std::string>& repository = packages_[static_cast<std::size_t>(row)].repositoryURL;
     if (!repository)
         return;
-    if (const std::optional<std::string> address = repositoryAddress(*repository))
+    if (const std::optional<std::string> address = ui::repositoryAddress(*repository))
         workspace_.openURL(*address);
 }
 

@@ -102,13 +102,9 @@ public:
 
     /// Reloads every row, so each reads the preference again ("localPreferencesChanged").
     void preferenceChanged();
-    /// Opens the repository page of the row that holds `button`.
+    /// Opens the repository page of the row that holds `button` (`ui::repositoryAddress`).
     void linkButtonClicked(QWidget* button);
     PackageTableCellView* cell(int row) const;
-
-    /// The page a repository text opens: "git@github.com:" anywhere in it becomes
-    /// "https://github.com/"; none unless the result is an http or https address with a host.
-    static std::optional<std::string> repositoryAddress(const std::string& repositoryURL);
 
 protected:
     void reloadData() override;
