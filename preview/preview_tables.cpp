@@ -3,7 +3,7 @@
 
 #include "index/presentation/cover.h"
 #include "app/ui/images.h"
-#include "index/support/web_address.h"
+#include "app/ui/tables/repository_link.h"
 #include "preview/quicklookable.h"
 
 #include <QHBoxLayout>
@@ -143,17 +143,6 @@ PackageTableCellView* PackagesViewController::cell(int row) const {
     return dynamic_cast<PackageTableCellView*>(tableView()->indexWidget(model()->index(row, 0)));
 }
 
-std::optional<std::string> PackagesViewController::repositoryAddress(const std::string& repositoryURL) {
-    static constexpr std::string_view scp = "git@github.com:";
-    static constexpr std::string_view https = "https://github.com/";
-    std::string address = repositoryURL;
-    for (std::size_t at = address.find(scp); at != std::string::npos; at = address.find(scp, at + https.size()))
-        address.replace(at, scp.size(), https);
-    if (!isWebAddress(address))
-        return std::nullopt;
-    return address;
-}
-
 void PackagesViewController::linkButtonClicked(QWidget* button) {
     if (button == nullptr)
         return;
@@ -164,7 +153,7 @@ void PackagesViewController::linkButtonClicked(QWidget* button) {
     const QVariant repository = model()->index(index.row(), 0).data(kRepositoryRole);
     if (!repository.isValid())
         return;
-    const std::optional<std::string> address = repositoryAddress(repository.toString().toStdString());
+    const std::optional<std::string> address = ui::repositoryAddress(repository.toString().toStdString());
     if (address)
         (void)workspace_.openURL(*address);
 }

@@ -62,15 +62,11 @@ public:
     void setPackages(std::vector<Package*> packages);
     int count() const override { return static_cast<int>(packages_.size()); }
 
-    /// Opens the repository of the row that holds `button`: the fixed host's scp-style address
-    /// becomes its https page; only an http or https address with a host is opened.
+    /// Opens the repository page of the row that holds `button` (`ui::repositoryAddress`): only an
+    /// http or https address with a host is opened.
     void linkButtonClicked(QWidget* button);
     /// The row's cell.
     PackageTableCellView* cell(int row) const;
-
-    /// The address a repository text opens: "git@github.com:" anywhere in it becomes
-    /// "https://github.com/"; none when the result is no http or https address with a host.
-    static std::optional<std::string> repositoryAddress(const std::string& repositoryURL);
 
 protected:
     void reloadData() override;

@@ -289,12 +289,14 @@ TEST_F(PreviewWindow, BeforeAnyPreviewRevealingDoesNothingAndSearchResultsComple
     EXPECT_FALSE(p.url());
 }
 
-TEST(PackageLinks, OnlyWebAddressesOpenAndTheHostsScpFormBecomesItsPage) {
+using PackageLinks = orvanta::testing::StoreFixture;
+
+TEST_F(PackageLinks, OnlyWebAddressesOpenAndTheHostsScpFormBecomesItsPage) {
     struct Case {
         const char* repository;
         std::optional<std::string> opened;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"git@github.com:apple/swift-syntax.git", "https://github.com/apple/swift-syntax.git"},
         {"https://github.com/apple/swift-syntax", "https://github.com/apple/swift-syntax"},
         {"http://example.com/x.git", "http://example.com/x.git"},
@@ -305,9 +307,24 @@ TEST(PackageLinks, OnlyWebAddressesOpenAndTheHostsScpFormBecomesItsPage) {
         {"", std::nullopt},
         {"../relative/path", std::nullopt},
     };
+    std::vector<Package*> packages;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.repository);
-        EXPECT_EQ(PackagesViewController::repositoryAddress(c.repository), c.opened);
+        Package* package = writer().insert<Package>();
+        package->setName(std::string(c.repository));
+        package->setRepositoryURL(std::string(c.repository));
+        packages.push_back(package);
+    }
+    ::workspace::testing::RecordingServices desktop;
+    PackagesViewController table(packages, desktop);
+    table.resize(400, 600);
+    table.show();
+    QCoreApplication::processEvents();
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        SCOPED_TRACE(cases[row].repository);
+        desktop.requests.clear();
+        table.cell(static_cast<int>(row))->linkButton()->click();
+        EXPECT_EQ(desktop.requests, cases[row].opened ? std::vector<std::string>{"openURL " + *cases[row].opened}
+                                                      : std::vector<std::string>{});
     }
 }
 
