@@ -1,0 +1,58 @@
+// The comment editor.
+#include "app/details/comments_view_controller.h"
+
+#include "app/details/records.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvanta::details {
+
+
+ProjectComnentsViewController::ProjectComnentsViewController(ProjectsController& projectsController, QWidget* parent)
+    : QWidget(parent), projectsController_(projectsController) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Notes"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    header->addWidget(title, 1);
+    saveButton_ = new QPushButton(QStringLiteral("Save"), this);
+    header->addWidget(saveButton_);
+    layout->addLayout(header);
+    textView_ = new QPlainTextEdit(this);
+    textView_->setTabChangesFocus(true);
+    textView_->setMinimumHeight(80);
+    layout->addWidget(textView_, 1);
+    connect(saveButton_, &QPushButton::clicked, this, [this] { saveButtonClicked(); });
+    refresh();
+}
+
+void ProjectComnentsViewController::setEntity(std::optional<persistence::ObjectID> entity) {
+    if (entity == entity_)
+        return;
+    entity_ = std::move(entity);
+    refresh();
+}
+
+void ProjectComnentsViewController::refresh() {
+    const XcodeEntity* entity = record<XcodeEntity>(projectsController_, entity_);
+    const QString comment = entity ? QString::fromStdString(entity->comment().value_or("")) : QString();
+    if (textView_->toPlainText() != comment)
+        textView_->setPlainText(comment);
+}
+
+void ProjectComnentsViewController::saveButtonClicked() {
+    const XcodeEntity* entity = record<XcodeEntity>(projectsController_, entity_);
+    if (entity == nullptr)
+        return;
+    projectsController_.saveComment(textView_->toPlainText().toStdString(), *entity, {});
+}
+
+} // namespace orvanta::details
