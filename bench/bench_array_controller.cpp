@@ -1,8 +1,8 @@
 // A list of 10,000 stored items: re-filtering after a search keystroke (the list's predicate, in
 // memory over the fetched content) and re-fetching after a save. A keystroke must stay within a frame
 // (16 ms).
+#include "app/lists/entity_list.h"
 #include "index/model/model.h"
-#include "index/support/text.h"
 #include "platform/persistence/container.h"
 #include "platform/widgets/array_controller.h"
 
@@ -42,25 +42,9 @@ std::unique_ptr<PersistentContainer> filledContainer() {
     return container;
 }
 
-// The item lists' predicate for a search text, with the three ignore options on.
+// The item lists' own predicate for a search text, with the three ignore options on.
 Predicate listPredicate(const std::string& text) {
-    std::vector<Predicate> parts{key("isIgnored") == false};
-    for (const char* fragment : {"/Carthage/Checkouts", "/Pods", "/DerivedData"})
-        parts.push_back(!key("path").contains(fragment, true));
-    const std::string lowered = lowercased(text);
-    const bool fuzzy = characterCount(text) >= 4;
-    parts.push_back(key("title").contains(text, true) || key("path").contains(text, true) ||
-                    key("comment").contains(text, true) ||
-                    Predicate::block([lowered, fuzzy](const ManagedObject& object) {
-                        if (!fuzzy)
-                            return false;
-                        const auto* entity = dynamic_cast<const XcodeEntity*>(&object);
-                        if (entity == nullptr)
-                            return false;
-                        const std::optional<std::string> title = entity->title();
-                        return title && levenshteinDistance(lowered, lowercased(*title)) < 4;
-                    }));
-    return Predicate::all(std::move(parts));
+    return lists::entityListPredicate(std::nullopt, {true, true, true}, text);
 }
 
 struct Fixture {

@@ -1,9 +1,12 @@
-// A search keystroke in an item list of 10,000 projects: the list rebuilds its predicate and its
-// rows are filtered again, table and placeholder included. It must stay within a frame (16 ms).
+// A search keystroke over 10,000 projects, in an item list and in the quick-search window: the
+// predicate is made again and the rows are filtered again, table, placeholder and window height
+// included. It must stay within a frame (16 ms).
 #include "app/lists/entity_list.h"
+#include "app/search/global_search_window_controller.h"
 #include "index/controller/projects_controller.h"
 #include "index/preferences.h"
 #include "platform/widgets/array_controller.h"
+#include "platform/workspace/testing/recording_services.h"
 
 #include <QApplication>
 
@@ -24,6 +27,8 @@ struct Fixture {
     std::unique_ptr<ProjectsController> controller;
     std::unique_ptr<PreferencesImpl> preferences;
     std::unique_ptr<lists::XcodeEntityViewController> list;
+    workspace::testing::RecordingServices services;
+    std::unique_ptr<search::GlobalSearchWindowController> quickSearch;
 
     Fixture() {
         fs::remove_all(dir);
@@ -59,8 +64,11 @@ struct Fixture {
             *controller, *preferences, "Projects", lists::XcodeEntityViewProvider::of<Project>("ProjectTableCellView"));
         list->resize(600, 800);
         list->arrayController().fetch();
+        quickSearch = std::make_unique<search::GlobalSearchWindowController>(*controller, services);
+        quickSearch->arrayController().fetch();
     }
     ~Fixture() {
+        quickSearch.reset();
         list.reset();
         controller.reset();
         fs::remove_all(dir);
@@ -95,6 +103,24 @@ BENCHMARK(BM_ListKeystrokeShort)->Unit(benchmark::kMillisecond);
 // Four characters or more that few titles contain: the close-title match runs for nearly every item.
 void BM_ListKeystrokeFuzzy(benchmark::State& state) { keystrokes(state, "qwerty", "qwert"); }
 BENCHMARK(BM_ListKeystrokeFuzzy)->Unit(benchmark::kMillisecond);
+
+// The quick-search window: its own predicate, its result list and its height.
+void quickSearchKeystrokes(benchmark::State& state, const char* a, const char* b) {
+    Fixture& f = fixture();
+    bool flip = false;
+    for (auto _ : state) {
+        f.quickSearch->setSearchTerm(flip ? a : b);
+        flip = !flip;
+        benchmark::DoNotOptimize(f.quickSearch->heightConstant());
+    }
+    state.counters["rows"] = static_cast<double>(f.quickSearch->arrayController().arrangedObjects().size());
+}
+
+void BM_QuickSearchKeystrokeShort(benchmark::State& state) { quickSearchKeystrokes(state, "not", "note"); }
+BENCHMARK(BM_QuickSearchKeystrokeShort)->Unit(benchmark::kMillisecond);
+
+void BM_QuickSearchKeystrokeFuzzy(benchmark::State& state) { quickSearchKeystrokes(state, "qwerty", "qwert"); }
+BENCHMARK(BM_QuickSearchKeystrokeFuzzy)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,6 @@
 // peekwell-preview PATH: shows the preview of one project, workspace or playground in a window,
 // where the desktop has no preview service to host it.
 #include "index/identifiers.h"
-#include "menu-companion/stand_ins/stand_ins.h"
 #include "platform/defaults/defaults.h"
 #include "preview/preview_view_controller.h"
 
@@ -24,11 +23,7 @@ int main(int argc, char** argv) {
 
     orvanta::storeclient::ProjectsStorage storage;
     orvanta::storeclient::SecurityScopedAccess access;
-    orvanta::peekwell::PreviewDesktop desktop;
-    desktop.reveal = [](const std::string& path) { orvanta::standins::revealInFileManager(path); };
-    desktop.launchOrvanta = [] { orvanta::standins::launchApplication(orvanta::kOrvantaBundleIdentifier); };
-    desktop.openURL = [](const std::string& address) { orvanta::standins::openWebAddress(address); };
-    orvanta::peekwell::PreviewViewController preview(storage, access, desktop);
+    orvanta::peekwell::PreviewViewController preview(storage, access);
 
     std::exception_ptr failure;
     preview.preparePreviewOfFile(argv[1], [&](std::exception_ptr error) { failure = error; });

@@ -3,7 +3,7 @@
 
 #include "index/presentation/cover.h"
 #include "app/ui/images.h"
-#include "menu-companion/stand_ins/stand_ins.h"
+#include "app/ui/tables/repository_link.h"
 #include "preview/quicklookable.h"
 
 #include <QHBoxLayout>
@@ -107,8 +107,9 @@ PackageTableCellView::PackageTableCellView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(linkButton_);
 }
 
-PackagesViewController::PackagesViewController(std::vector<Package*> packages, OpenURL openURL, QWidget* parent)
-    : PreviewTableViewController(parent), openURL_(std::move(openURL)) {
+PackagesViewController::PackagesViewController(std::vector<Package*> packages, workspace::Services& workspace,
+                                               QWidget* parent)
+    : PreviewTableViewController(parent), workspace_(workspace) {
     setRowHeight(kPackageRowHeight);
     setPackages(std::move(packages));
 }
@@ -142,17 +143,6 @@ PackageTableCellView* PackagesViewController::cell(int row) const {
     return dynamic_cast<PackageTableCellView*>(tableView()->indexWidget(model()->index(row, 0)));
 }
 
-std::optional<std::string> PackagesViewController::repositoryAddress(const std::string& repositoryURL) {
-    static constexpr std::string_view scp = "git@github.com:";
-    static constexpr std::string_view https = "https://github.com/";
-    std::string address = repositoryURL;
-    for (std::size_t at = address.find(scp); at != std::string::npos; at = address.find(scp, at + https.size()))
-        address.replace(at, scp.size(), https);
-    if (!standins::isWebAddress(address))
-        return std::nullopt;
-    return address;
-}
-
 void PackagesViewController::linkButtonClicked(QWidget* button) {
     if (button == nullptr)
         return;
@@ -163,9 +153,9 @@ void PackagesViewController::linkButtonClicked(QWidget* button) {
     const QVariant repository = model()->index(index.row(), 0).data(kRepositoryRole);
     if (!repository.isValid())
         return;
-    const std::optional<std::string> address = repositoryAddress(repository.toString().toStdString());
-    if (address && openURL_)
-        openURL_(*address);
+    const std::optional<std::string> address = ui::repositoryAddress(repository.toString().toStdString());
+    if (address)
+        (void)workspace_.openURL(*address);
 }
 
 WorkspaceProjectsViewController::WorkspaceProjectsViewController(std::vector<Project*> projects, QWidget* parent)

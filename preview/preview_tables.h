@@ -4,8 +4,8 @@
 
 #include "app/ui/tables/details_table_view_controller.h"
 #include "index/model/model.h"
+#include "platform/workspace/workspace.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,30 +54,26 @@ private:
 
 class PackagesViewController final : public PreviewTableViewController {
 public:
-    using OpenURL = std::function<void(const std::string& address)>;
-
-    explicit PackagesViewController(std::vector<Package*> packages, OpenURL openURL = {},
+    /// Repositories are opened through `workspace`.
+    explicit PackagesViewController(std::vector<Package*> packages,
+                                    workspace::Services& workspace = workspace::Services::shared(),
                                     QWidget* parent = nullptr);
     const std::vector<Package*>& packages() const { return packages_; }
     void setPackages(std::vector<Package*> packages);
     int count() const override { return static_cast<int>(packages_.size()); }
 
-    /// Opens the repository of the row that holds `button`: the fixed host's scp-style address
-    /// becomes its https page; only an http or https address with a host is opened.
+    /// Opens the repository page of the row that holds `button` (`ui::repositoryAddress`): only an
+    /// http or https address with a host is opened.
     void linkButtonClicked(QWidget* button);
     /// The row's cell.
     PackageTableCellView* cell(int row) const;
-
-    /// The address a repository text opens: "git@github.com:" anywhere in it becomes
-    /// "https://github.com/"; none when the result is no http or https address with a host.
-    static std::optional<std::string> repositoryAddress(const std::string& repositoryURL);
 
 protected:
     void reloadData() override;
 
 private:
     std::vector<Package*> packages_;
-    OpenURL openURL_;
+    workspace::Services& workspace_;
 };
 
 class WorkspaceProjectsViewController final : public PreviewTableViewController {

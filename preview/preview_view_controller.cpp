@@ -1,15 +1,18 @@
 // The preview's layout, and filling it from a freshly built item.
 #include "preview/preview_view_controller.h"
 
+#include "index/identifiers.h"
 #include "index/support/color.h"
 #include "index/support/text.h"
 #include "app/ui/images.h"
+#include "app/ui/views.h"
 
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,7 +38,9 @@ QLabel* caption(const char* text, QWidget* parent) {
     return label;
 }
 
-// A titled section whose box takes the table.
+// A titled section whose box takes the table. The box sits in a scroll view of its own that is
+// always as tall as the table and hands the wheel on, so that a wheel turned over a table scrolls
+// the whole stack.
 QWidget* section(const char* title, QWidget*& box, QWidget* parent) {
     auto* container = new QWidget(parent);
     auto* layout = new QVBoxLayout(container);
@@ -50,10 +55,18 @@ QWidget* section(const char* title, QWidget*& box, QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
-    box = new QWidget(container);
+    auto* proxy = new ui::ScrollableProxyScrollView(container);
+    proxy->setFrameShape(QFrame::NoFrame);
+    proxy->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    proxy->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    proxy->setWidgetResizable(true);
+    proxy->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    proxy->setFixedHeight(0);
+    box = new QWidget;
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(box);
+    proxy->setWidget(box);
+    layout->addWidget(proxy);
     container->hide();
     return container;
 }
@@ -62,9 +75,9 @@ QWidget* section(const char* title, QWidget*& box, QWidget* parent) {
 
 PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& projectsStorage,
                                              storeclient::SecurityScopedAccess& securityScopedAccess,
-                                             PreviewDesktop desktop, QWidget* parent)
+                                             workspace::Services& workspace, QWidget* parent)
     : QWidget(parent), projectsStorage_(projectsStorage), securityScopedAccess_(securityScopedAccess),
-      desktop_(std::move(desktop)) {
+      workspace_(workspace) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(8);
@@ -95,27 +108,41 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     headerRow->addLayout(names, 1);
     layout->addLayout(headerRow);
 
+    // Everything between the header and the buttons scrolls, top-aligned, so that a project with
+    // many targets keeps the window its size.
+    scrollView_ = new QScrollArea(this);
+    auto* clip = new ui::StackClipView(scrollView_);
+    clip->attach(*scrollView_);
+    scrollView_->setFrameShape(QFrame::NoFrame);
+    scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollView_->setWidgetResizable(true);
+    auto* document = new QWidget;
+    document->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(document);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+
     auto* details = new QFormLayout;
     details->setLabelAlignment(Qt::AlignRight);
     details->setHorizontalSpacing(10);
     details->setVerticalSpacing(3);
-    creationDateLabel_ = plainLabel(this);
-    modificationDateLabel_ = plainLabel(this);
-    lastOpenedDateLabel_ = plainLabel(this);
-    details->addRow(caption("Created:", this), creationDateLabel_);
-    details->addRow(caption("Modified:", this), modificationDateLabel_);
-    details->addRow(caption("Last opened:", this), lastOpenedDateLabel_);
-    layout->addLayout(details);
+    creationDateLabel_ = plainLabel(document);
+    modificationDateLabel_ = plainLabel(document);
+    lastOpenedDateLabel_ = plainLabel(document);
+    details->addRow(caption("Created:", document), creationDateLabel_);
+    details->addRow(caption("Modified:", document), modificationDateLabel_);
+    details->addRow(caption("Last opened:", document), lastOpenedDateLabel_);
+    stack->addLayout(details);
 
-    sourceControlBox_ = new QWidget(this);
+    sourceControlBox_ = new QWidget(document);
     auto* branchRow = new QHBoxLayout(sourceControlBox_);
     branchRow->setContentsMargins(0, 0, 0, 0);
     branchRow->addWidget(caption("Branch:", sourceControlBox_));
     sourceControlBranchName_ = plainLabel(sourceControlBox_);
     branchRow->addWidget(sourceControlBranchName_, 1);
-    layout->addWidget(sourceControlBox_);
+    stack->addWidget(sourceControlBox_);
 
-    tagBox_ = new QWidget(this);
+    tagBox_ = new QWidget(document);
     auto* tagRow = new QHBoxLayout(tagBox_);
     tagRow->setContentsMargins(0, 0, 0, 0);
     tagRow->addWidget(caption("Tag:", tagBox_));
@@ -126,15 +153,17 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     tagNameLabel_ = plainLabel(tagBox_);
     tagRow->addWidget(tagNameLabel_, 1);
     tagBox_->hide();
-    layout->addWidget(tagBox_);
+    stack->addWidget(tagBox_);
 
-    targetsContainer_ = section("Targets", targetsBox_, this);
-    packagesContainer_ = section("Swift Packages", packagesBox_, this);
-    projectsContainer_ = section("Projects", projectsBox_, this);
-    layout->addWidget(targetsContainer_);
-    layout->addWidget(packagesContainer_);
-    layout->addWidget(projectsContainer_);
-    layout->addStretch(1);
+    targetsContainer_ = section("Targets", targetsBox_, document);
+    packagesContainer_ = section("Swift Packages", packagesBox_, document);
+    projectsContainer_ = section("Projects", projectsBox_, document);
+    stack->addWidget(targetsContainer_);
+    stack->addWidget(packagesContainer_);
+    stack->addWidget(projectsContainer_);
+    stack->addStretch(1);
+    scrollView_->setWidget(document);
+    layout->addWidget(scrollView_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -175,6 +204,9 @@ void PreviewViewController::embed(Table*& current, Table* next, QWidget* box, QW
     box->layout()->addWidget(next);
     next->setHidden(next->count() == 0);
     box->setHidden(false);
+    // The box's own scroll view shows the whole table; only the preview's scroll view scrolls.
+    if (auto* proxy = qobject_cast<QScrollArea*>(box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr))
+        proxy->setFixedHeight(next->count() == 0 ? 0 : next->sizeHint().height());
     container->setHidden(next->count() == 0);
 }
 
@@ -206,18 +238,19 @@ void PreviewViewController::fill(const Quicklookable& item) {
     }
 
     embed(targets_, new TargetsViewController(item.targets()), targetsBox_, targetsContainer_);
-    embed(packages_, new PackagesViewController(item.packages(), desktop_.openURL), packagesBox_, packagesContainer_);
+    embed(packages_, new PackagesViewController(item.packages(), workspace_), packagesBox_, packagesContainer_);
     embed(projects_, new WorkspaceProjectsViewController(item.projects()), projectsBox_, projectsContainer_);
 }
 
 void PreviewViewController::showInFinderButtonClicked() {
-    if (url_ && desktop_.reveal)
-        desktop_.reveal(*url_);
+    if (!url_)
+        return;
+    const files::Path file(*url_);
+    (void)workspace_.selectFile(file, file.parent());
 }
 
 void PreviewViewController::launchOrvanta() {
-    if (desktop_.launchOrvanta)
-        desktop_.launchOrvanta();
+    (void)workspace_.launchApplication(kOrvantaBundleIdentifier);
 }
 
 } // namespace orvanta::peekwell

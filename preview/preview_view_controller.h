@@ -6,6 +6,7 @@
 #include "menu-companion/store_client/security_scoped_access.h"
 #include "preview/preview_tables.h"
 #include "preview/quicklookable.h"
+#include "platform/workspace/workspace.h"
 
 #include <QWidget>
 
@@ -18,21 +19,16 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace orvanta::peekwell {
 
-/// What the preview does on the desktop; each may be left empty (it then does nothing).
-struct PreviewDesktop {
-    std::function<void(const std::string& path)> reveal;
-    std::function<void()> launchOrvanta;
-    std::function<void(const std::string& address)> openURL;
-};
-
 class PreviewViewController : public QWidget {
 public:
+    /// The file is revealed, Orvanta launched and package repositories opened through `workspace`.
     PreviewViewController(storeclient::ProjectsStorage& projectsStorage,
-                          storeclient::SecurityScopedAccess& securityScopedAccess, PreviewDesktop desktop,
-                          QWidget* parent = nullptr);
+                          storeclient::SecurityScopedAccess& securityScopedAccess,
+                          workspace::Services& workspace = workspace::Services::shared(), QWidget* parent = nullptr);
 
     using Completion = std::function<void(std::exception_ptr error)>;
     /// Builds the item of the file and shows it, then calls the completion once, before returning:
@@ -42,8 +38,9 @@ public:
     /// Search results have no preview: completes at once and changes nothing.
     void preparePreviewOfSearchableItem(const Completion& completion) { completion(nullptr); }
 
-    /// Reveals the previewed file; nothing before a preview was made.
+    /// Shows the previewed file selected in its folder; nothing before a preview was made.
     void showInFinderButtonClicked();
+    /// Starts Orvanta by its desktop entry.
     void launchOrvanta();
 
     /// The previewed file, set once its item was built.
@@ -66,6 +63,8 @@ public:
     QWidget* targetsBox() const { return targetsBox_; }
     QWidget* packagesBox() const { return packagesBox_; }
     QWidget* projectsBox() const { return projectsBox_; }
+    /// The scroll view of everything between the header and the buttons.
+    QScrollArea* scrollView() const { return scrollView_; }
     QPushButton* showInFinderButton() const { return showInFinderButton_; }
     QPushButton* launchOrvantaButton() const { return launchOrvantaButton_; }
 
@@ -81,7 +80,7 @@ private:
 
     storeclient::ProjectsStorage& projectsStorage_;
     storeclient::SecurityScopedAccess& securityScopedAccess_;
-    PreviewDesktop desktop_;
+    workspace::Services& workspace_;
     std::unique_ptr<QuicklookableItemBuilder> itemBuilder_;
     std::optional<std::string> url_;
 
@@ -102,6 +101,7 @@ private:
     QWidget* targetsBox_ = nullptr;
     QWidget* packagesBox_ = nullptr;
     QWidget* projectsBox_ = nullptr;
+    QScrollArea* scrollView_ = nullptr;
     QPushButton* showInFinderButton_ = nullptr;
     QPushButton* launchOrvantaButton_ = nullptr;
     TargetsViewController* targets_ = nullptr;

@@ -5,7 +5,7 @@
 #include "index/discovery/query_language.h"
 #include "index/discovery/content_types.h"
 #include "index/support/text.h"
-#include "menu-companion/stand_ins/stand_ins.h"
+#include "index/support/date_time.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -58,7 +58,7 @@ std::optional<std::string> Quicklookable::gitDirectory() const {
 
 std::string dateString(const std::string& path, DateKey key) {
     const std::optional<std::chrono::system_clock::time_point> date = statDate(path, key);
-    return date ? standins::dateTimeString(*date) : "Unknown";
+    return date ? dateTimeFormatter().string(*date) : "Unknown";
 }
 
 std::string coverTitle(const Project& project) {

@@ -74,7 +74,7 @@ DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
 fi
 
 # The item lists, over a richer folder: the examples, two real projects from the corpus, both as
-# git checkouts (one on a branch, one detached).
+# git checkouts (one on a branch, one detached), and an iOS application for the iOS filter.
 lists_wanted() {
   [ $only_app -eq 1 ] && return 1
   [ $# -eq 0 ] && return 0
@@ -86,7 +86,7 @@ if lists_wanted "$@"; then
   fixture="$work/lists-fixture/Dev"
   mkdir -p "$fixture"
   cp -R examples/. "$fixture/"
-  for bundle in Alamofire__Alamofire realm__realm-swift; do
+  for bundle in Alamofire__Alamofire realm__realm-swift ChenYilong__CYLTabBarController; do
     [ -d "$corpus/bundles/$bundle" ] && cp -R "$corpus/bundles/$bundle" "$fixture/${bundle#*__}"
   done
   mkdir -p "$fixture/Alamofire/.git" "$fixture/realm-swift/.git"

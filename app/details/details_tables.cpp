@@ -3,9 +3,9 @@
 
 #include "app/ui/images.h"
 #include "app/ui/plain_text.h"
+#include "app/ui/tables/repository_link.h"
 #include "index/preferences.h"
 #include "index/presentation/cover.h"
-#include "index/support/web_address.h"
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/workspace/workspace.h"
@@ -26,7 +26,7 @@ namespace {
 constexpr int kRowHeight = 24;
 constexpr int kPackageRowHeight = 40;
 constexpr int kIconSide = 16;
-constexpr int kLeftOffset = 12;
+constexpr int kLeftOffset = 0;
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
@@ -118,8 +118,8 @@ PackageTableCellView::PackageTableCellView(defaults::UserDefaults& userDefaults,
     layout->addWidget(picture);
     auto* labels = new QVBoxLayout;
     labels->setSpacing(0);
-    nameLabel_ = ui::plainTextLabel(QString(), this);
-    repositoryLabel_ = ui::plainTextLabel(QString(), this);
+    nameLabel_ = new ElidingLabel(this);
+    repositoryLabel_ = new ElidingLabel(this);
     QFont small = repositoryLabel_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     repositoryLabel_->setFont(small);
@@ -137,8 +137,8 @@ PackageTableCellView::PackageTableCellView(defaults::UserDefaults& userDefaults,
 }
 
 void PackageTableCellView::setObjectValue(const PackageRow& package) {
-    ui::setPlainText(*nameLabel_, package.name);
-    ui::setPlainText(*repositoryLabel_, package.repositoryURL.value_or(""));
+    nameLabel_->setFullText(QString::fromStdString(package.name));
+    repositoryLabel_->setFullText(QString::fromStdString(package.repositoryURL.value_or("")));
     repositoryLabel_->setHidden(!userDefaults_.boolForKey(keys::showPackageURLInSidebar));
 }
 
@@ -186,17 +186,6 @@ PackageTableCellView* PackagesViewController::cell(int row) const {
     return dynamic_cast<PackageTableCellView*>(tableView()->indexWidget(model()->index(row, 0)));
 }
 
-std::optional<std::string> PackagesViewController::repositoryAddress(const std::string& repositoryURL) {
-    static constexpr std::string_view scp = "git@github.com:";
-    static constexpr std::string_view https = "https://github.com/";
-    std::string address = repositoryURL;
-    for (std::size_t at = address.find(scp); at != std::string::npos; at = address.find(scp, at + https.size()))
-        address.replace(at, scp.size(), https);
-    if (!isWebAddress(address))
-        return std::nullopt;
-    return address;
-}
-
 void PackagesViewController::linkButtonClicked(QWidget* button) {
     if (button == nullptr)
         return;
@@ -209,7 +198,7 @@ void PackagesViewController::linkButtonClicked(QWidget* button) {
     const std::optional<std::string>& repository = packages_[static_cast<std::size_t>(row)].repositoryURL;
     if (!repository)
         return;
-    if (const std::optional<std::string> address = repositoryAddress(*repository))
+    if (const std::optional<std::string> address = ui::repositoryAddress(*repository))
         workspace_.openURL(*address);
 }
 

@@ -3,6 +3,7 @@
 // records when the list is set, so a record deleted by a later merge is never read by a table.
 #pragma once
 
+#include "app/details/eliding_label.h"
 #include "app/ui/tables/details_table_view_controller.h"
 #include "index/model/model.h"
 #include "index/support/image.h"
@@ -84,8 +85,8 @@ public:
 
 private:
     defaults::UserDefaults& userDefaults_;
-    QLabel* nameLabel_;
-    QLabel* repositoryLabel_;
+    ElidingLabel* nameLabel_;
+    ElidingLabel* repositoryLabel_;
     QPushButton* linkButton_;
 };
 
@@ -102,13 +103,9 @@ public:
 
     /// Reloads every row, so each reads the preference again ("localPreferencesChanged").
     void preferenceChanged();
-    /// Opens the repository page of the row that holds `button`.
+    /// Opens the repository page of the row that holds `button` (`ui::repositoryAddress`).
     void linkButtonClicked(QWidget* button);
     PackageTableCellView* cell(int row) const;
-
-    /// The page a repository text opens: "git@github.com:" anywhere in it becomes
-    /// "https://github.com/"; none unless the result is an http or https address with a host.
-    static std::optional<std::string> repositoryAddress(const std::string& repositoryURL);
 
 protected:
     void reloadData() override;

@@ -18,8 +18,8 @@ namespace orvanta::details {
 
 namespace {
 
-constexpr int kImageSide = 96;
-constexpr int kImageStep = 36;
+constexpr int kImageSide = 80;
+constexpr int kImageStep = 56;
 
 } // namespace
 

@@ -54,6 +54,26 @@ Predicate fuzzyTitle(const std::string& text) {
 
 } // namespace
 
+Predicate entityListPredicate(const std::optional<Predicate>& category, IgnoredFolders ignored,
+                              const std::optional<std::string>& searchText) {
+    std::vector<Predicate> parts;
+    parts.push_back(key("isIgnored") == false);
+    if (category)
+        parts.push_back(*category);
+    if (ignored.carthage)
+        parts.push_back(notUnder(carthageComponent));
+    if (ignored.pods)
+        parts.push_back(notUnder(podsComponent));
+    if (ignored.derivedData)
+        parts.push_back(notUnder(derivedDataComponent));
+    if (searchText && !searchText->empty()) {
+        const std::string& text = *searchText;
+        parts.push_back(Predicate::anyOf({key("title").contains(text, true), key("path").contains(text, true),
+                                          key("comment").contains(text, true), fuzzyTitle(text)}));
+    }
+    return Predicate::all(std::move(parts));
+}
+
 XcodeEntityViewController::XcodeEntityViewController(ProjectsController& projectsController,
                                                      Preferences& preferences, std::string title,
                                                      XcodeEntityViewProvider provider, QWidget* parent,
@@ -179,22 +199,9 @@ bool XcodeEntityViewController::isProgressViewAnimating() const {
 }
 
 void XcodeEntityViewController::updatePredicate() {
-    std::vector<Predicate> parts;
-    parts.push_back(key("isIgnored") == false);
-    if (filter_ && filter_->predicate())
-        parts.push_back(*filter_->predicate());
-    if (preferences_.ignoreCarthage())
-        parts.push_back(notUnder(carthageComponent));
-    if (preferences_.ignorePods())
-        parts.push_back(notUnder(podsComponent));
-    if (preferences_.ignoreDerivedData())
-        parts.push_back(notUnder(derivedDataComponent));
-    if (searchText_ && !searchText_->empty()) {
-        const std::string& text = *searchText_;
-        parts.push_back(Predicate::anyOf({key("title").contains(text, true), key("path").contains(text, true),
-                                          key("comment").contains(text, true), fuzzyTitle(text)}));
-    }
-    filterPredicate_ = Predicate::all(std::move(parts));
+    filterPredicate_ = entityListPredicate(
+        filter_ ? filter_->predicate() : std::nullopt,
+        {preferences_.ignoreCarthage(), preferences_.ignorePods(), preferences_.ignoreDerivedData()}, searchText_);
     arrayController_->setFilterPredicate(filterPredicate_);
     updatePlaceholder();
 }

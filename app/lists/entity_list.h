@@ -50,6 +50,19 @@ struct XcodeEntityViewProvider {
     }
 };
 
+/// The folders whose items a list leaves out, as the preferences' ignore options say.
+struct IgnoredFolders {
+    bool carthage = false;
+    bool pods = false;
+    bool derivedData = false;
+};
+
+/// What a list admits: items not ignored, within the sidebar filter's category, outside the ignored
+/// folders, and, with a search text, whose title, path or comment contains it (ignoring case) or
+/// whose title is close to it.
+persistence::Predicate entityListPredicate(const std::optional<persistence::Predicate>& category,
+                                           IgnoredFolders ignored, const std::optional<std::string>& searchText);
+
 class XcodeEntityViewController : public QWidget,
                                   public GlobalSearchProxy,
                                   public SelectedValueProvider,

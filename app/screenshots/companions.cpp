@@ -34,7 +34,7 @@ void preview(Shots& shots, const char* entity, const QString& name) {
     }
     storeclient::ProjectsStorage storage(files::Path(shots.storeFile()));
     storeclient::SecurityScopedAccess access;
-    peekwell::PreviewViewController controller(storage, access, {});
+    peekwell::PreviewViewController controller(storage, access);
     controller.preparePreviewOfFile(*path, [&](std::exception_ptr error) {
         if (error)
             std::cerr << "orvanta-screenshots: " << *path << " has no preview\n";
@@ -47,7 +47,7 @@ void preview(Shots& shots, const char* entity, const QString& name) {
 void statusMenu(Shots& shots) {
     storeclient::ProjectsStorage storage(files::Path(shots.storeFile()));
     storeclient::SecurityScopedAccess access;
-    traybell::ProjectsMenuContoller controller(storage, access, nullptr, {});
+    traybell::ProjectsMenuContoller controller(storage, access, nullptr);
     QMenu menu;
     traybell::renderMenu(menu, controller.rebuildMenu(), [](const traybell::StatusMenuItem&) {});
     menu.popup(QPoint(40, 40));

@@ -56,7 +56,10 @@ inline void answerAlert(AlertSeen* seen, const QString& button, bool suppress) {
     });
 }
 
-/// Answers the next folder panel: chooses the folder, or cancels without one.
+/// Answers the next folder panel: chooses the folder, or cancels without one. The folder is chosen
+/// as a user does it whatever the dialog has listed yet: by going into it and accepting with nothing
+/// selected. (Selecting it by name in its parent depends on whether the parent's listing is already
+/// loaded: a second panel over the same parent would give the parent itself.)
 inline void answerFolderPanel(const std::optional<std::string>& folder, QString* prompt = nullptr) {
     whenModalOpens<QFileDialog>([folder, prompt](QFileDialog& dialog) {
         if (prompt)
@@ -65,7 +68,7 @@ inline void answerFolderPanel(const std::optional<std::string>& folder, QString*
             dialog.reject();
             return;
         }
-        dialog.selectFile(QString::fromStdString(*folder));
+        dialog.setDirectory(QString::fromStdString(*folder));
         static_cast<QDialog&>(dialog).accept();
     });
 }

@@ -1,8 +1,10 @@
 // Building the status menu's items from the store, and answering the chosen ones.
 #include "menu-companion/menu/status_menu.h"
 
+#include "index/identifiers.h"
 #include "index/preferences.h"
 #include "index/presentation/cover.h"
+#include "index/support/xcode_launcher.h"
 #include "platform/bookmark/bookmark.h"
 
 namespace orvanta::traybell {
@@ -66,9 +68,9 @@ std::optional<ImageReference> entityImage(const XcodeEntity& entity) {
 
 ProjectsMenuContoller::ProjectsMenuContoller(storeclient::ProjectsStorage& storage,
                                              storeclient::SecurityScopedAccess& secureAccess,
-                                             defaults::UserDefaults* sharedPreferences, DesktopActions desktop)
-    : storage_(storage), secureAccess_(secureAccess), sharedPreferences_(sharedPreferences),
-      desktop_(std::move(desktop)) {}
+                                             defaults::UserDefaults* sharedPreferences,
+                                             workspace::Services& workspace)
+    : storage_(storage), secureAccess_(secureAccess), sharedPreferences_(sharedPreferences), workspace_(workspace) {}
 
 bool ProjectsMenuContoller::showsRecents() {
     if (sharedPreferences_ == nullptr)
@@ -151,8 +153,7 @@ void ProjectsMenuContoller::perform(const StatusMenuItem& item) {
     case MenuAction::quit:
         return;
     case MenuAction::launchMainApp:
-        if (desktop_.launchMainApp)
-            desktop_.launchMainApp();
+        (void)workspace_.launchApplication(kOrvantaBundleIdentifier);
         return;
     case MenuAction::open:
     case MenuAction::reveal:
@@ -162,9 +163,10 @@ void ProjectsMenuContoller::perform(const StatusMenuItem& item) {
     if (!item.entity || !item.entity->path || item.entity->path->empty())
         return;
     const files::Path path(*item.entity->path);
-    const auto& handler = item.action == MenuAction::open ? desktop_.openInXcode : desktop_.reveal;
-    if (handler)
-        handler(path);
+    if (item.action == MenuAction::open)
+        (void)openInXcodeOrFallback(path, workspace_);
+    else
+        (void)workspace_.selectFile(path, path.parent());
 }
 
 } // namespace orvanta::traybell

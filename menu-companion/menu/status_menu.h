@@ -8,8 +8,8 @@
 #include "menu-companion/store_client/security_scoped_access.h"
 #include "platform/defaults/defaults.h"
 #include "platform/fs/path.h"
+#include "platform/workspace/workspace.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,19 +71,14 @@ struct StatusMenuItem {
 /// package; the file icon of the path for the other kinds. None for a project without a path.
 std::optional<ImageReference> entityImage(const XcodeEntity& entity);
 
-/// What the companion does on the desktop; each may be left empty (it then does nothing).
-struct DesktopActions {
-    std::function<void(const files::Path&)> openInXcode;
-    std::function<void(const files::Path&)> reveal;
-    std::function<void()> launchMainApp;
-};
-
 /// The menu's controller: it reads the store and the root folder and answers the menu's choices.
 class ProjectsMenuContoller {
 public:
     /// `sharedPreferences` is the group suite (null when it cannot be opened: recents are then shown).
+    /// Items are opened, revealed and Orvanta is launched through `workspace`.
     ProjectsMenuContoller(storeclient::ProjectsStorage& storage, storeclient::SecurityScopedAccess& secureAccess,
-                          defaults::UserDefaults* sharedPreferences, DesktopActions desktop);
+                          defaults::UserDefaults* sharedPreferences,
+                          workspace::Services& workspace = workspace::Services::shared());
 
     /// The whole menu, newly read from the store.
     std::vector<StatusMenuItem> rebuildMenu();
@@ -92,8 +87,11 @@ public:
     /// After a closing (the menu schedules it so that the chosen item's action runs first).
     void stopAccessing();
 
-    /// Runs the item's action. An item without an entity, or whose entity has no path, does nothing
-    /// for `open` and `reveal`; `quit` is the menu's own to do.
+    /// Runs the item's action: `open` hands the item to Xcode (a running one, the one the system
+    /// knows, the application named "Xcode", else the file's default application); `reveal` shows
+    /// it selected in its folder; `launchMainApp` starts Orvanta by its desktop entry. An item
+    /// without an entity, or whose entity has no path, does nothing for `open` and `reveal`;
+    /// `quit` is the menu's own to do. Failures are silent.
     void perform(const StatusMenuItem& item);
 
 private:
@@ -102,7 +100,7 @@ private:
     storeclient::ProjectsStorage& storage_;
     storeclient::SecurityScopedAccess& secureAccess_;
     defaults::UserDefaults* sharedPreferences_;
-    DesktopActions desktop_;
+    workspace::Services& workspace_;
 };
 
 } // namespace orvanta::traybell

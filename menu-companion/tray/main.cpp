@@ -2,17 +2,17 @@
 // and opens them; it writes nothing but its own copy of the root-folder bookmark.
 #include "index/identifiers.h"
 #include "index/preferences.h"
-#include "index/support/xcode_launcher.h"
-#include "menu-companion/stand_ins/stand_ins.h"
 #include "menu-companion/tray/status_item.h"
+#include "menu-companion/tray/termination.h"
 #include "platform/defaults/defaults.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
-#include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -20,16 +20,14 @@ namespace {
 constexpr auto kTrayWait = std::chrono::seconds(10);
 constexpr auto kTrayPoll = std::chrono::milliseconds(250);
 
-bool waitForSystemTray() {
-    const auto deadline = std::chrono::steady_clock::now() + kTrayWait;
-    while (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QThread::msleep(static_cast<unsigned long>(kTrayPoll.count()));
-        QCoreApplication::processEvents();
-    }
-    return true;
-}
+// What lives while the tray icon shows.
+struct Companion {
+    orvanta::storeclient::ProjectsStorage storage;
+    orvanta::storeclient::SecurityScopedAccess secureAccess;
+    orvanta::traybell::ProjectsMenuContoller controller{storage, secureAccess,
+                                                        orvanta::SharedPreferences::shared().preferences()};
+    orvanta::traybell::StatusItem statusItem{controller};
+};
 
 } // namespace
 
@@ -39,21 +37,33 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Traybell"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Orvanta stops its companion with SIGTERM, also while it still waits for the tray.
+    if (!orvanta::traybell::quitOnTerminationSignal())
+        std::fprintf(stderr, "traybell: cannot watch for the termination signal; it will end the process at once.\n");
 
-    if (!waitForSystemTray()) {
-        std::fprintf(stderr, "traybell: no system tray is available on this desktop; quitting.\n");
-        return 1;
-    }
-
-    orvanta::storeclient::ProjectsStorage storage;
-    orvanta::storeclient::SecurityScopedAccess secureAccess;
-    orvanta::traybell::DesktopActions desktop;
-    desktop.openInXcode = [](const files::Path& path) { (void)orvanta::openInXcodeOrFallback(path); };
-    desktop.reveal = [](const files::Path& path) { orvanta::standins::revealInFileManager(path.string()); };
-    desktop.launchMainApp = [] { orvanta::standins::launchApplication(orvanta::kOrvantaBundleIdentifier); };
-    orvanta::traybell::ProjectsMenuContoller controller(
-        storage, secureAccess, orvanta::SharedPreferences::shared().preferences(), std::move(desktop));
-    orvanta::traybell::StatusItem statusItem(controller);
-    statusItem.setupStatusItem();
-    return QApplication::exec();
+    // The tray is looked for inside the event loop, so that a termination request is answered
+    // while waiting as well.
+    std::unique_ptr<Companion> companion;
+    const auto deadline = std::chrono::steady_clock::now() + kTrayWait;
+    QTimer poll;
+    poll.setInterval(kTrayPoll);
+    const auto lookForTray = [&] {
+        if (companion || !poll.isActive())
+            return;
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            poll.stop();
+            companion = std::make_unique<Companion>();
+            companion->statusItem.setupStatusItem();
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            poll.stop();
+            std::fprintf(stderr, "traybell: no system tray is available on this desktop; quitting.\n");
+            QCoreApplication::exit(1);
+        }
+    };
+    QObject::connect(&poll, &QTimer::timeout, &application, lookForTray);
+    poll.start();
+    QTimer::singleShot(0, &application, lookForTray);
+    const int status = QApplication::exec();
+    companion.reset();
+    return status;
 }

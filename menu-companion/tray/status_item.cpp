@@ -2,7 +2,7 @@
 #include "menu-companion/tray/status_item.h"
 
 #include "app/ui/images.h"
-#include "menu-companion/stand_ins/stand_ins.h"
+#include "platform/widgets/menu.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,11 +45,11 @@ void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items,
         }
         QAction* action = nullptr;
         if (item.hasSubmenu) {
-            auto* submenu = new QMenu(standins::menuTitle(item.title), &menu);
+            auto* submenu = new QMenu(widgets::menuTitle(item.title), &menu);
             addItems(*submenu, item.submenu, choose);
             action = menu.addMenu(submenu);
         } else {
-            action = menu.addAction(standins::menuTitle(item.title));
+            action = menu.addAction(widgets::menuTitle(item.title));
         }
         action->setEnabled(item.enabled);
         if (item.tagColor)

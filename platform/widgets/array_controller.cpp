@@ -139,6 +139,7 @@ void ArrayController::setManagedObjectContext(persistence::ManagedObjectContext*
 
 void ArrayController::setFilterPredicate(std::optional<persistence::Predicate> predicate) {
     filter_ = std::move(predicate);
+    filterError_.reset();
     folded_->constants.clear();
     rearrangeObjects();
 }
@@ -192,8 +193,13 @@ void ArrayController::rearrangeObjects() {
             bool matching = false;
             try {
                 matching = matches(*filter_, item);
-            } catch (const persistence::Error&) {
-                // A key path this object's entity lacks: it cannot match.
+            } catch (const persistence::Error& error) {
+                // A key path this object's entity lacks: it cannot match. Said once per filter, so
+                // that a filter which leaves out every row never does so unnoticed.
+                if (!filterError_) {
+                    filterError_ = error.what();
+                    systemlog::write("A filter of the " + entityName_ + " list failed on an object: " + *filterError_);
+                }
             }
             if (!matching)
                 continue;

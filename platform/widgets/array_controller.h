@@ -48,9 +48,11 @@ public:
     void setManagedObjectContext(persistence::ManagedObjectContext* context);
     persistence::ManagedObjectContext* managedObjectContext() const { return context_; }
     /// Evaluated in memory on each object; an object on which it throws (a key path its entity
-    /// lacks) is left out.
+    /// lacks) is left out, and the first such error of a filter is logged and kept in `filterError()`.
     void setFilterPredicate(std::optional<persistence::Predicate> predicate);
     const std::optional<persistence::Predicate>& filterPredicate() const { return filter_; }
+    /// The first error the current filter raised on an object, if any; a new filter starts clean.
+    const std::optional<std::string>& filterError() const { return filterError_; }
     void setSortDescriptors(std::vector<persistence::SortDescriptor> descriptors);
     const std::vector<persistence::SortDescriptor>& sortDescriptors() const { return sort_; }
     void setPresenter(Presenter presenter);
@@ -96,6 +98,7 @@ private:
     std::string entityName_;
     persistence::ManagedObjectContext* context_ = nullptr;
     std::optional<persistence::Predicate> filter_;
+    std::optional<std::string> filterError_;
     std::vector<persistence::SortDescriptor> sort_;
     Presenter presenter_;
 

@@ -4,14 +4,20 @@
 #include "preview/preview_view_controller.h"
 
 #include "index/discovery/content_types.h"
+#include "platform/workspace/testing/recording_services.h"
 #include "preview/tests/preview_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,11 +45,7 @@ protected:
         if (!preview_) {
             writer();
             storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
-            PreviewDesktop desktop;
-            desktop.reveal = [this](const std::string& p) { requests_.push_back("reveal " + p); };
-            desktop.launchOrvanta = [this] { requests_.push_back("launch Orvanta"); };
-            desktop.openURL = [this](const std::string& a) { requests_.push_back("open " + a); };
-            preview_ = std::make_unique<PreviewViewController>(*storage_, *access_, desktop);
+            preview_ = std::make_unique<PreviewViewController>(*storage_, *access_, workspace_);
             preview_->resize(520, 640);
             preview_->show();
         }
@@ -76,7 +78,7 @@ protected:
     std::unique_ptr<storeclient::SecurityScopedAccess> access_;
     std::unique_ptr<storeclient::ProjectsStorage> storage_;
     std::unique_ptr<PreviewViewController> preview_;
-    std::vector<std::string> requests_;
+    ::workspace::testing::RecordingServices workspace_;
 };
 
 TEST_F(PreviewWindow, AnIndexedProjectShowsItsDetailsTargetsAndPackages) {
@@ -99,7 +101,8 @@ TEST_F(PreviewWindow, AnIndexedProjectShowsItsDetailsTargetsAndPackages) {
     EXPECT_EQ(p.titleLabel()->text(), "Vienna.xcodeproj");
     EXPECT_EQ(p.pathLabel()->text().toStdString(), (checkout_ / "App").string());
     EXPECT_FALSE(p.iconImageView()->pixmap().isNull());
-    EXPECT_NE(p.modificationDateLabel()->text(), "Unknown");
+    // The copy was just made: its dates read as the main window's do.
+    EXPECT_TRUE(p.modificationDateLabel()->text().startsWith("Today, ")) << p.modificationDateLabel()->text().toStdString();
     EXPECT_NE(p.lastOpenedDateLabel()->text(), "");
     EXPECT_TRUE(p.sourceControlBox()->isVisible());
     EXPECT_EQ(p.sourceControlBranchName()->text(), "feature/x");
@@ -125,10 +128,48 @@ TEST_F(PreviewWindow, AnIndexedProjectShowsItsDetailsTargetsAndPackages) {
     packagesTable->cell(0)->linkButton()->click();
     p.showInFinderButton()->click();
     p.launchOrvantaButton()->click();
-    ASSERT_EQ(requests_.size(), 3u);
-    EXPECT_EQ(requests_[0].rfind("open https://", 0), 0u) << requests_[0];
-    EXPECT_EQ(requests_[1], "reveal " + path);
-    EXPECT_EQ(requests_[2], "launch Orvanta");
+    const std::vector<std::string>& requests = workspace_.requests;
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].rfind("openURL https://", 0), 0u) << requests[0];
+    EXPECT_EQ(requests[1], "selectFile " + path + " in " + (checkout_ / "App").string());
+    EXPECT_EQ(requests[2], "launchApplication com.dunmorrow.Orvanta");
+}
+
+TEST_F(PreviewWindow, EveryCorpusProjectShowsTheTargetsAndPackagesOrvantaStoredForIt) {
+    std::vector<fs::path> bundles;
+    // The preview looks records up by the path with "." and ".." resolved.
+    for (const fs::directory_entry& folder : fs::directory_iterator(fs::canonical(orvanta::testing::corpus() / "bundles")))
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.path()))
+            if (entry.path().extension() == ".xcodeproj")
+                bundles.push_back(entry.path());
+    std::sort(bundles.begin(), bundles.end());
+    ASSERT_FALSE(bundles.empty());
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const fs::path& bundle : bundles)
+        items.emplace_back(bundle.string(), std::string(contentTypes::project));
+    // Orvanta stores what it can open; the others are previewed as items it never indexed.
+    const auto imported = import(items);
+    ASSERT_FALSE(imported.projects.empty());
+    std::map<std::string, const Project*> stored;
+    for (const Project* record : imported.projects)
+        stored[record->path().value_or("")] = record;
+
+    PreviewViewController& p = preview();
+    for (const fs::path& bundle : bundles) {
+        SCOPED_TRACE(bundle.string());
+        const auto found = stored.find(bundle.string());
+        const std::size_t targets = found == stored.end() ? 0 : found->second->sortedTargets().size();
+        const std::size_t packages = found == stored.end() ? 0 : found->second->sortedPackages().size();
+        ASSERT_EQ(prepare(bundle.string()), nullptr);
+        EXPECT_EQ(p.titleLabel()->text().toStdString(), bundle.filename().string());
+        EXPECT_EQ(p.targetsViewController()->count(), static_cast<int>(targets));
+        EXPECT_EQ(p.packagesViewController()->count(), static_cast<int>(packages));
+        EXPECT_EQ(p.targetsContainer()->isVisible(), targets > 0);
+        EXPECT_EQ(p.packagesContainer()->isVisible(), packages > 0);
+        EXPECT_FALSE(p.projectsContainer()->isVisible());
+        EXPECT_FALSE(p.iconImageView()->pixmap().isNull());
+        EXPECT_EQ(p.size(), QSize(520, 640));
+    }
 }
 
 TEST_F(PreviewWindow, ASecondPreparationReplacesTheFirstOnesTablesAndAFailedOneChangesNothing) {
@@ -190,6 +231,51 @@ TEST_F(PreviewWindow, APlaygroundShowsNoTablesAndItsTagOnlyWhenStored) {
     screenshot("peekwell-playground");
 }
 
+TEST_F(PreviewWindow, AProjectWithManyTargetsScrollsInsideTheWindowAndTheWheelOverATableScrollsTheStack) {
+    const std::string path = copy("bundles/ViennaRSS__vienna-rss/Vienna.xcodeproj", checkout_ / "Vienna.xcodeproj");
+    Project* record = item<Project>("Vienna", 1);
+    record->setPath(path);
+    constexpr int kTargets = 300;
+    for (int i = 0; i < kTargets; ++i) {
+        Target* target = writer().insert<Target>();
+        target->setName("Target " + std::to_string(i));
+        target->setInsertionDate(at(i));
+        record->addTargetsObject(target);
+    }
+    save();
+    PreviewViewController& p = preview();
+    ASSERT_EQ(prepare(path), nullptr);
+    QApplication::processEvents();
+
+    // The window keeps its size and asks for no more than a screen's worth.
+    EXPECT_EQ(p.size(), QSize(520, 640));
+    EXPECT_LT(p.minimumSizeHint().height(), 640);
+    EXPECT_LT(p.sizeHint().height(), 1000);
+    // All rows are laid out in the table, which the preview's scroll view scrolls.
+    TargetsViewController* targets = p.targetsViewController();
+    ASSERT_EQ(targets->count(), kTargets);
+    EXPECT_EQ(targets->heightConstraint(), targets->rowHeight() * kTargets);
+    EXPECT_EQ(targets->tableView()->height(), targets->rowHeight() * kTargets);
+    QScrollBar* bar = p.scrollView()->verticalScrollBar();
+    EXPECT_GE(bar->maximum(), targets->rowHeight() * kTargets - 640);
+    EXPECT_EQ(bar->value(), 0);
+    // Its top is at the top: the details come first.
+    EXPECT_EQ(p.scrollView()->widget()->y(), 0);
+
+    // The wheel, turned over a row of the table, scrolls the whole stack.
+    QWidget* rows = targets->tableView()->viewport();
+    const QPoint at(50, 5);
+    QWheelEvent wheel(at, rows->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // Delivered as the window system's events are: to the widget under the pointer first, then up
+    // its parents until one takes it.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(rows, &wheel);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(targets->tableView()->verticalScrollBar()->value(), 0);
+    screenshot("peekwell-many-targets");
+}
+
 TEST_F(PreviewWindow, BeforeAnyPreviewRevealingDoesNothingAndSearchResultsCompleteAtOnce) {
     PreviewViewController& p = preview();
     p.showInFinderButtonClicked();
@@ -199,16 +285,18 @@ TEST_F(PreviewWindow, BeforeAnyPreviewRevealingDoesNothingAndSearchResultsComple
         ++calls;
     });
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(requests_.empty());
+    EXPECT_TRUE(workspace_.requests.empty());
     EXPECT_FALSE(p.url());
 }
 
-TEST(PackageLinks, OnlyWebAddressesOpenAndTheHostsScpFormBecomesItsPage) {
+using PackageLinks = orvanta::testing::StoreFixture;
+
+TEST_F(PackageLinks, OnlyWebAddressesOpenAndTheHostsScpFormBecomesItsPage) {
     struct Case {
         const char* repository;
         std::optional<std::string> opened;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"git@github.com:apple/swift-syntax.git", "https://github.com/apple/swift-syntax.git"},
         {"https://github.com/apple/swift-syntax", "https://github.com/apple/swift-syntax"},
         {"http://example.com/x.git", "http://example.com/x.git"},
@@ -219,9 +307,24 @@ TEST(PackageLinks, OnlyWebAddressesOpenAndTheHostsScpFormBecomesItsPage) {
         {"", std::nullopt},
         {"../relative/path", std::nullopt},
     };
+    std::vector<Package*> packages;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.repository);
-        EXPECT_EQ(PackagesViewController::repositoryAddress(c.repository), c.opened);
+        Package* package = writer().insert<Package>();
+        package->setName(std::string(c.repository));
+        package->setRepositoryURL(std::string(c.repository));
+        packages.push_back(package);
+    }
+    ::workspace::testing::RecordingServices desktop;
+    PackagesViewController table(packages, desktop);
+    table.resize(400, 600);
+    table.show();
+    QCoreApplication::processEvents();
+    for (std::size_t row = 0; row < cases.size(); ++row) {
+        SCOPED_TRACE(cases[row].repository);
+        desktop.requests.clear();
+        table.cell(static_cast<int>(row))->linkButton()->click();
+        EXPECT_EQ(desktop.requests, cases[row].opened ? std::vector<std::string>{"openURL " + *cases[row].opened}
+                                                      : std::vector<std::string>{});
     }
 }
 

@@ -253,6 +253,24 @@ TEST_F(DetailsPane, AProjectShowsItsTitlePathDatesAndTables) {
     EXPECT_EQ(pane.pathLabel()->toolTip(), ui::plainToolTip("Hidden"));
 }
 
+TEST_F(DetailsPane, AtItsNarrowestThePaneShowsEveryActionWhole) {
+    appStore_.entries["com.example.app"] = AppStoreInfo{"com.example.app", "https://apps.example.com/app/1", "App"};
+    select({"App"});
+    container().resize(container().minimumWidth(), 700);
+    settle();
+    ProjectDetailsViewController& pane = single();
+    for (QPushButton* button : {pane.xcodeButton(), pane.finderButton(), pane.favoritesButton(),
+                                pane.ignoreListButton(), pane.viewInAppStoreButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        const QRect inPane(button->mapTo(&container(), QPoint(0, 0)), button->size());
+        EXPECT_LE(inPane.right(), container().width());
+    }
+    EXPECT_LE(pane.tagsPopupButton()->mapTo(&container(), QPoint(pane.tagsPopupButton()->width(), 0)).x(),
+              container().width());
+}
+
 TEST_F(DetailsPane, TablesAreExactlyAsTallAsTheirRows) {
     select({"App"});
     ProjectDetailsViewController& pane = single();
@@ -286,7 +304,14 @@ TEST_F(DetailsPane, TheTagPopUpListsNoTagThenEveryTagAndSelectsTheItemsTag) {
     EXPECT_EQ(items(popup), (std::vector<std::string>{"No Tag", "Red", "Green", "Blue"}));
     EXPECT_EQ(popup.currentIndex(), 3) << "the third tag is the fourth item";
     EXPECT_TRUE(popup.itemIcon(0).isNull());
-    EXPECT_FALSE(popup.itemIcon(3).isNull()) << "a tag without a colour still has its (black) dot";
+    // Each dot in its tag's colour; a tag without a colour gets a black one.
+    const auto dot = [&](int item) {
+        const QImage picture = popup.itemIcon(item).pixmap(QSize(16, 16)).toImage();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    EXPECT_EQ(dot(1), QColor(255, 0, 0));
+    EXPECT_EQ(dot(2), QColor(0, 255, 0));
+    EXPECT_EQ(dot(3), QColor(0, 0, 0));
 
     select({"Lib"});
     EXPECT_EQ(popup.currentIndex(), 0);
@@ -390,7 +415,7 @@ TEST_F(DetailsPane, TheAppStoreButtonAppearsWhenTheLookupFinishes) {
     EXPECT_EQ(workspace_.requests.back(), "openURL https://apps.example.com/app/1");
 }
 
-TEST_F(DetailsPane, RevealAndOpenUseTheItemsPath) {
+TEST_F(DetailsPane, RevealOpenAndIgnoreActOnTheItem) {
     select({"App"});
     const std::string path = tree_.string() + "/App/App.xcodeproj";
     QTest::mouseClick(single().finderButton(), Qt::LeftButton);
@@ -399,6 +424,11 @@ TEST_F(DetailsPane, RevealAndOpenUseTheItemsPath) {
     QTest::mouseClick(single().xcodeButton(), Qt::LeftButton);
     ASSERT_FALSE(workspace_.requests.empty());
     EXPECT_EQ(workspace_.requests.back(), "openFile " + path) << "the last of the four ways";
+
+    // The ignore list takes the item; the list then leaves it out.
+    QTest::mouseClick(single().ignoreListButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return titled("App")->isIgnored(); }));
+    EXPECT_TRUE(titled("App")->ignoredDate().has_value());
 
     // Without a path neither does anything.
     select({"Sketch"});

@@ -6,6 +6,8 @@
 #include "app/sidebar/filters.h"
 #include "app/testing/store_fixture.h"
 #include "app/ui/views.h"
+#include "index/appstore/projects_store_info.h"
+#include "index/presentation/cover.h"
 #include "index/preferences.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/menu.h"
@@ -16,8 +18,11 @@
 #include "app/ui/images.h"
 #include <QTest>
 
+#include <QMouseEvent>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace orvanta::lists {
 namespace {
@@ -56,6 +61,9 @@ protected:
             fs::create_directories(dev / "Alamofire/.git");
             files::Path((dev / "Alamofire/.git/HEAD").string()).write("ref: refs/heads/master\n");
         }
+        // An iOS application, the one item the iOS filter of the sidebar admits.
+        if (fs::exists(bundles / "ChenYilong__CYLTabBarController"))
+            copyTree(bundles / "ChenYilong__CYLTabBarController", dev / "Tabs");
         // A second checkout, detached at a commit.
         fs::create_directories(dev / "Play/.git");
         files::Path((dev / "Play/.git/HEAD").string()).write("  0123abcd4567\n");
@@ -64,11 +72,36 @@ protected:
         controller().update().ensure([&] { done = true; });
         ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done; }));
         dispatch::runMainQueueUntilIdle();
+
+        // The App Store cache: one entry for the iOS application, three for Alamofire's products,
+        // none for the example project.
+        std::vector<kithbay::LookupResult::StoreApplication> entries;
+        if (const XcodeEntity* tabs = entityTitled("CYLTabBarController")) {
+            const std::vector<std::string> ids = CoverRepresentable(*tabs).productsIdentifiers();
+            if (!ids.empty())
+                entries.push_back(storeEntry(ids.front(), "TabBar"));
+        }
+        if (entityTitled("Alamofire"))
+            for (const char* id : {"org.alamofire.Alamofire", "org.alamofire.Alamofire.watchOS",
+                                   "org.alamofire.Alamofire-tvOSTests"})
+                entries.push_back(storeEntry(id, id + std::string_view("org.alamofire.").size()));
+        ProjectsStoreInfo::shared().update(entries);
     }
 
     void TearDown() override {
         content_.reset();
+        ProjectsStoreInfo::shared().update({});
+        // The cache file is written in this test's folder: let the write end before it goes.
+        ProjectsStoreInfo::shared().workingQueue().sync([] {});
         StoreFixture::TearDown();
+    }
+
+    static kithbay::LookupResult::StoreApplication storeEntry(const std::string& id, const std::string& title) {
+        kithbay::LookupResult::StoreApplication entry;
+        entry.bundleId = id;
+        entry.storeURL = "https://apps.example.com/app/" + title;
+        entry.title = title;
+        return entry;
     }
 
     ContentViewController& content() {
@@ -134,6 +167,8 @@ TEST_F(ItemLists, EachListShowsItsKindAndTheIgnoreRulesHideWholeFolders) {
     std::vector<std::string> projects = {"App", "PodSync"};
     if (entityTitled("Alamofire"))
         projects.insert(projects.begin(), "Alamofire");
+    if (entityTitled("CYLTabBarController"))
+        projects.insert(projects.end() - 1, "CYLTabBarController");
     EXPECT_EQ(shown(area.contentController(GlobalContentType::projects)), projects);
     // The example project brings its own inner workspace along.
     const std::vector<std::string> workspaces = shown(area.contentController(GlobalContentType::workspaces));
@@ -406,6 +441,134 @@ TEST_F(ItemLists, RowsAreDrawnByTheirDelegate) {
         for (int y = 4; y < EntityRowDelegate::rowHeight / 2 && !drawn; ++y)
             drawn = shot.pixelColor(x, y) == text;
     EXPECT_TRUE(drawn);
+}
+
+// Every row of the sidebar, on every list, admits in memory exactly what a fetch of the store with
+// the list's whole predicate returns: the platform rows read the items' platform lists, the tag
+// rows their tag. Favourites and tags are set first so that those rows admit something too.
+TEST_F(ItemLists, EverySidebarFilterAdmitsWhatTheStoreFetchReturnsOnEveryList) {
+    perform([](persistence::ManagedObjectContext& context) {
+        Tag* client = context.insert<Tag>();
+        client->setName(std::string("Client"));
+        client->setColor(std::string("FF0000"));
+        client->setInsertionDate(persistence::Date(std::chrono::seconds(1000)));
+        Tag* unused = context.insert<Tag>();
+        unused->setName(std::string("Unused"));
+        unused->setInsertionDate(persistence::Date(std::chrono::seconds(2000)));
+        for (XcodeEntity* entity : context.fetch(XcodeEntity::fetchRequest())) {
+            const std::string title = entity->title().value_or("");
+            if (title == "App" || title == "Sketch" || title == "CYLTabBarController")
+                entity->setIsInFavorites(true);
+            if (title == "Greeting" || title == "Example" || title == "Alamofire")
+                entity->setTag(client);
+        }
+        context.save();
+    });
+    ContentViewController& area = content();
+    std::vector<std::shared_ptr<const sidebar::Filter>> filters;
+    const std::function<void(const std::vector<sidebar::FilterElement>&)> collect =
+        [&](const std::vector<sidebar::FilterElement>& elements) {
+            for (const sidebar::FilterElement& element : elements) {
+                if (element.filter())
+                    filters.push_back(element.filter());
+                collect(element.children());
+            }
+        };
+    collect(sidebar::FiltersBuilder([this] { return controller().fetchTags(); }).allFilters());
+    ASSERT_EQ(filters.back()->title(), "Unused");
+
+    std::map<std::string, std::vector<std::string>> allItems;
+    for (XcodeEntityViewController* list : area.contentControllers()) {
+        list->arrayController().fetch();
+        for (const auto& filter : filters) {
+            SCOPED_TRACE(list->currentEntityType() + " / " + filter->title());
+            list->setFilter(filter);
+            persistence::FetchRequest request;
+            request.entityName = list->arrayController().entityName();
+            request.predicate = list->filterPredicate();
+            std::vector<std::string> stored;
+            for (persistence::ManagedObject* object : view().fetch(request))
+                stored.push_back(static_cast<XcodeEntity*>(object)->title().value_or("?"));
+            std::sort(stored.begin(), stored.end());
+            EXPECT_EQ(shown(*list), stored);
+            EXPECT_EQ(list->arrayController().filterError(), std::nullopt);
+            if (list == &area.contentController(GlobalContentType::all))
+                allItems[filter->title()] = shown(*list);
+        }
+    }
+
+    // What the rows admit, over this fixture: a platform row wants an application of the platform.
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(allItems["Client"], (entityTitled("Alamofire") ? Titles{"Alamofire", "Example", "Greeting"}
+                                                             : Titles{"Example", "Greeting"}));
+    EXPECT_EQ(allItems["Unused"], Titles{});
+    EXPECT_EQ(allItems["Command Line Tools"], (Titles{"App", "PodSync"})) << "the workspace names no project here";
+    if (!entityTitled("CYLTabBarController") || !entityTitled("Alamofire"))
+        GTEST_SKIP() << "the corpus's iOS application or Alamofire is missing";
+    EXPECT_EQ(allItems["Favorites"], (Titles{"App", "CYLTabBarController", "Sketch"}));
+    EXPECT_EQ(allItems["iOS"], Titles{"CYLTabBarController"}) << "Alamofire supports iOS but has no application";
+    EXPECT_EQ(allItems["Applications"], Titles{"CYLTabBarController"});
+    EXPECT_EQ(allItems["macOS"], Titles{});
+    EXPECT_EQ(allItems["Frameworks"], Titles{"Alamofire"});
+}
+
+// The App Store button of a row offers the entries the cache holds for the item's products: none
+// for the example project, one page at once for the iOS application, a menu of three for Alamofire.
+TEST_F(ItemLists, TheAppStoreButtonOpensNoneOneOrAMenuOfThePages) {
+    if (!entityTitled("CYLTabBarController") || !entityTitled("Alamofire"))
+        GTEST_SKIP() << "the corpus's iOS application or Alamofire is missing";
+    ContentViewController& area = content();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    XcodeEntityViewController& projects = area.contentController(GlobalContentType::projects);
+    workspace::testing::RecordingServices pages;
+    StoreBrowser browser(&pages);
+    RowDiskCache cache;
+    EntityRowDelegate delegate([&](int row) { return projects.cellIdentifier(row); }, *preferences_, nullptr, &cache,
+                               &browser);
+    auto click = [&](const char* title) {
+        const QModelIndex index = projects.arrayController().index(rowTitled(projects, title));
+        QStyleOptionViewItem option;
+        option.rect = projects.tableView()->visualRect(index);
+        option.widget = projects.tableView();
+        const QPoint at = EntityRowDelegate::appStoreButtonRect(option.rect).center();
+        QMouseEvent release(QEvent::MouseButtonRelease, at, projects.tableView()->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        return delegate.editorEvent(&release, &projects.arrayController(), option, index);
+    };
+
+    struct Case {
+        const char* title;
+        std::size_t entries;
+        bool handled;
+        std::vector<std::string> opened;
+        std::vector<QString> menu;
+    };
+    const Case cases[] = {
+        {"App", 0, false, {}, {}},
+        {"CYLTabBarController", 1, true, {"openURL https://apps.example.com/app/TabBar"}, {}},
+        {"Alamofire", 3, true, {}, {"View Alamofire", "View Alamofire-tvOSTests", "View Alamofire.watchOS"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::optional<RowContent> row =
+            rowContent(*entityTitled(c.title), "ProjectTableCellView", *preferences_, cache);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->appStoreInfos.size(), c.entries);
+        pages.requests.clear();
+        EXPECT_EQ(click(c.title), c.handled);
+        EXPECT_EQ(pages.requests, c.opened);
+        std::vector<QString> menu;
+        if (!c.menu.empty()) {
+            ASSERT_NE(browser.menu(), nullptr);
+            for (QAction* action : browser.menu()->actions())
+                menu.push_back(action->text());
+            browser.menu()->close();
+        }
+        std::sort(menu.begin(), menu.end()); // the products' order is the store's
+        EXPECT_EQ(menu, c.menu);
+    }
+    cache.waitForReads();
 }
 
 // The store browser opens one https page at once and offers several in a menu.

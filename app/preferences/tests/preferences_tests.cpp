@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <filesystem>
+
 namespace orvanta::preferences {
 namespace {
 
@@ -126,6 +128,8 @@ TEST_F(PreferencesTabs, WithoutTheGroupSuiteTheRecentsBoxShowsOnAndStoresNothing
     EXPECT_FALSE(menu->showRecentsCheckbox()->isChecked());
 }
 
+// The folder panel of the real dialog, answered from a timer: each folder granted is stored (by its
+// real path) and asks for a run, the same folder again too; a cancelled panel does neither.
 TEST_F(PreferencesTabs, AChosenFolderIsStoredAndAnIndexingRunRequested) {
     int requests = 0;
     const notifications::Observation observing(
@@ -136,23 +140,33 @@ TEST_F(PreferencesTabs, AChosenFolderIsStoredAndAnIndexingRunRequested) {
     EXPECT_EQ(tab->locationLabel()->text().toStdString(), folderDisplayName(tree_));
 
     const files::Path other = root_ / "Other";
+    const files::Path linked = root_ / "Linked";
     other.mkpath();
-    QString prompt;
-    answerFolderPanel(other.string(), &prompt);
-    tab->changeLocationButton()->click();
-    EXPECT_EQ(prompt, QStringLiteral("Grant Access"));
-    EXPECT_EQ(controller().rootURL(), std::optional<files::Path>(other));
-    EXPECT_EQ(requests, 1);
-    EXPECT_EQ(tab->locationLabel()->text().toStdString(), folderDisplayName(other));
-
-    // The same folder again is set again and asks for a run again; a cancelled panel does neither.
-    answerFolderPanel(other.string());
-    tab->changeLocationButton()->click();
-    EXPECT_EQ(requests, 2);
-    answerFolderPanel(std::nullopt);
-    tab->changeLocationButton()->click();
-    EXPECT_EQ(requests, 2);
-    EXPECT_EQ(controller().rootURL(), std::optional<files::Path>(other));
+    std::filesystem::create_directory_symlink(other.string(), linked.string());
+    struct Step {
+        const char* what;
+        std::optional<files::Path> answer;
+        files::Path root;
+        int requests;
+    };
+    const Step steps[] = {
+        {"a sibling of the folder", other, other, 1},
+        {"the same folder again", other, other, 2},
+        {"a cancelled panel", std::nullopt, other, 2},
+        {"the folder the panel shows first", tree_, tree_, 3},
+        {"a link to a folder, stored as the folder", linked, other, 4},
+        {"a cancelled panel once more", std::nullopt, other, 4},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        QString prompt;
+        answerFolderPanel(step.answer ? std::optional<std::string>(step.answer->string()) : std::nullopt, &prompt);
+        tab->changeLocationButton()->click();
+        EXPECT_EQ(prompt, QStringLiteral("Grant Access"));
+        EXPECT_EQ(controller().rootURL(), std::optional<files::Path>(step.root.resolvingLinks()));
+        EXPECT_EQ(requests, step.requests);
+        EXPECT_EQ(tab->locationLabel()->text().toStdString(), folderDisplayName(step.root.resolvingLinks()));
+    }
 }
 
 TEST_F(PreferencesTabs, TheFolderCannotBeChangedWhileAnIndexingRunIsUnderWay) {

@@ -108,6 +108,8 @@ TEST_F(QuickSearch, TermsOfFourCharactersAlsoFindTitlesWithinThreeEdits) {
     // near enough, "Orbital X" (five edits) and "Hidden Orbit" are not.
     type(QStringLiteral("ORBT"));
     EXPECT_EQ(results(), (std::vector<std::string>{"/work/space/untitled/orbt.xcodeproj", "Orbit", "Rbtoq"}));
+    // The rows found only by the close-title match count for the height like any other.
+    EXPECT_EQ(window().heightConstant(), 3 * GlobalSearchWindowController::rowHeight + 50);
     // Three characters are too few for the fuzzy match.
     type(QStringLiteral("obt"));
     EXPECT_TRUE(results().empty());

@@ -3,9 +3,10 @@
 #include "menu-companion/menu/status_menu.h"
 
 #include "index/preferences.h"
-#include "menu-companion/testing/store_fixture.h"
+#include "menu-companion/testing/menu_fixture.h"
 #include "platform/bookmark/bookmark.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,41 +58,7 @@ std::vector<std::string> describe(const std::vector<StatusMenuItem>& menu) {
     return lines;
 }
 
-class StatusMenu : public orvanta::testing::StoreFixture {
-protected:
-    void SetUp() override {
-        StoreFixture::SetUp();
-        shared_ = std::make_shared<defaults::UserDefaults>(files::Path((dir_ / "group.plist").string()));
-        own_ = std::make_unique<defaults::UserDefaults>(files::Path((dir_ / "own.plist").string()));
-        shared_->registerDefaults({{std::string(keys::showRecentsInMenu), true}});
-        access_ = std::make_unique<storeclient::SecurityScopedAccess>(shared_, *own_);
-    }
-    void TearDown() override {
-        controller_.reset();
-        storage_.reset();
-        StoreFixture::TearDown();
-    }
-
-    ProjectsMenuContoller& controller() {
-        if (!controller_) {
-            writer(); // Orvanta has made its store
-            storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
-            DesktopActions desktop;
-            desktop.openInXcode = [this](const files::Path& p) { requests_.push_back("open " + p.string()); };
-            desktop.reveal = [this](const files::Path& p) { requests_.push_back("reveal " + p.string()); };
-            desktop.launchMainApp = [this] { requests_.push_back("launch"); };
-            controller_ = std::make_unique<ProjectsMenuContoller>(*storage_, *access_, shared_.get(), desktop);
-        }
-        return *controller_;
-    }
-
-    std::shared_ptr<defaults::UserDefaults> shared_;
-    std::unique_ptr<defaults::UserDefaults> own_;
-    std::unique_ptr<storeclient::SecurityScopedAccess> access_;
-    std::unique_ptr<storeclient::ProjectsStorage> storage_;
-    std::unique_ptr<ProjectsMenuContoller> controller_;
-    std::vector<std::string> requests_;
-};
+using StatusMenu = orvanta::testing::MenuFixture;
 
 TEST_F(StatusMenu, AnEmptyStoreShowsTheEmptyStates) {
     EXPECT_EQ(describe(controller().rebuildMenu()),
@@ -102,7 +69,7 @@ TEST_F(StatusMenu, AnEmptyStoreShowsTheEmptyStates) {
 
 TEST_F(StatusMenu, WithoutAStoreTheMenuIsTheEmptyStoresMenu) {
     storeclient::ProjectsStorage missing(files::Path((dir_ / "nowhere/Orvanta.sqlite").string()));
-    ProjectsMenuContoller controller(missing, *access_, nullptr, {});
+    ProjectsMenuContoller controller(missing, *access_, nullptr, workspace_);
     EXPECT_EQ(describe(controller.rebuildMenu()),
               (std::vector<std::string>{"Open Orvanta [launch]", "---", "No Favorites (disabled)", "---",
                                         "No Recent Items (disabled)", "---", "No Tags (disabled)", "---",
@@ -208,7 +175,46 @@ TEST_F(StatusMenu, ChoosingARowOpensOrRevealsItsItemAndARowWithoutAPathDoesNothi
     controller().perform(menu[6]);  // NoPath with Option
     controller().perform(menu[2]);  // the header
     controller().perform(menu.back()); // quit is the menu's own
-    EXPECT_EQ(requests_, (std::vector<std::string>{"launch", "open /work/items/A", "reveal /work/items/A"}));
+    EXPECT_EQ(workspace_.requests,
+              (std::vector<std::string>{"launchApplication com.dunmorrow.Orvanta", "open /apps/Xcode /work/items/A",
+                                        "selectFile /work/items/A in /work/items"}));
+}
+
+TEST_F(StatusMenu, OpeningPrefersARunningXcodeThenTheKnownOneThenAnyXcodeThenTheDefaultApplication) {
+    item<Project>("A", 1, true);
+    save();
+    const StatusMenuItem row = controller().rebuildMenu()[3];
+    struct Case {
+        const char* desktop;
+        std::function<void(::workspace::testing::RecordingServices&)> setUp;
+        std::string lastRequest;
+    };
+    const std::vector<Case> cases = {
+        {"Xcode runs", [](auto&) {}, "open /apps/Xcode /work/items/A"},
+        {"Xcode is installed",
+         [](auto& w) {
+             w.running.clear();
+             w.known["com.apple.dt.xcode"] = files::Path("/opt/Xcode");
+         },
+         "open /opt/Xcode /work/items/A"},
+        {"an application is named Xcode",
+         [](auto& w) {
+             w.running.clear();
+             w.named.insert("Xcode");
+         },
+         "openFile /work/items/A with Xcode"},
+        {"no Xcode at all", [](auto& w) { w.running.clear(); }, "openFile /work/items/A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        ::workspace::testing::RecordingServices desktop;
+        desktop.running = workspace_.running;
+        c.setUp(desktop);
+        ProjectsMenuContoller controller(*storage_, *access_, shared_.get(), desktop);
+        controller.perform(row);
+        ASSERT_FALSE(desktop.requests.empty());
+        EXPECT_EQ(desktop.requests.back(), c.lastRequest);
+    }
 }
 
 TEST_F(StatusMenu, RowsKeepWhatTheyShowedAfterTheStoreChanges) {
@@ -220,7 +226,7 @@ TEST_F(StatusMenu, RowsKeepWhatTheyShowedAfterTheStoreChanges) {
     save();
     (void)controller().rebuildMenu();
     controller().perform(menu[3]);
-    EXPECT_EQ(requests_, std::vector<std::string>{"open /work/items/A"});
+    EXPECT_EQ(workspace_.requests, std::vector<std::string>{"open /apps/Xcode /work/items/A"});
 }
 
 TEST_F(StatusMenu, EveryOpeningStartsAccessAndEveryClosingStopsIt) {

@@ -3,7 +3,7 @@
 #include "menu-companion/tray/status_item.h"
 
 #include "index/preferences.h"
-#include "menu-companion/testing/store_fixture.h"
+#include "menu-companion/testing/menu_fixture.h"
 #include "platform/bookmark/bookmark.h"
 
 #include <QMenu>
@@ -16,29 +16,14 @@ namespace {
 using namespace orvanta;
 using namespace orvanta::traybell;
 
-class TrayMenu : public orvanta::testing::StoreFixture {
+class TrayMenu : public orvanta::testing::MenuFixture {
 protected:
-    void SetUp() override {
-        StoreFixture::SetUp();
-        shared_ = std::make_shared<defaults::UserDefaults>(files::Path((dir_ / "group.plist").string()));
-        own_ = std::make_unique<defaults::UserDefaults>(files::Path((dir_ / "own.plist").string()));
-        access_ = std::make_unique<storeclient::SecurityScopedAccess>(shared_, *own_);
-    }
     void TearDown() override {
         statusItem_.reset();
-        controller_.reset();
-        storage_.reset();
-        StoreFixture::TearDown();
+        MenuFixture::TearDown();
     }
     StatusItem& statusItem() {
-        writer();
-        storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
-        DesktopActions desktop;
-        desktop.openInXcode = [this](const files::Path& p) { requests_.push_back("open " + p.string()); };
-        desktop.reveal = [this](const files::Path& p) { requests_.push_back("reveal " + p.string()); };
-        desktop.launchMainApp = [this] { requests_.push_back("launch"); };
-        controller_ = std::make_unique<ProjectsMenuContoller>(*storage_, *access_, shared_.get(), desktop);
-        statusItem_ = std::make_unique<StatusItem>(*controller_);
+        statusItem_ = std::make_unique<StatusItem>(controller());
         return *statusItem_;
     }
     static std::vector<std::string> visibleTitles(const QMenu& menu) {
@@ -49,13 +34,7 @@ protected:
         return titles;
     }
 
-    std::shared_ptr<defaults::UserDefaults> shared_;
-    std::unique_ptr<defaults::UserDefaults> own_;
-    std::unique_ptr<storeclient::SecurityScopedAccess> access_;
-    std::unique_ptr<storeclient::ProjectsStorage> storage_;
-    std::unique_ptr<ProjectsMenuContoller> controller_;
     std::unique_ptr<StatusItem> statusItem_;
-    std::vector<std::string> requests_;
 };
 
 TEST_F(TrayMenu, OpeningRebuildsTheMenuWithLiteralTitlesAndOptionTwins) {
@@ -94,8 +73,10 @@ TEST_F(TrayMenu, OpeningRebuildsTheMenuWithLiteralTitlesAndOptionTwins) {
     ASSERT_EQ(submenu->actions().size(), 1);
     EXPECT_EQ(submenu->actions()[0]->text(), "Lab");
     submenu->actions()[0]->trigger();
-    EXPECT_EQ(requests_, (std::vector<std::string>{"open /work/items/Tom & Jerry", "reveal /work/items/Tom & Jerry",
-                                                   "launch", "open /work/items/Lab"}));
+    EXPECT_EQ(workspace_.requests,
+              (std::vector<std::string>{"open /apps/Xcode /work/items/Tom & Jerry",
+                                        "selectFile /work/items/Tom & Jerry in /work/items",
+                                        "launchApplication com.dunmorrow.Orvanta", "open /apps/Xcode /work/items/Lab"}));
 
     // Rebuilt on the next opening, from the store as it is then, without stacking.
     status.menuNeedsUpdate();

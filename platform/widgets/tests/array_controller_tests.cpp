@@ -7,6 +7,7 @@
 #include "platform/dispatch/queue.h"
 #include "platform/fs/testing/test_folder.h"
 #include "platform/persistence/container.h"
+#include "platform/log/log.h"
 
 #include <QCoreApplication>
 #include <QListView>
@@ -111,6 +112,34 @@ TEST_F(ArrayControllerTest, FiltersTheFetchedContentInMemoryWithBlocksAndSortDes
 
     controller.setSortDescriptors({{"name", false}});
     EXPECT_EQ(names(controller.arrangedObjects()), (std::vector<std::string>{"plum", "pear", "apricot", "Apple"}));
+}
+
+// A filter that cannot be evaluated on the objects leaves them out, but says so: once per filter,
+// however often the list re-arranges, and again for the next filter that fails.
+TEST_F(ArrayControllerTest, AFilterThatFailsOnTheObjectsIsLoggedOncePerFilter) {
+    addBoxes({"pear", "plum"});
+    std::vector<std::string> logged;
+    const systemlog::Sink before = systemlog::setSink([&](std::string_view line) { logged.emplace_back(line); });
+    ArrayController controller;
+    controller.setEntityName("Box");
+    controller.setManagedObjectContext(&container_->viewContext());
+
+    controller.setFilterPredicate(key("name") == "pear");
+    EXPECT_EQ(controller.filterError(), std::nullopt);
+    controller.setFilterPredicate(key("uuid") == "x");
+    controller.rearrangeObjects();
+    controller.fetch();
+    EXPECT_TRUE(controller.arrangedObjects().empty());
+    const std::string message = "The key path \"uuid\" of the entity Box names no property.";
+    EXPECT_EQ(controller.filterError(), message);
+    EXPECT_EQ(logged, std::vector<std::string>{"A filter of the Box list failed on an object: " + message});
+
+    controller.setFilterPredicate(key("name") == "plum");
+    EXPECT_EQ(controller.filterError(), std::nullopt);
+    EXPECT_EQ(names(controller.arrangedObjects()), std::vector<std::string>{"plum"});
+    controller.setFilterPredicate(key("name.size") == 1);
+    EXPECT_EQ(logged.size(), 2u) << "a new failing filter is reported again";
+    systemlog::setSink(before);
 }
 
 TEST_F(ArrayControllerTest, AListViewReArrangesAfterABackgroundSaveKeepsItsSelectionAndDropsDeletedRows) {
