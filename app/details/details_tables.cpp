@@ -118,8 +118,8 @@ PackageTableCellView::PackageTableCellView(defaults::UserDefaults& userDefaults,
     layout->addWidget(picture);
     auto* labels = new QVBoxLayout;
     labels->setSpacing(0);
-    nameLabel_ = ui::plainTextLabel(QString(), this);
-    repositoryLabel_ = ui::plainTextLabel(QString(), this);
+    nameLabel_ = new ElidingLabel(this);
+    repositoryLabel_ = new ElidingLabel(this);
     QFont small = repositoryLabel_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     repositoryLabel_->setFont(small);
@@ -137,8 +137,8 @@ PackageTableCellView::PackageTableCellView(defaults::UserDefaults& userDefaults,
 }
 
 void PackageTableCellView::setObjectValue(const PackageRow& package) {
-    ui::setPlainText(*nameLabel_, package.name);
-    ui::setPlainText(*repositoryLabel_, package.repositoryURL.value_or(""));
+    nameLabel_->setFullText(QString::fromStdString(package.name));
+    repositoryLabel_->setFullText(QString::fromStdString(package.repositoryURL.value_or("")));
     repositoryLabel_->setHidden(!userDefaults_.boolForKey(keys::showPackageURLInSidebar));
 }
 

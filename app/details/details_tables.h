@@ -3,6 +3,7 @@
 // records when the list is set, so a record deleted by a later merge is never read by a table.
 #pragma once
 
+#include "app/details/eliding_label.h"
 #include "app/ui/tables/details_table_view_controller.h"
 #include "index/model/model.h"
 #include "index/support/image.h"
@@ -84,8 +85,8 @@ public:
 
 private:
     defaults::UserDefaults& userDefaults_;
-    QLabel* nameLabel_;
-    QLabel* repositoryLabel_;
+    ElidingLabel* nameLabel_;
+    ElidingLabel* repositoryLabel_;
     QPushButton* linkButton_;
 };
 

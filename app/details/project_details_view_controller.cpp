@@ -3,6 +3,7 @@
 
 #include "app/details/comments_view_controller.h"
 #include "app/details/details_tables.h"
+#include "app/details/eliding_label.h"
 #include "app/details/records.h"
 #include "app/lists/store_browser.h"
 #include "app/ui/images.h"
@@ -45,31 +46,6 @@ public:
 
 private:
     const AppStoreInfoProvider* provider_;
-};
-
-// A one-line label that shortens its text in the middle rather than widen the pane.
-class ElidingLabel final : public QLabel {
-public:
-    explicit ElidingLabel(QWidget* parent) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(ui::plainToolTip(text));
-        elide();
-    }
-    const QString& fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(width(), 40))); }
-    QString full_;
 };
 
 QLabel* caption(const char* text, QWidget* parent) {
@@ -185,31 +161,20 @@ void ProjectDetailsViewController::buildView() {
     header->addLayout(names, 1);
     layout->addLayout(header);
 
-    // Opening and revealing.
-    auto* opening = new QHBoxLayout;
+    // The actions, one above the other, so that a narrow pane shows every title whole.
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(6);
     xcodeButton_ = button("Open in Xcode", &xcodeIcon(), content);
     finderButton_ = button("Show in Finder", &finderIcon(), content);
-    opening->addWidget(xcodeButton_);
-    opening->addWidget(finderButton_);
-    opening->addStretch(1);
-    layout->addLayout(opening);
-
-    // Favourite and ignore list.
-    auto* marking = new QHBoxLayout;
     favoritesButton_ = button("Add to Favorites", nullptr, content);
     ignoreListButton_ = button("Add to Ignore List", &ignoreListIcon(), content);
-    marking->addWidget(favoritesButton_);
-    marking->addWidget(ignoreListButton_);
-    marking->addStretch(1);
-    layout->addLayout(marking);
-
+    for (QPushButton* action : {xcodeButton_, finderButton_, favoritesButton_, ignoreListButton_})
+        actions->addWidget(action);
     viewInAppStoreSeparator_ = separator(content);
-    layout->addWidget(viewInAppStoreSeparator_);
-    auto* store = new QHBoxLayout;
+    actions->addWidget(viewInAppStoreSeparator_);
     viewInAppStoreButton_ = button("View in App Store", &appStoreIcon(), content);
-    store->addWidget(viewInAppStoreButton_);
-    store->addStretch(1);
-    layout->addLayout(store);
+    actions->addWidget(viewInAppStoreButton_);
+    layout->addLayout(actions);
 
     layout->addWidget(separator(content));
 
@@ -281,8 +246,8 @@ void ProjectDetailsViewController::refresh() {
     placeholderLabel_->hide();
 
     const PaneCover cover(*item, services_.appStoreInfo);
-    static_cast<ElidingLabel*>(nameLabel_)->setFullText(QString::fromStdString(cover.coverTitle()));
-    static_cast<ElidingLabel*>(pathLabel_)->setFullText(QString::fromStdString(cover.coverPath()));
+    nameLabel_->setFullText(QString::fromStdString(cover.coverTitle()));
+    pathLabel_->setFullText(QString::fromStdString(cover.coverPath()));
     const std::optional<ImageReference> image = cover.coverDetailedImage();
     iconImageView_->setPixmap(image ? ui::pixmap(*image, QSize(kIconSide, kIconSide)) : QPixmap());
 

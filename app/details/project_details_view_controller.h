@@ -3,6 +3,7 @@
 // and its notes. With no item, a placeholder.
 #pragma once
 
+#include "app/details/eliding_label.h"
 #include "app/details/tag_item.h"
 #include "index/appstore/app_store_info.h"
 #include "index/model/model.h"
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-class QAbstractButton;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -143,8 +143,8 @@ private:
     QWidget* contentView_ = nullptr;
     QLabel* iconImageView_ = nullptr;
     QLabel* titleLabel_ = nullptr;
-    QLabel* nameLabel_ = nullptr;
-    QLabel* pathLabel_ = nullptr;
+    ElidingLabel* nameLabel_ = nullptr;
+    ElidingLabel* pathLabel_ = nullptr;
     QWidget* targetsContainer_ = nullptr;
     QWidget* packagesContainer_ = nullptr;
     QWidget* projectsContainer_ = nullptr;

@@ -84,7 +84,7 @@ void takeDetails(Shots& shots) {
     services.appStoreInfo = &appStore;
     details::ProjectDetailsContainerViewController pane(controller, services);
     pane.setWindowTitle(QStringLiteral("Details"));
-    pane.resize(380, 760);
+    pane.resize(300, 760);
     pane.show();
 
     const std::pair<std::vector<XcodeEntity*>, const char*> screens[] = {

@@ -253,6 +253,24 @@ TEST_F(DetailsPane, AProjectShowsItsTitlePathDatesAndTables) {
     EXPECT_EQ(pane.pathLabel()->toolTip(), ui::plainToolTip("Hidden"));
 }
 
+TEST_F(DetailsPane, AtItsNarrowestThePaneShowsEveryActionWhole) {
+    appStore_.entries["com.example.app"] = AppStoreInfo{"com.example.app", "https://apps.example.com/app/1", "App"};
+    select({"App"});
+    container().resize(container().minimumWidth(), 700);
+    settle();
+    ProjectDetailsViewController& pane = single();
+    for (QPushButton* button : {pane.xcodeButton(), pane.finderButton(), pane.favoritesButton(),
+                                pane.ignoreListButton(), pane.viewInAppStoreButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_TRUE(button->isVisible());
+        EXPECT_GE(button->width(), button->sizeHint().width());
+        const QRect inPane(button->mapTo(&container(), QPoint(0, 0)), button->size());
+        EXPECT_LE(inPane.right(), container().width());
+    }
+    EXPECT_LE(pane.tagsPopupButton()->mapTo(&container(), QPoint(pane.tagsPopupButton()->width(), 0)).x(),
+              container().width());
+}
+
 TEST_F(DetailsPane, TablesAreExactlyAsTallAsTheirRows) {
     select({"App"});
     ProjectDetailsViewController& pane = single();
