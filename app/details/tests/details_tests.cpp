@@ -387,7 +387,11 @@ TEST_F(DetailsPane, AReIndexThatRemovesRowsOrTheItemNeverLeavesThemShowing) {
     EXPECT_EQ(pane.targetsViewController()->targets().front().name, "AppTests");
     EXPECT_TRUE(pane.packagesContainer()->isHidden());
 
-    write([&](ManagedObjectContext& context) { context.deleteObject(in<Project>(context, titled("App"))); });
+    // An index run over a folder that no longer holds the project removes its record.
+    bool indexed = false;
+    controller().update().ensure([&] { indexed = true; });
+    ASSERT_TRUE(waitUntil([&] { return indexed; }));
+    ASSERT_EQ(titled("App"), nullptr);
     ASSERT_TRUE(waitUntil([&] { return pane.placeholderLabel()->isVisible(); }));
     EXPECT_FALSE(pane.contentView()->isVisible());
     EXPECT_EQ(pane.entity(), nullptr);
