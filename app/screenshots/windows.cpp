@@ -1,8 +1,15 @@
 // The smaller windows over the indexed examples: the new-tag sheet, the statistics line and its bar,
-// the permission screen and the about window.
+// the permission screen, the about window, the preferences tabs, the tags window and quick search.
 #include "app/about/about_window_controller.h"
+#include "app/companion/testing/recording_menu_controller.h"
 #include "app/permissions/disk_permissions_panel.h"
+#include "app/preferences/preferences_window_controller.h"
 #include "app/screenshots/screens.h"
+#include "app/search/global_search_window_controller.h"
+#include "app/ui/images.h"
+#include "index/identifiers.h"
+#include "platform/widgets/array_controller.h"
+#include "platform/workspace/testing/recording_services.h"
 #include "app/statistics/color_segments_view.h"
 #include "app/statistics/statistics_view_controller.h"
 #include "app/tags/create_tag_view_controller.h"
@@ -11,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -111,10 +119,50 @@ void about(Shots& shots) {
     shots.save(acknowledgements, QStringLiteral("acknowledgements"));
 }
 
+// Every tab of the preferences window, the tags tab standing for the tags window. The companion is
+// a stand-in: taking the picture starts nothing.
+void preferencesTabs(Shots& shots) {
+    // The options as the application starts with them.
+    PreferencesImpl(defaults::UserDefaults::standard()).registerDefaults();
+    testing::RecordingMenuController companion;
+    SharedPreferences shared{std::string(kApplicationGroupIdentifier)};
+    notifications::Center center;
+    preferences::PreferencesWindowController window(
+        {projects(), companion, defaults::UserDefaults::standard(), shared, center});
+    window.showWindow();
+    const char* const names[] = {"preferences-general", "preferences-menu-bar", "preferences-location", "tags-window",
+                                 "preferences-ignore-list"};
+    for (int tab = 0; tab < window.tabView()->count(); ++tab) {
+        window.tabView()->setCurrentIndex(tab);
+        settle();
+        shots.save(window, QString::fromLatin1(names[tab]));
+    }
+    window.close();
+}
+
+// Quick search with a term that some titles contain and others are only close to.
+void quickSearch(Shots& shots) {
+    workspace::testing::RecordingServices desktop;
+    search::GlobalSearchWindowController window(projects(), desktop);
+    window.setIconResolver([](const ImageReference& image) { return ui::icon(image); });
+    window.showWindow();
+    window.searchTextField()->setText(QStringLiteral("exampel"));
+    window.setSearchTerm("exampel");
+    settle();
+    shots.save(window, QStringLiteral("quick-search"));
+    window.searchTextField()->setText(QStringLiteral("e"));
+    window.setSearchTerm("e");
+    settle();
+    shots.save(window, QStringLiteral("quick-search-many"));
+    window.close();
+}
+
 const Registration r2{{"new-tag-sheet", "the new-tag sheet telling that a tag exists", newTagSheet}};
 const Registration r4{{"statistics-line", "the statistics line in three states and its segment bar", statisticsLine}};
 const Registration r5{{"permission-screen", "the first-run screen that asks for the projects folder", permissionScreen}};
 const Registration r6{{"about", "the about window, its icons flown out, and the acknowledgements", about}};
+const Registration r7{{"preferences", "every preferences tab, the tags tab as the tags window", preferencesTabs}};
+const Registration r8{{"quick-search", "quick search with a close term and with a short one", quickSearch}};
 
 } // namespace
 } // namespace orvanta::screenshots

@@ -41,6 +41,9 @@ TagManagementTableCellView::TagManagementTableCellView(TagsManagementViewControl
     layout->addWidget(addFolderButton_);
     layout->addWidget(removeAllItemsButton_);
     colorBox_->setAutoFillBackground(true);
+    // Set, not inherited: inside a list the rows inherit the view's Base role, which is not the
+    // role the colour is put in.
+    colorBox_->setBackgroundRole(QPalette::Window);
     QPalette fill = colorBox_->palette();
     fill.setColor(QPalette::Window, defaultFill());
     colorBox_->setPalette(fill);

@@ -255,6 +255,10 @@ TEST_F(DetailsPane, AProjectShowsItsTitlePathDatesAndTables) {
 
 TEST_F(DetailsPane, AtItsNarrowestThePaneShowsEveryActionWhole) {
     appStore_.entries["com.example.app"] = AppStoreInfo{"com.example.app", "https://apps.example.com/app/1", "App"};
+    addTag(std::string(80, 'W'), std::string("#123456"), 4);
+    write([&](ManagedObjectContext& context) {
+        in<XcodeEntity>(context, titled("App"))->setTag(dynamic_cast<Tag*>(context.existingObject(tagNamed(std::string(80, 'W'))->objectID())));
+    });
     select({"App"});
     container().resize(container().minimumWidth(), 700);
     settle();
@@ -268,7 +272,13 @@ TEST_F(DetailsPane, AtItsNarrowestThePaneShowsEveryActionWhole) {
         EXPECT_LE(inPane.right(), container().width());
     }
     EXPECT_LE(pane.tagsPopupButton()->mapTo(&container(), QPoint(pane.tagsPopupButton()->width(), 0)).x(),
-              container().width());
+              container().width())
+        << "a long tag name";
+
+    select({"App", "Lib"});
+    settle();
+    QComboBox& several = *multiple().tagsPopupButton();
+    EXPECT_LE(several.mapTo(&container(), QPoint(several.width(), 0)).x(), container().width());
 }
 
 TEST_F(DetailsPane, TablesAreExactlyAsTallAsTheirRows) {
@@ -387,7 +397,11 @@ TEST_F(DetailsPane, AReIndexThatRemovesRowsOrTheItemNeverLeavesThemShowing) {
     EXPECT_EQ(pane.targetsViewController()->targets().front().name, "AppTests");
     EXPECT_TRUE(pane.packagesContainer()->isHidden());
 
-    write([&](ManagedObjectContext& context) { context.deleteObject(in<Project>(context, titled("App"))); });
+    // An index run over a folder that no longer holds the project removes its record.
+    bool indexed = false;
+    controller().update().ensure([&] { indexed = true; });
+    ASSERT_TRUE(waitUntil([&] { return indexed; }));
+    ASSERT_EQ(titled("App"), nullptr);
     ASSERT_TRUE(waitUntil([&] { return pane.placeholderLabel()->isVisible(); }));
     EXPECT_FALSE(pane.contentView()->isVisible());
     EXPECT_EQ(pane.entity(), nullptr);

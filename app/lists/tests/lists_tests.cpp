@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <filesystem>
@@ -567,6 +568,79 @@ TEST_F(ItemLists, TheAppStoreButtonOpensNoneOneOrAMenuOfThePages) {
         }
         std::sort(menu.begin(), menu.end()); // the products' order is the store's
         EXPECT_EQ(menu, c.menu);
+    }
+    cache.waitForReads();
+}
+
+// A drawn row shows what its content says: the tag's coloured dot, the branch badge and the App
+// Store button only on the rows that have them, and the title in the text colour.
+TEST_F(ItemLists, ADrawnRowShowsItsBadgesAndStoreButtonOnlyWhenItHasThem) {
+    if (!entityTitled("CYLTabBarController") || !entityTitled("Alamofire"))
+        GTEST_SKIP() << "the corpus's iOS application or Alamofire is missing";
+    perform([](persistence::ManagedObjectContext& context) {
+        Tag* tag = context.insert<Tag>();
+        tag->setName(std::string("Client"));
+        tag->setColor(std::string("FF0000"));
+        for (XcodeEntity* entity : context.fetch(XcodeEntity::fetchRequest()))
+            if (entity->title() == "Alamofire")
+                entity->setTag(tag);
+        context.save();
+    });
+    XcodeEntityViewController& projects = content().contentController(GlobalContentType::projects);
+    projects.arrayController().fetch();
+    RowDiskCache cache;
+    EntityRowDelegate delegate([&](int row) { return projects.cellIdentifier(row); }, *preferences_, nullptr, &cache);
+    ASSERT_TRUE(waitUntil([&] {
+        return rowContent(*entityTitled("Alamofire"), "ProjectTableCellView", *preferences_, cache)->showsBranch;
+    }));
+
+    const QRect rect(0, 0, 900, EntityRowDelegate::rowHeight);
+    const QRect button = EntityRowDelegate::appStoreButtonRect(rect);
+    const QColor text = projects.tableView()->palette().color(QPalette::Text);
+    auto draw = [&](const char* title) {
+        QImage image(rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(projects.tableView());
+        option.rect = rect;
+        option.state &= ~QStyle::State_Selected;
+        option.widget = nullptr;
+        delegate.paint(&painter, option, projects.arrayController().index(rowTitled(projects, title)));
+        return image;
+    };
+    // Pixels in a region that pass a test.
+    auto count = [](const QImage& image, const QRect& region, const std::function<bool(QColor)>& test) {
+        int n = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                n += test(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    const QRect lowerHalf(54, rect.height() / 2 + 2, button.left() - 60, rect.height() / 2 - 2);
+    const QRect buttonLowerPart(button.left(), rect.height() / 2 + 2, button.width(), button.bottom() - rect.height() / 2 - 2);
+    const QRect upperText(54, 4, 300, rect.height() / 2 - 4);
+    struct Case {
+        const char* title;
+        bool tag;
+        bool branch;
+        bool storeButton;
+    };
+    const Case cases[] = {
+        {"App", false, false, false},
+        {"CYLTabBarController", false, false, true},
+        {"Alamofire", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QImage row = draw(c.title);
+        const int red = count(row, lowerHalf, [](QColor p) { return p.red() > 200 && p.green() < 60 && p.blue() < 60; });
+        const int blue = count(row, lowerHalf, [](QColor p) { return p.blue() - p.red() > 12; });
+        const int drawnInButton = count(row, buttonLowerPart, [](QColor p) { return p != QColor(Qt::white); });
+        EXPECT_EQ(red > 10, c.tag) << red << " red pixels";
+        EXPECT_EQ(blue > 20, c.branch) << blue << " blue pixels";
+        EXPECT_EQ(drawnInButton > 10, c.storeButton) << drawnInButton << " pixels in the button";
+        EXPECT_GT(count(row, upperText, [&](QColor p) { return p == text; }), 0) << "the title";
     }
     cache.waitForReads();
 }

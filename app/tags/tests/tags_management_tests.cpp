@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
 
 namespace orvanta::tags {
 namespace {
@@ -134,6 +135,34 @@ TEST_F(TagsTab, BothHexFormsGiveTheSameFillAndARowWithoutColourGetsTheDefault) {
     row.setObjectValue(nullptr);
     EXPECT_EQ(row.tagObject(), nullptr);
     EXPECT_EQ(row.itemCountLabel()->text(), QStringLiteral("No Items"));
+}
+
+// What the rows draw in their colour boxes, in the shown tab: the tag's colour in either hex form,
+// the default fill for a tag without one, whichever row showed what before.
+TEST_F(TagsTab, TheColourBoxesAreDrawnInTheTagsColoursOrTheDefaultFill) {
+    perform([&](persistence::ManagedObjectContext& context) {
+        int order = 0;
+        for (const char* colour : {"#FF0000", "00FF00", ""}) {
+            Tag* tag = context.insert<Tag>();
+            tag->setName(std::string(*colour ? colour : "none"));
+            if (*colour)
+                tag->setColor(std::string(colour));
+            tag->setInsertionDate(persistence::Date(std::chrono::seconds(1000 + ++order)));
+        }
+        context.save();
+    });
+    rows_ = 3;
+    tab().resize(600, 300);
+    tab().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab()));
+    const QImage shot = tab().grab().toImage();
+    const QColor expected[] = {QColor(255, 0, 0), QColor(0, 255, 0), TagManagementTableCellView::defaultFill()};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        QFrame* box = tab().rowView(row)->colorBox();
+        const QPoint centre = box->mapTo(&tab(), box->rect().center());
+        EXPECT_EQ(shot.pixelColor(centre), expected[row]);
+    }
 }
 
 TEST_F(TagsTab, RemovingAllItemsAsksFirstAndATickedBoxStopsAskingEvenWhenCancelled) {
