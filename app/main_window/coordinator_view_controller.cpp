@@ -1,5 +1,6 @@
 // The main window's content: panes, indexing runs and the windows it owns.
 #include "app/main_window/coordinator_view_controller.h"
+#include "app/main_window/preferences_window.h"
 
 #include "app/about/about_window_controller.h"
 #include "app/lists/content_view_controller.h"
@@ -374,18 +375,15 @@ void CoordinatorViewController::showAbout() {
 
 void CoordinatorViewController::showPreferences() {
     if (preferencesWindowController_) {
-        preferencesWindowController_->show();
-        preferencesWindowController_->raise();
-        preferencesWindowController_->activateWindow();
+        preferencesWindowController_->showWindow();
         return;
     }
     // No window made: nothing shows and nothing is kept, so the next request tries again.
-    QWidget* window = makePreferencesWindow ? makePreferencesWindow(*this) : nullptr;
+    preferences::PreferencesWindowController* window =
+        makePreferencesWindow ? makePreferencesWindow(*this) : main_window::makePreferencesWindow(*this);
     if (!window)
         return;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window->showWindow();
     preferencesWindowController_ = window;
 }
 

@@ -8,6 +8,7 @@
 #include "app/details/project_details_container_view_controller.h"
 #include "app/lists/content_view_controller.h"
 #include "app/permissions/disk_permissions_panel.h"
+#include "app/preferences/preferences_window_controller.h"
 #include "app/sidebar/filters_view_controller.h"
 #include "app/statistics/statistics_view_controller.h"
 #include "index/controller/projects_controller.h"
@@ -32,9 +33,8 @@ class GlobalSearchWindowController;
 
 namespace orvanta::main_window {
 
-/// Posted on the default centre, without a sender, when the user granted a new projects folder in
-/// the preferences.
-inline constexpr std::string_view kIndexingRequestNotificationName = "indexingRequestNotificationName";
+/// Posted by the preferences when the user granted a new projects folder; the coordinator observes it.
+using preferences::kIndexingRequestNotificationName;
 
 /// The middle pane: an area for the lists or the permission screen, and under it one for the
 /// statistics line.
@@ -113,7 +113,10 @@ public:
     /// Made on first use, then kept.
     search::GlobalSearchWindowController& globalSearchWindowController();
     /// The preferences window once made; null before.
-    QWidget* preferencesWindowController() const { return preferencesWindowController_; }
+    preferences::PreferencesWindowController* preferencesWindowController() const {
+        return preferencesWindowController_;
+    }
+    notifications::Center& notificationCenter() const { return notificationCenter_; }
     SplitViewItem* filtersSplitItem() const { return filtersSplitItem_.get(); }
     SplitViewItem* detailsSplitItem() const { return detailsSplitItem_.get(); }
 
@@ -162,8 +165,9 @@ public:
     /// replace it to end runs when they choose).
     std::function<promise::Promise<ProjectsStorage::Response>()> indexingRun;
 
-    /// Makes the preferences window; the application sets it once the window exists in the build.
-    std::function<QWidget*(CoordinatorViewController&)> makePreferencesWindow;
+    /// Makes the preferences window: `main_window::makePreferencesWindow` unless replaced (tests
+    /// replace it to give the window a companion control of their own). Null: no window.
+    std::function<preferences::PreferencesWindowController*(CoordinatorViewController&)> makePreferencesWindow;
 
 signals:
     void isLoadingInProgressChanged(bool loading);
@@ -204,7 +208,7 @@ private:
     QPointer<lists::ContentViewController> contentViewController_;
     QPointer<permissions::DiskPermissionsViewController> diskPermissionsViewController_;
     QPointer<about::AboutWindowController> aboutWindowController_;
-    QPointer<QWidget> preferencesWindowController_;
+    QPointer<preferences::PreferencesWindowController> preferencesWindowController_;
     QPointer<ContentContainerViewController> contentContainerViewController_;
     std::unique_ptr<search::GlobalSearchWindowController> globalSearchWindowController_;
     std::unique_ptr<SplitViewItem> filtersSplitItem_;

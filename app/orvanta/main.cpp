@@ -11,7 +11,6 @@
 #include "app/lists/content_view_controller.h"
 #include "app/main_window/coordinator_view_controller.h"
 #include "app/main_window/main_window_controller.h"
-#include "app/main_window/preferences_window.h"
 #include "index/controller/projects_controller.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/main_queue.h"
@@ -120,7 +119,6 @@ int main(int argc, char** argv) {
     delegate.attach(application);
 
     auto* coordinator = new orvanta::main_window::CoordinatorViewController();
-    coordinator->makePreferencesWindow = orvanta::main_window::makePreferencesWindow;
     orvanta::main_window::MainWindowController window(coordinator);
     QObject::connect(&instance, &orvanta::SingleInstance::activationRequested, &window,
                      [&window] { orvanta::bringToFront(&window); });

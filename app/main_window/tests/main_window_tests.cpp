@@ -21,6 +21,8 @@
 #include "platform/workspace/testing/recording_services.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -180,6 +182,28 @@ TEST_F(MainWindow, AFolderGrantedElsewhereReplacesThePermissionScreen) {
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(statisticsKind(), State::Kind::results);
     EXPECT_EQ(coordinator_->statisticsViewController()->state().projects, 1);
+}
+
+// The same through the preferences window's folder tab, as the user does it there.
+TEST_F(MainWindow, AFolderGrantedInThePreferencesReplacesThePermissionScreen) {
+    openWindow(/*withFolder=*/false);
+    window_->showPreferences();
+    preferences::PreferencesWindowController* preferences = coordinator_->preferencesWindowController();
+    ASSERT_NE(preferences, nullptr);
+    window_->showPreferences();
+    EXPECT_EQ(coordinator_->preferencesWindowController(), preferences);
+    preferences->tabView()->setCurrentWidget(preferences->permissions());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences));
+
+    chooser_.answers.push_back(examplesCopy());
+    QTest::mouseClick(preferences->permissions()->changeLocationButton(), Qt::LeftButton);
+    ASSERT_EQ(chooser_.asked.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return coordinator_->contentViewController() != nullptr; }));
+    EXPECT_EQ(coordinator_->diskPermissionsViewController(), nullptr);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(statisticsKind(), State::Kind::results);
+    ASSERT_TRUE(waitUntil([&] { return listed(GlobalContentType::playgrounds) == 1; }));
+    preferences->close();
 }
 
 /// Runs that end when the test says: each call of the run makes a pending promise.
