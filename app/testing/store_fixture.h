@@ -3,8 +3,8 @@
 #pragma once
 
 #include "index/controller/projects_controller.h"
+#include "index/controller/testing/store_folder_fixture.h"
 #include "platform/dispatch/queue.h"
-#include "platform/fs/testing/folder_fixture.h"
 
 #include <QApplication>
 
@@ -37,33 +37,15 @@ inline void settle(std::chrono::milliseconds time = std::chrono::milliseconds(10
     waitUntil([] { return false; }, time);
 }
 
-class StoreFixture : public files::testing::FolderFixture {
+class StoreFixture : public StoreFolderFixture<ProjectsController> {
 protected:
-    void SetUp() override {
-        FolderFixture::SetUp();
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").string().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").string().c_str(), 1);
-        tree_ = root_ / "Dev";
-        tree_.mkpath();
-        storeFile_ = root_ / "store" / "Orvanta.sqlite";
-    }
-    void TearDown() override {
-        controller_.reset();
-        dispatch::runMainQueueUntilIdle();
-        FolderFixture::TearDown();
-    }
-
     /// The controller over the test's store (made on first use), with `tree_` as its root folder
     /// unless `withFolder` is false.
     ProjectsController& controller(bool withFolder = true) {
         if (!controller_) {
-            ProjectsStorageOptions options;
-            options.storeFile = storeFile_;
-            options.openingThreads = 1;
+            ProjectsStorageOptions options = storeOptions(1);
             controller_ = std::make_unique<ProjectsController>(
-                std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                                std::vector<std::string>{MetadataQuery::localComputerScope},
-                                                std::vector<std::string>{}),
+                localComputerQuery(),
                 std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
                 std::make_unique<FolderURLProvider>(withFolder ? std::optional<files::Path>(tree_)
                                                                : std::nullopt),
@@ -76,14 +58,8 @@ protected:
 
     /// Runs a background task on the store and waits until its save reached the view context.
     void perform(const std::function<void(persistence::ManagedObjectContext&)>& task) {
-        bool done = false;
-        controller().storage().persistentContainer().performBackgroundTask(
-            [&](persistence::ManagedObjectContext& context) {
-                task(context);
-                done = true;
-            });
-        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done; }));
-        dispatch::runMainQueueUntilIdle();
+        controller();
+        performOnStore(task);
     }
 
     /// A tag saved in the store, with its name, colour and insertion order.
@@ -97,9 +73,6 @@ protected:
         });
     }
 
-    files::Path tree_;
-    files::Path storeFile_;
-    std::unique_ptr<ProjectsController> controller_;
 };
 
 } // namespace orvanta::testing

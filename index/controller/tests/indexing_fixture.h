@@ -4,7 +4,7 @@
 #pragma once
 
 #include "index/controller/projects_controller.h"
-#include "platform/fs/testing/folder_fixture.h"
+#include "index/controller/testing/store_folder_fixture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -52,36 +52,15 @@ struct RunOutcome {
     std::string error;
 };
 
-class IndexingFixture : public files::testing::FolderFixture {
+class IndexingFixture : public StoreFolderFixture<TestController> {
 protected:
-    void SetUp() override {
-        FolderFixture::SetUp();
-        // Defaults, the group container and the logs of this test stay in its folder.
-        ::setenv("XDG_CONFIG_HOME", (root_ / "config").string().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root_ / "data").string().c_str(), 1);
-        tree_ = root_ / "Dev";
-        tree_.mkpath();
-        storeFile_ = root_ / "store" / "Orvanta.sqlite";
-    }
-    void TearDown() override {
-        controller_.reset();
-        dispatch::runMainQueueUntilIdle();
-        FolderFixture::TearDown();
-    }
-
     /// A controller over the tree with the store of this test and `threads` opening threads.
     TestController& controller(std::size_t threads = 0,
                                std::unique_ptr<ProjectsAppStoreController> appStore = {}) {
-        controller_.reset();
-        dispatch::runMainQueueUntilIdle();
-        ProjectsStorageOptions options;
-        options.storeFile = storeFile_;
-        options.openingThreads = threads;
+        dropController();
         controller_ = std::make_unique<TestController>(
-            std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                            std::vector<std::string>{MetadataQuery::localComputerScope},
-                                            std::vector<std::string>{}),
-            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+            localComputerQuery(),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storeOptions(threads)),
             std::make_unique<FolderURLProvider>(tree_), std::move(appStore), root_ / "demo.plist");
         return *controller_;
     }
@@ -118,20 +97,31 @@ protected:
     }
 
     /// Runs a background task and waits for it.
-    void perform(const std::function<void(persistence::ManagedObjectContext&)>& task) {
-        bool done = false;
-        controller_->storage().persistentContainer().performBackgroundTask(
-            [&](persistence::ManagedObjectContext& context) {
-                task(context);
-                done = true;
-            });
-        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done; }));
-        dispatch::runMainQueueUntilIdle();
+    void perform(const std::function<void(persistence::ManagedObjectContext&)>& task) { performOnStore(task); }
+};
+
+/// Runs over items copied from the corpus: skipped where the corpus is absent.
+class CorpusIndexingFixture : public IndexingFixture {
+protected:
+    void SetUp() override {
+        IndexingFixture::SetUp();
+        if (corpus("bundles").empty())
+            GTEST_SKIP() << "corpus not present";
     }
 
-    Path tree_;
-    Path storeFile_;
-    std::unique_ptr<TestController> controller_;
+    /// The items every corpus tree starts from: Alamofire's project bundle with the workspace and
+    /// the package beside it, the Realm and Vienna project bundles, and the collections package.
+    void copyCommonTree() {
+        const Path bundles = corpus("bundles");
+        copy(bundles / "Alamofire__Alamofire/Alamofire.xcodeproj", tree_ / "Alamofire/Alamofire.xcodeproj");
+        copy(corpus("workspaces") / "Alamofire__Alamofire__Alamofire.xcworkspace__contents.xcworkspacedata",
+             tree_ / "Alamofire/Alamofire.xcworkspace/contents.xcworkspacedata");
+        copy(corpus("package-swift") / "Alamofire__Alamofire__Package.swift", tree_ / "Alamofire/Package.swift");
+        copy(bundles / "realm__realm-swift/Realm.xcodeproj", tree_ / "Realm/Realm.xcodeproj");
+        copy(bundles / "ViennaRSS__vienna-rss/Vienna.xcodeproj", tree_ / "Vienna/Vienna.xcodeproj");
+        copy(corpus("package-swift") / "apple__swift-collections__Package.swift",
+             tree_ / "Collections/Package.swift");
+    }
 };
 
 /// Everything a store holds of the indexed items, one line per fact, items by path: what two runs

@@ -16,29 +16,17 @@ using testing::copy;
 using testing::corpus;
 using testing::names;
 
-class Indexing : public testing::IndexingFixture {
+class Indexing : public testing::CorpusIndexingFixture {
 protected:
-    void SetUp() override {
-        IndexingFixture::SetUp();
-        if (corpus("bundles").empty())
-            GTEST_SKIP() << "corpus not present";
-    }
-
     /// The tree: project bundles, project files in bundles of their own, workspaces next to the
     /// projects they name, a playground, two packages, and one bundle that does not read.
     void buildTree() {
+        copyCommonTree();
         const Path bundles = corpus("bundles");
         const Path projectFiles = corpus("pbxproj");
         const Path workspaces = corpus("workspaces");
-        copy(bundles / "Alamofire__Alamofire/Alamofire.xcodeproj", tree_ / "Alamofire/Alamofire.xcodeproj");
         copy(projectFiles / "Alamofire__Alamofire__Example__iOS_Example.xcodeproj__project.pbxproj",
              tree_ / "Alamofire/Example/iOS Example.xcodeproj/project.pbxproj");
-        copy(workspaces / "Alamofire__Alamofire__Alamofire.xcworkspace__contents.xcworkspacedata",
-             tree_ / "Alamofire/Alamofire.xcworkspace/contents.xcworkspacedata");
-        copy(corpus("package-swift") / "Alamofire__Alamofire__Package.swift",
-             tree_ / "Alamofire/Package.swift");
-        copy(bundles / "realm__realm-swift/Realm.xcodeproj", tree_ / "Realm/Realm.xcodeproj");
-        copy(bundles / "ViennaRSS__vienna-rss/Vienna.xcodeproj", tree_ / "Vienna/Vienna.xcodeproj");
         copy(bundles / "coteditor__CotEditor/CotEditor.xcodeproj", tree_ / "CotEditor/CotEditor.xcodeproj");
         copy(projectFiles /
                  "CocoaLumberjack__CocoaLumberjack__Benchmarking__Benchmarking.xcodeproj__project.pbxproj",
@@ -51,8 +39,6 @@ protected:
              tree_ / "Lumberjack/Demos/Demos.xcworkspace/contents.xcworkspacedata");
         copy(corpus("playgrounds") / "SnapKit__SnapKit__SnapKitPlayground.playground",
              tree_ / "Playgrounds/SnapKitPlayground.playground");
-        copy(corpus("package-swift") / "apple__swift-collections__Package.swift",
-             tree_ / "Collections/Package.swift");
     }
 };
 

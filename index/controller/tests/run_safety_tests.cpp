@@ -21,27 +21,10 @@ using files::Path;
 using testing::copy;
 using testing::corpus;
 
-class RunSafety : public testing::IndexingFixture {
+class RunSafety : public testing::CorpusIndexingFixture {
 protected:
-    void SetUp() override {
-        IndexingFixture::SetUp();
-        if (corpus("bundles").empty())
-            GTEST_SKIP() << "corpus not present";
-    }
-
     /// Three project bundles, a workspace and two packages from the corpus.
-    void buildTree() {
-        const Path bundles = corpus("bundles");
-        copy(bundles / "Alamofire__Alamofire/Alamofire.xcodeproj", tree_ / "Alamofire/Alamofire.xcodeproj");
-        copy(corpus("workspaces") / "Alamofire__Alamofire__Alamofire.xcworkspace__contents.xcworkspacedata",
-             tree_ / "Alamofire/Alamofire.xcworkspace/contents.xcworkspacedata");
-        copy(corpus("package-swift") / "Alamofire__Alamofire__Package.swift",
-             tree_ / "Alamofire/Package.swift");
-        copy(bundles / "realm__realm-swift/Realm.xcodeproj", tree_ / "Realm/Realm.xcodeproj");
-        copy(bundles / "ViennaRSS__vienna-rss/Vienna.xcodeproj", tree_ / "Vienna/Vienna.xcodeproj");
-        copy(corpus("package-swift") / "apple__swift-collections__Package.swift",
-             tree_ / "Collections/Package.swift");
-    }
+    void buildTree() { copyCommonTree(); }
 
     /// Indexes the tree, then marks every item as a favourite and gives two a comment and a tag; the
     /// store's listing after that.
