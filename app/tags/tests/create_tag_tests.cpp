@@ -174,6 +174,7 @@ TEST_F(CreateTagSheet, AFailedCreationShowsTheStoresMessageAndKeepsTheSheetOpen)
     // The user may try again after the failure.
     EXPECT_TRUE(sheet.createButton()->isEnabled());
     const QString first = sheet.messageLabel()->text();
+    EXPECT_EQ(first, QStringLiteral("The store is not loaded."));
     create(sheet, QStringLiteral("Lost again"));
     EXPECT_EQ(sheet.messageLabel()->text(), first);
 }
