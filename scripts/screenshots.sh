@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Orvanta, indexes the examples folder into a temporary store and saves a picture of each
 # screen under build/screenshots/, drawn on a real (virtual) X server.
-#   bash scripts/screenshots.sh [--screen NAME]...   (all screens without --screen; --list names them)
+#   bash scripts/screenshots.sh [--screen NAME]... [--app]   (all screens and the application without
+#   arguments; --list names the screens; --app: the running application, saved as orvanta-app.png)
 # A new window adds its screens as a source file in app/screenshots/; nothing here changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,6 +19,17 @@ install_missing() {
   fi
 }
 
+# --app asks for the picture of the application itself; without any argument it is taken too.
+want_app=0
+only_app=0
+screen_args=()
+for a in "$@"; do
+  if [ "$a" = --app ]; then want_app=1; else screen_args+=("$a"); fi
+done
+[ $# -eq 0 ] && want_app=1
+[ $want_app -eq 1 ] && [ $# -gt 0 ] && [ ${#screen_args[@]} -eq 0 ] && only_app=1
+set -- ${screen_args[@]+"${screen_args[@]}"}
+
 bash scripts/setup.sh
 # The X server, Qt's X11 platform and a font the pictures can rely on.
 install_missing xvfb qt6-qpa-plugins libxcb-cursor0 fonts-dejavu-core
@@ -25,7 +37,7 @@ install_missing xvfb qt6-qpa-plugins libxcb-cursor0 fonts-dejavu-core
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build build -j"${JOBS:-3}" --target orvanta-index orvanta-screenshots
+cmake --build build -j"${JOBS:-3}" --target orvanta-index orvanta-screenshots orvanta
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -56,12 +68,15 @@ for _ in $(seq 1 100); do
 done
 
 mkdir -p build/screenshots
+if [ $only_app -eq 0 ]; then
 DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
   ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$store" "$@"
+fi
 
 # The item lists, over a richer folder: the examples, two real projects from the corpus, both as
 # git checkouts (one on a branch, one detached), and an iOS application for the iOS filter.
 lists_wanted() {
+  [ $only_app -eq 1 ] && return 1
   [ $# -eq 0 ] && return 0
   for a in "$@"; do [ "$a" = lists ] && return 0; done
   return 1
@@ -83,4 +98,25 @@ if lists_wanted "$@"; then
   [ -n "$lists_store" ] || { echo "screenshots: the lists' indexing run left no store" >&2; exit 1; }
   DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$lists_data" \
     ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$lists_store" --screen lists
+fi
+
+# The application itself, as a user starts it: orvanta in a profile of its own, granted a folder of
+# real projects (the examples, and two projects of the corpus when it is there) as the permission
+# screen grants one; the window is saved once its first indexing run has ended.
+if [ $want_app -eq 1 ]; then
+  corpus="${ORVANTA_CORPUS_DIR:-/work/shared/corpus}"
+  app_folder="$work/app-fixture/Developer"
+  mkdir -p "$app_folder"
+  cp -R examples/. "$app_folder/"
+  for bundle in Alamofire__Alamofire realm__realm-swift; do
+    [ -d "$corpus/bundles/$bundle" ] && cp -R "$corpus/bundles/$bundle" "$app_folder/${bundle#*__}"
+  done
+  if [ -d "$app_folder/Alamofire" ]; then
+    mkdir -p "$app_folder/Alamofire/.git"
+    echo "ref: refs/heads/main" >"$app_folder/Alamofire/.git/HEAD"
+  fi
+  app_profile="$work/app-profile"
+  DISPLAY=":$display" QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= \
+    XDG_CONFIG_HOME="$app_profile/config" XDG_DATA_HOME="$app_profile/data" XDG_CACHE_HOME="$app_profile/cache" \
+    ./build/app/orvanta/orvanta --grant-folder "$app_folder" --screenshot build/screenshots/orvanta-app.png
 fi

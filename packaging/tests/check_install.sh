@@ -44,6 +44,14 @@ if has orvanta-index; then
   [ "$status" -ne 0 ] || fail "orvanta-index without a folder succeeded"
 fi
 
+# orvanta runs from the installation (a wrong argument is told before any window is made).
+if has orvanta; then
+  status=0
+  env -u LD_LIBRARY_PATH "$prefix/$bindir/orvanta" --no-such-option > "$scratch/out" 2>&1 || status=$?
+  grep -q "^usage: orvanta " "$scratch/out" || fail "orvanta did not run: $(cat "$scratch/out")"
+  [ "$status" -eq 2 ] || fail "orvanta with a wrong argument ended with $status"
+fi
+
 # Demo mode's examples: "Example Projects/<E>/<E>.xcodeproj".
 expect_file "$resourcesdir/Example Projects/Example/Example.xcodeproj/project.pbxproj"
 
