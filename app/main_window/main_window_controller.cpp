@@ -7,6 +7,7 @@
 #include "app/ui/views.h"
 #include "index/preferences.h"
 #include "index/support/web_address.h"
+#include "platform/log/log.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <cstdio>
+#include <string>
 
 namespace orvanta::main_window {
 
@@ -179,10 +180,13 @@ void MainWindowController::buildMenus() {
     add(view, QStringLiteral("Refresh Lists"), {}, [this] { notifyPreferencesUpdate(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    add(help, QStringLiteral("Release Notes"), {}, [this] { showReleaseNotes(); });
-    add(help, QStringLiteral("Folder Access"), {}, [this] { showFullDiskAccess(); });
+    if (FeatureFlags::showReleaseNotes)
+        add(help, QStringLiteral("Release Notes"), {}, [this] { showReleaseNotes(); });
+    if (FeatureFlags::showFullDiskAccess)
+        add(help, QStringLiteral("Folder Access"), {}, [this] { showFullDiskAccess(); });
+    if (FeatureFlags::showReview)
+        add(help, QStringLiteral("Write a Review"), {}, [this] { submitReview(); });
     add(help, QStringLiteral("Support"), {}, [this] { supportButtonClicked(); });
-    // The review page is not offered (its flag is off), as in the original menu.
 }
 
 void MainWindowController::windowDidLoad() {
@@ -238,7 +242,7 @@ void MainWindowController::contentTypeChanged(int index) {
     CoordinatorViewController* c = coordinator();
     const std::optional<lists::GlobalContentType> type = lists::globalContentType(index);
     if (!type || !c) {
-        std::fprintf(stderr, "Unknown content type %d\n", index);
+        systemlog::write("Unknown content type " + std::to_string(index));
         return;
     }
     c->setContentType(*type);

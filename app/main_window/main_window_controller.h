@@ -47,6 +47,13 @@ private:
     int selectedSegment_ = -1;
 };
 
+/// Which of the optional menu items the menus offer.
+struct FeatureFlags {
+    static constexpr bool showReview = false;
+    static constexpr bool showReleaseNotes = true;
+    static constexpr bool showFullDiskAccess = true;
+};
+
 class MainWindowController : public QMainWindow {
     Q_OBJECT
 public:

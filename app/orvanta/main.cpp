@@ -94,14 +94,14 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanta"));
-    QApplication::setDesktopFileName(QStringLiteral("com.dunmorrow.Orvanta"));
-    widgets::runMainQueueInEventLoop(&application);
     if (options->grantFolder && !QFileInfo(*options->grantFolder).isDir()) {
         std::fprintf(stderr, "orvanta: %s is not a folder\n", options->grantFolder->toLocal8Bit().constData());
         return 2;
     }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    QApplication::setDesktopFileName(QStringLiteral("com.dunmorrow.Orvanta"));
+    widgets::runMainQueueInEventLoop(&application);
 
     orvanta::SingleInstance instance;
     // A picture is taken by a process of its own, whatever else runs.

@@ -16,6 +16,7 @@
 #include "app/testing/dialog_answers.h"
 #include "app/testing/store_fixture.h"
 #include "app/ui/views.h"
+#include "platform/log/log.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/testing/scripted_folder_chooser.h"
 #include "platform/workspace/testing/recording_services.h"
@@ -297,18 +298,25 @@ TEST_F(MainWindow, TheToolbarAndMenuActionsReachTheLists) {
     lists::ContentViewController* content = coordinator_->contentViewController();
     MainWindowController& window = *window_;
 
-    // Segments 0-4 pick the list; other indexes change nothing.
+    // Segments 0-4 pick the list; other indexes change nothing and are logged.
     struct Pick {
         int index;
         GlobalContentType shown;
+        const char* logged;
     };
-    for (const Pick pick : {Pick{4, GlobalContentType::all}, Pick{5, GlobalContentType::all},
-                            Pick{-1, GlobalContentType::all}, Pick{1, GlobalContentType::workspaces}}) {
+    std::vector<std::string> log;
+    const systemlog::Sink before = systemlog::setSink([&](std::string_view line) { log.emplace_back(line); });
+    for (const Pick pick : {Pick{4, GlobalContentType::all, nullptr}, Pick{5, GlobalContentType::all, "Unknown content type 5"},
+                            Pick{-1, GlobalContentType::all, "Unknown content type -1"},
+                            Pick{1, GlobalContentType::workspaces, nullptr}}) {
         SCOPED_TRACE(pick.index);
+        log.clear();
         window.contentTypeChanged(pick.index);
         EXPECT_EQ(content->content(), pick.shown);
         EXPECT_EQ(coordinator_->contentType(), pick.shown);
+        EXPECT_EQ(log, pick.logged ? std::vector<std::string>{pick.logged} : std::vector<std::string>{});
     }
+    systemlog::setSink(before);
     window.contentTypeSegmentedControl()->click(2);
     EXPECT_EQ(content->content(), GlobalContentType::playgrounds);
     window.switchToSwiftPackages();
