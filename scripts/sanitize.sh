@@ -60,7 +60,8 @@ export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp"
 # Suites that were not built appear as "<target>_NOT_BUILT" and are left out; so is the install
-# test when only the core suites were built, as it installs every program.
+# test and the orvanta program's check when only the core suites were built, as they need every
+# program.
 exclude='_NOT_BUILT$'
-[ "$core" = 1 ] && exclude="$exclude|^install_layout\$"
+[ "$core" = 1 ] && exclude="$exclude|^install_layout\$|^orvanta_program\$"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 -E "$exclude"
