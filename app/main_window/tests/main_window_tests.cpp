@@ -488,6 +488,22 @@ TEST_F(MainWindow, TheUsageDataQuestionIsAskedOnceFromTheSecondLaunch) {
     }
 }
 
+TEST_F(MainWindow, TheUsageDataQuestionComesOneAndAHalfSecondsAfterTheWindowShows) {
+    preferences_->setLaunchCount(1);
+    preferences_->setDataUsageReportingEnabled(false);
+    preferences_->setDataUsageReportingAsked(false);
+    orvanta::testing::AlertSeen seen;
+    orvanta::testing::answerAlert(&seen, QStringLiteral("Don't Send"), false);
+    const auto shown = std::chrono::steady_clock::now();
+    openWindow(false);
+    ASSERT_TRUE(waitUntil([&] { return !seen.text.isEmpty(); }, std::chrono::seconds(10)));
+    EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(1500));
+    EXPECT_EQ(seen.text, QStringLiteral("Send App Usage"));
+    EXPECT_TRUE(preferences_->dataUsageReportingAsked());
+    EXPECT_FALSE(preferences_->dataUsageReportingEnabled());
+    EXPECT_EQ(preferences_->launchCount(), 2);
+}
+
 // The companion's start a second after launch reads the defaults the window registered; at quit a
 // companion not wanted at login is stopped.
 class CompanionAroundTheWindow : public MainWindow {
@@ -524,6 +540,8 @@ TEST_F(CompanionAroundTheWindow, StartsWithTheRegisteredDefaultsAndStopsAtQuitWh
         else
             defaults.removeObject(keys::launchTraybellWithMainApp);
         defaults.set(keys::launchTraybellAtLogin, c.atLogin);
+        // The usage-data question stays away while the test waits for the companion's start.
+        preferences_->setDataUsageReportingAsked(true);
 
         orvanta::testing::RecordingCompanionPlatform platform;
         platform.running = {41};
