@@ -13,6 +13,8 @@
 #include "app/sidebar/filters_view_controller.h"
 #include "app/statistics/statistics_view_controller.h"
 #include "app/about/about_window_controller.h"
+#include "app/search/global_search_window_controller.h"
+#include "app/tags/create_tag_view_controller.h"
 #include "app/testing/dialog_answers.h"
 #include "app/testing/store_fixture.h"
 #include "app/ui/views.h"
@@ -22,6 +24,7 @@
 #include "platform/workspace/testing/recording_services.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QLabel>
@@ -335,6 +338,29 @@ TEST_F(MainWindow, TheToolbarAndMenuActionsReachTheLists) {
                                      [&](const notifications::Notification& n) { posted += n.object == nullptr; }));
     window.notifyPreferencesUpdate();
     EXPECT_EQ(posted, 1);
+
+    // Quick search: one window, shown with its field focused, kept for the next time.
+    QTest::mouseClick(window.quickSearchPushButton(), Qt::LeftButton);
+    search::GlobalSearchWindowController* quickSearch = &coordinator_->globalSearchWindowController();
+    EXPECT_TRUE(quickSearch->isVisible());
+    quickSearch->close();
+    window.globalSearchButtonClicked();
+    EXPECT_EQ(&coordinator_->globalSearchWindowController(), quickSearch);
+    EXPECT_TRUE(quickSearch->isVisible());
+    quickSearch->close();
+
+    // With a folder, the new-tag sheet comes over the window.
+    window.createPersonalTag();
+    tags::CreateTagViewController* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QDialog* dialog : window.findChildren<QDialog*>())
+            if (auto* found = dynamic_cast<tags::CreateTagViewController*>(dialog); found && found->isVisible())
+                sheet = found;
+        return sheet != nullptr;
+    }));
+    EXPECT_EQ(sheet->parentWidget(), &window);
+    EXPECT_TRUE(sheet->isModal());
+    sheet->close();
 
     EXPECT_EQ(window.quickSearchPushButton()->toolTip(), QStringLiteral("Open Quickly"));
     EXPECT_EQ(window.reloadContentButton()->toolTip(), QStringLiteral("Reindex Content"));
