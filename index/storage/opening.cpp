@@ -180,6 +180,15 @@ std::shared_ptr<OpeningCache> ProjectsStorage::makeOpeningCache() {
 std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const files::Path& path) {
     try {
         return SwiftPackageDecoder::decode(path);
+    } catch (const files::FileRefused&) {
+        return std::nullopt; // not a manifest the package can be read from: recorded without one
+    } catch (const std::system_error& error) {
+        // Gone by now, the package is recorded without its manifest. Any other failure to read
+        // (no descriptor left, no permission, an I/O error) says nothing of the manifest: the item
+        // fails this run, and its stored dependencies and targets stay.
+        if (error.code() == std::errc::no_such_file_or_directory)
+            return std::nullopt;
+        throw;
     } catch (...) {
         return std::nullopt;
     }

@@ -417,13 +417,9 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern) {
     return out;
 }
 
-std::vector<Path> entriesMatching(const Path& directory, std::string_view namePattern) {
-    std::vector<std::string> names;
-    try {
-        names = entryNames(directory);
-    } catch (const std::system_error&) {
-        return {};
-    }
+namespace {
+
+std::vector<Path> matching(const Path& directory, std::vector<std::string> names, std::string_view namePattern) {
     const std::string pattern(namePattern);
     std::erase_if(names, [&](const std::string& name) {
         return ::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0;
@@ -434,6 +430,26 @@ std::vector<Path> entriesMatching(const Path& directory, std::string_view namePa
     for (const std::string& name : names)
         out.push_back(directory / name);
     return out;
+}
+
+} // namespace
+
+std::vector<Path> entriesMatching(const Path& directory, std::string_view namePattern) {
+    try {
+        return matching(directory, entryNames(directory), namePattern);
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
+std::vector<Path> entriesMatchingOrThrow(const Path& directory, std::string_view namePattern) {
+    try {
+        return matching(directory, entryNames(directory), namePattern);
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory)
+            return {};
+        throw;
+    }
 }
 
 int openFolderKeepingAccessTime(int parent, const char* path, int extraFlags) {

@@ -127,6 +127,11 @@ std::vector<Path> glob(const Path& directory, std::string_view pattern);
 /// list.
 std::vector<Path> entriesMatching(const Path& directory, std::string_view namePattern);
 
+/// The same, except that a folder which is there but cannot be listed (no permission, no descriptor
+/// left) fails with the listing's error: only a missing folder or a plain file gives an empty list.
+/// For readers to whom "no match" means something, so that a passing failure is not taken for it.
+std::vector<Path> entriesMatchingOrThrow(const Path& directory, std::string_view namePattern);
+
 /// The names of a folder's entries ("." and ".." left out), in the order the file system gives them.
 /// Listing leaves the folder's last-access time as it was wherever the kernel allows it (one's own
 /// folders, or with the privilege to), since that time stands for the folder's last use. Throws

@@ -181,7 +181,9 @@ XCWorkspace::XCWorkspace(XCWorkspaceData data_) : data(std::move(data_)) {}
 XCWorkspace::XCWorkspace(const Path& path) : XCWorkspace() {
     if (!path.exists())
         throw XCWorkspaceError::notFound(path);
-    const std::vector<Path> found = files::entriesMatching(path, "*.xcworkspacedata");
+    // A workspace without a data file stands for its own folder alone; a folder that cannot be
+    // listed right now must not be read as one, or a re-index would store it without its projects.
+    const std::vector<Path> found = files::entriesMatchingOrThrow(path, "*.xcworkspacedata");
     if (!found.empty())
         data = XCWorkspaceData(found.front());
 }

@@ -155,8 +155,11 @@ TEST_F(RunSafety, RunningOutOfDescriptorsKeepsEveryRecord) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // The store's connections are open by now; two descriptors more than those are left, so
-            // the walk cannot hold a folder open while it opens the ones inside.
+            // The store's connections are open by now; the limit leaves two descriptors more than
+            // those, so the walk cannot hold a folder open while it opens the ones inside. Another
+            // thread may still hold a descriptor while they are counted and free it later, which
+            // leaves the run one more than meant: the limit then goes down one at a time until a
+            // run runs short. Every run, short or not, must keep every record.
             std::size_t open = 0;
             if (DIR* fds = ::opendir("/proc/self/fd")) {
                 while (const dirent* entry = ::readdir(fds))
@@ -165,17 +168,22 @@ TEST_F(RunSafety, RunningOutOfDescriptorsKeepsEveryRecord) {
                 ::closedir(fds);
             }
             --open; // the listing's own
-            rlimit limit;
-            limit.rlim_cur = limit.rlim_max = open + 2;
-            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-                std::_Exit(2);
-            const testing::RunOutcome outcome = run();
-            const bool kept = testing::listing(view(), tree_) == before;
-            const bool named = !outcome.response || !outcome.response->unreadable.empty() ||
-                               !outcome.response->unopened.empty();
-            if (!kept || !named)
-                std::cerr << (outcome.response ? "saved" : outcome.error) << "\n"
-                          << testing::listing(view(), tree_);
+            bool kept = true;
+            bool named = false;
+            for (int spare = 2; spare >= 0 && kept && !named; --spare) {
+                rlimit limit;
+                limit.rlim_cur = limit.rlim_max = open + static_cast<std::size_t>(spare);
+                if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                    std::_Exit(2);
+                const testing::RunOutcome outcome = run();
+                kept = testing::listing(view(), tree_) == before;
+                named = !outcome.response || !outcome.response->unreadable.empty() ||
+                        !outcome.response->unopened.empty();
+                if (!kept)
+                    std::cerr << "records changed with " << spare << " descriptors to spare ("
+                              << (outcome.response ? "saved" : outcome.error) << "):\n"
+                              << testing::listing(view(), tree_);
+            }
             std::_Exit(kept && named ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

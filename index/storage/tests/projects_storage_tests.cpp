@@ -6,6 +6,7 @@
 #include "platform/fs/path.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
+#include "platform/fs/testing/folder_fixture.h"
 #include "platform/fs/testing/test_folder.h"
 
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -474,3 +477,33 @@ TEST_F(Storage, CommentsAndNewTagsAreSavedAndANewTagComesBackAsAnIdentifier) {
 }
 
 } // namespace
+
+// A manifest that is not there, or is no manifest, gives a package without one, as the import
+// records it; a manifest that is there but cannot be read right now fails the item instead, so the
+// package's stored dependencies and targets are not replaced by none.
+TEST(ManifestReading, OnlyAMissingFileOrNoManifestGivesNoneAndOtherReadFailuresThrow) {
+    const files::Path folder(files::testing::freshTestFolder("orvanta-manifest").string());
+    const auto manifest = [&](const char* name, std::string_view text) {
+        const files::Path path = folder / name;
+        path.write(text);
+        return path;
+    };
+    const files::Path good = manifest("Good.swift", "let package = Package(name: \"Tool\", targets: [])\n");
+    EXPECT_TRUE(ProjectsStorage::readManifest(good).has_value());
+    EXPECT_FALSE(ProjectsStorage::readManifest(folder / "Missing.swift").has_value());
+    EXPECT_FALSE(ProjectsStorage::readManifest(manifest("Other.swift", "let x = 1\n")).has_value());
+    ASSERT_EQ(::mkfifo((folder / "Pipe.swift").string().c_str(), 0644), 0);
+    EXPECT_FALSE(ProjectsStorage::readManifest(folder / "Pipe.swift").has_value());
+
+    const files::Path locked = manifest("Locked.swift", "let package = Package(name: \"Locked\")\n");
+    ASSERT_EQ(::chmod(locked.string().c_str(), 0), 0);
+    files::testing::asUnprivileged([&] {
+        try {
+            const auto read = ProjectsStorage::readManifest(locked);
+            ADD_FAILURE() << "read as " << (read ? "a manifest" : "none");
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::permission_denied);
+        }
+    });
+    std::filesystem::remove_all(folder.native());
+}

@@ -243,10 +243,14 @@ TEST_F(TempDir, EntriesMatchingListsNamesWithoutReadingTheFolderAsAPattern) {
             texts(files::entriesMatching(folder, "*.xcscheme")),
             (std::vector<std::string>{(folder / "a.xcscheme").string(), (folder / "b.xcscheme").string(),
                                       (folder / "d.xcscheme").string()}));
+        EXPECT_EQ(texts(files::entriesMatchingOrThrow(folder, "a.*")),
+                  (std::vector<std::string>{(folder / "a.xcscheme").string()}));
     }
     EXPECT_TRUE(files::entriesMatching(root_ / "missing", "*").empty());
+    EXPECT_TRUE(files::entriesMatchingOrThrow(root_ / "missing", "*").empty());
     (root_ / "plain").write(std::string_view(""));
     EXPECT_TRUE(files::entriesMatching(root_ / "plain", "*").empty());
+    EXPECT_TRUE(files::entriesMatchingOrThrow(root_ / "plain", "*").empty());
 }
 
 // A folder's last-access time stands for its last use; listing it must not move it. On a relatime

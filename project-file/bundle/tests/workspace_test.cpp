@@ -3,8 +3,10 @@
 #include "project-file/bundle/tests/temp_folder.h"
 #include "project-file/bundle/workspace.h"
 #include "project-file/core/errors.h"
+#include "platform/fs/testing/folder_fixture.h"
 
 #include <map>
+#include <system_error>
 #include <sys/stat.h>
 
 using namespace loomfile;
@@ -150,6 +152,25 @@ TEST_F(WorkspaceTest, DeeplyNestedGroupsFailInsteadOfExhaustingTheStack) {
     for (std::size_t i = 0; i < kMaxWorkspaceGroupDepth; ++i)
         allowed += "</Group>";
     EXPECT_EQ(readData(allowed + "</Workspace>").children.size(), 1u);
+}
+
+// A folder that is there but cannot be listed is a failure, not a workspace without data: read as
+// the default one, a re-index would store the workspace without its projects.
+TEST_F(WorkspaceTest, AFolderThatCannotBeListedFailsInsteadOfReadingAsTheDefault) {
+    const Path folder = root / "Locked.xcworkspace";
+    folder.mkpath();
+    (folder / "contents.xcworkspacedata")
+        .write(std::string_view("<?xml version=\"1.0\"?>\n<Workspace><FileRef location=\"group:A.xcodeproj\"/></Workspace>"));
+    ASSERT_EQ(::chmod(folder.string().c_str(), 0311), 0);
+    files::testing::asUnprivileged([&] {
+        try {
+            XCWorkspace workspace(folder);
+            ADD_FAILURE() << "read as " << workspace.data.children.size() << " member(s)";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::errc::permission_denied);
+        }
+    });
+    ::chmod(folder.string().c_str(), 0755);
 }
 
 TEST_F(WorkspaceTest, FolderWithoutDataIsTheDefaultWorkspace) {
