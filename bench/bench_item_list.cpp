@@ -3,7 +3,7 @@
 // included. It must stay within a frame (16 ms).
 #include "app/lists/entity_list.h"
 #include "app/search/global_search_window_controller.h"
-#include "index/controller/projects_controller.h"
+#include "item_store.h"
 #include "index/preferences.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/workspace/testing/recording_services.h"
@@ -12,18 +12,15 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 namespace {
 
 using namespace orvanta;
-namespace fs = std::filesystem;
 
 constexpr int kItems = 10000;
 
 struct Fixture {
-    fs::path dir = fs::temp_directory_path() / ("bench-item-list-" + std::to_string(::getpid()));
+    bench::ItemStoreFolder folder{"bench-item-list"};
     std::unique_ptr<ProjectsController> controller;
     std::unique_ptr<PreferencesImpl> preferences;
     std::unique_ptr<lists::XcodeEntityViewController> list;
@@ -31,33 +28,16 @@ struct Fixture {
     std::unique_ptr<search::GlobalSearchWindowController> quickSearch;
 
     Fixture() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-        ProjectsStorageOptions options;
-        options.storeFile = files::Path((dir / "Orvanta.sqlite").string());
-        controller = std::make_unique<ProjectsController>(
-            std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                            std::vector<std::string>{MetadataQuery::localComputerScope},
-                                            std::vector<std::string>{}),
-            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-            std::make_unique<FolderURLProvider>(std::nullopt), nullptr);
+        controller = folder.openStore(std::nullopt);
         preferences = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
         preferences->registerDefaults();
 
         persistence::ManagedObjectContext& context = controller->storage().persistentContainer().viewContext();
-        const persistence::Date now = std::chrono::system_clock::now();
-        static const char* const words[] = {"Weather", "Notes", "Camera", "Atlas", "Budget", "Chess", "Drift", "Echo"};
-        for (int i = 0; i < kItems; ++i) {
-            Project* p = context.insert<Project>();
-            const std::string name = std::string(words[i % 8]) + "App" + std::to_string(i);
-            p->setTitle(name);
-            p->setPath("/home/dev/Developer/Group" + std::to_string(i % 40) + "/" + name + "/" + name + ".xcodeproj");
+        const std::vector<Project*> projects = bench::insertProjects(context, kItems);
+        for (std::size_t i = 0; i < projects.size(); ++i) {
             if (i % 10 == 0)
-                p->setComment(std::string("Prototype for the spring release, see the design notes"));
-            p->setLastUsedDate(now - std::chrono::seconds(i * 7 % 100000));
-            p->setIsIgnored(i % 50 == 0);
+                projects[i]->setComment(std::string("Prototype for the spring release, see the design notes"));
+            projects[i]->setIsIgnored(i % 50 == 0);
         }
         context.save();
         list = std::make_unique<lists::XcodeEntityViewController>(
@@ -71,7 +51,6 @@ struct Fixture {
         quickSearch.reset();
         list.reset();
         controller.reset();
-        fs::remove_all(dir);
     }
 };
 

@@ -3,7 +3,7 @@
 #include "app/lists/content_view_controller.h"
 #include "app/main_window/coordinator_view_controller.h"
 #include "app/main_window/main_window_controller.h"
-#include "index/controller/projects_controller.h"
+#include "item_store.h"
 #include "index/preferences.h"
 #include "platform/dispatch/queue.h"
 #include "platform/widgets/array_controller.h"
@@ -12,10 +12,8 @@
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -25,48 +23,27 @@ namespace fs = std::filesystem;
 constexpr int kItems = 10000;
 
 struct Fixture {
-    fs::path dir = fs::temp_directory_path() / ("bench-main-window-" + std::to_string(::getpid()));
+    bench::ItemStoreFolder folder{"bench-main-window"};
     std::unique_ptr<ProjectsController> controller;
     std::unique_ptr<PreferencesImpl> preferences;
 
     /// A controller over the stored items, as the application makes its own at launch.
     std::unique_ptr<ProjectsController> openStore() const {
-        ProjectsStorageOptions options;
-        options.storeFile = files::Path((dir / "Orvanta.sqlite").string());
-        return std::make_unique<ProjectsController>(
-            std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                            std::vector<std::string>{MetadataQuery::localComputerScope},
-                                            std::vector<std::string>{}),
-            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-            std::make_unique<FolderURLProvider>(files::Path((dir / "Dev").string())), nullptr);
+        return folder.openStore(files::Path((folder.path() / "Dev").string()));
     }
 
     Fixture() {
-        fs::remove_all(dir);
-        fs::create_directories(dir / "Dev");
-        ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+        fs::create_directories(folder.path() / "Dev");
         controller = openStore();
         preferences = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
 
         persistence::ManagedObjectContext& context = controller->storage().persistentContainer().viewContext();
-        const persistence::Date now = std::chrono::system_clock::now();
-        static const char* const words[] = {"Weather", "Notes", "Camera", "Atlas", "Budget", "Chess", "Drift", "Echo"};
-        for (int i = 0; i < kItems; ++i) {
-            Project* p = context.insert<Project>();
-            const std::string name = std::string(words[i % 8]) + "App" + std::to_string(i);
-            p->setTitle(name);
-            p->setPath("/home/dev/Developer/Group" + std::to_string(i % 40) + "/" + name + "/" + name + ".xcodeproj");
-            p->setLastUsedDate(now - std::chrono::seconds(i * 7 % 100000));
-        }
+        bench::insertProjects(context, kItems);
         context.save();
         controller.reset();
         dispatch::runMainQueueUntilIdle();
     }
-    ~Fixture() {
-        controller.reset();
-        fs::remove_all(dir);
-    }
+    ~Fixture() { controller.reset(); }
 };
 
 std::unique_ptr<Fixture> theFixture;

@@ -7,17 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-install_missing() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    local SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-  fi
-}
+source scripts/lib.sh
 
 # --app asks for the picture of the application itself; without any argument it is taken too.
 want_app=0
@@ -31,8 +21,7 @@ done
 set -- ${screen_args[@]+"${screen_args[@]}"}
 
 bash scripts/setup.sh
-# The X server, Qt's X11 platform and a font the pictures can rely on.
-install_missing xvfb qt6-qpa-plugins libxcb-cursor0 fonts-dejavu-core
+install_xvfb
 
 if [ ! -f build/build.ninja ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -54,22 +43,11 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME=
 store=$(find "$work/data" -name Orvanta.sqlite -print -quit)
 [ -n "$store" ] || { echo "screenshots: the indexing run left no store" >&2; exit 1; }
 
-# A free display number: the first without a lock file.
-display=99
-while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1920x1400x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X${display}" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 1; }
-  sleep 0.1
-done
+start_xvfb 1920x1400x24 "$work/xvfb.log"
 
 mkdir -p build/screenshots
 if [ $only_app -eq 0 ]; then
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb \
+DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb \
   ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$store" "$@"
 fi
 
@@ -96,7 +74,7 @@ if lists_wanted "$@"; then
   XDG_DATA_HOME="$lists_data" ./build/index/command/orvanta-index "$fixture"
   lists_store=$(find "$lists_data" -name Orvanta.sqlite -print -quit)
   [ -n "$lists_store" ] || { echo "screenshots: the lists' indexing run left no store" >&2; exit 1; }
-  DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$lists_data" \
+  DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$lists_data" \
     ./build/app/screenshots/orvanta-screenshots --out build/screenshots --store "$lists_store" --screen lists
 fi
 
@@ -116,7 +94,7 @@ if [ $want_app -eq 1 ]; then
     echo "ref: refs/heads/main" >"$app_folder/Alamofire/.git/HEAD"
   fi
   app_profile="$work/app-profile"
-  DISPLAY=":$display" QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= \
+  DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb WAYLAND_DISPLAY= \
     XDG_CONFIG_HOME="$app_profile/config" XDG_DATA_HOME="$app_profile/data" XDG_CACHE_HOME="$app_profile/cache" \
     ./build/app/orvanta/orvanta --grant-folder "$app_folder" --screenshot build/screenshots/orvanta-app.png
 fi

@@ -2,12 +2,8 @@
 // App Store page), the workspace, a selection of three items, and the Swift package with its
 // dependencies.
 #include "app/details/project_details_container_view_controller.h"
-#include "app/screenshots/screens.h"
-#include "index/controller/projects_controller.h"
+#include "app/screenshots/store.h"
 #include "index/preferences.h"
-#include "platform/dispatch/queue.h"
-
-#include <QApplication>
 
 #include <iostream>
 
@@ -22,30 +18,13 @@ public:
     }
 };
 
-void settle() {
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents();
-        dispatch::runMainQueueUntilIdle();
-    }
-}
-
 void takeDetails(Shots& shots) {
-    if (shots.storeFile().empty()) {
-        std::cerr << "orvanta-screenshots: the details need a store (--store)\n";
+    const std::unique_ptr<ProjectsController> controller = openStore(shots, "details");
+    if (!controller)
         return;
-    }
-    ProjectsStorageOptions options;
-    options.storeFile = files::Path(shots.storeFile());
-    ProjectsController controller(
-        std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                        std::vector<std::string>{MetadataQuery::localComputerScope},
-                                        std::vector<std::string>{}),
-        std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-        std::make_unique<FolderURLProvider>(std::nullopt), nullptr);
     PreferencesImpl(defaults::UserDefaults::standard()).registerDefaults();
 
-    bool written = false;
-    controller.storage().persistentContainer().performBackgroundTask([&](persistence::ManagedObjectContext& context) {
+    writeToStore(*controller, [](persistence::ManagedObjectContext& context) {
         const std::vector<Tag*> tags = context.fetch(Tag::fetchRequest());
         for (Project* project : context.fetch(Project::fetchRequest())) {
             project->setIsInFavorites(true);
@@ -55,17 +34,9 @@ void takeDetails(Shots& shots) {
             if (!tags.empty())
                 project->setTag(tags.back());
         }
-        try {
-            context.save();
-        } catch (const std::exception& e) {
-            std::cerr << "orvanta-screenshots: " << e.what() << "\n";
-        }
-        written = true;
     });
-    dispatch::runMainQueueUntil([&] { return written; });
-    dispatch::runMainQueueUntilIdle();
 
-    auto& viewContext = controller.storage().persistentContainer().viewContext();
+    auto& viewContext = controller->storage().persistentContainer().viewContext();
     const auto first = [&](auto request) -> XcodeEntity* {
         const auto found = viewContext.fetch(request);
         return found.empty() ? nullptr : found.front();
@@ -82,7 +53,7 @@ void takeDetails(Shots& shots) {
     EveryAppInTheStore appStore;
     details::DetailsServices services;
     services.appStoreInfo = &appStore;
-    details::ProjectDetailsContainerViewController pane(controller, services);
+    details::ProjectDetailsContainerViewController pane(*controller, services);
     pane.setWindowTitle(QStringLiteral("Details"));
     pane.resize(300, 760);
     pane.show();
@@ -95,13 +66,13 @@ void takeDetails(Shots& shots) {
     if (package) {
         pane.setCover(std::vector<XcodeEntity*>{package});
         pane.refresh();
-        settle();
+        runEventsAndMainQueue();
         shots.save(pane, QStringLiteral("details-package"));
     }
     for (const auto& [selection, name] : screens) {
         pane.setCover(selection);
         pane.refresh();
-        settle();
+        runEventsAndMainQueue();
         shots.save(pane, QString::fromUtf8(name));
     }
     pane.hide();

@@ -4,9 +4,10 @@
 #include "app/companion/testing/recording_menu_controller.h"
 #include "app/permissions/disk_permissions_panel.h"
 #include "app/preferences/preferences_window_controller.h"
-#include "app/screenshots/screens.h"
+#include "app/screenshots/store.h"
 #include "app/search/global_search_window_controller.h"
 #include "app/ui/images.h"
+#include "index/controller/testing/local_controller.h"
 #include "index/identifiers.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/workspace/testing/recording_services.h"
@@ -42,12 +43,7 @@ ProjectsController& projects() {
         if (const auto store = storeArgument())
             options.storeFile = files::Path(*store);
         const std::optional<files::Path> examples = files::Path(QDir::currentPath().toStdString()) / "examples";
-        return std::make_unique<ProjectsController>(
-            std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                            std::vector<std::string>{MetadataQuery::localComputerScope},
-                                            std::vector<std::string>{}),
-            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-            std::make_unique<FolderURLProvider>(examples), nullptr);
+        return testing::localController(options, examples);
     }();
     return *made;
 }

@@ -43,13 +43,8 @@ protected:
     /// unless `withFolder` is false.
     ProjectsController& controller(bool withFolder = true) {
         if (!controller_) {
-            ProjectsStorageOptions options = storeOptions(1);
-            controller_ = std::make_unique<ProjectsController>(
-                localComputerQuery(),
-                std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-                std::make_unique<FolderURLProvider>(withFolder ? std::optional<files::Path>(tree_)
-                                                               : std::nullopt),
-                nullptr);
+            controller_ = localController(storeOptions(1), withFolder ? std::optional<files::Path>(tree_)
+                                                                      : std::nullopt);
         }
         return *controller_;
     }

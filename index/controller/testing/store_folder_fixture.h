@@ -4,6 +4,7 @@
 #pragma once
 
 #include "index/controller/projects_controller.h"
+#include "index/controller/testing/local_controller.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/testing/folder_fixture.h"
 
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace orvanta::testing {
-
-/// The query a test controller starts with: the default search over the local computer.
-inline std::unique_ptr<MetadataQuery> localComputerQuery() {
-    return std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                           std::vector<std::string>{MetadataQuery::localComputerScope},
-                                           std::vector<std::string>{});
-}
 
 template <class Controller> class StoreFolderFixture : public files::testing::FolderFixture {
 protected:

@@ -212,10 +212,7 @@ TEST_F(RunSafety, TwoRunsAtOnceOnOneStoreStoreEachItemOnce) {
     ProjectsStorageOptions options;
     options.storeFile = storeFile_;
     testing::TestController second(
-        std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
-                                        std::vector<std::string>{MetadataQuery::localComputerScope},
-                                        std::vector<std::string>{}),
-        std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+        testing::localComputerQuery(), std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
         std::make_unique<FolderURLProvider>(tree_), nullptr, root_ / "demo2.plist");
     std::atomic<bool> secondImports = false;
     first.setProgressObserver([&](const IndexingProgress& progress) {
