@@ -2,17 +2,14 @@
 #include "preview/preview_tables.h"
 
 #include "index/presentation/cover.h"
-#include "app/ui/images.h"
 #include "app/ui/tables/repository_link.h"
+#include "app/ui/tables/table_rows.h"
 #include "preview/quicklookable.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace orvanta::peekwell {
 
@@ -20,30 +17,10 @@ namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kPackageRowHeight = 38;
-constexpr int kIconSide = 16;
 constexpr int kRepositoryRole = Qt::UserRole + 1;
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
-}
-
-QStandardItem* textItem(const std::string& s) {
-    auto* item = new QStandardItem(text(s));
-    item->setEditable(false);
-    item->setSelectable(false);
-    return item;
-}
-
-QStandardItem* iconItem(const std::optional<ImageReference>& image, const std::string& s) {
-    QStandardItem* item = textItem(s);
-    QPixmap picture = image ? ui::pixmap(*image, QSize(kIconSide, kIconSide)) : QPixmap();
-    if (picture.isNull()) {
-        // A row without a picture keeps its text in line with the others.
-        picture = QPixmap(kIconSide, kIconSide);
-        picture.fill(Qt::transparent);
-    }
-    item->setIcon(QIcon(picture));
-    return item;
 }
 
 } // namespace
@@ -57,7 +34,7 @@ void PreviewTableViewController::refresh() {
 
 TargetsViewController::TargetsViewController(std::vector<Target*> targets, QWidget* parent)
     : PreviewTableViewController(parent) {
-    tableView()->setIconSize(QSize(kIconSide, kIconSide));
+    tableView()->setIconSize(QSize(ui::kTableIconSide, ui::kTableIconSide));
     setRowHeight(kRowHeight);
     setTargets(std::move(targets));
 }
@@ -71,40 +48,20 @@ void TargetsViewController::reloadData() {
     model()->clear();
     model()->setColumnCount(2);
     for (const Target* target : targets_) {
-        QStandardItem* platforms = textItem(target->aggregatedPlatforms());
-        platforms->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        platforms->setForeground(QColor(128, 128, 128));
-        QStandardItem* name = iconItem(icon(*target), target->name().value_or(""));
+        QStandardItem* platforms = ui::tablePlatformsItem(target->aggregatedPlatforms());
+        QStandardItem* name = ui::tableIconItem(icon(*target), target->name().value_or(""));
         name->setToolTip(text(target->productType().value_or("")));
         model()->appendRow({name, platforms});
     }
-    tableView()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tableView()->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ui::stretchFirstColumn(*this);
 }
 
 PackageTableCellView::PackageTableCellView(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 1, 4, 1);
-    auto* labels = new QVBoxLayout;
-    labels->setSpacing(0);
     nameLabel_ = new QLabel(this);
     nameLabel_->setTextFormat(Qt::PlainText);
     repositoryLabel_ = new QLabel(this);
     repositoryLabel_->setTextFormat(Qt::PlainText);
-    QFont small = repositoryLabel_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    repositoryLabel_->setFont(small);
-    QPalette palette = repositoryLabel_->palette();
-    palette.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    repositoryLabel_->setPalette(palette);
-    labels->addWidget(nameLabel_);
-    labels->addWidget(repositoryLabel_);
-    layout->addLayout(labels, 1);
-    linkButton_ = new QPushButton(QStringLiteral("\u2197"), this);
-    linkButton_->setFlat(true);
-    linkButton_->setFixedWidth(28);
-    linkButton_->setToolTip(QStringLiteral("Open Repository"));
-    layout->addWidget(linkButton_);
+    linkButton_ = ui::layOutPackageCell(*this, nameLabel_, repositoryLabel_, nullptr, 1);
 }
 
 PackagesViewController::PackagesViewController(std::vector<Package*> packages, workspace::Services& workspace,
@@ -123,7 +80,7 @@ void PackagesViewController::reloadData() {
     model()->clear();
     model()->setColumnCount(1);
     for (const Package* package : packages_) {
-        QStandardItem* item = textItem("");
+        QStandardItem* item = ui::tableTextItem("");
         if (const std::optional<std::string> url = package->repositoryURL())
             item->setData(text(*url), kRepositoryRole);
         model()->appendRow(item);
@@ -140,17 +97,14 @@ void PackagesViewController::reloadData() {
 }
 
 PackageTableCellView* PackagesViewController::cell(int row) const {
-    return dynamic_cast<PackageTableCellView*>(tableView()->indexWidget(model()->index(row, 0)));
+    return dynamic_cast<PackageTableCellView*>(cellWidget(row));
 }
 
 void PackagesViewController::linkButtonClicked(QWidget* button) {
-    if (button == nullptr)
+    const int row = rowHolding(button);
+    if (row < 0)
         return;
-    const QPoint at = button->mapTo(tableView()->viewport(), button->rect().center());
-    const QModelIndex index = tableView()->indexAt(at);
-    if (!index.isValid())
-        return;
-    const QVariant repository = model()->index(index.row(), 0).data(kRepositoryRole);
+    const QVariant repository = model()->index(row, 0).data(kRepositoryRole);
     if (!repository.isValid())
         return;
     const std::optional<std::string> address = ui::repositoryAddress(repository.toString().toStdString());
@@ -160,7 +114,7 @@ void PackagesViewController::linkButtonClicked(QWidget* button) {
 
 WorkspaceProjectsViewController::WorkspaceProjectsViewController(std::vector<Project*> projects, QWidget* parent)
     : PreviewTableViewController(parent) {
-    tableView()->setIconSize(QSize(kIconSide, kIconSide));
+    tableView()->setIconSize(QSize(ui::kTableIconSide, ui::kTableIconSide));
     setRowHeight(kRowHeight);
     setProjects(std::move(projects));
 }
@@ -174,7 +128,7 @@ void WorkspaceProjectsViewController::reloadData() {
     model()->clear();
     model()->setColumnCount(1);
     for (const Project* project : projects_) {
-        QStandardItem* item = iconItem(coverImage(*project), coverTitle(*project));
+        QStandardItem* item = ui::tableIconItem(coverImage(*project), coverTitle(*project));
         item->setToolTip(text(project->path().value_or("")));
         model()->appendRow(item);
     }

@@ -1,23 +1,20 @@
 // Filling the details tables from their rows, the package row, and its repository link.
 #include "app/details/details_tables.h"
 
-#include "app/ui/images.h"
 #include "app/ui/plain_text.h"
 #include "app/ui/tables/repository_link.h"
+#include "app/ui/tables/table_rows.h"
 #include "index/preferences.h"
 #include "index/presentation/cover.h"
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/workspace/workspace.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace orvanta::details {
 
@@ -25,43 +22,16 @@ namespace {
 
 constexpr int kRowHeight = 24;
 constexpr int kPackageRowHeight = 40;
-constexpr int kIconSide = 16;
 constexpr int kLeftOffset = 0;
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QStandardItem* textItem(const std::string& s) {
-    auto* item = new QStandardItem(text(s));
-    item->setEditable(false);
-    item->setSelectable(false);
-    return item;
-}
-
-QStandardItem* iconItem(const std::optional<ImageReference>& image, const std::string& s) {
-    QStandardItem* item = textItem(s);
-    QPixmap picture = image ? ui::pixmap(*image, QSize(kIconSide, kIconSide)) : QPixmap();
-    if (picture.isNull()) {
-        // A row without a picture keeps its text in line with the others.
-        picture = QPixmap(kIconSide, kIconSide);
-        picture.fill(Qt::transparent);
-    }
-    item->setIcon(QIcon(picture));
-    return item;
-}
-
-QStandardItem* platformsItem(const std::string& platforms) {
-    QStandardItem* item = textItem(platforms);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    item->setForeground(QColor(128, 128, 128));
-    return item;
-}
-
 void setUpSection(ui::DetailsTableViewController& table, const char* title, int rowHeight) {
     ui::setPlainText(*table.headerLabel(), QString::fromUtf8(title));
     table.setLeftOffset(kLeftOffset);
-    table.tableView()->setIconSize(QSize(kIconSide, kIconSide));
+    table.tableView()->setIconSize(QSize(ui::kTableIconSide, ui::kTableIconSide));
     table.setRowHeight(rowHeight);
 }
 
@@ -100,40 +70,18 @@ void TargetsViewController::reloadData() {
     model()->clear();
     model()->setColumnCount(2);
     for (const TargetRow& target : targets_) {
-        QStandardItem* name = iconItem(target.icon, target.name);
+        QStandardItem* name = ui::tableIconItem(target.icon, target.name);
         name->setToolTip(ui::plainToolTip(text(target.productType)));
-        model()->appendRow({name, platformsItem(target.aggregatedPlatforms)});
+        model()->appendRow({name, ui::tablePlatformsItem(target.aggregatedPlatforms)});
     }
-    tableView()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tableView()->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ui::stretchFirstColumn(*this);
 }
 
 PackageTableCellView::PackageTableCellView(defaults::UserDefaults& userDefaults, QWidget* parent)
     : QWidget(parent), userDefaults_(userDefaults) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
-    auto* picture = new QLabel(this);
-    picture->setPixmap(ui::pixmap(PackageRow::icon(), QSize(kIconSide, kIconSide)));
-    picture->setFixedWidth(kIconSide + 4);
-    layout->addWidget(picture);
-    auto* labels = new QVBoxLayout;
-    labels->setSpacing(0);
     nameLabel_ = new ElidingLabel(this);
     repositoryLabel_ = new ElidingLabel(this);
-    QFont small = repositoryLabel_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    repositoryLabel_->setFont(small);
-    QPalette palette = repositoryLabel_->palette();
-    palette.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    repositoryLabel_->setPalette(palette);
-    labels->addWidget(nameLabel_);
-    labels->addWidget(repositoryLabel_);
-    layout->addLayout(labels, 1);
-    linkButton_ = new QPushButton(QStringLiteral("\u2197"), this);
-    linkButton_->setFlat(true);
-    linkButton_->setFixedWidth(28);
-    linkButton_->setToolTip(QStringLiteral("Open Repository"));
-    layout->addWidget(linkButton_);
+    linkButton_ = ui::layOutPackageCell(*this, nameLabel_, repositoryLabel_, &PackageRow::icon(), 2);
 }
 
 void PackageTableCellView::setObjectValue(const PackageRow& package) {
@@ -172,7 +120,7 @@ void PackagesViewController::reloadData() {
     model()->clear();
     model()->setColumnCount(1);
     for (int row = 0; row < count(); ++row)
-        model()->appendRow(textItem(""));
+        model()->appendRow(ui::tableTextItem(""));
     for (int row = 0; row < count(); ++row) {
         auto* cell = new PackageTableCellView(userDefaults_);
         cell->setObjectValue(packages_[static_cast<std::size_t>(row)]);
@@ -183,17 +131,12 @@ void PackagesViewController::reloadData() {
 }
 
 PackageTableCellView* PackagesViewController::cell(int row) const {
-    return dynamic_cast<PackageTableCellView*>(tableView()->indexWidget(model()->index(row, 0)));
+    return dynamic_cast<PackageTableCellView*>(cellWidget(row));
 }
 
 void PackagesViewController::linkButtonClicked(QWidget* button) {
-    if (button == nullptr)
-        return;
-    int row = -1;
-    for (int r = 0; r < count() && row < 0; ++r)
-        if (PackageTableCellView* c = cell(r); c != nullptr && c->isAncestorOf(button))
-            row = r;
-    if (row < 0)
+    const int row = rowHolding(button);
+    if (row < 0 || row >= count())
         return;
     const std::optional<std::string>& repository = packages_[static_cast<std::size_t>(row)].repositoryURL;
     if (!repository)
@@ -217,12 +160,11 @@ void WorkspaceProjectsViewController::reloadData() {
     model()->clear();
     model()->setColumnCount(2);
     for (const ProjectRow& project : projects_) {
-        QStandardItem* title = iconItem(project.image, project.title);
+        QStandardItem* title = ui::tableIconItem(project.image, project.title);
         title->setToolTip(ui::plainToolTip(text(project.path)));
-        model()->appendRow({title, platformsItem(project.aggregatedPlatforms)});
+        model()->appendRow({title, ui::tablePlatformsItem(project.aggregatedPlatforms)});
     }
-    tableView()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tableView()->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    ui::stretchFirstColumn(*this);
 }
 
 } // namespace orvanta::details

@@ -120,6 +120,19 @@ bool DetailsTableViewController::shouldSelectRow(int) const {
     return false;
 }
 
+QWidget* DetailsTableViewController::cellWidget(int row) const {
+    return tableView_->indexWidget(model_->index(row, 0));
+}
+
+int DetailsTableViewController::rowHolding(const QWidget* widget) const {
+    if (widget == nullptr)
+        return -1;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (const QWidget* cell = cellWidget(row); cell != nullptr && (cell == widget || cell->isAncestorOf(widget)))
+            return row;
+    return -1;
+}
+
 void DetailsTableViewController::listChanged() {
     reloadData();
     refresh();

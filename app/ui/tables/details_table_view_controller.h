@@ -45,6 +45,11 @@ public:
     /// The number of elements in the list.
     virtual int count() const = 0;
 
+    /// The widget that stands in the row's first cell, if any.
+    QWidget* cellWidget(int row) const;
+    /// The row whose cell widget is or holds `widget` (a row's button, say); -1 when none does.
+    int rowHolding(const QWidget* widget) const;
+
 protected:
     /// Fills the model from the list, one row per element in list order.
     virtual void reloadData() = 0;

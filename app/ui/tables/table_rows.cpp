@@ -1,0 +1,78 @@
+// Building the details tables' cells and the package row.
+#include "app/ui/tables/table_rows.h"
+
+#include "app/ui/images.h"
+#include "app/ui/tables/details_table_view_controller.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace orvanta::ui {
+
+QStandardItem* tableTextItem(const std::string& text) {
+    auto* item = new QStandardItem(QString::fromStdString(text));
+    item->setEditable(false);
+    item->setSelectable(false);
+    return item;
+}
+
+QStandardItem* tableIconItem(const std::optional<ImageReference>& image, const std::string& text) {
+    QStandardItem* item = tableTextItem(text);
+    QPixmap picture = image ? pixmap(*image, QSize(kTableIconSide, kTableIconSide)) : QPixmap();
+    if (picture.isNull()) {
+        // A row without a picture keeps its text in line with the others.
+        picture = QPixmap(kTableIconSide, kTableIconSide);
+        picture.fill(Qt::transparent);
+    }
+    item->setIcon(QIcon(picture));
+    return item;
+}
+
+QStandardItem* tablePlatformsItem(const std::string& platforms) {
+    QStandardItem* item = tableTextItem(platforms);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    item->setForeground(QColor(128, 128, 128));
+    return item;
+}
+
+void stretchFirstColumn(DetailsTableViewController& table) {
+    QHeaderView* header = table.tableView()->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+}
+
+QPushButton* layOutPackageCell(QWidget& cell, QLabel* nameLabel, QLabel* repositoryLabel,
+                               const ImageReference* picture, int verticalMargin) {
+    auto* layout = new QHBoxLayout(&cell);
+    layout->setContentsMargins(4, verticalMargin, 4, verticalMargin);
+    if (picture != nullptr) {
+        auto* view = new QLabel(&cell);
+        view->setPixmap(pixmap(*picture, QSize(kTableIconSide, kTableIconSide)));
+        view->setFixedWidth(kTableIconSide + 4);
+        layout->addWidget(view);
+    }
+    auto* labels = new QVBoxLayout;
+    labels->setSpacing(0);
+    QFont small = repositoryLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    repositoryLabel->setFont(small);
+    QPalette palette = repositoryLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    repositoryLabel->setPalette(palette);
+    labels->addWidget(nameLabel);
+    labels->addWidget(repositoryLabel);
+    layout->addLayout(labels, 1);
+    auto* button = new QPushButton(QStringLiteral("\u2197"), &cell);
+    button->setFlat(true);
+    button->setFixedWidth(28);
+    button->setToolTip(QStringLiteral("Open Repository"));
+    layout->addWidget(button);
+    return button;
+}
+
+} // namespace orvanta::ui

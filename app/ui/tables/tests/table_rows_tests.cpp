@@ -1,0 +1,145 @@
+// The details tables' rows: finding the row of a cell's button, pictures that keep names in line,
+// and the package row's layout with and without its picture.
+#include "app/ui/tables/details_table_view_controller.h"
+#include "app/ui/tables/table_rows.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace orvanta;
+
+// A table whose rows are cells with a button inside a frame, as the package rows are.
+class ButtonsTable : public ui::DetailsTableViewController {
+public:
+    using DetailsTableViewController::DetailsTableViewController;
+    void setTitles(std::vector<std::string> titles) {
+        titles_ = std::move(titles);
+        listChanged();
+    }
+    int count() const override { return static_cast<int>(titles_.size()); }
+    QPushButton* button(int row) const { return cellWidget(row)->findChild<QPushButton*>(); }
+
+protected:
+    void reloadData() override {
+        model()->clear();
+        model()->setColumnCount(1);
+        for (int row = 0; row < count(); ++row)
+            model()->appendRow(ui::tableTextItem(""));
+        for (int row = 0; row < count(); ++row) {
+            auto* cell = new QWidget;
+            auto* frame = new QWidget(cell);
+            new QPushButton(QString::fromStdString(titles_[static_cast<std::size_t>(row)]), frame);
+            tableView()->setIndexWidget(model()->index(row, 0), cell);
+        }
+    }
+
+private:
+    std::vector<std::string> titles_;
+};
+
+TEST(TableRows, TheRowOfAWidgetIsFoundWhetherOrNotTheTableIsOnScreen) {
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "never shown");
+        QWidget window;
+        auto* table = new ButtonsTable(&window);
+        (new QVBoxLayout(&window))->addWidget(table);
+        table->setRowHeight(38);
+        table->setTitles({"a", "b", "c"});
+        if (shown) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        QWidget outside;
+        const std::pair<const QWidget*, int> cases[] = {
+            {table->button(0), 0},   {table->button(2), 2},      {table->cellWidget(1), 1},
+            {table->button(1)->parentWidget(), 1}, {&outside, -1}, {nullptr, -1}, {table->tableView(), -1},
+        };
+        for (const auto& [widget, row] : cases)
+            EXPECT_EQ(table->rowHolding(widget), row);
+    }
+}
+
+TEST(TableRows, ARowOfAnEarlierListHasNoRowOnceTheListIsSetAgain) {
+    ButtonsTable table;
+    table.setTitles({"a", "b"});
+    QPointer<QPushButton> old = table.button(1);
+    table.setTitles({"c", "d"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (old) {
+        EXPECT_EQ(table.rowHolding(old), -1);
+    }
+    EXPECT_EQ(table.rowHolding(table.button(1)), 1);
+}
+
+TEST(TableRows, EveryNameCellHasAPictureOfTheSameSizeSoNamesStayInLine) {
+    const std::pair<const char*, std::optional<ImageReference>> cases[] = {
+        {"a drawn image", ImageReference::named("swiftPackage")},
+        {"an unknown image", ImageReference::named("no-such-image")},
+        {"no image", std::nullopt},
+    };
+    for (const auto& [what, image] : cases) {
+        SCOPED_TRACE(what);
+        std::unique_ptr<QStandardItem> item(ui::tableIconItem(image, "Name"));
+        EXPECT_EQ(item->text(), QStringLiteral("Name"));
+        ASSERT_FALSE(item->icon().isNull());
+        EXPECT_EQ(item->icon().pixmap(QSize(ui::kTableIconSide, ui::kTableIconSide)).size(),
+                  QSize(ui::kTableIconSide, ui::kTableIconSide));
+    }
+    std::unique_ptr<QStandardItem> none(ui::tableIconItem(std::nullopt, "Name"));
+    EXPECT_EQ(none->icon().pixmap(QSize(ui::kTableIconSide, ui::kTableIconSide)).toImage().pixelColor(8, 8).alpha(), 0);
+}
+
+TEST(TableRows, CellsCanBeNeitherEditedNorSelected) {
+    const std::pair<const char*, std::function<QStandardItem*()>> builders[] = {
+        {"text", [] { return ui::tableTextItem("x"); }},
+        {"picture", [] { return ui::tableIconItem(std::nullopt, "x"); }},
+        {"platforms", [] { return ui::tablePlatformsItem("iOS"); }},
+    };
+    for (const auto& [what, build] : builders) {
+        SCOPED_TRACE(what);
+        std::unique_ptr<QStandardItem> item(build());
+        EXPECT_FALSE(item->isEditable());
+        EXPECT_FALSE(item->isSelectable());
+    }
+    std::unique_ptr<QStandardItem> platforms(ui::tablePlatformsItem("iOS, macOS"));
+    EXPECT_EQ(platforms->textAlignment(), Qt::AlignRight | Qt::AlignVCenter);
+}
+
+TEST(TableRows, APackageRowPutsItsNameAfterThePictureWhenItHasOne) {
+    const ImageReference package = ImageReference::named("swiftPackage");
+    const std::pair<const ImageReference*, int> cases[] = {{&package, 4 + ui::kTableIconSide + 4}, {nullptr, 4}};
+    for (const auto& [picture, nameStart] : cases) {
+        SCOPED_TRACE(picture ? "with a picture" : "without a picture");
+        QWidget cell;
+        auto* name = new QLabel(QStringLiteral("Alamofire"), &cell);
+        auto* repository = new QLabel(QStringLiteral("https://github.com/Alamofire/Alamofire"), &cell);
+        QPushButton* button = ui::layOutPackageCell(cell, name, repository, picture, 1);
+        cell.resize(320, 38);
+        cell.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&cell));
+        EXPECT_GE(name->x(), nameStart);
+        EXPECT_LT(name->x(), nameStart + 12);
+        EXPECT_EQ(repository->x(), name->x());
+        EXPECT_GT(repository->y(), name->y());
+        EXPECT_LT(repository->font().pointSizeF(), name->font().pointSizeF());
+        EXPECT_GT(button->x(), name->x() + name->width() - 1);
+        EXPECT_EQ(button->toolTip(), QStringLiteral("Open Repository"));
+        EXPECT_EQ(button->parentWidget(), &cell);
+    }
+}
+
+} // namespace
