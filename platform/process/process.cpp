@@ -213,12 +213,16 @@ bool launchDetached(const files::Path& executable) {
     ::posix_spawnattr_destroy(&attributes);
     if (started != 0)
         return false;
+    reapInBackground(pid);
+    return true;
+}
+
+void reapInBackground(pid_t pid) {
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return true;
 }
 
 } // namespace process

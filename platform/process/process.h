@@ -34,4 +34,8 @@ bool waitForExit(const std::vector<pid_t>& pids, std::chrono::milliseconds timeo
 /// be an absolute path to an executable file. False when it could not be started.
 bool launchDetached(const files::Path& executable);
 
+/// Waits for a child this process started, on a thread of its own, so that it leaves no zombie
+/// when it ends; returns at once.
+void reapInBackground(pid_t pid);
+
 } // namespace process

@@ -4,6 +4,7 @@
 #include "platform/workspace/workspace.h"
 
 #include "platform/log/log.h"
+#include "platform/process/process.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -18,8 +19,6 @@
 #include <set>
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -60,11 +59,7 @@ bool spawn(const std::vector<std::string>& arguments) {
     pid_t pid = 0;
     if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    process::reapInBackground(pid);
     return true;
 }
 
