@@ -3,7 +3,6 @@
 #include "index/command/index_command.h"
 
 #include "index/controller/projects_controller.h"
-#include "platform/log/log.h"
 
 #include <atomic>
 #include <cerrno>
@@ -187,29 +186,20 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
 
     const auto started = std::chrono::steady_clock::now();
     dispatch::setMainThread();
-    // What the store says while it opens goes to the system log; the command shows it when the
-    // store cannot be used.
-    std::vector<std::string> storeMessages;
     std::unique_ptr<ProjectsStorage> storage;
-    {
-        std::mutex mutex;
-        systemlog::Sink previous = systemlog::setSink([&](std::string_view message) {
-            std::lock_guard lock(mutex);
-            storeMessages.emplace_back(message);
-        });
-        try {
-            ProjectsStorageOptions storageOptions;
-            storageOptions.storeFile = options.storeFile;
-            storage = std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storageOptions);
-        } catch (const std::exception& e) {
-            storeMessages.emplace_back(e.what());
-        }
-        systemlog::setSink(std::move(previous));
+    std::string storeFailure;
+    try {
+        ProjectsStorageOptions storageOptions;
+        storageOptions.storeFile = options.storeFile;
+        storage = std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storageOptions);
+        storeFailure = storage->loadFailure();
+    } catch (const std::exception& e) {
+        storeFailure = e.what();
     }
     if (!storage || !storage->persistentContainer().isLoaded()) {
         console.err << "orvanta-index: the store cannot be used";
-        for (const std::string& message : storeMessages)
-            console.err << ": " << message;
+        if (!storeFailure.empty())
+            console.err << ": " << storeFailure;
         console.err << "\n";
         dispatch::runMainQueueUntilIdle();
         return 1;

@@ -596,6 +596,13 @@ ProjectsStorage::Response ProjectsStorage::Imported::response() const {
 }
 
 promise::Promise<ProjectsStorage::Response> ProjectsStorage::importItems(FoundItems items) {
+    // A store that did not open fails the run with the reason it did not open, which the failed
+    // fetch that would follow cannot tell.
+    if (!persistentContainer_->isLoaded() && !loadFailure_.empty()) {
+        const StorageError error = StorageError::unusable(loadFailure_);
+        systemlog::write(error.what());
+        return promise::Promise<Response>::error(error);
+    }
     auto [result, resolver] = promise::Promise<Response>::pending();
     persistentContainer_->performBackgroundTask([items = std::make_shared<const FoundItems>(std::move(items)),
                                                  progress = progress_, patience = options_.writerPatience,

@@ -142,6 +142,10 @@ StorageError StorageError::lockFile(std::string_view path, int error) {
                         "\" of the store cannot be opened: " + std::strerror(error) + ".");
 }
 
+StorageError StorageError::unusable(std::string_view reason) {
+    return StorageError("The store cannot be used: " + std::string(reason));
+}
+
 StorageError StorageError::noGroupContainer() {
     return StorageError("The application group container \"" + std::string(kApplicationGroupIdentifier) +
                         "\" cannot be given: the store has no place.");
@@ -163,7 +167,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
             storeFile.parent().mkpath();
         } catch (const std::exception& e) {
             // Opening the store then fails and says so.
-            systemlog::write(e.what());
+            loadFailed(e.what());
         }
     } else {
         const std::optional<files::Path> folder = storeDirectory();
@@ -189,7 +193,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     // A store that cannot be written is not opened at all, so that nothing is left beside it; the
     // application goes on without a store, as after any failure to open one.
     if (const std::optional<StorageError> readOnly = readOnlyStore(storeFile)) {
-        systemlog::write(readOnly->what());
+        loadFailed(readOnly->what());
         configureViewContext();
         return;
     }
@@ -197,9 +201,16 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
         [&](const persistence::StoreDescription&, const persistence::Error* error) {
             // The application goes on with an empty store; the file stays as it is for the user.
             if (error != nullptr)
-                systemlog::write(error->what());
+                loadFailed(error->what());
             configureViewContext();
         });
+}
+
+void ProjectsStorage::loadFailed(std::string_view message) {
+    systemlog::write(message);
+    if (!loadFailure_.empty())
+        loadFailure_ += ": ";
+    loadFailure_ += message;
 }
 
 std::optional<files::Path> ProjectsStorage::storeDirectory() {

@@ -46,6 +46,8 @@ public:
     /// Another import held the store's writer lock for longer than this one would wait.
     static StorageError busy(std::string_view path, std::chrono::milliseconds waited);
     static StorageError lockFile(std::string_view path, int error);
+    /// The store could not be opened, for `reason` (ProjectsStorage::loadFailure).
+    static StorageError unusable(std::string_view reason);
 };
 
 struct ProjectsStorageOptions {
@@ -125,6 +127,10 @@ public:
     /// "Orvanta.workingQueue": where found projects and workspaces are opened.
     const std::shared_ptr<dispatch::Queue>& internalQueue() const { return internalQueue_; }
     persistence::PersistentContainer& persistentContainer() { return *persistentContainer_; }
+    /// Why the store could not be opened, in the words the system log got (each message, joined
+    /// by ": "); empty when it is open. An import on a store that is not open fails with
+    /// StorageError::unusable of it.
+    const std::string& loadFailure() const { return loadFailure_; }
 
     /// "Library/Application Support/Store" of the group container (created when missing); none
     /// when there is no group container.
@@ -252,6 +258,8 @@ public:
 
 private:
     void prefillInitialDataIfNeeded();
+    /// Writes the message to the system log and keeps it as (part of) `loadFailure_`.
+    void loadFailed(std::string_view message);
 
     defaults::UserDefaults& userDefaults_;
     ProjectsStorageOptions options_;
@@ -259,6 +267,7 @@ private:
     std::shared_ptr<OpeningCache> openingCache_ = makeOpeningCache();
     std::shared_ptr<dispatch::Queue> internalQueue_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
+    std::string loadFailure_;
 };
 
 /// The items in a folder, by path component (for `tagFolder`).

@@ -180,6 +180,7 @@ TEST_F(Storage, AStoreFileOfItsOwnGetsNoDefaultTagsAndLeavesTheApplicationsStore
     storage_ = std::make_unique<ProjectsStorage>(*defaults_, options);
     EXPECT_TRUE(dispatch::runMainQueueUntilIdle());
     EXPECT_TRUE(storage_->persistentContainer().isLoaded());
+    EXPECT_EQ(storage_->loadFailure(), "");
     EXPECT_TRUE(fs::exists(dir_ / "elsewhere/index.sqlite"));
     EXPECT_TRUE(fetch<Tag>().empty());
     EXPECT_FALSE(defaults_->boolForKey(keys::initialDataPrefilled));
@@ -270,7 +271,13 @@ TEST_F(Storage, AStoreFileThatCannotBeOpenedIsLoggedAndKeptAndTheAppRunsWithoutI
         const std::string before = bytes(file);
         start();
         EXPECT_TRUE(logged("The store at " + file.string() + " could not be opened: " + c.reason));
+        EXPECT_EQ(storage_->loadFailure(), "The store at " + file.string() + " could not be opened: " + c.reason);
         EXPECT_TRUE(logged("The store is not loaded.")); // the default tags' save
+        // An indexing run fails with why the store did not open.
+        auto run = storage_->importItems({});
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return run.isResolved(); }));
+        EXPECT_EQ(promise::describe(run.rejectionError()),
+                  "The store cannot be used: The store at " + file.string() + " could not be opened: " + c.reason);
         EXPECT_FALSE(defaults_->boolForKey(keys::initialDataPrefilled));
         EXPECT_THROW(fetch<Tag>(), persistence::Error);
         clearLog();
