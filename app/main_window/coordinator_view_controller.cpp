@@ -288,13 +288,7 @@ void CoordinatorViewController::startIndexing() {
     QPointer<CoordinatorViewController> self(this);
     dispatch::Queue& main = dispatch::Queue::main();
     (indexingRun ? indexingRun() : projectsController_.update())
-        .map(main,
-             [](const ProjectsStorage::Response& response) {
-                 return State::makeResults(static_cast<long long>(response.projects.size()),
-                                           static_cast<long long>(response.workspaces.size()),
-                                           static_cast<long long>(response.playgrounds.size()),
-                                           static_cast<long long>(response.packages.size()));
-             })
+        .map(main, [](const ProjectsStorage::Response& response) { return State::makeResults(response); })
         .done(main,
               [self](const State& state) {
                   if (!self)

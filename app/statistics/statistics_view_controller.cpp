@@ -1,3 +1,4 @@
+// The statistics line: its text and tool tip for each state, and the spinning indicator.
 #include "app/statistics/statistics_view_controller.h"
 
 #include "platform/promise/promise.h"
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvanta::statistics {
@@ -19,8 +21,7 @@ void StatisticsViewController::loadViewIfNeeded() {
         return;
     viewLoaded_ = true;
     progressIndicator_ = new ProgressIndicator(this);
-    progressLabel_ = new QLabel(this);
-    progressLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    progressLabel_ = new ui::ElidedPlainLabel(this);
     QFont small = progressLabel_->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     progressLabel_->setFont(small);
@@ -52,16 +53,32 @@ void StatisticsViewController::setState(State state) {
         draw();
 }
 
+StatisticsViewController::State StatisticsViewController::State::makeResults(const ProjectsStorageResponse& response) {
+    std::vector<Unread> unread;
+    unread.reserve(response.unopened.size() + response.unreadable.size() + response.skipped.size());
+    for (const auto* list : {&response.unopened, &response.unreadable, &response.skipped})
+        unread.insert(unread.end(), list->begin(), list->end());
+    return makeResults(static_cast<long long>(response.projects.size()),
+                       static_cast<long long>(response.workspaces.size()),
+                       static_cast<long long>(response.playgrounds.size()),
+                       static_cast<long long>(response.packages.size()), std::move(unread));
+}
+
 QString StatisticsViewController::text(const State& state) {
     switch (state.kind) {
     case State::Kind::error:
         return QStringLiteral("Indexing error: ") + QString::fromStdString(promise::describe(state.error));
-    case State::Kind::results:
-        return QStringLiteral("Projects: %1 \u00b7 Workspaces: %2 \u00b7 Playgrounds: %3 \u00b7 Swift Packages: %4")
-            .arg(state.projects)
-            .arg(state.workspaces)
-            .arg(state.playgrounds)
-            .arg(state.swiftPackages);
+    case State::Kind::results: {
+        QString line =
+            QStringLiteral("Projects: %1 \u00b7 Workspaces: %2 \u00b7 Playgrounds: %3 \u00b7 Swift Packages: %4")
+                .arg(state.projects)
+                .arg(state.workspaces)
+                .arg(state.playgrounds)
+                .arg(state.swiftPackages);
+        if (!state.unread.empty())
+            line += QStringLiteral(" \u00b7 %1 could not be read").arg(state.unread.size());
+        return line;
+    }
     case State::Kind::empty:
         return QString();
     case State::Kind::indexing:
@@ -70,9 +87,26 @@ QString StatisticsViewController::text(const State& state) {
     return QString();
 }
 
+QString StatisticsViewController::toolTipText(const State& state) {
+    if (state.kind != State::Kind::error && state.kind != State::Kind::results)
+        return QString();
+    QString tip = text(state);
+    if (state.unread.empty())
+        return tip;
+    tip += QLatin1Char('\n');
+    const std::size_t listed = std::min(state.unread.size(), kListedUnread);
+    for (std::size_t i = 0; i < listed; ++i)
+        tip += QLatin1Char('\n') + QString::fromStdString(state.unread[i].path) + QStringLiteral(": ") +
+               QString::fromStdString(state.unread[i].reason);
+    if (state.unread.size() > listed)
+        tip += QStringLiteral("\n\u2026 and %1 more").arg(state.unread.size() - listed);
+    return tip;
+}
+
 void StatisticsViewController::draw() {
     moreInfoButton_->setHidden(true);
     progressLabel_->setText(text(state_));
+    progressLabel_->setToolTip(ui::plainToolTip(toolTipText(state_)));
     if (state_.kind == State::Kind::indexing)
         progressIndicator_->startAnimation();
     else

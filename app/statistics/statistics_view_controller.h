@@ -1,10 +1,14 @@
 // The strip under the item lists that tells what the index holds and whether it is being rebuilt.
 #pragma once
 
+#include "app/ui/plain_text.h"
+#include "index/storage/response.h"
+
 #include <QWidget>
 
 #include <exception>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -13,14 +17,19 @@ namespace orvanta::statistics {
 
 class ProgressIndicator;
 
-/// A text, a spinning indicator and a more-info button (hidden in every state).
+/// A text, a spinning indicator and a more-info button (hidden in every state). The text never
+/// widens the window: it is shortened to the line's width, and its tool tip holds it whole.
 class StatisticsViewController : public QWidget {
 public:
+    using Unread = ProjectsStorageResponse::Unread;
+
     struct State {
         enum class Kind { error, results, empty, indexing };
         Kind kind = Kind::empty;
         std::exception_ptr error;
         long long projects = 0, workspaces = 0, playgrounds = 0, swiftPackages = 0;
+        /// With results: what the run could not read, each with why.
+        std::vector<Unread> unread;
 
         static State makeError(std::exception_ptr e) {
             State state;
@@ -28,9 +37,12 @@ public:
             state.error = std::move(e);
             return state;
         }
-        static State makeResults(long long p, long long w, long long g, long long s) {
-            return {Kind::results, nullptr, p, w, g, s};
+        static State makeResults(long long p, long long w, long long g, long long s,
+                                 std::vector<Unread> unread = {}) {
+            return {Kind::results, nullptr, p, w, g, s, std::move(unread)};
         }
+        /// The counts of a run's response, and every item, folder and entry it could not read.
+        static State makeResults(const ProjectsStorageResponse& response);
         static State empty() { return {}; }
         static State indexing() {
             State state;
@@ -47,6 +59,10 @@ public:
 
     /// The line's text for a state.
     static QString text(const State& state);
+    /// The tool tip's text (not yet escaped): the line's whole text, then, when the run could not
+    /// read something, one "PATH: error" line each, the first `kListedUnread` of them.
+    static QString toolTipText(const State& state);
+    static constexpr std::size_t kListedUnread = 50;
 
     std::function<void()> onMoreInfoButtonClicked;
     void moreInfoButtonClicked();
@@ -56,7 +72,7 @@ public:
 
     QWidget* segmentsContainer() const { return segmentsContainer_; }
     QPushButton* moreInfoButton() const { return moreInfoButton_; }
-    QLabel* progressLabel() const { return progressLabel_; }
+    ui::ElidedPlainLabel* progressLabel() const { return progressLabel_; }
     ProgressIndicator* progressIndicator() const { return progressIndicator_; }
 
 protected:
@@ -70,7 +86,7 @@ private:
     bool viewLoaded_ = false;
     QWidget* segmentsContainer_ = nullptr;
     QPushButton* moreInfoButton_ = nullptr;
-    QLabel* progressLabel_ = nullptr;
+    ui::ElidedPlainLabel* progressLabel_ = nullptr;
     ProgressIndicator* progressIndicator_ = nullptr;
 };
 

@@ -1,7 +1,8 @@
 // Labels and tool tips that show outside text as plain text.
 #include "app/ui/plain_text.h"
 
-#include <QLabel>
+#include <QPainter>
+#include <QStyle>
 
 namespace orvanta::ui {
 
@@ -25,6 +26,25 @@ QString plainToolTip(const QString& text) {
         return text;
     // Marked as rich text, with every character escaped, the tip shows exactly the given text.
     return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+ElidedPlainLabel::ElidedPlainLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString ElidedPlainLabel::shownText() const {
+    const int margins = 2 * margin();
+    QString line = text();
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return fontMetrics().elidedText(line, Qt::ElideMiddle, contentsRect().width() - margins);
+}
+
+void ElidedPlainLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), shownText(), foregroundRole());
 }
 
 } // namespace orvanta::ui

@@ -2,11 +2,11 @@
 // as markup, whatever it holds ("<b>x</b>" shows those eight characters).
 #pragma once
 
+#include <QLabel>
 #include <QString>
 
 #include <string>
 
-class QLabel;
 class QWidget;
 
 namespace orvanta::ui {
@@ -20,5 +20,18 @@ QLabel* plainTextLabel(const QString& text, QWidget* parent = nullptr);
 /// A tool tip (which Qt reads as markup when it looks like markup) that shows `text` as it stands,
 /// line breaks and spaces kept; the empty text stays empty, so no tip shows.
 QString plainToolTip(const QString& text);
+
+/// A one-line label for outside text of any length that never widens its window: it asks for no
+/// width of its own and draws its text (plain, line breaks as spaces) shortened in the middle to
+/// the width it gets. `text()` stays whole.
+class ElidedPlainLabel : public QLabel {
+public:
+    explicit ElidedPlainLabel(QWidget* parent = nullptr);
+    /// The text as drawn at the label's present width.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 } // namespace orvanta::ui

@@ -1,5 +1,6 @@
-// The statistics line and its details bar on the offscreen platform: the texts of every state, the
-// indicator, the segment widths and outlines, the drawn colours and the pointer reports.
+// The statistics line and its details bar on the offscreen platform: the texts of every state, what a
+// run could not read, a text too long for the window, the indicator, the segment widths and
+// outlines, the drawn colours and the pointer reports.
 #include "app/statistics/color_segments_view.h"
 #include "app/statistics/statistics_view_controller.h"
 
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -48,6 +51,98 @@ TEST(StatisticsLine, EveryStateHasItsTextAndIndicator) {
         EXPECT_EQ(line.progressIndicator()->isAnimating(), c.spinning);
         EXPECT_TRUE(line.moreInfoButton()->isHidden());
     }
+}
+
+/// What a tool tip shows: it is read as markup, so its text is the document's.
+QString shownToolTip(const QWidget& widget) {
+    QTextDocument document;
+    document.setHtml(widget.toolTip());
+    return document.toPlainText();
+}
+
+// The counts stay as they are; what the run could not read is counted after them and named, with
+// why, in the tool tip, as plain text.
+TEST(StatisticsLine, WhatARunCouldNotReadIsCountedAfterTheResultsAndNamedInTheToolTip) {
+    ProjectsStorageResponse response;
+    response.projects.resize(3);
+    response.packages.resize(1);
+    response.unopened = {{"/p/Broken.xcodeproj", "the project file is not a property list"},
+                         {"/p/<b>x</b> & \"y\".xcodeproj", "unknown object class PBXThing"}};
+    response.unreadable = {{"/p/closed", "Permission denied"}};
+    response.skipped = {{"/p/Odd\\xFF", "the name is not UTF-8"}};
+    StatisticsViewController line;
+    line.show();
+    line.setState(State::makeResults(response));
+    const QString counts =
+        QStringLiteral("Projects: 3 \u00b7 Workspaces: 0 \u00b7 Playgrounds: 0 \u00b7 Swift Packages: 1");
+    EXPECT_EQ(line.progressLabel()->text(), counts + QStringLiteral(" \u00b7 4 could not be read"));
+    EXPECT_EQ(line.progressLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(shownToolTip(*line.progressLabel()),
+              counts + QStringLiteral(" \u00b7 4 could not be read\n\n"
+                                      "/p/Broken.xcodeproj: the project file is not a property list\n"
+                                      "/p/<b>x</b> & \"y\".xcodeproj: unknown object class PBXThing\n"
+                                      "/p/closed: Permission denied\n"
+                                      "/p/Odd\\xFF: the name is not UTF-8"));
+
+    // A run that read everything adds nothing.
+    line.setState(State::makeResults(ProjectsStorageResponse()));
+    EXPECT_EQ(line.progressLabel()->text(),
+              QStringLiteral("Projects: 0 \u00b7 Workspaces: 0 \u00b7 Playgrounds: 0 \u00b7 Swift Packages: 0"));
+    EXPECT_EQ(shownToolTip(*line.progressLabel()), line.progressLabel()->text());
+    line.setState(State::indexing());
+    EXPECT_EQ(line.progressLabel()->toolTip(), QString());
+}
+
+TEST(StatisticsLine, AVeryLongListOfWhatCouldNotBeReadIsCut) {
+    ProjectsStorageResponse response;
+    for (int i = 0; i < 1234; ++i)
+        response.unopened.push_back({"/p/" + std::to_string(i) + ".xcodeproj", "gone"});
+    StatisticsViewController line;
+    line.show();
+    line.setState(State::makeResults(response));
+    EXPECT_TRUE(line.progressLabel()->text().endsWith(QStringLiteral(" \u00b7 1234 could not be read")));
+    const QStringList lines = shownToolTip(*line.progressLabel()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2 + 50 + 1);
+    EXPECT_EQ(lines[2], QStringLiteral("/p/0.xcodeproj: gone"));
+    EXPECT_EQ(lines[51], QStringLiteral("/p/49.xcodeproj: gone"));
+    EXPECT_EQ(lines[52], QStringLiteral("\u2026 and 1184 more"));
+}
+
+// However long the error or the paths, the line takes the width the window gives it: the text is
+// shortened there, and whole in the tool tip.
+TEST(StatisticsLine, ALongTextNeverWidensTheWindow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* line = new StatisticsViewController;
+    layout->addWidget(new QWidget, 1);
+    layout->addWidget(line);
+    window.resize(600, 300);
+    window.show();
+    QApplication::processEvents();
+    const std::string path = "/Users/someone/" + std::string(3000, 'a') + "/Orvanta.sqlite";
+    const State error = State::makeError(std::make_exception_ptr(std::runtime_error(
+        "The store cannot be used: The store at " + path + " could not be opened: file is not a database")));
+    ProjectsStorageResponse response;
+    response.unreadable = {{path, "Permission denied"}};
+    for (const State& state : {error, State::makeResults(response)}) {
+        line->setState(state);
+        QApplication::processEvents();
+        EXPECT_EQ(window.width(), 600);
+        EXPECT_LT(window.minimumSizeHint().width(), 600);
+        EXPECT_LE(line->width(), 600);
+        const QString shown = line->progressLabel()->shownText();
+        EXPECT_LE(line->progressLabel()->fontMetrics().horizontalAdvance(shown), line->progressLabel()->width());
+        EXPECT_EQ(line->progressLabel()->text(), StatisticsViewController::text(state));
+        EXPECT_TRUE(shownToolTip(*line->progressLabel()).startsWith(StatisticsViewController::text(state)));
+    }
+    EXPECT_TRUE(shownToolTip(*line->progressLabel()).endsWith(QString::fromStdString(path + ": Permission denied")));
+    // The error is shortened in the middle: its end, where the reason stands, stays in sight.
+    line->setState(error);
+    QApplication::processEvents();
+    const QString shown = line->progressLabel()->shownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Indexing error: The store cannot be used"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("file is not a database"))) << shown.toStdString();
 }
 
 TEST(StatisticsLine, AStateSetBeforeTheViewLoadsIsDrawnWhenItLoads) {
