@@ -2,6 +2,7 @@
 
 #include "app/lists/rows.h"
 #include "app/sidebar/filters.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/views.h"
 #include "index/controller/projects_controller.h"
 #include "index/preferences.h"
@@ -90,7 +91,7 @@ XcodeEntityViewController::XcodeEntityViewController(ProjectsController& project
         if (role == Qt::DisplayRole)
             return QString::fromStdString(entity->title().value_or(""));
         if (role == Qt::ToolTipRole)
-            return QString::fromStdString(entity->path().value_or(""));
+            return ui::plainToolTip(QString::fromStdString(entity->path().value_or("")));
         return {};
     });
     arrayController_->setManagedObjectContext(&projectsController_.storage().persistentContainer().viewContext());
@@ -219,7 +220,7 @@ void XcodeEntityViewController::updatePlaceholder() {
 void XcodeEntityViewController::refreshPlaceholderViews() {
     stack_->setCurrentIndex(isContentVisible() ? 0 : 1);
     placeholderLabel_->setText(QString::fromStdString(placeholderLabelText()));
-    subtitleLabel_->setText(QString::fromStdString(subtitlePlaceholderText_));
+    ui::setPlainText(*subtitleLabel_, subtitlePlaceholderText_);
     subtitleLabel_->setVisible(isSubtitlePlaceholderVisible());
     progress_->setVisible(isProgressViewAnimating());
 }

@@ -2,6 +2,7 @@
 
 #include "app/permissions/disk_permissions_panel.h"
 #include "app/tags/tags_management_view_controller.h"
+#include "app/ui/plain_text.h"
 #include "index/support/text.h"
 #include "platform/dispatch/queue.h"
 #include "platform/widgets/array_controller.h"
@@ -132,7 +133,7 @@ PermissionsViewController::PermissionsViewController(PreferencesContext context,
     locationIconImageView_ = new QLabel(this);
     locationIconImageView_->setFixedSize(48, 48);
     locationIconImageView_->setPixmap(QFileIconProvider().icon(QFileIconProvider::Folder).pixmap(48, 48));
-    locationLabel_ = new QLabel(QStringLiteral("No folder chosen"), this);
+    locationLabel_ = ui::plainTextLabel(QStringLiteral("No folder chosen"), this);
     QFont bold = locationLabel_->font();
     bold.setBold(true);
     locationLabel_->setFont(bold);
@@ -194,7 +195,7 @@ void PermissionsViewController::showLocation() {
         return;
     locationIconImageView_->setPixmap(
         QFileIconProvider().icon(QFileInfo(QString::fromStdString(root->string()))).pixmap(48, 48));
-    locationLabel_->setText(QString::fromStdString(folderDisplayName(*root)));
+    ui::setPlainText(*locationLabel_, folderDisplayName(*root));
 }
 
 void PermissionsViewController::changeLocationButtonClicked() {
@@ -239,7 +240,7 @@ IgnoreListViewController::IgnoreListViewController(PreferencesContext context, Q
         if (role == Qt::DecorationRole)
             return IgnoreListTableCellView::icon(*entity);
         if (role == Qt::ToolTipRole)
-            return QString::fromStdString(entity->title().value_or(std::string()));
+            return ui::plainToolTip(QString::fromStdString(entity->title().value_or(std::string())));
         return {};
     });
     tableView_ = new QListView(this);

@@ -1,6 +1,7 @@
 #include "app/tags/create_tag_view_controller.h"
 
 #include "app/tags/color_well.h"
+#include "app/ui/plain_text.h"
 #include "index/support/text.h"
 #include "platform/promise/promise.h"
 
@@ -22,7 +23,7 @@ CreateTagViewController::CreateTagViewController(ProjectsController& projectsCon
     colorPicker_ = new ColorWell(this);
     // A new colour for every sheet: the user sees at once that tags differ by colour.
     colorPicker_->setColor(Color::random());
-    messageLabel_ = new QLabel(this);
+    messageLabel_ = ui::plainTextLabel(QString(), this);
     messageLabel_->setWordWrap(true);
     messageLabel_->setStyleSheet(QStringLiteral("color: #d70015;"));
     messageLabel_->setVisible(false);
@@ -65,7 +66,7 @@ const std::vector<Tag*>& CreateTagViewController::existingTags() {
 
 void CreateTagViewController::showMessage(const QString& text) {
     messageLabel_->setVisible(true);
-    messageLabel_->setText(text);
+    ui::setPlainText(*messageLabel_, text);
 }
 
 void CreateTagViewController::creationFailed(const std::exception_ptr& error) {

@@ -2,6 +2,7 @@
 
 #include "app/tags/color_well.h"
 #include "app/tags/create_tag_view_controller.h"
+#include "app/ui/plain_text.h"
 #include "platform/widgets/array_controller.h"
 
 #include <QFrame>
@@ -21,7 +22,7 @@ TagManagementTableCellView::TagManagementTableCellView(TagsManagementViewControl
     : QWidget(parent) {
     colorBox_ = new QFrame(this);
     colorBox_->setFixedSize(18, 18);
-    tagTitleLabel_ = new QLabel(this);
+    tagTitleLabel_ = ui::plainTextLabel(QString(), this);
     itemCountLabel_ = new QLabel(this);
     QPalette dim = itemCountLabel_->palette();
     dim.setColor(QPalette::WindowText, dim.color(QPalette::PlaceholderText));
@@ -70,7 +71,7 @@ void TagManagementTableCellView::setObjectValue(persistence::ManagedObject* valu
 void TagManagementTableCellView::refresh() {
     if (!tagObject_)
         return;
-    tagTitleLabel_->setText(QString::fromStdString(tagObject_->name().value_or(std::string())));
+    ui::setPlainText(*tagTitleLabel_, tagObject_->name().value_or(std::string()));
     const std::size_t count = tagObject_->entities().size();
     itemCountLabel_->setText(count > 0 ? QStringLiteral("Items: %1").arg(count) : QStringLiteral("No Items"));
     // A row is reused for another tag: a tag without a colour must not show the previous one's.

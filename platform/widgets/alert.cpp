@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,10 +29,14 @@ int Alert::runModal(QWidget* window) {
     QMessageBox box(window);
     box.setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     box.setIcon(QMessageBox::Warning);
-    // Texts from tag names and the like are shown as they are, never as markup.
+    // Texts from tag names and the like are shown as they are, never as markup. The box's format
+    // reaches only its main text: the informative text's label (made by its first text) is set
+    // by itself.
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(messageText));
     box.setInformativeText(QString::fromStdString(informativeText));
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
 
     const std::vector<std::string> titles = buttons.empty() ? std::vector<std::string>{"OK"} : buttons;
     std::vector<QAbstractButton*> made;
