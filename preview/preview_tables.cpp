@@ -2,6 +2,7 @@
 #include "preview/preview_tables.h"
 
 #include "index/presentation/cover.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/tables/repository_link.h"
 #include "app/ui/tables/table_rows.h"
 #include "preview/quicklookable.h"
@@ -50,17 +51,15 @@ void TargetsViewController::reloadData() {
     for (const Target* target : targets_) {
         QStandardItem* platforms = ui::tablePlatformsItem(target->aggregatedPlatforms());
         QStandardItem* name = ui::tableIconItem(icon(*target), target->name().value_or(""));
-        name->setToolTip(text(target->productType().value_or("")));
+        name->setToolTip(ui::plainToolTip(text(target->productType().value_or(""))));
         model()->appendRow({name, platforms});
     }
     ui::stretchFirstColumn(*this);
 }
 
 PackageTableCellView::PackageTableCellView(QWidget* parent) : QWidget(parent) {
-    nameLabel_ = new QLabel(this);
-    nameLabel_->setTextFormat(Qt::PlainText);
-    repositoryLabel_ = new QLabel(this);
-    repositoryLabel_->setTextFormat(Qt::PlainText);
+    nameLabel_ = ui::plainTextLabel(QString(), this);
+    repositoryLabel_ = ui::plainTextLabel(QString(), this);
     linkButton_ = ui::layOutPackageCell(*this, nameLabel_, repositoryLabel_, nullptr, 1);
 }
 
@@ -88,8 +87,8 @@ void PackagesViewController::reloadData() {
     for (int row = 0; row < static_cast<int>(packages_.size()); ++row) {
         auto* cell = new PackageTableCellView;
         const Package* package = packages_[static_cast<std::size_t>(row)];
-        cell->nameLabel()->setText(text(package->name().value_or("")));
-        cell->repositoryLabel()->setText(text(package->repositoryURL().value_or("")));
+        ui::setPlainText(*cell->nameLabel(), package->name().value_or(""));
+        ui::setPlainText(*cell->repositoryLabel(), package->repositoryURL().value_or(""));
         QPushButton* button = cell->linkButton();
         QObject::connect(button, &QPushButton::clicked, this, [this, button] { linkButtonClicked(button); });
         tableView()->setIndexWidget(model()->index(row, 0), cell);
@@ -129,7 +128,7 @@ void WorkspaceProjectsViewController::reloadData() {
     model()->setColumnCount(1);
     for (const Project* project : projects_) {
         QStandardItem* item = ui::tableIconItem(coverImage(*project), coverTitle(*project));
-        item->setToolTip(text(project->path().value_or("")));
+        item->setToolTip(ui::plainToolTip(text(project->path().value_or(""))));
         model()->appendRow(item);
     }
 }

@@ -5,6 +5,7 @@
 #include "index/support/color.h"
 #include "index/support/text.h"
 #include "app/ui/images.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/views.h"
 
 #include <QFormLayout>
@@ -24,8 +25,7 @@ namespace {
 constexpr int kIconSide = 64;
 
 QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = ui::plainTextLabel(QString(), parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -211,22 +211,22 @@ void PreviewViewController::embed(Table*& current, Table* next, QWidget* box, QW
 }
 
 void PreviewViewController::fill(const Quicklookable& item) {
-    titleLabel_->setText(QString::fromStdString(item.title()));
-    pathLabel_->setText(QString::fromStdString(collapsingTildeInPath(deletingLastPathComponent(item.url()))));
-    pathLabel_->setToolTip(pathLabel_->text());
+    ui::setPlainText(*titleLabel_, item.title());
+    ui::setPlainText(*pathLabel_, collapsingTildeInPath(deletingLastPathComponent(item.url())));
+    pathLabel_->setToolTip(ui::plainToolTip(pathLabel_->text()));
     iconImageView_->setPixmap(ui::pixmap(item.icon(), QSize(kIconSide, kIconSide)));
-    lastOpenedDateLabel_->setText(QString::fromStdString(item.lastOpened()));
-    modificationDateLabel_->setText(QString::fromStdString(item.modified()));
-    creationDateLabel_->setText(QString::fromStdString(item.created()));
+    ui::setPlainText(*lastOpenedDateLabel_, item.lastOpened());
+    ui::setPlainText(*modificationDateLabel_, item.modified());
+    ui::setPlainText(*creationDateLabel_, item.created());
 
     const std::optional<std::string> branch = item.branchName();
     sourceControlBox_->setHidden(!branch);
     if (branch)
-        sourceControlBranchName_->setText(QString::fromStdString(*branch));
+        ui::setPlainText(*sourceControlBranchName_, *branch);
 
     if (const Tag* tag = item.tag()) {
         tagBox_->show();
-        tagNameLabel_->setText(QString::fromStdString(tag->name().value_or("")));
+        ui::setPlainText(*tagNameLabel_, tag->name().value_or(""));
         const Color color = Color::fromHex(tag->color().value_or("")).inSRGB();
         QPalette palette = tagColorBox_->palette();
         palette.setColor(QPalette::Window, QColor::fromRgbF(static_cast<float>(std::clamp(color.red, 0.0, 1.0)),

@@ -1,6 +1,7 @@
 // The preview window, drawn offscreen: a real project, a workspace and a playground from the
-// corpus, what each shows and hides, a second preparation replacing the first one's tables, a
-// failed one changing nothing, the buttons and the package links.
+// corpus, what each shows and hides, markup in their texts shown as it stands, a second
+// preparation replacing the first one's tables, a failed one changing nothing, the buttons and the
+// package links.
 #include "preview/preview_view_controller.h"
 
 #include "index/discovery/content_types.h"
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
@@ -207,6 +209,74 @@ TEST_F(PreviewWindow, ASecondPreparationReplacesTheFirstOnesTablesAndAFailedOneC
     EXPECT_EQ(p.url(), std::optional<std::string>(workspacePath));
     EXPECT_EQ(p.titleLabel()->text(), "Sentry.xcworkspace");
     EXPECT_TRUE(p.projectsContainer()->isVisible());
+}
+
+/// What a text in this format shows: markup, where Qt takes it as markup, shows as its text only.
+QString shown(const QString& text, Qt::TextFormat format = Qt::AutoText) {
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+QString shown(const QLabel* label) {
+    return shown(label->text(), label->textFormat());
+}
+
+// Markup in the store's texts, a folder's name or the branch shows as it stands, in the labels and
+// the tool tips alike.
+TEST_F(PreviewWindow, OutsideTextShowsAsItStands) {
+    const std::string outside = "Cl \"A\" & <b>x</b>";
+    // A name cannot hold "/": the folder "Cl "A" & <b>x<" holds "b>", which holds the project.
+    const fs::path folder = checkout_ / outside;
+    const std::string path = copy("bundles/ViennaRSS__vienna-rss/Vienna.xcodeproj", folder / "Vienna.xcodeproj");
+    fs::create_directories(folder.parent_path() / ".git");
+    std::ofstream(folder.parent_path() / ".git" / "HEAD") << "ref: refs/heads/" << outside << "\n";
+    const std::string workspacePath =
+        copy("bundles/getsentry__sentry-cocoa/Sentry.xcworkspace", checkout_ / "Sentry.xcworkspace");
+    const auto imported = import({{path, std::string(contentTypes::project)}});
+    ASSERT_EQ(imported.projects.size(), 1u);
+    Project* record = imported.projects.front();
+    record->setTag(tag(outside, 1));
+    ASSERT_FALSE(record->sortedTargets().empty());
+    ASSERT_FALSE(record->sortedPackages().empty());
+    record->sortedTargets().front()->setProductType(outside);
+    record->sortedPackages().front()->setName(outside);
+    record->sortedPackages().front()->setRepositoryURL(outside);
+    Workspace* workspace = item<Workspace>("Sentry", 1);
+    workspace->setPath(workspacePath);
+    Project* member = item<Project>("Member", 2);
+    member->setPath("/p/" + outside + ".xcodeproj");
+    workspace->setProjects({member});
+    save();
+
+    ASSERT_EQ(prepare(path), nullptr);
+    PreviewViewController& p = preview();
+    const QString text = QString::fromStdString(outside);
+    struct Case {
+        const char* place;
+        QString shows;
+        QString expected;
+    };
+    const Case project[] = {
+        {"the folder", shown(p.pathLabel()), QString::fromStdString(folder.string())},
+        {"the folder's tool tip", shown(p.pathLabel()->toolTip()), QString::fromStdString(folder.string())},
+        {"the branch", shown(p.sourceControlBranchName()), text},
+        {"the tag", shown(p.tagNameLabel()), text},
+        {"the target's product type, its tool tip",
+         shown(p.targetsViewController()->tableView()->model()->index(0, 0).data(Qt::ToolTipRole).toString()), text},
+        {"the package's name", shown(p.packagesViewController()->cell(0)->nameLabel()), text},
+        {"the package's repository", shown(p.packagesViewController()->cell(0)->repositoryLabel()), text},
+    };
+    for (const Case& c : project)
+        EXPECT_EQ(c.shows.toStdString(), c.expected.toStdString()) << c.place;
+
+    ASSERT_EQ(prepare(workspacePath), nullptr);
+    EXPECT_EQ(shown(p.projectsViewController()->tableView()->model()->index(0, 0).data(Qt::ToolTipRole).toString())
+                  .toStdString(),
+              "/p/" + outside + ".xcodeproj")
+        << "the workspace's project, its tool tip";
 }
 
 TEST_F(PreviewWindow, APlaygroundShowsNoTablesAndItsTagOnlyWhenStored) {
