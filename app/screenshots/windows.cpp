@@ -77,6 +77,14 @@ void statisticsLine(Shots& shots) {
         statistics::StatisticsViewController::State::indexing(),
         statistics::StatisticsViewController::State::makeError(
             std::make_exception_ptr(std::runtime_error("The folder cannot be read."))),
+        statistics::StatisticsViewController::State::makeResults(
+            231, 12, 3, 4,
+            {{"/home/me/Developer/Odd/Odd.xcodeproj", "unknown object class PBXSomethingNew"},
+             {"/home/me/Developer/pipe/Package.swift", "not a regular file"}}),
+        statistics::StatisticsViewController::State::makeError(std::make_exception_ptr(std::runtime_error(
+            "The store cannot be used: The store at /home/me/.local/share/orvanta/Group Containers/"
+            "group.com.dunmorrow.Orvanta/Library/Application Support/Store/Orvanta.sqlite could not be "
+            "opened: file is not a database"))),
     };
     for (const auto& state : states) {
         auto* line = new statistics::StatisticsViewController(&frame);
@@ -85,7 +93,7 @@ void statisticsLine(Shots& shots) {
     }
     auto* details = new statistics::StatisticsDetailsViewController(&frame);
     layout->addWidget(details);
-    frame.resize(620, 200);
+    frame.resize(620, 260);
     settle();
     shots.save(frame, QStringLiteral("statistics-line"));
 }
