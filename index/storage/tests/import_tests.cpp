@@ -303,7 +303,7 @@ TEST_F(Import, ARunSavesOnceAndAFailedSaveLeavesTheStoreAsItWas) {
     const std::unique_ptr<ManagedObjectContext> after = storage.persistentContainer().newBackgroundContext();
     EXPECT_EQ(after->fetch(Playground::fetchRequest()).size(), 5u) << "the four deletions were not saved";
 
-    // Through the storage's own task, a store that cannot be read rejects the run and logs why.
+    // A store that could not be opened rejects the run with why, and logs it.
     systemlog::setSink([&](std::string_view line) {
         std::lock_guard lock(logMutex);
         log.emplace_back(line);
@@ -313,14 +313,15 @@ TEST_F(Import, ARunSavesOnceAndAFailedSaveLeavesTheStoreAsItWas) {
     ProjectsStorage broken(defaults::UserDefaults::standard(), options);
     std::string error;
     broken.importItems(items).catchError([&](std::exception_ptr e) { error = promise::describe(e); });
-    // The task rejects the run before it logs the error: the log is waited for on its own.
+    const std::string why = "The store cannot be used: The store at " + (root_ / "broken.sqlite").string() +
+                            " could not be opened: file is not a database";
     const auto logged = [&] {
         std::lock_guard lock(logMutex);
-        return std::find(log.begin(), log.end(), "The store is not loaded.") != log.end();
+        return std::find(log.begin(), log.end(), why) != log.end();
     };
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !error.empty() && logged(); }));
     systemlog::setSink(nullptr);
-    EXPECT_EQ(error, "The store is not loaded.");
+    EXPECT_EQ(error, why);
     EXPECT_EQ((root_ / "broken.sqlite").read(), "not a database");
 }
 
