@@ -1,5 +1,6 @@
 #include "app/search/global_search_window_controller.h"
 
+#include "app/lists/item_path.h"
 #include "app/ui/images.h"
 #include "index/presentation/cover.h"
 #include "index/support/text.h"
@@ -239,11 +240,11 @@ void GlobalSearchWindowController::openSelectedEntity() {
 }
 
 void GlobalSearchWindowController::open(XcodeEntity& entity) {
-    const std::optional<std::string> path = entity.path();
-    if (!path || path->empty())
+    const std::optional<files::Path> path = lists::openablePath(entity);
+    if (!path)
         return; // nothing to open: the window and the search stay as they are
     close();
-    openInXcodeOrFallback(files::Path(*path), workspace_);
+    openInXcodeOrFallback(*path, workspace_);
     searchTextField_->clear();
     setSearchTerm(std::string());
     installFreshPredicate();

@@ -444,12 +444,20 @@ TEST_F(DetailsPane, RevealOpenAndIgnoreActOnTheItem) {
     ASSERT_TRUE(waitUntil([&] { return titled("App")->isIgnored(); }));
     EXPECT_TRUE(titled("App")->ignoredDate().has_value());
 
-    // Without a path neither does anything.
-    select({"Sketch"});
-    workspace_.requests.clear();
-    single().showInFinderButtonClicked();
-    single().launchButtonClicked();
-    EXPECT_TRUE(workspace_.requests.empty());
+    // Without a path, missing or empty (which would name the current folder), neither does anything.
+    write([](ManagedObjectContext& context) {
+        Project* blank = context.insert<Project>();
+        blank->setTitle(std::string("Blank"));
+        blank->setPath(std::string());
+    });
+    for (const char* title : {"Sketch", "Blank"})
+        for (QPushButton* button : {single().finderButton(), single().xcodeButton()}) {
+            SCOPED_TRACE(std::string(title) + ": " + button->text().toStdString());
+            select({title});
+            workspace_.requests.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_TRUE(workspace_.requests.empty());
+        }
 }
 
 TEST_F(DetailsPane, RepositoryLinksOpenOnlyWebAddressesWithAHost) {

@@ -5,6 +5,7 @@
 #include "app/lists/store_browser.h"
 #include "app/sidebar/filters.h"
 #include "app/testing/store_fixture.h"
+#include "app/ui/images.h"
 #include "app/ui/views.h"
 #include "index/appstore/projects_store_info.h"
 #include "index/presentation/cover.h"
@@ -15,11 +16,9 @@
 
 #include <QAction>
 #include <QMenu>
-#include "app/ui/images.h"
-#include <QTest>
-
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -288,18 +287,71 @@ TEST_F(ItemLists, OpeningRevealingAndIgnoringActOnTheRow) {
     EXPECT_TRUE(entityTitled("App")->isIgnored());
 }
 
-TEST_F(ItemLists, AnItemWithoutPathIsNeverOpened) {
+// An item whose path is empty or missing is refused by every way the list offers to open or reveal
+// it (an empty path would open the current folder), while the same ways reach an item with a path.
+TEST_F(ItemLists, AnItemWithoutPathIsNeverOpenedOrRevealed) {
     perform([](persistence::ManagedObjectContext& context) {
-        Project* project = context.insert<Project>();
-        project->setTitle(std::string("Pathless"));
-        project->setPath(std::string());
+        Project* empty = context.insert<Project>();
+        empty->setTitle(std::string("Empty path"));
+        empty->setPath(std::string());
+        Project* none = context.insert<Project>();
+        none->setTitle(std::string("No path"));
         context.save();
     });
-    XcodeEntityViewController& projects = content().contentController(GlobalContentType::projects);
-    ASSERT_TRUE(waitUntil([&] { return rowTitled(projects, "Pathless") >= 0; }));
-    projects.openInXcode(rowTitled(projects, "Pathless"));
-    projects.showInFinder(rowTitled(projects, "Pathless"));
-    EXPECT_TRUE(services_.requests.empty());
+    ContentViewController& area = content();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    std::vector<std::string> launched;
+    area.onEntityLaunch = [&](XcodeEntity& entity) { launched.push_back(*entity.title()); };
+    XcodeEntityViewController& projects = area.contentController(GlobalContentType::projects);
+    ui::KeyHandlingTableView& table = *projects.tableView();
+
+    auto select = [&](int row) {
+        projects.arrayController().setSelectionIndexes({row});
+        table.scrollTo(projects.arrayController().index(row));
+        return table.visualRect(projects.arrayController().index(row)).center();
+    };
+    auto menuItem = [&](int row, int tag) {
+        QAction* action = widgets::actionWithTag(projects.menuWillOpen(row), tag);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    };
+    struct Way {
+        const char* name;
+        std::function<void(int row)> use;
+    };
+    const Way ways[] = {
+        {"double click",
+         [&](int row) {
+             const QPoint at = select(row);
+             QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, at);
+         }},
+        {"Return",
+         [&](int row) {
+             select(row);
+             table.setFocus();
+             QTest::keyClick(&table, Qt::Key_Return);
+         }},
+        {"menu: Open in Xcode", [&](int row) { menuItem(row, XcodeEntityViewController::openTag); }},
+        {"menu: Show in Finder", [&](int row) { menuItem(row, XcodeEntityViewController::showTag); }},
+    };
+    for (const Way& way : ways) {
+        for (const char* title : {"Empty path", "No path"}) {
+            SCOPED_TRACE(std::string(way.name) + " on " + title);
+            ASSERT_TRUE(waitUntil([&] { return rowTitled(projects, title) >= 0; }));
+            services_.requests.clear();
+            launched.clear();
+            way.use(rowTitled(projects, title));
+            EXPECT_TRUE(services_.requests.empty());
+            EXPECT_TRUE(launched.empty());
+        }
+        SCOPED_TRACE(std::string(way.name) + " on App");
+        services_.requests.clear();
+        launched.clear();
+        way.use(rowTitled(projects, "App"));
+        EXPECT_TRUE(!services_.requests.empty() || launched == std::vector<std::string>{"App"});
+    }
 }
 
 TEST_F(ItemLists, KeysOpenLaunchAndMoveLeft) {
