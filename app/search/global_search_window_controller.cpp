@@ -7,7 +7,6 @@
 #include "index/support/xcode_launcher.h"
 #include "platform/widgets/array_controller.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -281,9 +280,9 @@ bool GlobalSearchWindowController::eventFilter(QObject* watched, QEvent* event) 
 
 void GlobalSearchWindowController::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // Quick search is for one quick choice: it goes away once the user turns to another window.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() &&
-        QApplication::activeWindow() != nullptr)
+    // Quick search is for one quick choice: it goes away once the user turns to another window,
+    // this application's or another's (then no window of ours is active at all).
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         close();
 }
 
