@@ -85,7 +85,8 @@ RowDiskCache::Branch RowDiskCache::branch(const std::string& key, const std::vec
         return found->second;
     branches_[key] = Branch{};
     std::weak_ptr<int> alive = alive_;
-    startRead([this, alive, key, folders] {
+    const std::uint64_t changesBefore = headChanges_;
+    startRead([this, alive, key, folders, changesBefore] {
         Branch result{true, std::nullopt};
         std::string head;
         for (const std::string& folder : folders)
@@ -94,12 +95,19 @@ RowDiskCache::Branch RowDiskCache::branch(const std::string& key, const std::vec
                 head = *git + "/HEAD";
                 break;
             }
-        dispatch::Queue::main().async([this, alive, key, result, head] {
+        dispatch::Queue::main().async([this, alive, key, result, head, changesBefore] {
             if (alive.expired())
                 return;
+            if (changesBefore != headChanges_) {
+                // A HEAD file changed while this read ran: what it read may be the old branch.
+                if (auto entry = branches_.find(key); entry != branches_.end() && !entry->second.known)
+                    branches_.erase(entry);
+                emit changed();
+                return;
+            }
             branches_[key] = result;
             if (!head.empty()) {
-                headFiles_[head] = key;
+                headFiles_[head].insert(key);
                 watcher_.addPath(QString::fromStdString(head));
             }
             emit changed();
@@ -129,14 +137,19 @@ QImage RowDiskCache::imageFile(const std::string& path) {
 
 void RowDiskCache::fileChanged(const QString& file) {
     const std::string path = file.toStdString();
-    // Read again at the next lookup; a file replaced by renaming (as git writes HEAD) is watched
-    // anew then.
-    watcher_.removePath(file);
     if (auto head = headFiles_.find(path); head != headFiles_.end()) {
-        branches_.erase(head->second);
-        headFiles_.erase(head);
+        // Every item of the checkout is read again at its next lookup. The file stays watched, so
+        // that a change during those reads is seen too: git replaces HEAD by renaming, which ends
+        // the watch of the old file, hence the new one is watched again at once.
+        for (const std::string& key : head->second)
+            branches_.erase(key);
+        ++headChanges_;
+        watcher_.addPath(file);
+    } else {
+        // An image is read again at the next lookup and watched anew then.
+        watcher_.removePath(file);
+        images_.erase(path);
     }
-    images_.erase(path);
     emit changed();
 }
 

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,7 +44,8 @@ public:
         std::optional<std::string> name;
     };
     /// The branch of the first git checkout found in these folders, in order; `key` names the
-    /// question (the item's path).
+    /// question (the item's path). A change of the checkout's HEAD file asks again for every key
+    /// that was answered from it.
     Branch branch(const std::string& key, const std::vector<std::string>& folders);
     /// The image in the file; a null image while it is read or when the file holds none.
     QImage imageFile(const std::string& path);
@@ -57,7 +59,10 @@ private:
     void fileChanged(const QString& path);
 
     std::map<std::string, Branch> branches_;
-    std::map<std::string, std::string> headFiles_; // HEAD file -> key
+    // HEAD file -> every key answered from it: the items of one checkout share the file.
+    std::map<std::string, std::set<std::string>> headFiles_;
+    // Changes of HEAD files seen so far; a read that started before one is not kept.
+    std::uint64_t headChanges_ = 0;
     std::map<std::string, std::optional<QImage>> images_;
     QFileSystemWatcher watcher_;
     std::shared_ptr<int> alive_;

@@ -41,7 +41,9 @@ protected:
         StoreFixture::SetUp();
         preferences_ = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
         preferences_->registerDefaults();
-        for (const auto key : {keys::ignorePods, keys::ignoreCarthage, keys::ignoreDerivedData})
+        // Every test starts from the registered preferences, whatever the one before it changed.
+        for (const auto key : {keys::ignorePods, keys::ignoreCarthage, keys::ignoreDerivedData,
+                               keys::showGitBranchNameInList, keys::showSupportedPlatforms})
             preferences_->userDefaults().removeObject(std::string(key));
 
         const fs::path dev = tree_.string();
@@ -476,6 +478,77 @@ TEST_F(ItemLists, RowsShowBranchTagAndStarOfTheirItem) {
 
     preferences_->userDefaults().set(std::string(keys::showGitBranchNameInList), false);
     EXPECT_FALSE(row("Sketch", "PlaygroundTableCellView")->showsBranch);
+    cache.waitForReads();
+}
+
+// The items of one git checkout share its HEAD file. When it changes, whether written in place or
+// replaced as git replaces it, every row of the checkout shows the new branch, in every list.
+TEST_F(ItemLists, EveryRowOfACheckoutFollowsItsHeadFile) {
+    const fs::path checkout = fs::path(tree_.string()) / "Checkout";
+    fs::create_directories(checkout / ".git");
+    const files::Path head((checkout / ".git/HEAD").string());
+    head.write("ref: refs/heads/main\n");
+    perform([&](persistence::ManagedObjectContext& context) {
+        const std::pair<const char*, const char*> items[] = {
+            {"Project", "One.xcodeproj"},           {"Project", "Two/Two.xcodeproj"},
+            {"Workspace", "Suite.xcworkspace"},     {"Playground", "Play.playground"},
+            {"SwiftPackage", "Package.swift"},
+        };
+        for (const auto& [kind, path] : items) {
+            auto* entity = static_cast<XcodeEntity*>(context.insert(kind));
+            entity->setTitle(std::string(kind) + " " + path);
+            entity->setPath((checkout / path).string());
+        }
+        context.save();
+    });
+    ContentViewController& area = content();
+    RowDiskCache cache;
+    // "<list>: <item>: <branch>" for every row of the checkout in every list.
+    auto rows = [&] {
+        std::vector<std::string> result;
+        for (XcodeEntityViewController* list : area.contentControllers())
+            for (int row = 0; row < list->entitiesCount(); ++row) {
+                auto* entity = static_cast<XcodeEntity*>(list->arrayController().objectAt(row));
+                if (entity->path().value_or("").rfind(checkout.string(), 0) != 0)
+                    continue;
+                const std::optional<RowContent> content =
+                    rowContent(*entity, list->cellIdentifier(row), *preferences_, cache);
+                result.push_back(list->currentEntityType() + ": " + entity->title().value_or("?") + ": " +
+                                 (content && content->showsBranch ? content->branchName : "-"));
+            }
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    auto allOn = [&](const std::string& branch) {
+        std::vector<std::string> expected;
+        for (std::string row : rows())
+            expected.push_back(row.substr(0, row.rfind(": ") + 2) + branch);
+        return expected;
+    };
+    ASSERT_EQ(allOn("main").size(), 10u) << "each item in its own list and in All Items";
+    ASSERT_TRUE(waitUntil([&] { return rows() == allOn("main"); }));
+
+    struct Change {
+        const char* how;
+        std::function<void(const std::string& text)> write;
+        const char* branch;
+    };
+    const Change changes[] = {
+        {"written in place", [&](const std::string& text) { head.write(text); }, "feature"},
+        {"replaced",
+         [&](const std::string& text) {
+             files::Path((checkout / ".git/HEAD.lock").string()).write(text);
+             fs::rename(checkout / ".git/HEAD.lock", checkout / ".git/HEAD");
+         },
+         "release"},
+        {"written in place after that", [&](const std::string& text) { head.write(text); }, "main"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.how);
+        change.write("ref: refs/heads/" + std::string(change.branch) + "\n");
+        EXPECT_TRUE(waitUntil([&] { return rows() == allOn(change.branch); }))
+            << ::testing::PrintToString(rows());
+    }
     cache.waitForReads();
 }
 
