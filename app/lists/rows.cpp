@@ -7,6 +7,7 @@
 #include "index/preferences.h"
 #include "platform/dispatch/queue.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
@@ -199,12 +200,104 @@ std::optional<RowContent> rowContent(const XcodeEntity& entity, const std::strin
     return row;
 }
 
+namespace {
+
+/// The App Store button of a row: the App Store's picture alone, as the row draws it, with the
+/// title as its text, tool tip and accessible name.
+class RowStoreButton final : public QAbstractButton {
+public:
+    explicit RowStoreButton(QWidget* parent) : QAbstractButton(parent) {
+        const QString title = QString::fromUtf8(EntityRowDelegate::appStoreButtonTitle);
+        setText(title);
+        setToolTip(title);
+        setAccessibleName(title);
+        // The keyboard stays on the list's rows, as with the rest of the row.
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QPersistentModelIndex index;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        ui::icon(appStoreIcon()).paint(&painter, rect(), Qt::AlignCenter, isDown() ? QIcon::Active : QIcon::Normal);
+    }
+};
+
+} // namespace
+
 EntityRowDelegate::EntityRowDelegate(std::function<std::string(int)> cellIdentifier, const Preferences& preferences,
                                      QObject* parent, RowDiskCache* cache, StoreBrowser* browser)
     : QStyledItemDelegate(parent), cellIdentifier_(std::move(cellIdentifier)), preferences_(preferences),
       cache_(cache ? *cache : RowDiskCache::shared()), browser_(browser) {
-    if (auto* view = qobject_cast<QAbstractItemView*>(parent))
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent)) {
+        view_ = view;
         connect(&cache_, &RowDiskCache::changed, view, [view] { view->viewport()->update(); });
+        // Whatever moves, adds or removes rows repaints the viewport; the buttons follow then.
+        view->viewport()->installEventFilter(this);
+    }
+}
+
+EntityRowDelegate::~EntityRowDelegate() {
+    for (const QPointer<QAbstractButton>& button : storeButtons_)
+        delete button.data();
+}
+
+bool EntityRowDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (view_ && watched == view_->viewport() && (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
+        scheduleStoreButtons();
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void EntityRowDelegate::scheduleStoreButtons() {
+    // Not while the viewport paints: placing a button repaints it.
+    if (storeButtonsScheduled_)
+        return;
+    storeButtonsScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { placeStoreButtons(); }, Qt::QueuedConnection);
+}
+
+void EntityRowDelegate::placeStoreButtons() {
+    storeButtonsScheduled_ = false;
+    std::size_t used = 0;
+    if (view_ && view_->model()) {
+        QWidget* viewport = view_->viewport();
+        const QAbstractItemModel& model = *view_->model();
+        const int first = view_->indexAt(QPoint(0, 0)).row();
+        for (int row = std::max(first, 0); first >= 0 && row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row, 0);
+            const QRect rect = view_->visualRect(index);
+            if (rect.top() > viewport->height())
+                break;
+            const std::optional<RowContent> content = contentAt(index);
+            if (!content || content->appStoreInfos.empty())
+                continue;
+            if (used == storeButtons_.size()) {
+                auto* button = new RowStoreButton(viewport);
+                connect(button, &QAbstractButton::clicked, this,
+                        [this, button] { openStorePages(button->index, button); });
+                storeButtons_.emplace_back(button);
+            }
+            auto* button = static_cast<RowStoreButton*>(storeButtons_[used++].data());
+            if (button == nullptr)
+                return; // the viewport is going away
+            button->index = index;
+            button->setGeometry(appStoreButtonRect(rect));
+            button->show();
+        }
+    }
+    for (; used < storeButtons_.size(); ++used)
+        if (storeButtons_[used])
+            storeButtons_[used]->hide();
+}
+
+void EntityRowDelegate::openStorePages(const QModelIndex& index, QWidget* button) {
+    // The entries as they are at the moment of the click.
+    const std::optional<RowContent> row = index.isValid() ? contentAt(index) : std::nullopt;
+    if (!row || row->appStoreInfos.empty())
+        return;
+    StoreBrowser& browser = browser_ ? *browser_ : StoreBrowser::shared();
+    browser.open(row->appStoreInfos, button);
 }
 
 std::optional<RowContent> EntityRowDelegate::contentAt(const QModelIndex& index) const {
@@ -347,8 +440,7 @@ bool EntityRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && appStoreButtonRect(option.rect).contains(mouse->position().toPoint())) {
             if (const std::optional<RowContent> row = contentAt(index); row && !row->appStoreInfos.empty()) {
-                StoreBrowser& browser = browser_ ? *browser_ : StoreBrowser::shared();
-                browser.open(row->appStoreInfos, const_cast<QWidget*>(option.widget));
+                openStorePages(index, const_cast<QWidget*>(option.widget));
                 return true;
             }
         }

@@ -11,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <cstdint>
@@ -20,6 +21,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+class QAbstractButton;
+class QAbstractItemView;
 
 namespace orvanta {
 class Preferences;
@@ -93,15 +97,19 @@ struct RowContent {
 std::optional<RowContent> rowContent(const XcodeEntity& entity, const std::string& cellIdentifier,
                                      const Preferences& preferences, RowDiskCache& cache);
 
-/// Draws the rows of a list and answers clicks on their App Store button.
+/// Draws the rows of a list and answers clicks on their App Store button. In a view (its parent),
+/// every shown row with App Store entries gets a real button over the drawn one, titled "View on
+/// the App Store" for its tool tip and for assistive tools.
 class EntityRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     /// `cellIdentifier` gives the cell of a row (empty: the row draws nothing).
     EntityRowDelegate(std::function<std::string(int row)> cellIdentifier, const Preferences& preferences,
                       QObject* parent = nullptr, RowDiskCache* cache = nullptr, StoreBrowser* browser = nullptr);
+    ~EntityRowDelegate() override;
 
     static constexpr int rowHeight = 58;
+    static constexpr const char* appStoreButtonTitle = "View on the App Store";
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -110,13 +118,23 @@ public:
     /// Where a row of this rectangle draws its App Store button.
     static QRect appStoreButtonRect(const QRect& row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::optional<RowContent> contentAt(const QModelIndex& index) const;
+    void scheduleStoreButtons();
+    void placeStoreButtons();
+    void openStorePages(const QModelIndex& index, QWidget* button);
 
     std::function<std::string(int)> cellIdentifier_;
     const Preferences& preferences_;
     RowDiskCache& cache_;
     StoreBrowser* browser_;
+    QPointer<QAbstractItemView> view_;
+    // The buttons of the shown rows, reused as rows scroll by; children of the view's viewport.
+    std::vector<QPointer<QAbstractButton>> storeButtons_;
+    bool storeButtonsScheduled_ = false;
 };
 
 } // namespace orvanta::lists

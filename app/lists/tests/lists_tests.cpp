@@ -14,11 +14,13 @@
 #include "platform/widgets/menu.h"
 #include "platform/workspace/testing/recording_services.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <filesystem>
@@ -768,6 +770,59 @@ TEST_F(ItemLists, ADrawnRowShowsItsBadgesAndStoreButtonOnlyWhenItHasThem) {
         EXPECT_GT(count(row, upperText, [&](QColor p) { return p == text; }), 0) << "the title";
     }
     cache.waitForReads();
+}
+
+// A row's App Store button is a real button over the row: the pointer resting on it shows its
+// title, assistive tools read the same title, and a click opens the page. Rows without entries have
+// none.
+TEST_F(ItemLists, TheAppStoreButtonOfARowCarriesItsTitle) {
+    perform([&](persistence::ManagedObjectContext& context) {
+        Project* shop = context.insert<Project>();
+        shop->setTitle(std::string("Shop"));
+        shop->setPath(tree_.string() + "/Shop/Shop.xcodeproj");
+        shop->setLastUsedDate(persistence::Date(std::chrono::hours(24 * 365 * 60)));
+        Target* target = context.insert<Target>();
+        target->setName(std::string("Shop"));
+        target->setProductBundleIdentifier(std::string("com.example.Shop"));
+        shop->addTargetsObject(target);
+        context.save();
+    });
+    ProjectsStoreInfo::shared().update({storeEntry("com.example.shop", "Shop")});
+    ContentViewController& area = content();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    XcodeEntityViewController& projects = area.contentController(GlobalContentType::projects);
+    ui::KeyHandlingTableView& table = *projects.tableView();
+    // The pages open through a browser of the test's own.
+    workspace::testing::RecordingServices pages;
+    StoreBrowser browser(&pages);
+    QAbstractItemDelegate* original = table.itemDelegate();
+    table.setItemDelegate(new EntityRowDelegate([&](int row) { return projects.cellIdentifier(row); },
+                                                *preferences_, &table, nullptr, &browser));
+    delete original;
+
+    const std::string title = "View on the App Store";
+    // What the pointer rests on over the row's App Store button.
+    auto underButton = [&](const char* item) {
+        const QRect row = table.visualRect(projects.arrayController().index(rowTitled(projects, item)));
+        const QPoint at = EntityRowDelegate::appStoreButtonRect(row).center();
+        QWidget* under = table.viewport()->childAt(at);
+        return std::pair(under ? under : table.viewport(), at);
+    };
+    waitUntil([&] { return underButton("Shop").first != table.viewport(); }, std::chrono::milliseconds(1000));
+    const auto [button, at] = underButton("Shop");
+    QHelpEvent hover(QEvent::ToolTip, button->mapFrom(table.viewport(), at), table.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(button, &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), title);
+    QToolTip::hideText();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), title);
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFrom(table.viewport(), at));
+    EXPECT_EQ(pages.requests, std::vector<std::string>{"openURL https://apps.example.com/app/Shop"});
+    EXPECT_EQ(underButton("App").first, table.viewport()) << "no entries, no button";
 }
 
 // The store browser opens one https page at once and offers several in a menu.
