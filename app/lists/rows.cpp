@@ -352,8 +352,18 @@ void EntityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect r = option.rect.adjusted(8, 4, -8, -4);
     const bool selected = option.state & QStyle::State_Selected;
     const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    // On the selection colour everything is drawn in the selection's text colour: a faded text or
+    // a coloured picture would barely show on it.
     QColor secondary = text;
-    secondary.setAlphaF(0.6f);
+    if (!selected)
+        secondary.setAlphaF(0.6f);
+    const auto badgeFill = [&](QColor fill) {
+        if (!selected)
+            return fill;
+        QColor onSelection = text;
+        onSelection.setAlphaF(0.22f);
+        return onSelection;
+    };
 
     const QRect iconRect(r.left(), r.top() + (r.height() - 36) / 2, 36, 36);
     QImage icon;
@@ -401,7 +411,9 @@ void EntityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     int titleRight = right - dateWidth - 8;
     if (row->isFavorite) {
         const QRect star(titleRight - 14, r.top() + (r.height() / 2 - 14) / 2, 14, 14);
-        ui::namedIcon("favoritesSideBar").paint(painter, star);
+        const ImageReference image = ImageReference::named("favoritesSideBar");
+        ui::icon(selected ? image.tinted(Color{text.redF(), text.greenF(), text.blueF(), text.alphaF()}) : image)
+            .paint(painter, star);
         titleRight = star.left() - 4;
     }
 
@@ -416,13 +428,13 @@ void EntityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     int x = left;
     const int y = r.top() + r.height() / 2 + 2;
     if (row->showsTag)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->tagTitle), QColor(0, 0, 0, 25),
+        x += drawBadge(painter, x, y, QString::fromStdString(row->tagTitle), badgeFill(QColor(0, 0, 0, 25)),
                        text, ui::qColor(row->tagColor)) + 6;
     if (row->showsBranch)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->branchName), QColor(0x2f, 0x81, 0xf7, 50), text,
-                       std::nullopt) + 6;
+        x += drawBadge(painter, x, y, QString::fromStdString(row->branchName),
+                       badgeFill(QColor(0x2f, 0x81, 0xf7, 50)), text, std::nullopt) + 6;
     if (row->showsPlatforms)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->platforms), QColor(0, 0, 0, 18), text,
+        x += drawBadge(painter, x, y, QString::fromStdString(row->platforms), badgeFill(QColor(0, 0, 0, 18)), text,
                        std::nullopt) + 6;
     if (!row->location.empty()) {
         painter->setPen(secondary);

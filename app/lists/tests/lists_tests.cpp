@@ -23,6 +23,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -823,6 +824,85 @@ TEST_F(ItemLists, TheAppStoreButtonOfARowCarriesItsTitle) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFrom(table.viewport(), at));
     EXPECT_EQ(pages.requests, std::vector<std::string>{"openURL https://apps.example.com/app/Shop"});
     EXPECT_EQ(underButton("App").first, table.viewport()) << "no entries, no button";
+}
+
+// On the selection colour a row's star and date are drawn in the selection's text colour, so that
+// they read as well as on a plain row.
+TEST_F(ItemLists, TheStarAndDateOfASelectedRowReadOnTheSelection) {
+    // Three rows alike but for the star and the date: what differs between them is what they draw.
+    perform([](persistence::ManagedObjectContext& context) {
+        const std::pair<bool, bool> kinds[] = {{true, true}, {false, true}, {false, false}};
+        for (const auto& [favorite, dated] : kinds) {
+            Playground* playground = context.insert<Playground>();
+            playground->setTitle(std::string("Sketchbook"));
+            playground->setComment(std::string(favorite ? "star" : dated ? "date" : "plain"));
+            playground->setIsInFavorites(favorite);
+            if (dated)
+                playground->setLastUsedDate(persistence::Date(std::chrono::hours(24 * 365 * 40)));
+        }
+        context.save();
+    });
+    XcodeEntityViewController& list = content().contentController(GlobalContentType::playgrounds);
+    auto indexOf = [&](const std::string& comment) {
+        const auto& objects = list.arrayController().arrangedObjects();
+        for (std::size_t row = 0; row < objects.size(); ++row)
+            if (static_cast<XcodeEntity*>(objects[row])->comment() == comment)
+                return list.arrayController().index(static_cast<int>(row));
+        return QModelIndex();
+    };
+    RowDiskCache cache;
+    EntityRowDelegate delegate([](int) { return std::string("PlaygroundTableCellView"); }, *preferences_, nullptr,
+                               &cache);
+    QPalette palette = list.tableView()->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 99, 225));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    const QRect rect(0, 0, 700, EntityRowDelegate::rowHeight);
+    auto draw = [&](const char* comment, bool selected) {
+        QImage image(rect.size(), QImage::Format_ARGB32);
+        image.fill(palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(list.tableView());
+        option.palette = palette;
+        option.rect = rect;
+        option.widget = nullptr;
+        option.state |= QStyle::State_Enabled | QStyle::State_Active;
+        if (selected)
+            option.state |= QStyle::State_Selected;
+        else
+            option.state &= ~QStyle::State_Selected;
+        delegate.paint(&painter, option, indexOf(comment));
+        return image;
+    };
+    // The contrast ratio of two colours, as accessibility guidelines measure it.
+    auto luminance = [](QColor c) {
+        auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    auto contrast = [&](QColor a, QColor b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    // The best contrast to the background among the pixels where two drawings differ.
+    auto bestContrast = [&](const QImage& with, const QImage& without, QColor background) {
+        double best = 0;
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x)
+                if (with.pixelColor(x, y) != without.pixelColor(x, y))
+                    best = std::max(best, contrast(with.pixelColor(x, y), background));
+        return best;
+    };
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        const QColor background = palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        const QImage star = draw("star", selected), date = draw("date", selected), plain = draw("plain", selected);
+        // Thresholds of legible text (4.5) and of a recognisable picture (3).
+        EXPECT_GE(bestContrast(date, plain, background), 4.5) << "the date";
+        EXPECT_GE(bestContrast(star, date, background), 3.0) << "the star";
+    }
+    cache.waitForReads();
 }
 
 // The store browser opens one https page at once and offers several in a menu.
