@@ -269,8 +269,7 @@ void EntityRowDelegate::placeStoreButtons() {
             const QRect rect = view_->visualRect(index);
             if (rect.top() > viewport->height())
                 break;
-            const std::optional<RowContent> content = contentAt(index);
-            if (!content || content->appStoreInfos.empty())
+            if (appStoreInfosAt(index).empty())
                 continue;
             if (used == storeButtons_.size()) {
                 auto* button = new RowStoreButton(viewport);
@@ -293,19 +292,42 @@ void EntityRowDelegate::placeStoreButtons() {
 
 void EntityRowDelegate::openStorePages(const QModelIndex& index, QWidget* button) {
     // The entries as they are at the moment of the click.
-    const std::optional<RowContent> row = index.isValid() ? contentAt(index) : std::nullopt;
-    if (!row || row->appStoreInfos.empty())
+    const std::vector<AppStoreInfo> infos = appStoreInfosAt(index);
+    if (infos.empty())
         return;
     StoreBrowser& browser = browser_ ? *browser_ : StoreBrowser::shared();
-    browser.open(row->appStoreInfos, button);
+    browser.open(infos, button);
 }
 
-std::optional<RowContent> EntityRowDelegate::contentAt(const QModelIndex& index) const {
+namespace {
+
+XcodeEntity* entityOf(const QModelIndex& index) {
+    if (!index.isValid())
+        return nullptr;
     const QVariant object = index.data(Qt::UserRole + 1);
-    auto* entity = dynamic_cast<XcodeEntity*>(static_cast<persistence::ManagedObject*>(object.value<void*>()));
+    return dynamic_cast<XcodeEntity*>(static_cast<persistence::ManagedObject*>(object.value<void*>()));
+}
+
+} // namespace
+
+std::optional<RowContent> EntityRowDelegate::contentAt(const QModelIndex& index) const {
+    XcodeEntity* entity = entityOf(index);
     if (entity == nullptr)
         return std::nullopt;
     return rowContent(*entity, cellIdentifier_(index.row()), preferences_, cache_);
+}
+
+std::vector<AppStoreInfo> EntityRowDelegate::appStoreInfosAt(const QModelIndex& index) const {
+    // What the row's content would hold, without the rest of it: placing the buttons after every
+    // paint must cost little.
+    XcodeEntity* entity = entityOf(index);
+    if (entity == nullptr)
+        return {};
+    const std::string cell = cellIdentifier_(index.row());
+    if ((cell == "ProjectTableCellView" && dynamic_cast<Project*>(entity)) ||
+        (cell == "WorkspaceTableCellView" && dynamic_cast<Workspace*>(entity)))
+        return CoverRepresentable(*entity).appStoreInfos();
+    return {};
 }
 
 QRect EntityRowDelegate::appStoreButtonRect(const QRect& row) {
@@ -451,7 +473,7 @@ bool EntityRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && appStoreButtonRect(option.rect).contains(mouse->position().toPoint())) {
-            if (const std::optional<RowContent> row = contentAt(index); row && !row->appStoreInfos.empty()) {
+            if (!appStoreInfosAt(index).empty()) {
                 openStorePages(index, const_cast<QWidget*>(option.widget));
                 return true;
             }

@@ -123,6 +123,8 @@ protected:
 
 private:
     std::optional<RowContent> contentAt(const QModelIndex& index) const;
+    /// The App Store entries of the row's item, as its content gives them.
+    std::vector<AppStoreInfo> appStoreInfosAt(const QModelIndex& index) const;
     void scheduleStoreButtons();
     void placeStoreButtons();
     void openStorePages(const QModelIndex& index, QWidget* button);
