@@ -3,6 +3,7 @@
 // included. It must stay within a frame (16 ms).
 #include "app/lists/entity_list.h"
 #include "app/search/global_search_window_controller.h"
+#include "app/ui/views.h"
 #include "item_store.h"
 #include "index/preferences.h"
 #include "platform/widgets/array_controller.h"
@@ -100,6 +101,22 @@ BENCHMARK(BM_QuickSearchKeystrokeShort)->Unit(benchmark::kMillisecond);
 
 void BM_QuickSearchKeystrokeFuzzy(benchmark::State& state) { quickSearchKeystrokes(state, "qwerty", "qwert"); }
 BENCHMARK(BM_QuickSearchKeystrokeFuzzy)->Unit(benchmark::kMillisecond);
+
+// A repaint of a screenful of rows, as hovering, selecting or scrolling asks for, with what the
+// paint sets off (the placing of the rows' App Store buttons). It must stay well within a frame.
+void BM_ListRepaint(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.list->setSearchText(std::nullopt);
+    f.list->show();
+    QWidget* viewport = f.list->tableView()->viewport();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        viewport->repaint();
+        QApplication::processEvents();
+    }
+    f.list->hide();
+}
+BENCHMARK(BM_ListRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

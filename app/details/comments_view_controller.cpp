@@ -7,10 +7,25 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace orvanta::details {
 
+namespace {
+
+// The editor's text as it was typed. `toPlainText()` is meant for rich text and hands no-break
+// spaces back as plain ones, so the raw text is read instead; only the document's own separators
+// between blocks and within them (Return and Shift+Return) are line breaks.
+QString typedText(const QPlainTextEdit& editor) {
+    QString text = editor.document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    return text;
+}
+
+} // namespace
 
 ProjectComnentsViewController::ProjectComnentsViewController(ProjectsController& projectsController, QWidget* parent)
     : QWidget(parent), projectsController_(projectsController) {
@@ -44,15 +59,17 @@ void ProjectComnentsViewController::setEntity(std::optional<persistence::ObjectI
 void ProjectComnentsViewController::refresh() {
     const XcodeEntity* entity = record<XcodeEntity>(projectsController_, entity_);
     const QString comment = entity ? QString::fromStdString(entity->comment().value_or("")) : QString();
-    if (textView_->toPlainText() != comment)
+    if (typedText(*textView_) != comment)
         textView_->setPlainText(comment);
 }
+
+QString ProjectComnentsViewController::text() const { return typedText(*textView_); }
 
 void ProjectComnentsViewController::saveButtonClicked() {
     const XcodeEntity* entity = record<XcodeEntity>(projectsController_, entity_);
     if (entity == nullptr)
         return;
-    projectsController_.saveComment(textView_->toPlainText().toStdString(), *entity, {});
+    projectsController_.saveComment(text().toStdString(), *entity, {});
 }
 
 } // namespace orvanta::details

@@ -33,6 +33,8 @@ public:
     void refresh();
     /// Writes the whole text, as typed, as the item's comment; without an item, nothing.
     void saveButtonClicked();
+    /// The text as typed, every character kept (no-break spaces too); line breaks are "\n".
+    QString text() const;
 
     QPlainTextEdit* textView() const { return textView_; }
     QPushButton* saveButton() const { return saveButton_; }

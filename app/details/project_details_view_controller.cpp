@@ -5,6 +5,7 @@
 #include "app/details/details_tables.h"
 #include "app/details/eliding_label.h"
 #include "app/details/records.h"
+#include "app/lists/item_path.h"
 #include "app/lists/store_browser.h"
 #include "app/ui/images.h"
 #include "app/ui/plain_text.h"
@@ -359,19 +360,19 @@ void ProjectDetailsViewController::favoritesButtonClicked() {
 
 void ProjectDetailsViewController::showInFinderButtonClicked() {
     const XcodeEntity* item = entity();
-    if (item == nullptr || !item->path())
+    const std::optional<files::Path> path = item ? lists::openablePath(*item) : std::nullopt;
+    if (!path)
         return;
-    const files::Path path(*item->path());
     workspace::Services& services = services_.workspace ? *services_.workspace : workspace::Services::shared();
-    services.selectFile(path, path.parent());
+    services.selectFile(*path, path->parent());
 }
 
 void ProjectDetailsViewController::launchButtonClicked() {
     const XcodeEntity* item = entity();
-    if (item == nullptr || !item->path())
+    const std::optional<files::Path> path = item ? lists::openablePath(*item) : std::nullopt;
+    if (!path)
         return;
-    openInXcodeOrFallback(files::Path(*item->path()),
-                          services_.workspace ? *services_.workspace : workspace::Services::shared());
+    openInXcodeOrFallback(*path, services_.workspace ? *services_.workspace : workspace::Services::shared());
 }
 
 void ProjectDetailsViewController::tagIndexChanged(int index) {

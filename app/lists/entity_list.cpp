@@ -1,5 +1,6 @@
 #include "app/lists/entity_list.h"
 
+#include "app/lists/item_path.h"
 #include "app/lists/rows.h"
 #include "app/sidebar/filters.h"
 #include "app/ui/plain_text.h"
@@ -336,21 +337,15 @@ void XcodeEntityViewController::showSelectedEntityInFinder() { showInFinder(sele
 void XcodeEntityViewController::openEntity(XcodeEntity* entity) {
     if (entity == nullptr)
         return;
-    const std::optional<std::string> path = entity->path();
-    // An empty path would open the current folder.
-    if (!path || path->empty())
-        return;
-    openInXcodeOrFallback(files::Path(*path), workspace_);
+    if (const std::optional<files::Path> file = openablePath(*entity))
+        openInXcodeOrFallback(*file, workspace_);
 }
 
 void XcodeEntityViewController::showEntity(XcodeEntity* entity) {
     if (entity == nullptr)
         return;
-    const std::optional<std::string> path = entity->path();
-    if (!path || path->empty())
-        return;
-    const files::Path file(*path);
-    workspace_.selectFile(file, file.parent());
+    if (const std::optional<files::Path> file = openablePath(*entity))
+        workspace_.selectFile(*file, file->parent());
 }
 
 void XcodeEntityViewController::ignoreEntity(XcodeEntity* entity) {
@@ -378,7 +373,9 @@ void XcodeEntityViewController::tableViewDoubleClicked() {
     const std::vector<ManagedObject*> selected = arrayController_->selectedObjects();
     if (selected.empty() || !provider_.type(*selected.front()))
         return;
-    if (auto* entity = dynamic_cast<XcodeEntity*>(selected.front()); entity && onEntityLaunch)
+    // The launch opens the item's file: an item without one is refused here, as by Return and the menu.
+    auto* entity = dynamic_cast<XcodeEntity*>(selected.front());
+    if (entity && onEntityLaunch && openablePath(*entity))
         onEntityLaunch(*entity);
 }
 

@@ -7,6 +7,7 @@
 #include "index/preferences.h"
 #include "platform/dispatch/queue.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
@@ -85,7 +86,8 @@ RowDiskCache::Branch RowDiskCache::branch(const std::string& key, const std::vec
         return found->second;
     branches_[key] = Branch{};
     std::weak_ptr<int> alive = alive_;
-    startRead([this, alive, key, folders] {
+    const std::uint64_t changesBefore = headChanges_;
+    startRead([this, alive, key, folders, changesBefore] {
         Branch result{true, std::nullopt};
         std::string head;
         for (const std::string& folder : folders)
@@ -94,12 +96,19 @@ RowDiskCache::Branch RowDiskCache::branch(const std::string& key, const std::vec
                 head = *git + "/HEAD";
                 break;
             }
-        dispatch::Queue::main().async([this, alive, key, result, head] {
+        dispatch::Queue::main().async([this, alive, key, result, head, changesBefore] {
             if (alive.expired())
                 return;
+            if (changesBefore != headChanges_) {
+                // A HEAD file changed while this read ran: what it read may be the old branch.
+                if (auto entry = branches_.find(key); entry != branches_.end() && !entry->second.known)
+                    branches_.erase(entry);
+                emit changed();
+                return;
+            }
             branches_[key] = result;
             if (!head.empty()) {
-                headFiles_[head] = key;
+                headFiles_[head].insert(key);
                 watcher_.addPath(QString::fromStdString(head));
             }
             emit changed();
@@ -129,14 +138,19 @@ QImage RowDiskCache::imageFile(const std::string& path) {
 
 void RowDiskCache::fileChanged(const QString& file) {
     const std::string path = file.toStdString();
-    // Read again at the next lookup; a file replaced by renaming (as git writes HEAD) is watched
-    // anew then.
-    watcher_.removePath(file);
     if (auto head = headFiles_.find(path); head != headFiles_.end()) {
-        branches_.erase(head->second);
-        headFiles_.erase(head);
+        // Every item of the checkout is read again at its next lookup. The file stays watched, so
+        // that a change during those reads is seen too: git replaces HEAD by renaming, which ends
+        // the watch of the old file, hence the new one is watched again at once.
+        for (const std::string& key : head->second)
+            branches_.erase(key);
+        ++headChanges_;
+        watcher_.addPath(file);
+    } else {
+        // An image is read again at the next lookup and watched anew then.
+        watcher_.removePath(file);
+        images_.erase(path);
     }
-    images_.erase(path);
     emit changed();
 }
 
@@ -186,20 +200,134 @@ std::optional<RowContent> rowContent(const XcodeEntity& entity, const std::strin
     return row;
 }
 
+namespace {
+
+/// The App Store button of a row: the App Store's picture alone, as the row draws it, with the
+/// title as its text, tool tip and accessible name.
+class RowStoreButton final : public QAbstractButton {
+public:
+    explicit RowStoreButton(QWidget* parent) : QAbstractButton(parent) {
+        const QString title = QString::fromUtf8(EntityRowDelegate::appStoreButtonTitle);
+        setText(title);
+        setToolTip(title);
+        setAccessibleName(title);
+        // The keyboard stays on the list's rows, as with the rest of the row.
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QPersistentModelIndex index;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        ui::icon(appStoreIcon()).paint(&painter, rect(), Qt::AlignCenter, isDown() ? QIcon::Active : QIcon::Normal);
+    }
+};
+
+} // namespace
+
 EntityRowDelegate::EntityRowDelegate(std::function<std::string(int)> cellIdentifier, const Preferences& preferences,
                                      QObject* parent, RowDiskCache* cache, StoreBrowser* browser)
     : QStyledItemDelegate(parent), cellIdentifier_(std::move(cellIdentifier)), preferences_(preferences),
       cache_(cache ? *cache : RowDiskCache::shared()), browser_(browser) {
-    if (auto* view = qobject_cast<QAbstractItemView*>(parent))
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent)) {
+        view_ = view;
         connect(&cache_, &RowDiskCache::changed, view, [view] { view->viewport()->update(); });
+        // Whatever moves, adds or removes rows repaints the viewport; the buttons follow then.
+        view->viewport()->installEventFilter(this);
+    }
 }
 
-std::optional<RowContent> EntityRowDelegate::contentAt(const QModelIndex& index) const {
+EntityRowDelegate::~EntityRowDelegate() {
+    for (const QPointer<QAbstractButton>& button : storeButtons_)
+        delete button.data();
+}
+
+bool EntityRowDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (view_ && watched == view_->viewport() && (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
+        scheduleStoreButtons();
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void EntityRowDelegate::scheduleStoreButtons() {
+    // Not while the viewport paints: placing a button repaints it.
+    if (storeButtonsScheduled_)
+        return;
+    storeButtonsScheduled_ = true;
+    QMetaObject::invokeMethod(this, [this] { placeStoreButtons(); }, Qt::QueuedConnection);
+}
+
+void EntityRowDelegate::placeStoreButtons() {
+    storeButtonsScheduled_ = false;
+    std::size_t used = 0;
+    if (view_ && view_->model()) {
+        QWidget* viewport = view_->viewport();
+        const QAbstractItemModel& model = *view_->model();
+        const int first = view_->indexAt(QPoint(0, 0)).row();
+        for (int row = std::max(first, 0); first >= 0 && row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row, 0);
+            const QRect rect = view_->visualRect(index);
+            if (rect.top() > viewport->height())
+                break;
+            if (appStoreInfosAt(index).empty())
+                continue;
+            if (used == storeButtons_.size()) {
+                auto* button = new RowStoreButton(viewport);
+                connect(button, &QAbstractButton::clicked, this,
+                        [this, button] { openStorePages(button->index, button); });
+                storeButtons_.emplace_back(button);
+            }
+            auto* button = static_cast<RowStoreButton*>(storeButtons_[used++].data());
+            if (button == nullptr)
+                return; // the viewport is going away
+            button->index = index;
+            button->setGeometry(appStoreButtonRect(rect));
+            button->show();
+        }
+    }
+    for (; used < storeButtons_.size(); ++used)
+        if (storeButtons_[used])
+            storeButtons_[used]->hide();
+}
+
+void EntityRowDelegate::openStorePages(const QModelIndex& index, QWidget* button) {
+    // The entries as they are at the moment of the click.
+    const std::vector<AppStoreInfo> infos = appStoreInfosAt(index);
+    if (infos.empty())
+        return;
+    StoreBrowser& browser = browser_ ? *browser_ : StoreBrowser::shared();
+    browser.open(infos, button);
+}
+
+namespace {
+
+XcodeEntity* entityOf(const QModelIndex& index) {
+    if (!index.isValid())
+        return nullptr;
     const QVariant object = index.data(Qt::UserRole + 1);
-    auto* entity = dynamic_cast<XcodeEntity*>(static_cast<persistence::ManagedObject*>(object.value<void*>()));
+    return dynamic_cast<XcodeEntity*>(static_cast<persistence::ManagedObject*>(object.value<void*>()));
+}
+
+} // namespace
+
+std::optional<RowContent> EntityRowDelegate::contentAt(const QModelIndex& index) const {
+    XcodeEntity* entity = entityOf(index);
     if (entity == nullptr)
         return std::nullopt;
     return rowContent(*entity, cellIdentifier_(index.row()), preferences_, cache_);
+}
+
+std::vector<AppStoreInfo> EntityRowDelegate::appStoreInfosAt(const QModelIndex& index) const {
+    // What the row's content would hold, without the rest of it: placing the buttons after every
+    // paint must cost little.
+    XcodeEntity* entity = entityOf(index);
+    if (entity == nullptr)
+        return {};
+    const std::string cell = cellIdentifier_(index.row());
+    if ((cell == "ProjectTableCellView" && dynamic_cast<Project*>(entity)) ||
+        (cell == "WorkspaceTableCellView" && dynamic_cast<Workspace*>(entity)))
+        return CoverRepresentable(*entity).appStoreInfos();
+    return {};
 }
 
 QRect EntityRowDelegate::appStoreButtonRect(const QRect& row) {
@@ -246,8 +374,18 @@ void EntityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect r = option.rect.adjusted(8, 4, -8, -4);
     const bool selected = option.state & QStyle::State_Selected;
     const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    // On the selection colour everything is drawn in the selection's text colour: a faded text or
+    // a coloured picture would barely show on it.
     QColor secondary = text;
-    secondary.setAlphaF(0.6f);
+    if (!selected)
+        secondary.setAlphaF(0.6f);
+    const auto badgeFill = [&](QColor fill) {
+        if (!selected)
+            return fill;
+        QColor onSelection = text;
+        onSelection.setAlphaF(0.22f);
+        return onSelection;
+    };
 
     const QRect iconRect(r.left(), r.top() + (r.height() - 36) / 2, 36, 36);
     QImage icon;
@@ -295,7 +433,9 @@ void EntityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     int titleRight = right - dateWidth - 8;
     if (row->isFavorite) {
         const QRect star(titleRight - 14, r.top() + (r.height() / 2 - 14) / 2, 14, 14);
-        ui::namedIcon("favoritesSideBar").paint(painter, star);
+        const ImageReference image = ImageReference::named("favoritesSideBar");
+        ui::icon(selected ? image.tinted(Color{text.redF(), text.greenF(), text.blueF(), text.alphaF()}) : image)
+            .paint(painter, star);
         titleRight = star.left() - 4;
     }
 
@@ -310,13 +450,13 @@ void EntityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     int x = left;
     const int y = r.top() + r.height() / 2 + 2;
     if (row->showsTag)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->tagTitle), QColor(0, 0, 0, 25),
+        x += drawBadge(painter, x, y, QString::fromStdString(row->tagTitle), badgeFill(QColor(0, 0, 0, 25)),
                        text, ui::qColor(row->tagColor)) + 6;
     if (row->showsBranch)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->branchName), QColor(0x2f, 0x81, 0xf7, 50), text,
-                       std::nullopt) + 6;
+        x += drawBadge(painter, x, y, QString::fromStdString(row->branchName),
+                       badgeFill(QColor(0x2f, 0x81, 0xf7, 50)), text, std::nullopt) + 6;
     if (row->showsPlatforms)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->platforms), QColor(0, 0, 0, 18), text,
+        x += drawBadge(painter, x, y, QString::fromStdString(row->platforms), badgeFill(QColor(0, 0, 0, 18)), text,
                        std::nullopt) + 6;
     if (!row->location.empty()) {
         painter->setPen(secondary);
@@ -333,9 +473,8 @@ bool EntityRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, co
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && appStoreButtonRect(option.rect).contains(mouse->position().toPoint())) {
-            if (const std::optional<RowContent> row = contentAt(index); row && !row->appStoreInfos.empty()) {
-                StoreBrowser& browser = browser_ ? *browser_ : StoreBrowser::shared();
-                browser.open(row->appStoreInfos, const_cast<QWidget*>(option.widget));
+            if (!appStoreInfosAt(index).empty()) {
+                openStorePages(index, const_cast<QWidget*>(option.widget));
                 return true;
             }
         }

@@ -11,14 +11,19 @@
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+class QAbstractButton;
+class QAbstractItemView;
 
 namespace orvanta {
 class Preferences;
@@ -43,7 +48,8 @@ public:
         std::optional<std::string> name;
     };
     /// The branch of the first git checkout found in these folders, in order; `key` names the
-    /// question (the item's path).
+    /// question (the item's path). A change of the checkout's HEAD file asks again for every key
+    /// that was answered from it.
     Branch branch(const std::string& key, const std::vector<std::string>& folders);
     /// The image in the file; a null image while it is read or when the file holds none.
     QImage imageFile(const std::string& path);
@@ -57,7 +63,10 @@ private:
     void fileChanged(const QString& path);
 
     std::map<std::string, Branch> branches_;
-    std::map<std::string, std::string> headFiles_; // HEAD file -> key
+    // HEAD file -> every key answered from it: the items of one checkout share the file.
+    std::map<std::string, std::set<std::string>> headFiles_;
+    // Changes of HEAD files seen so far; a read that started before one is not kept.
+    std::uint64_t headChanges_ = 0;
     std::map<std::string, std::optional<QImage>> images_;
     QFileSystemWatcher watcher_;
     std::shared_ptr<int> alive_;
@@ -88,15 +97,19 @@ struct RowContent {
 std::optional<RowContent> rowContent(const XcodeEntity& entity, const std::string& cellIdentifier,
                                      const Preferences& preferences, RowDiskCache& cache);
 
-/// Draws the rows of a list and answers clicks on their App Store button.
+/// Draws the rows of a list and answers clicks on their App Store button. In a view (its parent),
+/// every shown row with App Store entries gets a real button over the drawn one, titled "View on
+/// the App Store" for its tool tip and for assistive tools.
 class EntityRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     /// `cellIdentifier` gives the cell of a row (empty: the row draws nothing).
     EntityRowDelegate(std::function<std::string(int row)> cellIdentifier, const Preferences& preferences,
                       QObject* parent = nullptr, RowDiskCache* cache = nullptr, StoreBrowser* browser = nullptr);
+    ~EntityRowDelegate() override;
 
     static constexpr int rowHeight = 58;
+    static constexpr const char* appStoreButtonTitle = "View on the App Store";
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -105,13 +118,25 @@ public:
     /// Where a row of this rectangle draws its App Store button.
     static QRect appStoreButtonRect(const QRect& row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::optional<RowContent> contentAt(const QModelIndex& index) const;
+    /// The App Store entries of the row's item, as its content gives them.
+    std::vector<AppStoreInfo> appStoreInfosAt(const QModelIndex& index) const;
+    void scheduleStoreButtons();
+    void placeStoreButtons();
+    void openStorePages(const QModelIndex& index, QWidget* button);
 
     std::function<std::string(int)> cellIdentifier_;
     const Preferences& preferences_;
     RowDiskCache& cache_;
     StoreBrowser* browser_;
+    QPointer<QAbstractItemView> view_;
+    // The buttons of the shown rows, reused as rows scroll by; children of the view's viewport.
+    std::vector<QPointer<QAbstractButton>> storeButtons_;
+    bool storeButtonsScheduled_ = false;
 };
 
 } // namespace orvanta::lists

@@ -1,12 +1,12 @@
 #include "app/search/global_search_window_controller.h"
 
+#include "app/lists/item_path.h"
 #include "app/ui/images.h"
 #include "index/presentation/cover.h"
 #include "index/support/text.h"
 #include "index/support/xcode_launcher.h"
 #include "platform/widgets/array_controller.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -239,11 +239,11 @@ void GlobalSearchWindowController::openSelectedEntity() {
 }
 
 void GlobalSearchWindowController::open(XcodeEntity& entity) {
-    const std::optional<std::string> path = entity.path();
-    if (!path || path->empty())
+    const std::optional<files::Path> path = lists::openablePath(entity);
+    if (!path)
         return; // nothing to open: the window and the search stay as they are
     close();
-    openInXcodeOrFallback(files::Path(*path), workspace_);
+    openInXcodeOrFallback(*path, workspace_);
     searchTextField_->clear();
     setSearchTerm(std::string());
     installFreshPredicate();
@@ -280,9 +280,9 @@ bool GlobalSearchWindowController::eventFilter(QObject* watched, QEvent* event) 
 
 void GlobalSearchWindowController::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // Quick search is for one quick choice: it goes away once the user turns to another window.
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() &&
-        QApplication::activeWindow() != nullptr)
+    // Quick search is for one quick choice: it goes away once the user turns to another window,
+    // this application's or another's (then no window of ours is active at all).
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         close();
 }
 

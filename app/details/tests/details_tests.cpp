@@ -12,8 +12,10 @@
 #include "index/support/date_time.h"
 #include "platform/workspace/testing/recording_services.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -444,12 +446,20 @@ TEST_F(DetailsPane, RevealOpenAndIgnoreActOnTheItem) {
     ASSERT_TRUE(waitUntil([&] { return titled("App")->isIgnored(); }));
     EXPECT_TRUE(titled("App")->ignoredDate().has_value());
 
-    // Without a path neither does anything.
-    select({"Sketch"});
-    workspace_.requests.clear();
-    single().showInFinderButtonClicked();
-    single().launchButtonClicked();
-    EXPECT_TRUE(workspace_.requests.empty());
+    // Without a path, missing or empty (which would name the current folder), neither does anything.
+    write([](ManagedObjectContext& context) {
+        Project* blank = context.insert<Project>();
+        blank->setTitle(std::string("Blank"));
+        blank->setPath(std::string());
+    });
+    for (const char* title : {"Sketch", "Blank"})
+        for (QPushButton* button : {single().finderButton(), single().xcodeButton()}) {
+            SCOPED_TRACE(std::string(title) + ": " + button->text().toStdString());
+            select({title});
+            workspace_.requests.clear();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_TRUE(workspace_.requests.empty());
+        }
 }
 
 TEST_F(DetailsPane, RepositoryLinksOpenOnlyWebAddressesWithAHost) {
@@ -532,6 +542,55 @@ TEST_F(DetailsPane, ATypedCommentSurvivesAMergeAndIsSavedAsTyped) {
     EXPECT_TRUE(text.toPlainText().isEmpty());
     select({"App"});
     EXPECT_EQ(text.toPlainText(), typed);
+}
+
+// What is typed is stored as it stands: no-break spaces, tabs and leading blanks stay. A line break
+// is stored as "\n", however it came in, and the stored text shows again as it was typed.
+TEST_F(DetailsPane, ACommentIsStoredExactlyAsTyped) {
+    // Types the text as a keyboard or an input method hands it over, character by character.
+    auto type = [](QPlainTextEdit& editor, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&editor, &press);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QPlainTextEdit&)> enter;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"no-break spaces", [&](QPlainTextEdit& e) { type(e, u"Prix\u00A0: 10\u202F000\u00A0\u20AC"_qs); },
+         u"Prix\u00A0: 10\u202F000\u00A0\u20AC"_qs},
+        {"a pasted tab and leading blanks", [](QPlainTextEdit& e) { e.insertPlainText("\tone\n  two "); },
+         "\tone\n  two "},
+        {"Return and Shift+Return",
+         [&](QPlainTextEdit& e) {
+             type(e, "a");
+             QTest::keyClick(&e, Qt::Key_Return);
+             type(e, "b");
+             QTest::keyClick(&e, Qt::Key_Return, Qt::ShiftModifier);
+             type(e, "c");
+         },
+         "a\nb\nc"},
+        {"pasted Windows line ends", [](QPlainTextEdit& e) { e.insertPlainText("one\r\ntwo\r\n"); }, "one\ntwo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select({"App"});
+        ProjectComnentsViewController& comments = *single().commentsViewController();
+        QPlainTextEdit& editor = *comments.textView();
+        editor.clear();
+        editor.setFocus();
+        c.enter(editor);
+        QTest::mouseClick(comments.saveButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return titled("App")->comment() == c.stored.toStdString(); }))
+            << titled("App")->comment().value_or("(none)");
+        // Shown again, the stored text is what the editor holds.
+        select({"Lib"});
+        select({"App"});
+        EXPECT_EQ(comments.text().toStdString(), c.stored.toStdString());
+    }
 }
 
 TEST_F(DetailsPane, SavingAnEmptyCommentStoresEmptyTextAndNoItemSavesNothing) {

@@ -5,6 +5,7 @@
 #include "app/lists/store_browser.h"
 #include "app/sidebar/filters.h"
 #include "app/testing/store_fixture.h"
+#include "app/ui/images.h"
 #include "app/ui/views.h"
 #include "index/appstore/projects_store_info.h"
 #include "index/presentation/cover.h"
@@ -13,15 +14,16 @@
 #include "platform/widgets/menu.h"
 #include "platform/workspace/testing/recording_services.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
-#include "app/ui/images.h"
-#include <QTest>
-
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -42,7 +44,9 @@ protected:
         StoreFixture::SetUp();
         preferences_ = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
         preferences_->registerDefaults();
-        for (const auto key : {keys::ignorePods, keys::ignoreCarthage, keys::ignoreDerivedData})
+        // Every test starts from the registered preferences, whatever the one before it changed.
+        for (const auto key : {keys::ignorePods, keys::ignoreCarthage, keys::ignoreDerivedData,
+                               keys::showGitBranchNameInList, keys::showSupportedPlatforms})
             preferences_->userDefaults().removeObject(std::string(key));
 
         const fs::path dev = tree_.string();
@@ -288,18 +292,71 @@ TEST_F(ItemLists, OpeningRevealingAndIgnoringActOnTheRow) {
     EXPECT_TRUE(entityTitled("App")->isIgnored());
 }
 
-TEST_F(ItemLists, AnItemWithoutPathIsNeverOpened) {
+// An item whose path is empty or missing is refused by every way the list offers to open or reveal
+// it (an empty path would open the current folder), while the same ways reach an item with a path.
+TEST_F(ItemLists, AnItemWithoutPathIsNeverOpenedOrRevealed) {
     perform([](persistence::ManagedObjectContext& context) {
-        Project* project = context.insert<Project>();
-        project->setTitle(std::string("Pathless"));
-        project->setPath(std::string());
+        Project* empty = context.insert<Project>();
+        empty->setTitle(std::string("Empty path"));
+        empty->setPath(std::string());
+        Project* none = context.insert<Project>();
+        none->setTitle(std::string("No path"));
         context.save();
     });
-    XcodeEntityViewController& projects = content().contentController(GlobalContentType::projects);
-    ASSERT_TRUE(waitUntil([&] { return rowTitled(projects, "Pathless") >= 0; }));
-    projects.openInXcode(rowTitled(projects, "Pathless"));
-    projects.showInFinder(rowTitled(projects, "Pathless"));
-    EXPECT_TRUE(services_.requests.empty());
+    ContentViewController& area = content();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    std::vector<std::string> launched;
+    area.onEntityLaunch = [&](XcodeEntity& entity) { launched.push_back(*entity.title()); };
+    XcodeEntityViewController& projects = area.contentController(GlobalContentType::projects);
+    ui::KeyHandlingTableView& table = *projects.tableView();
+
+    auto select = [&](int row) {
+        projects.arrayController().setSelectionIndexes({row});
+        table.scrollTo(projects.arrayController().index(row));
+        return table.visualRect(projects.arrayController().index(row)).center();
+    };
+    auto menuItem = [&](int row, int tag) {
+        QAction* action = widgets::actionWithTag(projects.menuWillOpen(row), tag);
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+    };
+    struct Way {
+        const char* name;
+        std::function<void(int row)> use;
+    };
+    const Way ways[] = {
+        {"double click",
+         [&](int row) {
+             const QPoint at = select(row);
+             QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, at);
+         }},
+        {"Return",
+         [&](int row) {
+             select(row);
+             table.setFocus();
+             QTest::keyClick(&table, Qt::Key_Return);
+         }},
+        {"menu: Open in Xcode", [&](int row) { menuItem(row, XcodeEntityViewController::openTag); }},
+        {"menu: Show in Finder", [&](int row) { menuItem(row, XcodeEntityViewController::showTag); }},
+    };
+    for (const Way& way : ways) {
+        for (const char* title : {"Empty path", "No path"}) {
+            SCOPED_TRACE(std::string(way.name) + " on " + title);
+            ASSERT_TRUE(waitUntil([&] { return rowTitled(projects, title) >= 0; }));
+            services_.requests.clear();
+            launched.clear();
+            way.use(rowTitled(projects, title));
+            EXPECT_TRUE(services_.requests.empty());
+            EXPECT_TRUE(launched.empty());
+        }
+        SCOPED_TRACE(std::string(way.name) + " on App");
+        services_.requests.clear();
+        launched.clear();
+        way.use(rowTitled(projects, "App"));
+        EXPECT_TRUE(!services_.requests.empty() || launched == std::vector<std::string>{"App"});
+    }
 }
 
 TEST_F(ItemLists, KeysOpenLaunchAndMoveLeft) {
@@ -424,6 +481,77 @@ TEST_F(ItemLists, RowsShowBranchTagAndStarOfTheirItem) {
 
     preferences_->userDefaults().set(std::string(keys::showGitBranchNameInList), false);
     EXPECT_FALSE(row("Sketch", "PlaygroundTableCellView")->showsBranch);
+    cache.waitForReads();
+}
+
+// The items of one git checkout share its HEAD file. When it changes, whether written in place or
+// replaced as git replaces it, every row of the checkout shows the new branch, in every list.
+TEST_F(ItemLists, EveryRowOfACheckoutFollowsItsHeadFile) {
+    const fs::path checkout = fs::path(tree_.string()) / "Checkout";
+    fs::create_directories(checkout / ".git");
+    const files::Path head((checkout / ".git/HEAD").string());
+    head.write("ref: refs/heads/main\n");
+    perform([&](persistence::ManagedObjectContext& context) {
+        const std::pair<const char*, const char*> items[] = {
+            {"Project", "One.xcodeproj"},           {"Project", "Two/Two.xcodeproj"},
+            {"Workspace", "Suite.xcworkspace"},     {"Playground", "Play.playground"},
+            {"SwiftPackage", "Package.swift"},
+        };
+        for (const auto& [kind, path] : items) {
+            auto* entity = static_cast<XcodeEntity*>(context.insert(kind));
+            entity->setTitle(std::string(kind) + " " + path);
+            entity->setPath((checkout / path).string());
+        }
+        context.save();
+    });
+    ContentViewController& area = content();
+    RowDiskCache cache;
+    // "<list>: <item>: <branch>" for every row of the checkout in every list.
+    auto rows = [&] {
+        std::vector<std::string> result;
+        for (XcodeEntityViewController* list : area.contentControllers())
+            for (int row = 0; row < list->entitiesCount(); ++row) {
+                auto* entity = static_cast<XcodeEntity*>(list->arrayController().objectAt(row));
+                if (entity->path().value_or("").rfind(checkout.string(), 0) != 0)
+                    continue;
+                const std::optional<RowContent> content =
+                    rowContent(*entity, list->cellIdentifier(row), *preferences_, cache);
+                result.push_back(list->currentEntityType() + ": " + entity->title().value_or("?") + ": " +
+                                 (content && content->showsBranch ? content->branchName : "-"));
+            }
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    auto allOn = [&](const std::string& branch) {
+        std::vector<std::string> expected;
+        for (std::string row : rows())
+            expected.push_back(row.substr(0, row.rfind(": ") + 2) + branch);
+        return expected;
+    };
+    ASSERT_EQ(allOn("main").size(), 10u) << "each item in its own list and in All Items";
+    ASSERT_TRUE(waitUntil([&] { return rows() == allOn("main"); }));
+
+    struct Change {
+        const char* how;
+        std::function<void(const std::string& text)> write;
+        const char* branch;
+    };
+    const Change changes[] = {
+        {"written in place", [&](const std::string& text) { head.write(text); }, "feature"},
+        {"replaced",
+         [&](const std::string& text) {
+             files::Path((checkout / ".git/HEAD.lock").string()).write(text);
+             fs::rename(checkout / ".git/HEAD.lock", checkout / ".git/HEAD");
+         },
+         "release"},
+        {"written in place after that", [&](const std::string& text) { head.write(text); }, "main"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.how);
+        change.write("ref: refs/heads/" + std::string(change.branch) + "\n");
+        EXPECT_TRUE(waitUntil([&] { return rows() == allOn(change.branch); }))
+            << ::testing::PrintToString(rows());
+    }
     cache.waitForReads();
 }
 
@@ -641,6 +769,138 @@ TEST_F(ItemLists, ADrawnRowShowsItsBadgesAndStoreButtonOnlyWhenItHasThem) {
         EXPECT_EQ(blue > 20, c.branch) << blue << " blue pixels";
         EXPECT_EQ(drawnInButton > 10, c.storeButton) << drawnInButton << " pixels in the button";
         EXPECT_GT(count(row, upperText, [&](QColor p) { return p == text; }), 0) << "the title";
+    }
+    cache.waitForReads();
+}
+
+// A row's App Store button is a real button over the row: the pointer resting on it shows its
+// title, assistive tools read the same title, and a click opens the page. Rows without entries have
+// none.
+TEST_F(ItemLists, TheAppStoreButtonOfARowCarriesItsTitle) {
+    perform([&](persistence::ManagedObjectContext& context) {
+        Project* shop = context.insert<Project>();
+        shop->setTitle(std::string("Shop"));
+        shop->setPath(tree_.string() + "/Shop/Shop.xcodeproj");
+        shop->setLastUsedDate(persistence::Date(std::chrono::hours(24 * 365 * 60)));
+        Target* target = context.insert<Target>();
+        target->setName(std::string("Shop"));
+        target->setProductBundleIdentifier(std::string("com.example.Shop"));
+        shop->addTargetsObject(target);
+        context.save();
+    });
+    ProjectsStoreInfo::shared().update({storeEntry("com.example.shop", "Shop")});
+    ContentViewController& area = content();
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    XcodeEntityViewController& projects = area.contentController(GlobalContentType::projects);
+    ui::KeyHandlingTableView& table = *projects.tableView();
+    // The pages open through a browser of the test's own.
+    workspace::testing::RecordingServices pages;
+    StoreBrowser browser(&pages);
+    QAbstractItemDelegate* original = table.itemDelegate();
+    table.setItemDelegate(new EntityRowDelegate([&](int row) { return projects.cellIdentifier(row); },
+                                                *preferences_, &table, nullptr, &browser));
+    delete original;
+
+    const std::string title = "View on the App Store";
+    // What the pointer rests on over the row's App Store button.
+    auto underButton = [&](const char* item) {
+        const QRect row = table.visualRect(projects.arrayController().index(rowTitled(projects, item)));
+        const QPoint at = EntityRowDelegate::appStoreButtonRect(row).center();
+        QWidget* under = table.viewport()->childAt(at);
+        return std::pair(under ? under : table.viewport(), at);
+    };
+    waitUntil([&] { return underButton("Shop").first != table.viewport(); }, std::chrono::milliseconds(1000));
+    const auto [button, at] = underButton("Shop");
+    QHelpEvent hover(QEvent::ToolTip, button->mapFrom(table.viewport(), at), table.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(button, &hover);
+    EXPECT_EQ(QToolTip::text().toStdString(), title);
+    QToolTip::hideText();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), title);
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFrom(table.viewport(), at));
+    EXPECT_EQ(pages.requests, std::vector<std::string>{"openURL https://apps.example.com/app/Shop"});
+    EXPECT_EQ(underButton("App").first, table.viewport()) << "no entries, no button";
+}
+
+// On the selection colour a row's star and date are drawn in the selection's text colour, so that
+// they read as well as on a plain row.
+TEST_F(ItemLists, TheStarAndDateOfASelectedRowReadOnTheSelection) {
+    // Three rows alike but for the star and the date: what differs between them is what they draw.
+    perform([](persistence::ManagedObjectContext& context) {
+        const std::pair<bool, bool> kinds[] = {{true, true}, {false, true}, {false, false}};
+        for (const auto& [favorite, dated] : kinds) {
+            Playground* playground = context.insert<Playground>();
+            playground->setTitle(std::string("Sketchbook"));
+            playground->setComment(std::string(favorite ? "star" : dated ? "date" : "plain"));
+            playground->setIsInFavorites(favorite);
+            if (dated)
+                playground->setLastUsedDate(persistence::Date(std::chrono::hours(24 * 365 * 40)));
+        }
+        context.save();
+    });
+    XcodeEntityViewController& list = content().contentController(GlobalContentType::playgrounds);
+    auto indexOf = [&](const std::string& comment) {
+        const auto& objects = list.arrayController().arrangedObjects();
+        for (std::size_t row = 0; row < objects.size(); ++row)
+            if (static_cast<XcodeEntity*>(objects[row])->comment() == comment)
+                return list.arrayController().index(static_cast<int>(row));
+        return QModelIndex();
+    };
+    RowDiskCache cache;
+    EntityRowDelegate delegate([](int) { return std::string("PlaygroundTableCellView"); }, *preferences_, nullptr,
+                               &cache);
+    QPalette palette = list.tableView()->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Highlight, QColor(0, 99, 225));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    const QRect rect(0, 0, 700, EntityRowDelegate::rowHeight);
+    auto draw = [&](const char* comment, bool selected) {
+        QImage image(rect.size(), QImage::Format_ARGB32);
+        image.fill(palette.color(selected ? QPalette::Highlight : QPalette::Base));
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(list.tableView());
+        option.palette = palette;
+        option.rect = rect;
+        option.widget = nullptr;
+        option.state |= QStyle::State_Enabled | QStyle::State_Active;
+        if (selected)
+            option.state |= QStyle::State_Selected;
+        else
+            option.state &= ~QStyle::State_Selected;
+        delegate.paint(&painter, option, indexOf(comment));
+        return image;
+    };
+    // The contrast ratio of two colours, as accessibility guidelines measure it.
+    auto luminance = [](QColor c) {
+        auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    auto contrast = [&](QColor a, QColor b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    // The best contrast to the background among the pixels where two drawings differ.
+    auto bestContrast = [&](const QImage& with, const QImage& without, QColor background) {
+        double best = 0;
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x)
+                if (with.pixelColor(x, y) != without.pixelColor(x, y))
+                    best = std::max(best, contrast(with.pixelColor(x, y), background));
+        return best;
+    };
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        const QColor background = palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        const QImage star = draw("star", selected), date = draw("date", selected), plain = draw("plain", selected);
+        // Thresholds of legible text (4.5) and of a recognisable picture (3).
+        EXPECT_GE(bestContrast(date, plain, background), 4.5) << "the date";
+        EXPECT_GE(bestContrast(star, date, background), 3.0) << "the star";
     }
     cache.waitForReads();
 }

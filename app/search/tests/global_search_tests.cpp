@@ -5,6 +5,7 @@
 #include "platform/widgets/array_controller.h"
 #include "platform/workspace/testing/recording_services.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -214,6 +215,35 @@ TEST_F(QuickSearch, ClickingAResultOpensIt) {
     QTest::mouseClick(window().tableView()->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(workspace_.requests.back(), "openFile /work/space/Lantern.xcworkspace");
+}
+
+// The window is for one quick choice: it goes away as soon as it is no longer the active window,
+// whether another window of ours or another application's window (then none of ours) took over.
+// Closed that way it keeps the term for the next time.
+TEST_F(QuickSearch, ItClosesWheneverItStopsBeingTheActiveWindow) {
+    addItems(kItems);
+    QWidget mainWindow;
+    mainWindow.resize(200, 100);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow));
+    struct Case {
+        const char* what;
+        QWidget* nowActive;
+    };
+    for (const Case& c : {Case{"another window of ours", &mainWindow}, Case{"another application", nullptr}}) {
+        SCOPED_TRACE(c.what);
+        window().showWindow();
+        QApplication::setActiveWindow(&window());
+        ASSERT_TRUE(waitUntil([&] { return window().isActiveWindow(); }));
+        type(QStringLiteral("orb"));
+        testing::settle(std::chrono::milliseconds(20));
+        ASSERT_TRUE(window().isVisible()) << "open while it is the active window";
+
+        QApplication::setActiveWindow(c.nowActive);
+        EXPECT_TRUE(waitUntil([&] { return !window().isVisible(); }));
+        EXPECT_EQ(window().searchTextField()->text(), QStringLiteral("orb"));
+        EXPECT_TRUE(workspace_.requests.empty());
+    }
 }
 
 TEST_F(QuickSearch, AKeystrokeOverTenThousandItemsReFiltersQuickly) {
