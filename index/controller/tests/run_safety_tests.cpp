@@ -1,7 +1,9 @@
-// Indexing runs that cannot see the whole folder, or that meet another run, a new root or a link:
+// Indexing runs that cannot see the whole folder, or that meet another run, a new root, a root
+// replaced at its path or a link:
 // every record and the user's marks stay, each item is stored once, and the run names what it
 // could not read.
 #include "index/controller/tests/indexing_fixture.h"
+#include "platform/bookmark/bookmark.h"
 #include "platform/fs/tree_walk.h"
 
 #include <atomic>
@@ -80,6 +82,52 @@ TEST_F(RunSafety, ARootChangedWhileARunIsUnderWayTakesEffectInTheNextRun) {
     const std::vector<XcodeEntity*> now = view().fetch(request);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0]->path(), (other / "Package.swift").string());
+}
+
+// The granted folder is replaced at its path by an empty one (a disk no longer mounted there, a
+// folder deleted and made anew): no run walks it, while the application runs or after a relaunch,
+// and every record stays with its marks; once the granted folder is back, runs go on as before.
+TEST_F(RunSafety, AGrantedFolderReplacedAtItsPathIsNotIndexedAndKeepsEveryRecord) {
+    buildTree();
+    defaults::UserDefaults standard(root_ / "bookmarks.plist");
+    const auto group = std::make_shared<defaults::UserDefaults>(root_ / "group.plist");
+    const auto launch = [&] {
+        dropController();
+        controller_ = std::make_unique<testing::TestController>(
+            testing::localComputerQuery(),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storeOptions()),
+            std::make_unique<SecurityScopedURLProvider>(standard, group), nullptr, root_ / "demo.plist");
+    };
+    launch();
+    controller_->setRootURL(tree_);
+    const std::string before = indexAndMark();
+    const Path away = root_ / "Dev-away";
+    std::filesystem::rename(tree_.native(), away.native());
+    tree_.mkpath();
+    const std::string replaced = "The granted folder \"" + tree_.string() +
+                                 "\" was replaced by another folder at its path; nothing was indexed and its "
+                                 "records are kept.";
+
+    const testing::RunOutcome running = run();
+    EXPECT_FALSE(running.response);
+    EXPECT_EQ(running.error, replaced);
+    EXPECT_FALSE(controller_->isUpdating());
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+
+    launch();
+    EXPECT_FALSE(controller_->isReady());
+    EXPECT_EQ(controller_->rootURL(), std::nullopt);
+    EXPECT_EQ(controller_->rootURLProvider().lostFolder(), (LostFolder{LostFolder::Why::replaced, tree_}));
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+
+    std::filesystem::remove(tree_.native());
+    std::filesystem::rename(away.native(), tree_.native());
+    launch();
+    EXPECT_TRUE(controller_->isReady());
+    const testing::RunOutcome back = run();
+    ASSERT_TRUE(back.response) << back.error;
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+    bookmark::stopAccessingSecurityScopedResource(tree_);
 }
 
 // A folder moves away while the tree is walked: what it held is unknown, not gone. Its records stay
