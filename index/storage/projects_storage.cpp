@@ -3,6 +3,8 @@
 
 #include "index/identifiers.h"
 #include "index/preferences.h"
+#include "index/storage/store_lock.h"
+#include "index/support/text.h"
 #include "platform/container/container.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
@@ -90,18 +92,6 @@ void logError(const std::exception_ptr& error) {
         systemlog::write(promise::describe(error));
 }
 
-/// Why the store cannot be written, or nothing. Checked before SQLite opens it: SQLite would open a
-/// read-only file for reading, leave its "-wal" and "-shm" beside it, and fail only at the save of
-/// a whole run; in a read-only folder it names the database instead of the folder.
-std::optional<StorageError> readOnlyStore(const files::Path& storeFile) {
-    const std::string folder = storeFile.parent().string();
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return StorageError::readOnlyFolder(folder);
-    if (::faccessat(AT_FDCWD, storeFile.string().c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return StorageError::readOnlyFile(storeFile.string());
-    return std::nullopt;
-}
-
 /// The older store's files that move together: the database with its log and shared memory.
 bool isStoreFile(const std::string& name) {
     const std::string base = kStoreFileName;
@@ -176,6 +166,9 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
             systemlog::write("Store has been migrated");
         storeFile = *folder / kStoreFileName;
     }
+    storeFile = realStoreFile(storeFile);
+    if (options_.writerLock && options_.writerLock->store() == storeFile)
+        heldWriterLock_ = options_.writerLock;
 
     persistentContainer_ = std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel());
     persistentContainer_->setStoreDescription({storeFile.string(), options_.busyTimeout});
@@ -188,7 +181,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     };
     // A store that cannot be written is not opened at all, so that nothing is left beside it; the
     // application goes on without a store, as after any failure to open one.
-    if (const std::optional<StorageError> readOnly = readOnlyStore(storeFile)) {
+    if (const std::optional<StorageError> readOnly = unwritableStore(storeFile)) {
         systemlog::write(readOnly->what());
         configureViewContext();
         return;
@@ -204,6 +197,13 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
 
 std::optional<files::Path> ProjectsStorage::storeDirectory() {
     return container::groupSupportFolder(kApplicationGroupIdentifier, "Store");
+}
+
+files::Path ProjectsStorage::applicationStoreFile() {
+    const std::optional<files::Path> folder = storeDirectory();
+    if (!folder)
+        throw StorageError::noGroupContainer();
+    return realStoreFile(*folder / kStoreFileName);
 }
 
 bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
@@ -287,8 +287,32 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
     if (userDefaults_.boolForKey(keys::initialDataPrefilled))
         return;
     defaults::UserDefaults* userDefaults = &userDefaults_;
-    persistentContainer_->performBackgroundTask([userDefaults](ManagedObjectContext& context) {
-        const std::exception_ptr error = changeAndSave(context, [&] { insertTags(defaultTags(), context); });
+    const std::string store = persistentContainer_->isLoaded() ? persistentContainer_->storeDescription().path
+                                                               : std::string();
+    persistentContainer_->performBackgroundTask([userDefaults, store, held = heldWriterLock_,
+                                                 patience = options_.writerPatience](ManagedObjectContext& context) {
+        std::exception_ptr error;
+        try {
+            // The flag lives in each program's own preferences, and preferences can be lost: a store
+            // that another program (or an earlier life of this one) filled keeps its tags, and a tag
+            // of a default's name, in any letter case, stands for that default. The writer's lock
+            // keeps a second program from adding them between the look and the save.
+            std::optional<StoreWriterLock> lock;
+            if (!held && !store.empty())
+                lock.emplace(files::Path(store), patience);
+            std::unordered_set<std::string> names;
+            for (const Tag* tag : context.fetch(Tag::fetchRequest()))
+                if (const std::optional<std::string> name = tag->name())
+                    names.insert(lowercased(*name));
+            std::vector<TagInfo> missing;
+            for (const TagInfo& tag : defaultTags())
+                if (names.count(lowercased(tag.title)) == 0)
+                    missing.push_back(tag);
+            insertTags(missing, context);
+            context.save();
+        } catch (...) {
+            error = std::current_exception();
+        }
         // Marked only once the tags are in the store, so that a start whose save failed tries again.
         if (!error)
             userDefaults->set(keys::initialDataPrefilled, plist::Value(true));

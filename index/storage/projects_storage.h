@@ -28,6 +28,7 @@
 namespace orvanta {
 
 struct OpeningCache;
+class StoreWriterLock;
 /// How many items the cache's last run took from it instead of reading them.
 std::size_t reusedOpenings(const OpeningCache& cache);
 
@@ -56,8 +57,13 @@ struct ProjectsStorageOptions {
     std::chrono::milliseconds writerPatience{std::chrono::minutes(2)};
     /// A store file to open in place of the group container's "Orvanta.sqlite" (its folder is
     /// created). No older store is moved to it, and no default tags are put in it, so the
-    /// application's "initialDataPrefilled" is neither read nor written.
+    /// application's "initialDataPrefilled" is neither read nor written. Either store is opened by
+    /// its real path (`realStoreFile`), so that every spelling of it shares one writer's lock.
     std::optional<files::Path> storeFile;
+    /// The store's writer lock when the caller holds it already (a headless run takes it before
+    /// it walks the folder): the storage's writes then take no other. A lock of another store
+    /// file is not used.
+    std::shared_ptr<const StoreWriterLock> writerLock;
     /// Threads that open the found projects and workspaces: 0 for every core, 1 for the storage's
     /// work queue alone.
     std::size_t openingThreads = 0;
@@ -129,6 +135,9 @@ public:
     /// "Library/Application Support/Store" of the group container (created when missing); none
     /// when there is no group container.
     static std::optional<files::Path> storeDirectory();
+    /// The application's store file, "Orvanta.sqlite" in `storeDirectory()`, by its real path.
+    /// Throws StorageError when there is no group container.
+    static files::Path applicationStoreFile();
     /// Moves the entries of the older store folder ("Orvanta" in the application's own support
     /// folder) into `storeDirectory`; true when it found entries to move. The store's database moves
     /// together with its "-wal" and "-shm" files, and only when `storeDirectory` holds no store yet.
@@ -154,9 +163,9 @@ public:
     /// Writes the found items into the store in one background task and saves once: fulfilled with
     /// the response after the save, rejected with the first error (a failed fetch or save); a
     /// failed run leaves the store as it was. One import at a time writes a store: the task holds
-    /// an advisory lock on the file "<store>.lock" beside it from the fetch of the stored records
-    /// to the save, and waits up to `writerPatience` for another import (of any process) to let
-    /// go of it, else fails with StorageError::busy. Readers never take the lock. The failure also goes to
+    /// the store's writer lock (`StoreWriterLock`, unless the storage was given it) from the fetch
+    /// of the stored records to the save, and waits up to `writerPatience` for another import (of
+    /// any process) to let go of it, else fails with StorageError::busy. The failure also goes to
     /// the system log.
     promise::Promise<Response> importItems(FoundItems items);
     /// The records an import wrote, each list in the order of its items.
@@ -165,6 +174,8 @@ public:
         std::vector<Workspace*> workspaces;
         std::vector<Playground*> playgrounds;
         std::vector<SwiftPackage*> packages;
+        /// How many stored items the import deleted as no longer found.
+        std::size_t removed = 0;
         /// Read once the records are saved.
         Response response() const;
     };
@@ -259,6 +270,8 @@ private:
     std::shared_ptr<OpeningCache> openingCache_ = makeOpeningCache();
     std::shared_ptr<dispatch::Queue> internalQueue_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
+    /// The caller's lock of this store, if it gave one.
+    std::shared_ptr<const StoreWriterLock> heldWriterLock_;
 };
 
 /// The items in a folder, by path component (for `tagFolder`).

@@ -251,49 +251,64 @@ TEST_F(RunSafety, AFolderGrantedThroughALinkIndexesIntoTheSameRecords) {
     EXPECT_EQ(stored(), 9u);
 }
 
-// Two runs on one store at once (two controllers, as two processes would have): the second waits
-// for the first's save, then finds its records. The first holds its save until the second has had
-// the time to start writing, as it would without a writer's lock.
-TEST_F(RunSafety, TwoRunsAtOnceOnOneStoreStoreEachItemOnce) {
+// Two runs on one store at once (two controllers, as two processes would have), the second naming
+// the store another way: the same path, a link to the store file (made before the store is), or a
+// path through a linked folder. The second waits for the first's save, then finds its records. The
+// first holds its save until the second has had the time to start writing, as it would without a
+// writer's lock shared by every spelling.
+TEST_F(RunSafety, TwoRunsAtOnceOnOneStoreStoreEachItemOnceHoweverTheStoreIsNamed) {
     buildTree();
-    testing::TestController& first = controller();
-    ProjectsStorageOptions options;
-    options.storeFile = storeFile_;
-    testing::TestController second(
-        testing::localComputerQuery(), std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-        std::make_unique<FolderURLProvider>(tree_), nullptr, root_ / "demo2.plist");
-    std::atomic<bool> secondImports = false;
-    first.setProgressObserver([&](const IndexingProgress& progress) {
-        if (progress.step != IndexingProgress::Step::saving)
-            return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!secondImports && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-    second.setProgressObserver([&](const IndexingProgress& progress) {
-        if (progress.step == IndexingProgress::Step::importing)
-            secondImports = true;
-    });
-    int finished = 0;
-    std::string errors;
-    for (ProjectsController* controller :
-         {static_cast<ProjectsController*>(&first), static_cast<ProjectsController*>(&second)})
-        controller->update()
-            .done([&](const ProjectsStorage::Response&) { ++finished; })
-            .catchError([&](std::exception_ptr error) {
-                errors += promise::describe(error);
-                ++finished;
-            });
-    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return finished == 2; }, std::chrono::seconds(60)));
-    dispatch::runMainQueueUntilIdle();
-    EXPECT_EQ(errors, "");
-    EXPECT_EQ(stored(), 9u);
-    persistence::FetchRequest targets;
-    targets.entityName = "Target";
-    const std::size_t targetCount = view().fetch(targets).size();
-    ASSERT_TRUE(run().response);
-    EXPECT_EQ(stored(), 9u);
-    EXPECT_EQ(view().fetch(targets).size(), targetCount);
+    storeFile_.parent().mkpath();
+    const Path linkedFolder = root_ / "linked-store";
+    ASSERT_EQ(::symlink(storeFile_.parent().string().c_str(), linkedFolder.string().c_str()), 0);
+    const Path linkedFile = root_ / "store-link.sqlite";
+    ASSERT_EQ(::symlink(storeFile_.string().c_str(), linkedFile.string().c_str()), 0);
+    for (const Path& spelling : {storeFile_, linkedFile, linkedFolder / storeFile_.lastComponent()}) {
+        SCOPED_TRACE(spelling.string());
+        dropController();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            ::unlink((storeFile_.string() + suffix).c_str());
+        ProjectsStorageOptions options;
+        options.storeFile = spelling;
+        testing::TestController second(
+            testing::localComputerQuery(), std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+            std::make_unique<FolderURLProvider>(tree_), nullptr, root_ / "demo2.plist");
+        testing::TestController& first = controller();
+        std::atomic<bool> secondImports = false;
+        first.setProgressObserver([&](const IndexingProgress& progress) {
+            if (progress.step != IndexingProgress::Step::saving)
+                return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!secondImports && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        second.setProgressObserver([&](const IndexingProgress& progress) {
+            if (progress.step == IndexingProgress::Step::importing)
+                secondImports = true;
+        });
+        int finished = 0;
+        std::string errors;
+        for (ProjectsController* controller :
+             {static_cast<ProjectsController*>(&first), static_cast<ProjectsController*>(&second)})
+            controller->update()
+                .done([&](const ProjectsStorage::Response&) { ++finished; })
+                .catchError([&](std::exception_ptr error) {
+                    errors += promise::describe(error);
+                    ++finished;
+                });
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return finished == 2; }, std::chrono::seconds(60)));
+        dispatch::runMainQueueUntilIdle();
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(second.storage().persistentContainer().storeDescription().path, storeFile_.string());
+        EXPECT_EQ(stored(), 9u);
+        persistence::FetchRequest targets;
+        targets.entityName = "Target";
+        const std::size_t targetCount = view().fetch(targets).size();
+        ASSERT_TRUE(run().response);
+        EXPECT_EQ(stored(), 9u);
+        EXPECT_EQ(view().fetch(targets).size(), targetCount);
+    }
+    EXPECT_FALSE(Path(linkedFile.string() + ".lock").exists()) << "every spelling takes the real store's lock";
 }
 
 // A run that cannot have the store within its patience fails with a message that says why, and
