@@ -216,9 +216,10 @@ public:
     /// The paths of the project references in a workspace's members, at any depth, in document
     /// order: file references whose path's extension is exactly "xcodeproj".
     static std::vector<std::string> projectReferencePaths(const loomfile::XCWorkspaceData& data);
-    /// What the index reads of a manifest: its reading, or none when there is no manifest to read
-    /// (gone, not a regular file, too large, not a package's manifest). A failure to read one that
-    /// is there (no descriptor left, no permission) throws: the item fails and its record stays.
+    /// What the index reads of a manifest: its reading, or none when it is no manifest to read
+    /// (not a regular file, too large, not a package's manifest). A failure to read the file (gone
+    /// since it was found, no descriptor left, no permission) throws: the item fails and its record
+    /// stays as it was.
     static std::optional<SwiftPackageDecoder::Package> readManifest(const files::Path& path);
 
     /// Where progress of `openItems` and `importItems` is reported; set before a run starts.

@@ -157,6 +157,25 @@ TEST_F(RunSafety, AFolderMovedAwayDuringTheWalkKeepsItsRecordsAndIsNamed) {
     EXPECT_EQ(stored(), 7u) << "the bundle and the workspace inside it";
 }
 
+// A manifest the walk found is gone when it is read (its folder renamed meanwhile): the package
+// fails as a project would, named with why, and its record keeps its title, targets and marks.
+TEST_F(RunSafety, AManifestGoneWhenItIsReadKeepsItsRecordAndIsNamed) {
+    buildTree();
+    const std::string before = indexAndMark();
+    const std::vector<File> found = controller_->metadataQuery().run(tree_, 1);
+    const Path manifest = tree_ / "Alamofire/Package.swift";
+    std::filesystem::rename(manifest.native(), (root_ / "Package.swift").native());
+    const ProjectsStorage::FoundItems opened = ProjectsStorage::openItems(found, 1);
+    std::optional<ProjectsStorage::Response> response;
+    controller_->storage().importItems(opened).done([&](const ProjectsStorage::Response& r) { response = r; });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return response.has_value(); }, std::chrono::seconds(60)));
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(response->unopened, (std::vector<ProjectsStorage::Response::Unread>{
+                                      {manifest.string(), "No such file or directory"}}));
+    EXPECT_EQ(response->packages.size(), 1u);
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+}
+
 // A sub-folder the user may not read (file permissions bind users other than root, so the run goes
 // on as "nobody" in a process of its own): its records stay and the run names it.
 TEST_F(RunSafety, ASubFolderThatCannotBeReadKeepsItsRecordsAndIsNamed) {

@@ -541,10 +541,10 @@ TEST_F(Storage, CommentsAndNewTagsAreSavedAndANewTagComesBackAsAnIdentifier) {
 
 } // namespace
 
-// A manifest that is not there, or is no manifest, gives a package without one, as the import
-// records it; a manifest that is there but cannot be read right now fails the item instead, so the
-// package's stored dependencies and targets are not replaced by none.
-TEST(ManifestReading, OnlyAMissingFileOrNoManifestGivesNoneAndOtherReadFailuresThrow) {
+// A file that is no manifest gives a package without one, as the import records it; a manifest
+// that cannot be read right now, gone since it was found included, fails the item instead, so the
+// package's stored title, dependencies and targets are not replaced by none.
+TEST(ManifestReading, NoManifestGivesNoneAndAFileThatCannotBeReadThrows) {
     const files::Path folder(files::testing::freshTestFolder("orvanta-manifest").string());
     const auto manifest = [&](const char* name, std::string_view text) {
         const files::Path path = folder / name;
@@ -553,7 +553,12 @@ TEST(ManifestReading, OnlyAMissingFileOrNoManifestGivesNoneAndOtherReadFailuresT
     };
     const files::Path good = manifest("Good.swift", "let package = Package(name: \"Tool\", targets: [])\n");
     EXPECT_TRUE(ProjectsStorage::readManifest(good).has_value());
-    EXPECT_FALSE(ProjectsStorage::readManifest(folder / "Missing.swift").has_value());
+    try {
+        const auto read = ProjectsStorage::readManifest(folder / "Missing.swift");
+        ADD_FAILURE() << "read as " << (read ? "a manifest" : "none");
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    }
     EXPECT_FALSE(ProjectsStorage::readManifest(manifest("Other.swift", "let x = 1\n")).has_value());
     ASSERT_EQ(::mkfifo((folder / "Pipe.swift").string().c_str(), 0644), 0);
     EXPECT_FALSE(ProjectsStorage::readManifest(folder / "Pipe.swift").has_value());
