@@ -102,13 +102,15 @@ QString DiskPermissionsViewController::lostFolderText(const std::optional<LostFo
     const QString folder = QString::fromStdString(lost->path.string());
     switch (lost->why) {
     case LostFolder::Why::gone:
-        return QStringLiteral("The folder you granted, \u201c%1\u201d, is gone. Its projects stay in the index: "
-                              "grant it again once it is back, or choose another folder.")
+        return QStringLiteral(
+                   "The folder you granted, \u201c%1\u201d, is gone. Its projects stay in the index: "
+                   "grant it again once it is back, or choose another folder.")
             .arg(folder);
     case LostFolder::Why::replaced:
-        return QStringLiteral("The folder you granted, \u201c%1\u201d, has been replaced by another folder at "
-                              "the same place, such as a disk that is not mounted. Its projects stay in the "
-                              "index: grant it again once it is back, or choose another folder.")
+        return QStringLiteral(
+                   "The folder you granted, \u201c%1\u201d, has been replaced by another folder at "
+                   "the same place, such as a disk that is not mounted. Its projects stay in the "
+                   "index: grant it again once it is back, or choose another folder.")
             .arg(folder);
     }
     return {};

@@ -244,7 +244,8 @@ bool overlaps(const files::Path& a, const files::Path& b) {
 /// application (as its shared bookmark records it) is gone or was replaced at its path, and the
 /// run would take the folder there now for it and remove its records. None when it may.
 std::optional<std::string> lostRootInTheWay(const files::Path& folder) {
-    const std::shared_ptr<defaults::UserDefaults> group = defaults::UserDefaults::suite(kApplicationGroupIdentifier);
+    const std::shared_ptr<defaults::UserDefaults> group =
+        defaults::UserDefaults::suite(kApplicationGroupIdentifier);
     const std::optional<plist::Data> data = group ? group->dataForKey(keys::sharedBookmark) : std::nullopt;
     const std::optional<LostFolder> lost = data ? lostFolder(*data) : std::nullopt;
     if (!lost || !overlaps(folder, lost->path))
@@ -408,8 +409,8 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
                 << "  workspaces   " << response->workspaces.size() << "\n"
                 << "  playgrounds  " << response->playgrounds.size() << "\n"
                 << "  packages     " << response->packages.size() << "\n"
-                << "  removed      " << response->removed
-                << (response->removed == 1 ? " record" : " records") << " of items no longer found\n";
+                << "  removed      " << response->removed << (response->removed == 1 ? " record" : " records")
+                << " of items no longer found\n";
     if (!response->unopened.empty())
         console.out << "  " << response->unopened.size() << " of " << display.found()
                     << " could not be read; their records were kept\n";

@@ -29,7 +29,8 @@ std::string describe(const LostFolder& lost) {
 
 } // namespace
 
-RootFolderError::RootFolderError(LostFolder lost) : std::runtime_error(describe(lost)), lost_(std::move(lost)) {}
+RootFolderError::RootFolderError(LostFolder lost)
+    : std::runtime_error(describe(lost)), lost_(std::move(lost)) {}
 
 ProjectsController& ProjectsController::shared() {
     static ProjectsController* controller = [] {

@@ -119,7 +119,8 @@ std::optional<ProjectSnapshot> openProject(const std::string& path, Stamps& stam
 /// error of the file system does): the caller names the item.
 std::string reasonFor(const std::string& path, const std::exception_ptr& error) {
     std::string reason = promise::describe(error);
-    if (reason.size() > path.size() + 2 && reason.starts_with(path) && reason.compare(path.size(), 2, ": ") == 0)
+    if (reason.size() > path.size() + 2 && reason.starts_with(path) &&
+        reason.compare(path.size(), 2, ": ") == 0)
         reason.erase(0, path.size() + 2);
     return reason;
 }

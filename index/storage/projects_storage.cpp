@@ -92,6 +92,23 @@ void logError(const std::exception_ptr& error) {
         systemlog::write(promise::describe(error));
 }
 
+/// Inserts the default tags whose names the store does not hold, and saves. The flag that says they
+/// were handed over lives in each program's own preferences, and preferences can be lost: a store
+/// that another program (or an earlier life of this one) filled keeps its tags, and a tag of a
+/// default's name, in any letter case (as the new-tag sheet compares names), stands for it.
+void insertMissingDefaultTags(ManagedObjectContext& context) {
+    std::unordered_set<std::string> names;
+    for (const Tag* tag : context.fetch(Tag::fetchRequest()))
+        if (const std::optional<std::string> name = tag->name())
+            names.insert(lowercased(*name));
+    std::vector<ProjectsStorage::TagInfo> missing;
+    for (const ProjectsStorage::TagInfo& tag : ProjectsStorage::defaultTags())
+        if (names.count(lowercased(tag.title)) == 0)
+            missing.push_back(tag);
+    ProjectsStorage::insertTags(missing, context);
+    context.save();
+}
+
 /// The older store's files that move together: the database with its log and shared memory.
 bool isStoreFile(const std::string& name) {
     const std::string base = kStoreFileName;
@@ -287,37 +304,27 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
     if (userDefaults_.boolForKey(keys::initialDataPrefilled))
         return;
     defaults::UserDefaults* userDefaults = &userDefaults_;
-    const std::string store = persistentContainer_->isLoaded() ? persistentContainer_->storeDescription().path
-                                                               : std::string();
-    persistentContainer_->performBackgroundTask([userDefaults, store, held = heldWriterLock_,
-                                                 patience = options_.writerPatience](ManagedObjectContext& context) {
-        std::exception_ptr error;
-        try {
-            // The flag lives in each program's own preferences, and preferences can be lost: a store
-            // that another program (or an earlier life of this one) filled keeps its tags, and a tag
-            // of a default's name, in any letter case, stands for that default. The writer's lock
-            // keeps a second program from adding them between the look and the save.
-            std::optional<StoreWriterLock> lock;
-            if (!held && !store.empty())
-                lock.emplace(files::Path(store), patience);
-            std::unordered_set<std::string> names;
-            for (const Tag* tag : context.fetch(Tag::fetchRequest()))
-                if (const std::optional<std::string> name = tag->name())
-                    names.insert(lowercased(*name));
-            std::vector<TagInfo> missing;
-            for (const TagInfo& tag : defaultTags())
-                if (names.count(lowercased(tag.title)) == 0)
-                    missing.push_back(tag);
-            insertTags(missing, context);
-            context.save();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Marked only once the tags are in the store, so that a start whose save failed tries again.
-        if (!error)
-            userDefaults->set(keys::initialDataPrefilled, plist::Value(true));
-        logError(error);
-    });
+    std::optional<files::Path> store;
+    if (persistentContainer_->isLoaded())
+        store = files::Path(persistentContainer_->storeDescription().path);
+    persistentContainer_->performBackgroundTask(
+        [userDefaults, store, held = heldWriterLock_,
+         patience = options_.writerPatience](ManagedObjectContext& context) {
+            std::exception_ptr error;
+            try {
+                // The writer's lock keeps a second program from adding them between the look and the save.
+                std::optional<StoreWriterLock> lock;
+                if (!held && store)
+                    lock.emplace(*store, patience);
+                insertMissingDefaultTags(context);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Marked only once the tags are in the store, so that a start whose save failed tries again.
+            if (!error)
+                userDefaults->set(keys::initialDataPrefilled, plist::Value(true));
+            logError(error);
+        });
 }
 
 void ProjectsStorage::setFavorite(bool flag, const std::vector<XcodeEntity*>& items) {

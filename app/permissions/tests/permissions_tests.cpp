@@ -122,15 +122,16 @@ TEST_F(PermissionScreen, TheScreenSaysWhatBecameOfTheFolderGrantedBefore) {
          QStringLiteral("The folder you granted, \u201c/home/me/Dev\u201d, is gone. Its projects stay in the "
                         "index: grant it again once it is back, or choose another folder.")},
         {LostFolder{LostFolder::Why::replaced, dev},
-         QStringLiteral("The folder you granted, \u201c/home/me/Dev\u201d, has been replaced by another folder "
-                        "at the same place, such as a disk that is not mounted. Its projects stay in the index: "
-                        "grant it again once it is back, or choose another folder.")},
+         QStringLiteral(
+             "The folder you granted, \u201c/home/me/Dev\u201d, has been replaced by another folder "
+             "at the same place, such as a disk that is not mounted. Its projects stay in the index: "
+             "grant it again once it is back, or choose another folder.")},
     };
     for (const auto& [lost, text] : cases) {
-        ProjectsController projects(testing::localComputerQuery(),
-                                    std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(),
-                                                                      storeOptions(1)),
-                                    std::make_unique<LostFolderProvider>(lost), nullptr);
+        ProjectsController projects(
+            testing::localComputerQuery(),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storeOptions(1)),
+            std::make_unique<LostFolderProvider>(lost), nullptr);
         DiskPermissionsViewController screen(projects);
         screen.resize(600, 400);
         screen.show();

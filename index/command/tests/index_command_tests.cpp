@@ -90,9 +90,10 @@ TEST_F(IndexCommand, TheExamplesAreIndexedWithProgressAndCountsPerKind) {
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_TRUE(outcome.out.starts_with("Indexed " + examples + " into " + store.string() + " in "))
             << outcome.out;
-        EXPECT_NE(outcome.out.find("\n  projects     1\n  workspaces   1\n  playgrounds  1\n  packages     1\n"
-                                   "  removed      0 records of items no longer found\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            outcome.out.find("\n  projects     1\n  workspaces   1\n  playgrounds  1\n  packages     1\n"
+                             "  removed      0 records of items no longer found\n"),
+            std::string::npos)
             << outcome.out;
         EXPECT_NE(outcome.err.find("found 4 items\nopened 4 of 4\nimported 4 of 4\nsaved\n"),
                   std::string::npos)
@@ -228,7 +229,7 @@ TEST_F(IndexCommand, ControlCharactersInWhatIsPrintedAreEscaped) {
         {"tab\there\r", "tab\\x09here\\x0D"},
         {"\x1b[2Jdel\x7f", "\\x1B[2Jdel\\x7F"},
         {std::string("nul\0end", 7), "nul\\x00end"},
-        {"c1 \xC2\x9B" "2J, nbsp \xC2\xA0", "c1 \\xC2\\x9B2J, nbsp \xC2\xA0"},
+        {"c1 \xC2\x9B, nbsp \xC2\xA0", "c1 \\xC2\\x9B, nbsp \xC2\xA0"},
         {"bad \xFF and cut \xE2\x82", "bad \\xFF and cut \\xE2\\x82"},
     };
     for (const auto& [text, printed] : cases)
@@ -316,14 +317,16 @@ TEST_F(IndexCommand, ARunWhoseSaveFailsNeverSaysSavedAndSaysWhyInOneSentence) {
     ASSERT_EQ(command({examples, "--store", store.string()}).status, 0);
     sqlite3* locker = nullptr;
     ASSERT_EQ(sqlite3_open(store.string().c_str(), &locker), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE; DELETE FROM \"Tag\";", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE; DELETE FROM \"Tag\";", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     const Outcome outcome = command({examples, "--store", store.string()});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_TRUE(outcome.err.starts_with("found 4 items\nopened 4 of 4\nimported 4 of 4\norvanta-index: "))
         << outcome.err;
     EXPECT_EQ(outcome.err.find("saved"), std::string::npos) << outcome.err;
-    const std::string failure = "\norvanta-index: indexing " + examples + " failed, and the store is as it was: ";
+    const std::string failure =
+        "\norvanta-index: indexing " + examples + " failed, and the store is as it was: ";
     const std::size_t at = outcome.err.find(failure);
     ASSERT_NE(at, std::string::npos) << outcome.err;
     const std::string reason = outcome.err.substr(at + failure.size());
@@ -340,10 +343,10 @@ TEST_F(IndexCommand, ARunWhoseSaveFailsNeverSaysSavedAndSaysWhyInOneSentence) {
 TEST_F(IndexCommand, AFailedRunIsOneSentenceWhateverItsReason) {
     const Path folder("/home/me/Dev");
     const std::pair<std::string, std::string> cases[] = {
-        {"Another indexing run is writing to the store \"/s.sqlite\"; this run waited 120.0 s for it and stored "
-         "nothing.",
-         "Another indexing run is writing to the store \"/s.sqlite\"; this run waited 120.0 s for it and stored "
-         "nothing.\n"},
+        {"Another indexing run is writing to the store \"/s.sqlite\"; this run waited 120.0 s for it "
+         "and stored nothing.",
+         "Another indexing run is writing to the store \"/s.sqlite\"; this run waited 120.0 s for it "
+         "and stored nothing.\n"},
         {"database is locked", "database is locked.\n"},
         {"a\nb", "a\\nb.\n"},
     };
@@ -388,12 +391,13 @@ TEST_F(IndexCommand, AFolderGrantedToTheApplicationAndReplacedIsNotIndexedIntoIt
     for (const Path& folder : {tree_, tree_ / "Inside", root_}) {
         const Outcome outcome = command({folder.string()});
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, "orvanta-index: the folder granted to Orvanta, " + tree_.string() +
-                                   ", was replaced by another folder at its path (a disk that is not mounted, "
-                                   "or a folder made anew); indexing " +
-                                   folder.string() +
-                                   " would remove the records of its projects, so nothing was indexed and the "
-                                   "store is as it was\n");
+        EXPECT_EQ(outcome.err,
+                  "orvanta-index: the folder granted to Orvanta, " + tree_.string() +
+                      ", was replaced by another folder at its path (a disk that is not mounted, "
+                      "or a folder made anew); indexing " +
+                      folder.string() +
+                      " would remove the records of its projects, so nothing was indexed and the "
+                      "store is as it was\n");
         EXPECT_EQ(outcome.out, "");
     }
     EXPECT_EQ(titles(store).size(), 4u);

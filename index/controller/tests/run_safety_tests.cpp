@@ -167,7 +167,8 @@ TEST_F(RunSafety, AManifestGoneWhenItIsReadKeepsItsRecordAndIsNamed) {
     std::filesystem::rename(manifest.native(), (root_ / "Package.swift").native());
     const ProjectsStorage::FoundItems opened = ProjectsStorage::openItems(found, 1);
     std::optional<ProjectsStorage::Response> response;
-    controller_->storage().importItems(opened).done([&](const ProjectsStorage::Response& r) { response = r; });
+    controller_->storage().importItems(opened).done(
+        [&](const ProjectsStorage::Response& r) { response = r; });
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return response.has_value(); }, std::chrono::seconds(60)));
     dispatch::runMainQueueUntilIdle();
     EXPECT_EQ(response->unopened, (std::vector<ProjectsStorage::Response::Unread>{
@@ -290,7 +291,8 @@ TEST_F(RunSafety, TwoRunsAtOnceOnOneStoreStoreEachItemOnceHoweverTheStoreIsNamed
         ProjectsStorageOptions options;
         options.storeFile = spelling;
         testing::TestController second(
-            testing::localComputerQuery(), std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+            testing::localComputerQuery(),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
             std::make_unique<FolderURLProvider>(tree_), nullptr, root_ / "demo2.plist");
         testing::TestController& first = controller();
         std::atomic<bool> secondImports = false;
@@ -327,7 +329,8 @@ TEST_F(RunSafety, TwoRunsAtOnceOnOneStoreStoreEachItemOnceHoweverTheStoreIsNamed
         EXPECT_EQ(stored(), 9u);
         EXPECT_EQ(view().fetch(targets).size(), targetCount);
     }
-    EXPECT_FALSE(Path(linkedFile.string() + ".lock").exists()) << "every spelling takes the real store's lock";
+    EXPECT_FALSE(Path(linkedFile.string() + ".lock").exists())
+        << "every spelling takes the real store's lock";
 }
 
 // A run that cannot have the store within its patience fails with a message that says why, and

@@ -5,10 +5,10 @@
 #include "index/storage/projects_storage.h"
 #include "index/storage/store_lock.h"
 #include "platform/fs/path.h"
-#include "platform/log/log.h"
-#include "platform/persistence/error.h"
 #include "platform/fs/testing/folder_fixture.h"
 #include "platform/fs/testing/test_folder.h"
+#include "platform/log/log.h"
+#include "platform/persistence/error.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -61,7 +61,8 @@ TEST_F(Bookmark, AFolderReplacedAtTheSamePathIsToldFromTheOneBookmarked) {
     EXPECT_TRUE(r.isReplaced);
     EXPECT_EQ(bookmark::bookmarkedPath(data), folder());
     // A new bookmark of the new folder is fresh again.
-    const bookmark::Resolved again = bookmark::resolveBookmarkData(bookmark::createBookmarkData(folder(), 0), 0);
+    const bookmark::Resolved again =
+        bookmark::resolveBookmarkData(bookmark::createBookmarkData(folder(), 0), 0);
     EXPECT_FALSE(again.isStale);
     EXPECT_FALSE(again.isReplaced);
 }
@@ -107,7 +108,8 @@ TEST_F(Bookmark, DataThatIsNoBookmarkIsRefused) {
         const plist::Data data(text.begin(), text.end());
         EXPECT_EQ(errorOf([&] { bookmark::resolveBookmarkData(data, 0); }), "The bookmark data is not valid.")
             << text;
-        EXPECT_EQ(errorOf([&] { bookmark::bookmarkedPath(data); }), "The bookmark data is not valid.") << text;
+        EXPECT_EQ(errorOf([&] { bookmark::bookmarkedPath(data); }), "The bookmark data is not valid.")
+            << text;
     }
 }
 
