@@ -7,6 +7,22 @@
 
 namespace orvanta {
 
+std::optional<LostFolder> lostFolder(const plist::Data& bookmarkData) {
+    try {
+        const bookmark::Resolved resolved =
+            bookmark::resolveBookmarkData(bookmarkData, bookmark::kResolveWithSecurityScope);
+        if (resolved.isReplaced)
+            return LostFolder{LostFolder::Why::replaced, resolved.path};
+        return std::nullopt;
+    } catch (const bookmark::BookmarkError&) {
+    }
+    try {
+        return LostFolder{LostFolder::Why::gone, bookmark::bookmarkedPath(bookmarkData)};
+    } catch (const bookmark::BookmarkError&) {
+        return std::nullopt;
+    }
+}
+
 SecurityScopedURLProvider::SecurityScopedURLProvider()
     : SecurityScopedURLProvider(defaults::UserDefaults::standard(),
                                 defaults::UserDefaults::suite(kApplicationGroupIdentifier)) {}
@@ -38,6 +54,13 @@ void SecurityScopedURLProvider::setURL(std::optional<files::Path> url) {
     internalQueue_->async([this, url = std::move(url)] { replaceURL(url); });
 }
 
+std::optional<LostFolder> SecurityScopedURLProvider::lostFolder() {
+    return internalQueue_->sync([this]() -> std::optional<LostFolder> {
+        const std::optional<plist::Data> data = userDefaults_.dataForKey(keys::bookmark);
+        return data ? orvanta::lostFolder(*data) : std::nullopt;
+    });
+}
+
 std::optional<files::Path> SecurityScopedURLProvider::readURL() {
     if (url_)
         return url_;
@@ -57,6 +80,11 @@ std::optional<files::Path> SecurityScopedURLProvider::resolveStoredBookmark() {
         return std::nullopt;
     const bookmark::Resolved resolved =
         bookmark::resolveBookmarkData(*data, bookmark::kResolveWithSecurityScope);
+    // Another folder at the granted one's path (a disk not mounted, a folder made anew) is not the
+    // folder granted: indexing it would prune every record. The bookmark is kept, not refreshed, so
+    // that the granted folder is found again once it is back.
+    if (resolved.isReplaced)
+        return std::nullopt;
     if (resolved.isStale) {
         userDefaults_.set(keys::bookmark,
                           bookmark::createBookmarkData(resolved.path, bookmark::kWithSecurityScope));

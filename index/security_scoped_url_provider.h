@@ -5,11 +5,26 @@
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/path.h"
+#include "platform/plist/value.h"
 
 #include <memory>
 #include <optional>
 
 namespace orvanta {
+
+/// A granted folder that can no longer be used: gone from its path, or replaced there by another
+/// folder (one deleted and made anew, or a disk no longer mounted over the path).
+struct LostFolder {
+    enum class Why { gone, replaced };
+    Why why;
+    files::Path path;
+    friend bool operator==(const LostFolder&, const LostFolder&) = default;
+};
+
+/// What became of the folder that bookmark data records, when it can no longer be used; none while
+/// it is still the folder bookmarked (also when only its file system's device number changed) and
+/// for data that is no bookmark.
+std::optional<LostFolder> lostFolder(const plist::Data& bookmarkData);
 
 /// Keeps one folder, read and written.
 class ResourceURLProvider {
@@ -17,6 +32,9 @@ public:
     virtual ~ResourceURLProvider() = default;
     virtual std::optional<files::Path> url() = 0;
     virtual void setURL(std::optional<files::Path> url) = 0;
+    /// The folder last granted, looked at now, when it can no longer be used; none while it can,
+    /// and for a keeper that keeps no grant.
+    virtual std::optional<LostFolder> lostFolder() { return std::nullopt; }
 };
 
 /// Keeps the root folder as a security-scoped bookmark under "com.dunmorrow.sandbox.bookmark" in
@@ -37,12 +55,16 @@ public:
     SecurityScopedURLProvider& operator=(const SecurityScopedURLProvider&) = delete;
 
     /// The folder to which access is started; when there is none yet, the stored bookmark is
-    /// resolved first. None when nothing is stored or it no longer resolves.
+    /// resolved first. None when nothing is stored, it no longer resolves, or the folder at its path
+    /// is not the one granted (`lostFolder()` tells which): the bookmarks then stay as they are,
+    /// so that the folder is found again once it is back.
     std::optional<files::Path> url() override;
     /// Replaces the folder, taken by its real path (links resolved): stops access to the old one and removes
     /// both bookmarks, then stores both bookmarks of the new one and starts access to it. Queued; returns at
     /// once.
     void setURL(std::optional<files::Path> url) override;
+    /// What the stored bookmark says of the granted folder now.
+    std::optional<LostFolder> lostFolder() override;
 
 private:
     // On internalQueue_:

@@ -74,6 +74,14 @@ DiskPermissionsViewController::DiskPermissionsViewController(ProjectsController&
     explanation->setFixedWidth(420);
     // A wrapped text in a centred cell gets no height for its width from the layout: give it.
     explanation->setMinimumHeight(explanation->heightForWidth(420));
+    // Read when the screen is made: the screen shows while the folder is missing.
+    lostFolderLabel_ = new QLabel(lostFolderText(projectsController_.rootURLProvider().lostFolder()), this);
+    lostFolderLabel_->setWordWrap(true);
+    lostFolderLabel_->setAlignment(Qt::AlignCenter);
+    lostFolderLabel_->setFixedWidth(420);
+    lostFolderLabel_->setContentsMargins(0, 8, 0, 0); // apart from the explanation, and no room when hidden
+    lostFolderLabel_->setMinimumHeight(lostFolderLabel_->heightForWidth(420));
+    lostFolderLabel_->setVisible(!lostFolderLabel_->text().isEmpty());
     grantButton_ = new QPushButton(QStringLiteral("Grant Access\u2026"), this);
     grantButton_->setDefault(true);
     auto* layout = new QVBoxLayout(this);
@@ -81,10 +89,31 @@ DiskPermissionsViewController::DiskPermissionsViewController(ProjectsController&
     layout->addWidget(title);
     layout->addSpacing(8);
     layout->addWidget(explanation, 0, Qt::AlignHCenter);
+    layout->addWidget(lostFolderLabel_, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
     layout->addWidget(grantButton_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     connect(grantButton_, &QPushButton::clicked, this, &DiskPermissionsViewController::grantButtonClicked);
+}
+
+QString DiskPermissionsViewController::lostFolderText(const std::optional<LostFolder>& lost) {
+    if (!lost)
+        return {};
+    const QString folder = QString::fromStdString(lost->path.string());
+    switch (lost->why) {
+    case LostFolder::Why::gone:
+        return QStringLiteral(
+                   "The folder you granted, \u201c%1\u201d, is gone. Its projects stay in the index: "
+                   "grant it again once it is back, or choose another folder.")
+            .arg(folder);
+    case LostFolder::Why::replaced:
+        return QStringLiteral(
+                   "The folder you granted, \u201c%1\u201d, has been replaced by another folder at "
+                   "the same place, such as a disk that is not mounted. Its projects stay in the "
+                   "index: grant it again once it is back, or choose another folder.")
+            .arg(folder);
+    }
+    return {};
 }
 
 void DiskPermissionsViewController::grantButtonClicked() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 namespace orvanta::permissions {
@@ -57,7 +58,8 @@ public:
     static void setFolderChooser(widgets::FolderChooser* chooser);
 };
 
-/// The screen in the content area while no folder is known: an explanation and the grant button.
+/// The screen in the content area while no folder is known: an explanation and the grant button,
+/// and, when the folder granted before is gone or was replaced at its path, a line that says so.
 class DiskPermissionsViewController : public QWidget {
 public:
     explicit DiskPermissionsViewController(ProjectsController& projectsController, QWidget* parent = nullptr);
@@ -67,10 +69,15 @@ public:
 
     void grantButtonClicked();
     QPushButton* grantButton() const { return grantButton_; }
+    /// What became of the folder granted before; hidden when nothing is to be said.
+    QLabel* lostFolderLabel() const { return lostFolderLabel_; }
+    /// The text of that line for what the root-folder keeper tells; empty for nothing.
+    static QString lostFolderText(const std::optional<LostFolder>& lost);
 
 private:
     ProjectsController& projectsController_;
     QPushButton* grantButton_ = nullptr;
+    QLabel* lostFolderLabel_ = nullptr;
 };
 
 } // namespace orvanta::permissions

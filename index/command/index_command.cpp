@@ -3,6 +3,8 @@
 #include "index/command/index_command.h"
 
 #include "index/controller/projects_controller.h"
+#include "index/identifiers.h"
+#include "index/storage/store_lock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -44,7 +46,8 @@ parseIndexArguments(const std::vector<std::string>& arguments) {
             continue;
         }
         if (argument.starts_with("-") && argument != "-")
-            return "orvanta-index: unknown option " + argument + "\n" + kIndexCommandUsage;
+            return "orvanta-index: unknown option " + escapingControlCharacters(argument) + "\n" +
+                   kIndexCommandUsage;
         if (folder)
             return "orvanta-index: one folder only\n" + std::string(kIndexCommandUsage);
         if (argument.empty())
@@ -57,9 +60,57 @@ parseIndexArguments(const std::vector<std::string>& arguments) {
     // By its real path: the folder reached through a link and the folder itself index into the
     // same records.
     options.folder = files::Path(*folder).resolvingLinks();
+    // By its real path too: every spelling of one store takes one writer's lock.
     if (store)
-        options.storeFile = files::Path(*store).absolute();
+        options.storeFile = realStoreFile(files::Path(*store));
     return options;
+}
+
+std::string escapingControlCharacters(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&](std::string_view bytes) {
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            out += "\\n";
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            escape(text.substr(i, 1));
+            ++i;
+        } else if (byte < 0x80) {
+            out += text[i++];
+        } else {
+            // The valid sequence that starts here (2 to 4 bytes), else this one byte escaped.
+            std::size_t length = 0;
+            for (std::size_t n = 2; n <= 4 && i + n <= text.size(); ++n)
+                if (files::isValidUTF8(text.substr(i, n))) {
+                    length = n;
+                    break;
+                }
+            if (length == 0) {
+                escape(text.substr(i, 1));
+                ++i;
+                continue;
+            }
+            // U+0080 to U+009F are control characters too (a terminal may act on them).
+            const std::string_view sequence = text.substr(i, length);
+            if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(sequence[1]) < 0xA0)
+                escape(sequence);
+            else
+                out += sequence;
+            i += length;
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -90,17 +141,22 @@ public:
         step_ = std::max(step_, static_cast<int>(progress.step));
     }
 
-    /// On the main thread: the line as it is now, or the steps finished since the last call.
-    void draw(bool final = false) {
+    /// On the main thread: the line as it is now, or the steps finished since the last call. The
+    /// last call says whether the run saved: the saving step is finished only then.
+    void draw(bool final = false, bool saved = false) {
         std::lock_guard lock(mutex_);
         if (step_ < 0)
             return;
+        saved_ = final && saved;
         if (console_.terminal) {
             console_.err << "\r" << line() << "\x1b[K" << (final ? "\n" : "") << std::flush;
             return;
         }
-        // One line per finished step: a step is finished once a later one began.
-        const int finished = final ? step_ + 1 : step_;
+        // One line per finished step: a step is finished once a later one began, the last once
+        // the run ended; the save once it succeeded.
+        int finished = final ? step_ + 1 : step_;
+        if (finished > static_cast<int>(IndexingProgress::Step::saving) && !saved_)
+            finished = static_cast<int>(IndexingProgress::Step::saving);
         for (; printed_ < finished; ++printed_) {
             switch (static_cast<IndexingProgress::Step>(printed_)) {
             case IndexingProgress::Step::found:
@@ -133,7 +189,9 @@ private:
             text << " · opened " << opened_ << "/" << toOpen_;
         if (step_ >= static_cast<int>(IndexingProgress::Step::importing))
             text << " · imported " << imported_ << "/" << toImport_;
-        if (saving_)
+        if (saved_)
+            text << " · saved";
+        else if (saving_)
             text << " · saving";
         return text.str();
     }
@@ -148,6 +206,7 @@ private:
     std::size_t imported_ = 0;
     std::size_t toImport_ = 0;
     bool saving_ = false;
+    bool saved_ = false;
 };
 
 /// Why the folder cannot be indexed, or nothing when it can be listed.
@@ -157,6 +216,46 @@ std::optional<std::string> unreadableFolder(const files::Path& folder) {
         return std::string(std::strerror(errno));
     ::closedir(dir);
     return std::nullopt;
+}
+
+} // namespace
+
+std::string failedRunLine(const files::Path& folder, std::string_view reason) {
+    std::string line = "orvanta-index: indexing " + escapingControlCharacters(folder.string()) +
+                       " failed, and the store is as it was: " + escapingControlCharacters(reason);
+    if (line.back() != '.')
+        line += '.';
+    return line + "\n";
+}
+
+namespace {
+
+/// Whether one of the two folders is the other or lies in it, by path component.
+bool overlaps(const files::Path& a, const files::Path& b) {
+    const auto within = [](const std::string& inner, const std::string& outer) {
+        return inner.starts_with(outer) &&
+               (inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/');
+    };
+    return within(a.string(), b.string()) || within(b.string(), a.string());
+}
+
+/// Why a run of `folder` into the application's store must not happen: the folder granted to the
+/// application (as its shared bookmark records it) is gone or was replaced at its path, and the
+/// run would take the folder there now for it and remove its records. None when it may.
+std::optional<std::string> lostRootInTheWay(const files::Path& folder) {
+    const std::shared_ptr<defaults::UserDefaults> group =
+        defaults::UserDefaults::suite(kApplicationGroupIdentifier);
+    const std::optional<plist::Data> data = group ? group->dataForKey(keys::sharedBookmark) : std::nullopt;
+    const std::optional<LostFolder> lost = data ? lostFolder(*data) : std::nullopt;
+    if (!lost || !overlaps(folder, lost->path))
+        return std::nullopt;
+    const std::string what = lost->why == LostFolder::Why::gone
+                                 ? " is gone"
+                                 : " was replaced by another folder at its path (a disk that is not "
+                                   "mounted, or a folder made anew)";
+    return "orvanta-index: the folder granted to Orvanta, " + escapingControlCharacters(lost->path.string()) +
+           "," + what + "; indexing " + escapingControlCharacters(folder.string()) +
+           " would remove the records of its projects, so nothing was indexed and the store is as it was\n";
 }
 
 std::string seconds(std::chrono::steady_clock::duration elapsed) {
@@ -178,19 +277,56 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
         return help ? 0 : 2;
     }
     const IndexCommandOptions& options = std::get<IndexCommandOptions>(parsed);
+    const std::string folderText = escapingControlCharacters(options.folder.string());
     if (const std::optional<std::string> why = unreadableFolder(options.folder)) {
-        console.err << "orvanta-index: cannot read the folder " << options.folder.string() << ": " << *why
-                    << "\n";
+        console.err << "orvanta-index: cannot read the folder " << folderText << ": " << *why << "\n";
         return 1;
     }
 
     const auto started = std::chrono::steady_clock::now();
     dispatch::setMainThread();
+    const auto unusable = [&](std::string_view why) {
+        console.err << "orvanta-index: the store cannot be used: " << escapingControlCharacters(why) << "\n";
+        dispatch::runMainQueueUntilIdle();
+        return 1;
+    };
+    // The store by its real path, writable, and this run its one writer from before the walk to the
+    // save: a second run waits here, before it reads anything, and says so.
+    files::Path store;
+    try {
+        store = options.storeFile ? *options.storeFile : ProjectsStorage::applicationStoreFile();
+    } catch (const StorageError& e) {
+        return unusable(e.what());
+    }
+    if (const std::optional<StorageError> readOnly = unwritableStore(store))
+        return unusable(readOnly->what());
+    if (!options.storeFile)
+        if (const std::optional<std::string> refusal = lostRootInTheWay(options.folder)) {
+            console.err << *refusal;
+            return 1;
+        }
+    std::shared_ptr<const StoreWriterLock> writerLock;
+    try {
+        store.parent().mkpath();
+        writerLock = std::make_shared<StoreWriterLock>(store, ProjectsStorageOptions().writerPatience, [&] {
+            console.err << "waiting for another indexing run on " << escapingControlCharacters(store.string())
+                        << "\u2026\n"
+                        << std::flush;
+        });
+    } catch (const StorageError& e) {
+        // Another run kept the store past this one's patience, or the lock file cannot be opened.
+        console.err << failedRunLine(options.folder, e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        return unusable(e.what());
+    }
+
     std::unique_ptr<ProjectsStorage> storage;
     std::string storeFailure;
     try {
         ProjectsStorageOptions storageOptions;
         storageOptions.storeFile = options.storeFile;
+        storageOptions.writerLock = writerLock;
         storage = std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storageOptions);
         storeFailure = storage->loadFailure();
     } catch (const std::exception& e) {
@@ -199,7 +335,7 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
     if (!storage || !storage->persistentContainer().isLoaded()) {
         console.err << "orvanta-index: the store cannot be used";
         if (!storeFailure.empty())
-            console.err << ": " << storeFailure;
+            console.err << ": " << escapingControlCharacters(storeFailure);
         console.err << "\n";
         dispatch::runMainQueueUntilIdle();
         return 1;
@@ -237,29 +373,34 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
             return finished.load();
         },
         std::chrono::hours(24 * 365));
-    display.draw(true);
+    display.draw(true, response.has_value());
     const auto elapsed = std::chrono::steady_clock::now() - started;
     // Whatever the store still has under way (the merge into its view context) ends before the exit.
     dispatch::runMainQueueUntilIdle();
 
     if (!response) {
-        console.err << "orvanta-index: indexing " << options.folder.string() << " failed: " << failure
-                    << "; the store is as it was\n";
+        console.err << failedRunLine(options.folder, failure);
         return 1;
     }
     // What the run could not see is named, one line each; the records of all of it were kept.
+    const auto name = [&](const char* what, const ProjectsStorage::Response::Unread& entry) {
+        console.err << "orvanta-index: " << what << " " << escapingControlCharacters(entry.path) << ": "
+                    << escapingControlCharacters(entry.reason) << "\n";
+    };
     for (const auto& item : response->unopened)
-        console.err << "orvanta-index: could not read " << item.path << ": " << item.reason << "\n";
+        name("could not read", item);
     for (const auto& folder : response->unreadable)
-        console.err << "orvanta-index: could not read " << folder.path << ": " << folder.reason << "\n";
+        name("could not read", folder);
     for (const auto& entry : response->skipped)
-        console.err << "orvanta-index: skipped " << entry.path << ": " << entry.reason << "\n";
-    console.out << "Indexed " << options.folder.string() << " into " << storePath << " in "
+        name("skipped", entry);
+    console.out << "Indexed " << folderText << " into " << escapingControlCharacters(storePath) << " in "
                 << seconds(elapsed) << "\n"
                 << "  projects     " << response->projects.size() << "\n"
                 << "  workspaces   " << response->workspaces.size() << "\n"
                 << "  playgrounds  " << response->playgrounds.size() << "\n"
-                << "  packages     " << response->packages.size() << "\n";
+                << "  packages     " << response->packages.size() << "\n"
+                << "  removed      " << response->removed << (response->removed == 1 ? " record" : " records")
+                << " of items no longer found\n";
     if (!response->unopened.empty())
         console.out << "  " << response->unopened.size() << " of " << display.found()
                     << " could not be read; their records were kept\n";

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -33,11 +34,25 @@ std::variant<IndexCommandOptions, std::string> parseIndexArguments(const std::ve
 
 extern const char* const kIndexCommandUsage;
 
+/// The text as it may be printed on a terminal: a line feed as "\n", every other control character
+/// (C0, DEL, and U+0080 to U+009F) and every byte that is not part of valid UTF-8 as "\xNN";
+/// everything else as it is. A name cannot then forge a line of its own or act on the terminal.
+std::string escapingControlCharacters(std::string_view text);
+
+/// The line that says a run of `folder` failed and stored nothing, with the reason (escaped) as
+/// the one sentence's end.
+std::string failedRunLine(const files::Path& folder, std::string_view reason);
+
 /// Runs one indexing run on the calling thread, which drains the main queue until the run ends.
-/// Names on `err` every item found but not read and every folder not read, with the error, and
-/// every entry passed over; the summary counts them. Returns the exit status: 0 after a run that
-/// saved (whatever it could not read), 1 when the folder or the store cannot be
-/// used or the run failed (the store then stays as it was), 2 for a usage error.
+/// The run is the store's one writer from before the walk to the save: while another holds the
+/// store it says so on `err` and waits (as long as an import would). Names on `err` every item
+/// found but not read and every folder not read, with the error, and every entry passed over; the
+/// summary counts them and the records it removed; every path and reason printed is escaped
+/// (`escapingControlCharacters`). Into the application's store, a folder that is, holds or lies in
+/// the application's granted folder while that is gone or replaced at its path is not indexed.
+/// Returns the exit status: 0 after a run that saved (whatever it could not read), 1 when the
+/// folder or the store cannot be used or the run failed (the store then stays as it was), 2 for
+/// a usage error.
 int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole console);
 
 } // namespace orvanta

@@ -15,7 +15,22 @@ std::string_view folderText(const std::string& path) {
     return text;
 }
 
+std::string describe(const LostFolder& lost) {
+    const std::string folder = "\"" + lost.path.string() + "\"";
+    switch (lost.why) {
+    case LostFolder::Why::gone:
+        return "The granted folder " + folder + " is gone; nothing was indexed and its records are kept.";
+    case LostFolder::Why::replaced:
+        return "The granted folder " + folder +
+               " was replaced by another folder at its path; nothing was indexed and its records are kept.";
+    }
+    return {};
+}
+
 } // namespace
+
+RootFolderError::RootFolderError(LostFolder lost)
+    : std::runtime_error(describe(lost)), lost_(std::move(lost)) {}
 
 ProjectsController& ProjectsController::shared() {
     static ProjectsController* controller = [] {
@@ -91,6 +106,13 @@ promise::Promise<ProjectsStorage::Response> ProjectsController::update() {
     // this run's items by another folder would hand the import none of them, and it would prune
     // every record.
     const std::optional<files::Path> root = rootURL_;
+    // The folder granted may have gone, or another may stand at its path (a disk not mounted, a
+    // folder made anew) since it was resolved: a walk of what is there now would prune every record.
+    if (root)
+        if (std::optional<LostFolder> lost = rootURLProvider_->lostFolder(); lost && lost->path == *root)
+            return promise::Promise<Response>::error(RootFolderError(std::move(*lost))).ensure(main, [this] {
+                setIsUpdating(false);
+            });
     // What the walk could not see, from the query to the import and the response.
     auto unseen = std::make_shared<Discovery>();
     return metadataQuery_->discover(root.value_or(files::Path()))

@@ -12,10 +12,21 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace orvanta {
+
+/// Why a run did not start: the granted root folder is gone, or another folder stands at its path.
+class RootFolderError : public std::runtime_error {
+public:
+    explicit RootFolderError(LostFolder lost);
+    const LostFolder& lostFolder() const { return lost_; }
+
+private:
+    LostFolder lost_;
+};
 
 /// Keeps one folder in memory and stores no bookmark: the root of a run on a folder named on a
 /// command line, which must not replace the folder the user granted the application.
@@ -67,8 +78,9 @@ public:
     /// import, then (not waited for) the App Store step. The run keeps the root folder it started
     /// with to its end; a folder set meanwhile serves the next run. Records under folders the walk
     /// could not read stay as they were; the response names those folders and the entries passed
-    /// over. Fulfilled with the import's response, or
-    /// rejected with the first failing step's error; `isUpdating` reads false again before any
+    /// over. A root folder that the provider finds gone or replaced at its path is not walked: the
+    /// run is rejected with RootFolderError and every record stays. Fulfilled with the import's
+    /// response, or rejected with the first failing step's error; `isUpdating` reads false again before any
     /// continuation of the caller runs. Calling it while a run is under way is a programming error
     /// and stops the process.
     promise::Promise<ProjectsStorage::Response> update();

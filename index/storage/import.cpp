@@ -1,6 +1,7 @@
 // The import of the found items: one record per item, looked up by path, in one context, with the
 // records of items no longer found pruned; targets and packages kept in step within their owner.
 #include "index/storage/projects_storage.h"
+#include "index/storage/store_lock.h"
 #include "platform/log/log.h"
 
 #include <algorithm>
@@ -8,9 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -450,41 +449,6 @@ SwiftPackage* importSwiftPackage(const File& manifest,
 
 namespace {
 
-/// The advisory lock of the store's one writer, held while it lives: flock(2) on "<store>.lock",
-/// which holds between processes and between two open files of one process alike, and is let go
-/// when the process ends however it ends. The file stays, empty; removing it could let two
-/// writers lock two different files of one name.
-class WriterLock {
-public:
-    WriterLock(const std::string& store, std::chrono::milliseconds patience) {
-        const std::string path = store + ".lock";
-        descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (descriptor_ < 0)
-            throw StorageError::lockFile(path, errno);
-        const auto started = std::chrono::steady_clock::now();
-        while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - started);
-            if (error != EWOULDBLOCK || waited >= patience) {
-                ::close(descriptor_);
-                if (error != EWOULDBLOCK)
-                    throw StorageError::lockFile(path, error);
-                throw StorageError::busy(store, waited);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~WriterLock() { ::close(descriptor_); }
-    WriterLock(const WriterLock&) = delete;
-    WriterLock& operator=(const WriterLock&) = delete;
-
-private:
-    int descriptor_ = -1;
-};
-
 /// One kind's step: the frame around one write per item, in order.
 template <class Entity, class Items, class Write>
 std::vector<Entity*> importKind(const Items& items, const UnopenedPaths& unopened, ManagedObjectContext& context,
@@ -581,6 +545,9 @@ ProjectsStorage::Imported ProjectsStorage::importItems(const FoundItems& items, 
     imported.workspaces = importWorkspaces(items.workspaces, imported.projects, kept, context, written);
     imported.playgrounds = importPlaygrounds(items.playgrounds, kept, context, written);
     imported.packages = importSwiftPackages(items.swiftPackages, kept, context, written);
+    for (const persistence::ManagedObject* object : context.deletedObjects())
+        if (dynamic_cast<const XcodeEntity*>(object) != nullptr)
+            ++imported.removed;
     return imported;
 }
 
@@ -592,6 +559,7 @@ ProjectsStorage::Response ProjectsStorage::Imported::response() const {
     response.workspaces.resize(workspaces.size());
     response.playgrounds.resize(playgrounds.size());
     response.packages.resize(packages.size());
+    response.removed = removed;
     return response;
 }
 
@@ -609,14 +577,16 @@ promise::Promise<ProjectsStorage::Response> ProjectsStorage::importItems(FoundIt
                                                  store = persistentContainer_->isLoaded()
                                                              ? persistentContainer_->storeDescription().path
                                                              : std::string(),
+                                                 held = heldWriterLock_,
                                                  resolver = resolver](ManagedObjectContext& context) {
         try {
             // Two imports that both read the store before either saved would both insert every
             // new item: one at a time, from the fetch of the stored records to the save.
-            // Without a store (it failed to open) the save fails, and no lock file is made.
-            std::optional<WriterLock> lock;
-            if (!store.empty())
-                lock.emplace(store, patience);
+            // Without a store (it failed to open) the save fails, and no lock file is made. A lock
+            // the caller holds is this run's own: a second one of this process would wait for it.
+            std::optional<StoreWriterLock> lock;
+            if (!held && !store.empty())
+                lock.emplace(files::Path(store), patience);
             const Imported imported = importItems(*items, context, progress);
             if (progress)
                 progress({IndexingProgress::Step::saving, 0, 0});

@@ -87,18 +87,14 @@ bool unchanged(const Stamps& stamps) {
 
 /// What decides a bundle's opening besides its icon sets: the bundle folder (its listing), and each
 /// project file and workspace in it with the workspace's data file. More than the opening reads,
-/// never less.
+/// never less. A bundle that cannot be listed throws the reason: the package would only say that
+/// it holds no project file.
 Stamps bundleStamps(const std::string& bundle) {
     Stamps stamps;
     stamp(stamps, bundle);
-    std::vector<std::string> names;
-    try {
-        // Listed as the opening lists it: without moving the bundle's last-access time, which the
-        // index keeps as the item's last use.
-        names = files::entryNames(files::Path(bundle));
-    } catch (const std::system_error&) {
-        return stamps;
-    }
+    // Listed as the opening lists it: without moving the bundle's last-access time, which the
+    // index keeps as the item's last use.
+    const std::vector<std::string> names = files::entryNames(files::Path(bundle));
     for (const std::string& name : names) {
         const std::string path = bundle + "/" + name;
         if (name.ends_with(".pbxproj")) {
@@ -119,11 +115,23 @@ std::optional<ProjectSnapshot> openProject(const std::string& path, Stamps& stam
     return snapshot(*bundle.pbxproj, path, [&stamps](const std::string& file) { stamp(stamps, file); });
 }
 
+/// Why an item did not open, without the item's own path where the error begins with it (as an
+/// error of the file system does): the caller names the item.
+std::string reasonFor(const std::string& path, const std::exception_ptr& error) {
+    std::string reason = promise::describe(error);
+    if (reason.size() > path.size() + 2 && reason.starts_with(path) &&
+        reason.compare(path.size(), 2, ": ") == 0)
+        reason.erase(0, path.size() + 2);
+    return reason;
+}
+
 Opened open(Kind kind, const File& file, Stamps& stamps) {
     Opened result;
     try {
         switch (kind) {
         case Kind::project:
+            // A bundle that cannot be listed keeps its own stamp: once it can, it is read again.
+            stamp(stamps, file.path);
             stamps = bundleStamps(file.path);
             result.project = openProject(file.path, stamps);
             result.opened = result.project.has_value();
@@ -148,7 +156,7 @@ Opened open(Kind kind, const File& file, Stamps& stamps) {
         // Whatever the reason (a newer format, a file being written, gone by now), the item is left
         // out of this run and its stored record, if any, stays.
         result = Opened();
-        result.error = promise::describe(std::current_exception());
+        result.error = reasonFor(file.path, std::current_exception());
     }
     return result;
 }
@@ -182,12 +190,10 @@ std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const 
         return SwiftPackageDecoder::decode(path);
     } catch (const files::FileRefused&) {
         return std::nullopt; // not a manifest the package can be read from: recorded without one
-    } catch (const std::system_error& error) {
-        // Gone by now, the package is recorded without its manifest. Any other failure to read
-        // (no descriptor left, no permission, an I/O error) says nothing of the manifest: the item
-        // fails this run, and its stored dependencies and targets stay.
-        if (error.code() == std::errc::no_such_file_or_directory)
-            return std::nullopt;
+    } catch (const std::system_error&) {
+        // A failure to read (gone since it was found, as when its folder was renamed meanwhile;
+        // no descriptor left, no permission, an I/O error) says nothing of the manifest: the item
+        // fails this run, as a project would, and its stored title, dependencies and targets stay.
         throw;
     } catch (...) {
         return std::nullopt;

@@ -3,6 +3,8 @@
 
 #include "index/identifiers.h"
 #include "index/preferences.h"
+#include "index/storage/store_lock.h"
+#include "index/support/text.h"
 #include "platform/container/container.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
@@ -90,16 +92,21 @@ void logError(const std::exception_ptr& error) {
         systemlog::write(promise::describe(error));
 }
 
-/// Why the store cannot be written, or nothing. Checked before SQLite opens it: SQLite would open a
-/// read-only file for reading, leave its "-wal" and "-shm" beside it, and fail only at the save of
-/// a whole run; in a read-only folder it names the database instead of the folder.
-std::optional<StorageError> readOnlyStore(const files::Path& storeFile) {
-    const std::string folder = storeFile.parent().string();
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return StorageError::readOnlyFolder(folder);
-    if (::faccessat(AT_FDCWD, storeFile.string().c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return StorageError::readOnlyFile(storeFile.string());
-    return std::nullopt;
+/// Inserts the default tags whose names the store does not hold, and saves. The flag that says they
+/// were handed over lives in each program's own preferences, and preferences can be lost: a store
+/// that another program (or an earlier life of this one) filled keeps its tags, and a tag of a
+/// default's name, in any letter case (as the new-tag sheet compares names), stands for it.
+void insertMissingDefaultTags(ManagedObjectContext& context) {
+    std::unordered_set<std::string> names;
+    for (const Tag* tag : context.fetch(Tag::fetchRequest()))
+        if (const std::optional<std::string> name = tag->name())
+            names.insert(lowercased(*name));
+    std::vector<ProjectsStorage::TagInfo> missing;
+    for (const ProjectsStorage::TagInfo& tag : ProjectsStorage::defaultTags())
+        if (names.count(lowercased(tag.title)) == 0)
+            missing.push_back(tag);
+    ProjectsStorage::insertTags(missing, context);
+    context.save();
 }
 
 /// The older store's files that move together: the database with its log and shared memory.
@@ -180,6 +187,9 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
             systemlog::write("Store has been migrated");
         storeFile = *folder / kStoreFileName;
     }
+    storeFile = realStoreFile(storeFile);
+    if (options_.writerLock && options_.writerLock->store() == storeFile)
+        heldWriterLock_ = options_.writerLock;
 
     persistentContainer_ = std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel());
     persistentContainer_->setStoreDescription({storeFile.string(), options_.busyTimeout});
@@ -192,7 +202,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     };
     // A store that cannot be written is not opened at all, so that nothing is left beside it; the
     // application goes on without a store, as after any failure to open one.
-    if (const std::optional<StorageError> readOnly = readOnlyStore(storeFile)) {
+    if (const std::optional<StorageError> readOnly = unwritableStore(storeFile)) {
         loadFailed(readOnly->what());
         configureViewContext();
         return;
@@ -215,6 +225,13 @@ void ProjectsStorage::loadFailed(std::string_view message) {
 
 std::optional<files::Path> ProjectsStorage::storeDirectory() {
     return container::groupSupportFolder(kApplicationGroupIdentifier, "Store");
+}
+
+files::Path ProjectsStorage::applicationStoreFile() {
+    const std::optional<files::Path> folder = storeDirectory();
+    if (!folder)
+        throw StorageError::noGroupContainer();
+    return realStoreFile(*folder / kStoreFileName);
 }
 
 bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
@@ -298,13 +315,27 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
     if (userDefaults_.boolForKey(keys::initialDataPrefilled))
         return;
     defaults::UserDefaults* userDefaults = &userDefaults_;
-    persistentContainer_->performBackgroundTask([userDefaults](ManagedObjectContext& context) {
-        const std::exception_ptr error = changeAndSave(context, [&] { insertTags(defaultTags(), context); });
-        // Marked only once the tags are in the store, so that a start whose save failed tries again.
-        if (!error)
-            userDefaults->set(keys::initialDataPrefilled, plist::Value(true));
-        logError(error);
-    });
+    std::optional<files::Path> store;
+    if (persistentContainer_->isLoaded())
+        store = files::Path(persistentContainer_->storeDescription().path);
+    persistentContainer_->performBackgroundTask(
+        [userDefaults, store, held = heldWriterLock_,
+         patience = options_.writerPatience](ManagedObjectContext& context) {
+            std::exception_ptr error;
+            try {
+                // The writer's lock keeps a second program from adding them between the look and the save.
+                std::optional<StoreWriterLock> lock;
+                if (!held && store)
+                    lock.emplace(*store, patience);
+                insertMissingDefaultTags(context);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Marked only once the tags are in the store, so that a start whose save failed tries again.
+            if (!error)
+                userDefaults->set(keys::initialDataPrefilled, plist::Value(true));
+            logError(error);
+        });
 }
 
 void ProjectsStorage::setFavorite(bool flag, const std::vector<XcodeEntity*>& items) {

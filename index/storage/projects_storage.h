@@ -28,6 +28,7 @@
 namespace orvanta {
 
 struct OpeningCache;
+class StoreWriterLock;
 /// How many items the cache's last run took from it instead of reading them.
 std::size_t reusedOpenings(const OpeningCache& cache);
 
@@ -58,8 +59,13 @@ struct ProjectsStorageOptions {
     std::chrono::milliseconds writerPatience{std::chrono::minutes(2)};
     /// A store file to open in place of the group container's "Orvanta.sqlite" (its folder is
     /// created). No older store is moved to it, and no default tags are put in it, so the
-    /// application's "initialDataPrefilled" is neither read nor written.
+    /// application's "initialDataPrefilled" is neither read nor written. Either store is opened by
+    /// its real path (`realStoreFile`), so that every spelling of it shares one writer's lock.
     std::optional<files::Path> storeFile;
+    /// The store's writer lock when the caller holds it already (a headless run takes it before
+    /// it walks the folder): the storage's writes then take no other. A lock of another store
+    /// file is not used.
+    std::shared_ptr<const StoreWriterLock> writerLock;
     /// Threads that open the found projects and workspaces: 0 for every core, 1 for the storage's
     /// work queue alone.
     std::size_t openingThreads = 0;
@@ -135,6 +141,9 @@ public:
     /// "Library/Application Support/Store" of the group container (created when missing); none
     /// when there is no group container.
     static std::optional<files::Path> storeDirectory();
+    /// The application's store file, "Orvanta.sqlite" in `storeDirectory()`, by its real path.
+    /// Throws StorageError when there is no group container.
+    static files::Path applicationStoreFile();
     /// Moves the entries of the older store folder ("Orvanta" in the application's own support
     /// folder) into `storeDirectory`; true when it found entries to move. The store's database moves
     /// together with its "-wal" and "-shm" files, and only when `storeDirectory` holds no store yet.
@@ -160,9 +169,9 @@ public:
     /// Writes the found items into the store in one background task and saves once: fulfilled with
     /// the response after the save, rejected with the first error (a failed fetch or save); a
     /// failed run leaves the store as it was. One import at a time writes a store: the task holds
-    /// an advisory lock on the file "<store>.lock" beside it from the fetch of the stored records
-    /// to the save, and waits up to `writerPatience` for another import (of any process) to let
-    /// go of it, else fails with StorageError::busy. Readers never take the lock. The failure also goes to
+    /// the store's writer lock (`StoreWriterLock`, unless the storage was given it) from the fetch
+    /// of the stored records to the save, and waits up to `writerPatience` for another import (of
+    /// any process) to let go of it, else fails with StorageError::busy. The failure also goes to
     /// the system log.
     promise::Promise<Response> importItems(FoundItems items);
     /// The records an import wrote, each list in the order of its items.
@@ -171,6 +180,8 @@ public:
         std::vector<Workspace*> workspaces;
         std::vector<Playground*> playgrounds;
         std::vector<SwiftPackage*> packages;
+        /// How many stored items the import deleted as no longer found.
+        std::size_t removed = 0;
         /// Read once the records are saved.
         Response response() const;
     };
@@ -211,9 +222,10 @@ public:
     /// The paths of the project references in a workspace's members, at any depth, in document
     /// order: file references whose path's extension is exactly "xcodeproj".
     static std::vector<std::string> projectReferencePaths(const loomfile::XCWorkspaceData& data);
-    /// What the index reads of a manifest: its reading, or none when there is no manifest to read
-    /// (gone, not a regular file, too large, not a package's manifest). A failure to read one that
-    /// is there (no descriptor left, no permission) throws: the item fails and its record stays.
+    /// What the index reads of a manifest: its reading, or none when it is no manifest to read
+    /// (not a regular file, too large, not a package's manifest). A failure to read the file (gone
+    /// since it was found, no descriptor left, no permission) throws: the item fails and its record
+    /// stays as it was.
     static std::optional<SwiftPackageDecoder::Package> readManifest(const files::Path& path);
 
     /// Where progress of `openItems` and `importItems` is reported; set before a run starts.
@@ -268,6 +280,8 @@ private:
     std::shared_ptr<dispatch::Queue> internalQueue_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
     std::string loadFailure_;
+    /// The caller's lock of this store, if it gave one.
+    std::shared_ptr<const StoreWriterLock> heldWriterLock_;
 };
 
 /// The items in a folder, by path component (for `tagFolder`).

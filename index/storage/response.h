@@ -1,7 +1,8 @@
 // What an import run answers with: per project its bundle identifier and its targets' in import
-// order, and how many workspaces, playgrounds and Swift packages it wrote.
+// order, how many workspaces, playgrounds and Swift packages it wrote, and how many it removed.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ struct ProjectsStorageResponse {
     std::vector<Unread> unreadable;
     /// Entries passed over: names that are not UTF-8, paths too long to open; by path.
     std::vector<Unread> skipped;
+    /// How many stored items (of the four kinds; their targets and packages not counted) the run
+    /// deleted because it did not find them.
+    std::size_t removed = 0;
 };
 
 } // namespace orvanta

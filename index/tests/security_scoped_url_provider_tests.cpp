@@ -1,6 +1,7 @@
 // Tests of the root-folder keeper: first launch, setting and clearing a folder, relaunches that
-// resolve, refresh or lose the bookmark, and a group suite that cannot be opened. Each "launch"
-// is a new provider over new defaults objects on the same files, as a new process would have.
+// resolve, refresh or lose the bookmark or find the folder replaced, and a group suite that cannot
+// be opened. Each "launch" is a new provider over new defaults objects on the same files, as a new
+// process would have.
 #include "index/security_scoped_url_provider.h"
 #include "index/tests/settings_fixture.h"
 #include "platform/bookmark/bookmark.h"
@@ -60,6 +61,7 @@ protected:
 TEST_F(RootFolder, AFirstLaunchFindsNoFolderAndWritesNothing) {
     SecurityScopedURLProvider& provider = launch();
     EXPECT_EQ(provider.url(), std::nullopt);
+    EXPECT_EQ(provider.lostFolder(), std::nullopt);
     provider.setURL(std::nullopt); // clearing while nothing is set changes nothing
     EXPECT_EQ(provider.url(), std::nullopt);
     provider_.reset();
@@ -96,14 +98,48 @@ TEST_F(RootFolder, ARelaunchResolvesTheFolderAndRewritesTheSharedBookmark) {
     EXPECT_FALSE(minimal->isStale);
 }
 
-TEST_F(RootFolder, AStaleBookmarkIsRefreshedInBothDomains) {
+// The folder granted was replaced at its path (a disk no longer mounted there, a folder made anew):
+// the folder there now is not the one granted, so there is none, and the bookmarks stay as they
+// were until the granted folder is back.
+TEST_F(RootFolder, AFolderReplacedAtItsPathIsNoFolderUntilTheGrantedOneIsBack) {
     launch().setURL(folder());
     provider_.reset();
+    bookmark::stopAccessingSecurityScopedResource(folder());
+    const plist::Dictionary standardBefore = onDisk(kStandard);
+    const plist::Dictionary groupBefore = onDisk(kGroup);
     fs::rename(dir_ / "Dev", dir_ / "Dev-old");
     fs::create_directory(dir_ / "Dev");
+
+    SecurityScopedURLProvider& provider = launch();
+    EXPECT_EQ(provider.url(), std::nullopt);
+    EXPECT_EQ(provider.lostFolder(), (orvanta::LostFolder{orvanta::LostFolder::Why::replaced, folder()}));
+    EXPECT_EQ(bookmark::accessCount(folder()), 0);
+    EXPECT_EQ(onDisk(kStandard), standardBefore);
+    EXPECT_EQ(onDisk(kGroup), groupBefore);
+
+    fs::remove(dir_ / "Dev");
+    EXPECT_EQ(provider.lostFolder(), (orvanta::LostFolder{orvanta::LostFolder::Why::gone, folder()}));
+    fs::rename(dir_ / "Dev-old", dir_ / "Dev");
+    EXPECT_EQ(provider.lostFolder(), std::nullopt);
+    EXPECT_EQ(launch().url(), folder());
+}
+
+// The same folder on a disk mounted again under another device number is still the folder granted:
+// its bookmarks are made anew in both domains.
+TEST_F(RootFolder, ARemountedFolderIsKeptAndItsBookmarksRefreshed) {
+    launch().setURL(folder());
+    provider_.reset();
+    plist::Data data = *onDisk(kStandard).find(kKey)->asData();
+    std::string text(data.begin(), data.end());
+    const std::size_t at = text.find("<integer>", text.find("<key>device</key>")) + 9;
+    text.insert(at, "1");
+    defaults::UserDefaults(domainFile(kStandard)).set(kKey, plist::Data(text.begin(), text.end()));
+    defaults::UserDefaults(domainFile(kGroup)).removeObject(kSharedKey);
     ASSERT_TRUE(stored(onDisk(kStandard), kKey)->isStale);
+
     SecurityScopedURLProvider& provider = launch();
     EXPECT_EQ(provider.url(), folder());
+    EXPECT_EQ(provider.lostFolder(), std::nullopt);
     const auto scoped = stored(onDisk(kStandard), kKey);
     const auto minimal = stored(onDisk(kGroup), kSharedKey);
     ASSERT_TRUE(scoped && minimal);
@@ -116,7 +152,9 @@ TEST_F(RootFolder, ABookmarkThatNoLongerResolvesGivesNoFolderAndStaysStored) {
     provider_.reset();
     const plist::Dictionary before = onDisk(kStandard);
     fs::rename(dir_ / "Dev", dir_ / "Moved");
-    EXPECT_EQ(launch().url(), std::nullopt);
+    SecurityScopedURLProvider& provider = launch();
+    EXPECT_EQ(provider.url(), std::nullopt);
+    EXPECT_EQ(provider.lostFolder(), (orvanta::LostFolder{orvanta::LostFolder::Why::gone, folder()}));
     EXPECT_EQ(onDisk(kStandard), before);
 }
 

@@ -71,7 +71,15 @@ plist::Data createBookmarkData(const files::Path& path, unsigned options) {
     return plist::Data(text.begin(), text.end());
 }
 
-Resolved resolveBookmarkData(const plist::Data& data, unsigned /*options*/) {
+namespace {
+
+/// What bookmark data records: the path and the identity of what was there.
+struct Record {
+    std::string path;
+    Identity identity;
+};
+
+Record recordOf(const plist::Data& data) {
     const BookmarkError invalid("The bookmark data is not valid.");
     plist::Value root;
     try {
@@ -82,32 +90,40 @@ Resolved resolveBookmarkData(const plist::Data& data, unsigned /*options*/) {
     const plist::Dictionary* record = root.asDictionary();
     if (!record)
         throw invalid;
-    auto text = [&](const char* key) -> const std::string* {
-        const plist::Value* v = record->find(key);
-        return v ? v->asString() : nullptr;
-    };
     auto number = [&](const char* key) -> const plist::Integer* {
         const plist::Value* v = record->find(key);
         return v ? v->asInteger() : nullptr;
     };
-    std::string bytes;
-    const std::string* path = text("path");
-    if (const plist::Value* v = record->find("path"); v && v->isData()) {
-        bytes.assign(v->asData()->begin(), v->asData()->end());
-        path = &bytes;
-    }
+    std::string path;
+    if (const plist::Value* v = record->find("path"); v && v->isData())
+        path.assign(v->asData()->begin(), v->asData()->end());
+    else if (v && v->asString())
+        path = *v->asString();
     const plist::Integer* device = number("device");
     const plist::Integer* inode = number("inode");
     const plist::Integer* birth = number("birth");
-    if (!path || path->empty() || (*path)[0] != '/' || path->find('\0') != std::string::npos || !device ||
-        !inode || !birth)
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || !device || !inode || !birth)
         throw invalid;
-    const auto now = identityOf(*path);
+    return Record{std::move(path), Identity{device->value, inode->value, birth->value}};
+}
+
+} // namespace
+
+Resolved resolveBookmarkData(const plist::Data& data, unsigned /*options*/) {
+    const Record record = recordOf(data);
+    const auto now = identityOf(record.path);
     if (!now)
-        throw BookmarkError(doesNotExist(*path));
-    const Identity then{device->value, inode->value, birth->value};
-    // A file system without birth times gives 0 both times; then device and inode decide.
-    return Resolved{files::Path(*path), !(*now == then)};
+        throw BookmarkError(doesNotExist(record.path));
+    const Identity& then = record.identity;
+    // A file system without birth times gives 0; then the inode alone tells another item. The device
+    // number alone does not: a file system mounted again may be given another one.
+    const bool replaced =
+        now->inode != then.inode || (now->birth != 0 && then.birth != 0 && now->birth != then.birth);
+    return Resolved{files::Path(record.path), !(*now == then), replaced};
+}
+
+files::Path bookmarkedPath(const plist::Data& data) {
+    return files::Path(recordOf(data).path);
 }
 
 bool startAccessingSecurityScopedResource(const files::Path& path) {

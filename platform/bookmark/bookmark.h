@@ -33,15 +33,24 @@ plist::Data createBookmarkData(const files::Path& path, unsigned options);
 
 struct Resolved {
     files::Path path;
-    /// True when the item at the path is no longer the one bookmarked (it was replaced): the
-    /// caller should make a new bookmark.
+    /// True when the bookmark no longer records the item at the path as it is now: the caller
+    /// should make a new bookmark. Alone (`isReplaced` false) it means the same item on a file
+    /// system that was given another device number (remounted).
     bool isStale = false;
+    /// True when the item at the path is another one than the one bookmarked (another inode, or
+    /// another birth time where both are known): the bookmarked one was deleted and made anew, or
+    /// a file system was unmounted from over the path. Such a bookmark is also stale.
+    bool isReplaced = false;
 };
 
 /// Resolves bookmark data made by `createBookmarkData`. Throws BookmarkError for data that is no
 /// bookmark ("The bookmark data is not valid.") and when nothing is at the path any more ("The
 /// file “<path>” doesn’t exist."). A bookmarked item that was moved away is not searched for.
 Resolved resolveBookmarkData(const plist::Data& data, unsigned options);
+
+/// The path that bookmark data records, without looking at what is there now. Throws
+/// BookmarkError for data that is no bookmark ("The bookmark data is not valid.").
+files::Path bookmarkedPath(const plist::Data& data);
 
 /// Starts access to a folder for this process: true when it is a folder the process can read and
 /// enter. Starts are counted; each successful start needs one stop.

@@ -1,11 +1,13 @@
 // The folder panel and the first-run screen on the offscreen platform: the panel's settings, a
-// scripted folder choice and a cancelled one, and the real dialog answered by a timer.
+// scripted folder choice and a cancelled one, the real dialog answered by a timer, and what the
+// screen says of a folder granted before that is gone or replaced.
 #include "app/permissions/disk_permissions_panel.h"
 #include "app/testing/dialog_answers.h"
 #include "app/testing/store_fixture.h"
 #include "index/support/text.h"
 #include "platform/widgets/testing/scripted_folder_chooser.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace orvanta::permissions {
@@ -96,6 +98,52 @@ TEST_F(PermissionScreen, TheRealDialogStartsAtHomeAndGrantsTheFolderTheUserPicks
     EXPECT_TRUE(directoriesOnly);
     EXPECT_TRUE(reported);
     EXPECT_EQ(projects.rootURL(), std::optional<files::Path>(tree_));
+}
+
+/// A root-folder keeper that answers what the test says of the folder granted before.
+class LostFolderProvider final : public ResourceURLProvider {
+public:
+    explicit LostFolderProvider(std::optional<LostFolder> lost) : lost_(std::move(lost)) {}
+    std::optional<files::Path> url() override { return std::nullopt; }
+    void setURL(std::optional<files::Path>) override {}
+    std::optional<LostFolder> lostFolder() override { return lost_; }
+
+private:
+    std::optional<LostFolder> lost_;
+};
+
+// A folder granted before that is gone, or replaced at its path, is named on the screen with what
+// became of it; without one the screen shows what it always showed.
+TEST_F(PermissionScreen, TheScreenSaysWhatBecameOfTheFolderGrantedBefore) {
+    const files::Path dev("/home/me/Dev");
+    const std::pair<std::optional<LostFolder>, QString> cases[] = {
+        {std::nullopt, QString()},
+        {LostFolder{LostFolder::Why::gone, dev},
+         QStringLiteral("The folder you granted, \u201c/home/me/Dev\u201d, is gone. Its projects stay in the "
+                        "index: grant it again once it is back, or choose another folder.")},
+        {LostFolder{LostFolder::Why::replaced, dev},
+         QStringLiteral(
+             "The folder you granted, \u201c/home/me/Dev\u201d, has been replaced by another folder "
+             "at the same place, such as a disk that is not mounted. Its projects stay in the index: "
+             "grant it again once it is back, or choose another folder.")},
+    };
+    for (const auto& [lost, text] : cases) {
+        ProjectsController projects(
+            testing::localComputerQuery(),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storeOptions(1)),
+            std::make_unique<LostFolderProvider>(lost), nullptr);
+        DiskPermissionsViewController screen(projects);
+        screen.resize(600, 400);
+        screen.show();
+        EXPECT_EQ(screen.lostFolderLabel()->text(), text);
+        EXPECT_EQ(screen.lostFolderLabel()->isVisible(), !text.isEmpty());
+        if (!text.isEmpty()) {
+            // The whole text shows, between the explanation and the button.
+            EXPECT_GE(screen.lostFolderLabel()->height(),
+                      screen.lostFolderLabel()->heightForWidth(screen.lostFolderLabel()->width()));
+            EXPECT_LT(screen.lostFolderLabel()->geometry().bottom(), screen.grantButton()->geometry().top());
+        }
+    }
 }
 
 TEST_F(PermissionScreen, WithoutAShownWindowTheButtonDoesNothing) {

@@ -1,11 +1,20 @@
 // The indexing command: its arguments, a run over the repository's examples into a store of the
-// test, what it prints, and the folders and stores it refuses.
+// test, what it prints (escaped), how it waits for another writer, and the folders and stores it
+// refuses.
 #include "index/command/index_command.h"
 #include "index/controller/tests/indexing_fixture.h"
+#include "index/identifiers.h"
+#include "platform/bookmark/bookmark.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <sqlite3.h>
 #include <sstream>
+#include <streambuf>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvanta {
@@ -82,7 +91,8 @@ TEST_F(IndexCommand, TheExamplesAreIndexedWithProgressAndCountsPerKind) {
         EXPECT_TRUE(outcome.out.starts_with("Indexed " + examples + " into " + store.string() + " in "))
             << outcome.out;
         EXPECT_NE(
-            outcome.out.find("\n  projects     1\n  workspaces   1\n  playgrounds  1\n  packages     1\n"),
+            outcome.out.find("\n  projects     1\n  workspaces   1\n  playgrounds  1\n  packages     1\n"
+                             "  removed      0 records of items no longer found\n"),
             std::string::npos)
             << outcome.out;
         EXPECT_NE(outcome.err.find("found 4 items\nopened 4 of 4\nimported 4 of 4\nsaved\n"),
@@ -98,7 +108,7 @@ TEST_F(IndexCommand, OnATerminalProgressIsOneLineRewritten) {
         command({ORVANTA_SOURCE_DIR "/examples", "--store", (root_ / "index.sqlite").string()}, true);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(outcome.err.starts_with("\rfound ")) << outcome.err;
-    EXPECT_TRUE(outcome.err.ends_with(" · imported 4/4 · saving\x1b[K\n")) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with(" · imported 4/4 · saved\x1b[K\n")) << outcome.err;
 }
 
 TEST_F(IndexCommand, AFolderOrAStoreThatCannotBeUsedFailsWithTheReason) {
@@ -190,8 +200,8 @@ TEST_F(IndexCommand, WhatCouldNotBeReadIsNamedAndCountedAndTheRunStillSucceeds) 
         std::string::npos)
         << outcome.err;
     EXPECT_TRUE(
-        outcome.out.ends_with("  packages     0\n  1 of 3 could not be read; their records were kept\n"
-                              "  1 entry skipped\n"))
+        outcome.out.ends_with("  packages     0\n  removed      0 records of items no longer found\n"
+                              "  1 of 3 could not be read; their records were kept\n  1 entry skipped\n"))
         << outcome.out;
 }
 
@@ -208,6 +218,212 @@ TEST_F(IndexCommand, AFolderNamedThroughALinkIndexesIntoTheSameRecords) {
     EXPECT_TRUE(outcome.out.starts_with("Indexed " + real.string() + " into ")) << outcome.out;
     EXPECT_EQ(titles(store), before);
     EXPECT_EQ(before.size(), 4u);
+}
+
+// What a command prints of a path or a reason shows its control characters escaped, so a name can
+// neither forge a line of its own nor act on the terminal; valid UTF-8 stays as it is.
+TEST_F(IndexCommand, ControlCharactersInWhatIsPrintedAreEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/home/me/Dév/名前 ok", "/home/me/Dév/名前 ok"},
+        {"a\nb", "a\\nb"},
+        {"tab\there\r", "tab\\x09here\\x0D"},
+        {"\x1b[2Jdel\x7f", "\\x1B[2Jdel\\x7F"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"c1 \xC2\x9B, nbsp \xC2\xA0", "c1 \\xC2\\x9B, nbsp \xC2\xA0"},
+        {"bad \xFF and cut \xE2\x82", "bad \\xFF and cut \\xE2\\x82"},
+    };
+    for (const auto& [text, printed] : cases)
+        EXPECT_EQ(escapingControlCharacters(text), printed);
+
+    // A folder whose name holds a line feed and what would follow it on a line of its own.
+    const Path odd = tree_ / "x\norvanta-index: could not read /forged";
+    (odd / "Broken.xcodeproj").mkpath();
+    (odd / "Broken.xcodeproj/project.pbxproj").write(std::string("not a property list"));
+    const Outcome outcome = command({tree_.string(), "--store", (root_ / "index.sqlite").string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("\norvanta-index: could not read " + tree_.string() +
+                               "/x\\norvanta-index: could not read /forged/Broken.xcodeproj: "),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("\norvanta-index: could not read /forged"), std::string::npos) << outcome.err;
+}
+
+/// A stream buffer that threads may write and read at once.
+class SharedBuffer : public std::streambuf {
+public:
+    std::string text() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+
+protected:
+    int overflow(int c) override {
+        if (c != traits_type::eof()) {
+            std::lock_guard lock(mutex_);
+            text_.push_back(static_cast<char>(c));
+        }
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::lock_guard lock(mutex_);
+        text_.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+// Another run holds the store, here reached through a link to a store file not made yet: the run
+// says that it waits, before it walks anything, and goes on once the other let go; it takes the
+// real store's lock and indexes into the real file.
+TEST_F(IndexCommand, ARunWaitsForAnotherWriterOfTheStoreBeforeItWalksHoweverTheStoreIsNamed) {
+    const Path store = root_ / "stores" / "index.sqlite";
+    store.parent().mkpath();
+    const Path link = root_ / "link.sqlite";
+    ASSERT_EQ(::symlink(store.string().c_str(), link.string().c_str()), 0);
+    const int other = ::open((store.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    SharedBuffer errors;
+    std::ostream err(&errors);
+    std::ostringstream out;
+    const std::string waiting = "waiting for another indexing run on " + store.string() + "\u2026\n";
+    std::thread otherRun([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (errors.text().find(waiting) == std::string::npos && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(other);
+    });
+    const int status =
+        runIndexCommand({ORVANTA_SOURCE_DIR "/examples", "--store", link.string()}, {out, err, false});
+    otherRun.join();
+    EXPECT_EQ(status, 0) << errors.text();
+    EXPECT_TRUE(errors.text().starts_with(waiting + "found 4 items\n")) << errors.text();
+    EXPECT_TRUE(out.str().starts_with("Indexed " + std::string(ORVANTA_SOURCE_DIR "/examples") + " into " +
+                                      store.string() + " in "))
+        << out.str();
+    EXPECT_EQ(titles(store).size(), 4u);
+    EXPECT_FALSE(Path(link.string() + ".lock").exists());
+}
+
+// A save that fails (another program keeps the database locked past the store's time-out): the
+// step is never reported saved, and the failure is one sentence.
+TEST_F(IndexCommand, ARunWhoseSaveFailsNeverSaysSavedAndSaysWhyInOneSentence) {
+    const Path store = root_ / "index.sqlite";
+    const std::string examples = ORVANTA_SOURCE_DIR "/examples";
+    ASSERT_EQ(command({examples, "--store", store.string()}).status, 0);
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(store.string().c_str(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN IMMEDIATE; DELETE FROM \"Tag\";", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const Outcome outcome = command({examples, "--store", store.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(outcome.err.starts_with("found 4 items\nopened 4 of 4\nimported 4 of 4\norvanta-index: "))
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("saved"), std::string::npos) << outcome.err;
+    const std::string failure =
+        "\norvanta-index: indexing " + examples + " failed, and the store is as it was: ";
+    const std::size_t at = outcome.err.find(failure);
+    ASSERT_NE(at, std::string::npos) << outcome.err;
+    const std::string reason = outcome.err.substr(at + failure.size());
+    EXPECT_TRUE(reason.ends_with(".\n")) << reason;
+    EXPECT_EQ(reason.find('\n'), reason.size() - 1) << reason;
+    EXPECT_EQ(reason.find(".;"), std::string::npos) << reason;
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    EXPECT_EQ(titles(store).size(), 4u);
+}
+
+// A reason that is a sentence of its own, as another writer's that kept the store too long, ends
+// the line once; one that is not gets its full stop; either is escaped.
+TEST_F(IndexCommand, AFailedRunIsOneSentenceWhateverItsReason) {
+    const Path folder("/home/me/Dev");
+    const std::pair<std::string, std::string> cases[] = {
+        {"Another indexing run is writing to the store \"/s.sqlite\"; this run waited 120.0 s for it "
+         "and stored nothing.",
+         "Another indexing run is writing to the store \"/s.sqlite\"; this run waited 120.0 s for it "
+         "and stored nothing.\n"},
+        {"database is locked", "database is locked.\n"},
+        {"a\nb", "a\\nb.\n"},
+    };
+    for (const auto& [reason, ending] : cases)
+        EXPECT_EQ(failedRunLine(folder, reason),
+                  "orvanta-index: indexing /home/me/Dev failed, and the store is as it was: " + ending);
+}
+
+// How many records a run removed is always told, so that a mass removal shows.
+TEST_F(IndexCommand, ARunSaysHowManyRecordsItRemoved) {
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples"), tree_);
+    const Path store = root_ / "index.sqlite";
+    ASSERT_EQ(command({tree_.string(), "--store", store.string()}).status, 0);
+    (tree_ / "Sketch.playground").remove();
+    (tree_ / "Example.xcworkspace").remove();
+    const Outcome outcome = command({tree_.string(), "--store", store.string()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("\n  removed      2 records of items no longer found\n"), std::string::npos)
+        << outcome.out;
+    (tree_ / "Greeting").remove();
+    EXPECT_NE(command({tree_.string(), "--store", store.string()})
+                  .out.find("\n  removed      1 record of items no longer found\n"),
+              std::string::npos);
+}
+
+// The folder granted to Orvanta was replaced at its path by an empty one: indexing it (or a folder
+// in it, or one that holds it) into Orvanta's store would take the empty folder for it and remove
+// every record, so the command refuses and says why; into a store of its own it indexes as asked.
+TEST_F(IndexCommand, AFolderGrantedToTheApplicationAndReplacedIsNotIndexedIntoItsStore) {
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples"), tree_);
+    ASSERT_EQ(command({tree_.string()}).status, 0);
+    const Path store = ProjectsStorage::applicationStoreFile();
+    ASSERT_EQ(titles(store).size(), 4u);
+    const std::shared_ptr<defaults::UserDefaults> group =
+        defaults::UserDefaults::suite(kApplicationGroupIdentifier);
+    ASSERT_NE(group, nullptr);
+    group->set(keys::sharedBookmark, bookmark::createBookmarkData(tree_, bookmark::kMinimalBookmark));
+    ASSERT_EQ(command({tree_.string()}).status, 0) << "the granted folder itself is indexed";
+
+    std::filesystem::rename(tree_.native(), (root_ / "Dev-away").native());
+    (tree_ / "Inside").mkpath();
+    for (const Path& folder : {tree_, tree_ / "Inside", root_}) {
+        const Outcome outcome = command({folder.string()});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err,
+                  "orvanta-index: the folder granted to Orvanta, " + tree_.string() +
+                      ", was replaced by another folder at its path (a disk that is not mounted, "
+                      "or a folder made anew); indexing " +
+                      folder.string() +
+                      " would remove the records of its projects, so nothing was indexed and the "
+                      "store is as it was\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(titles(store).size(), 4u);
+    EXPECT_EQ(command({tree_.string(), "--store", (root_ / "own.sqlite").string()}).status, 0);
+    group->removeObject(keys::sharedBookmark);
+}
+
+// A project bundle the user may not read is named with the reason, not as a bundle without a
+// project file (permissions bind users other than root: the command runs as "nobody").
+TEST_F(IndexCommand, ABundleThatCannotBeReadIsNamedWithTheReason) {
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj"), tree_ / "Locked/Locked.xcodeproj");
+    const Path storeFolder = root_ / "open";
+    storeFolder.mkpath();
+    ASSERT_EQ(::chmod(storeFolder.string().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(root_.string().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((tree_ / "Locked/Locked.xcodeproj").string().c_str(), 0), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        const Outcome outcome = command({tree_.string(), "--store", (storeFolder / "index.sqlite").string()});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.err.find("\norvanta-index: could not read " +
+                                   (tree_ / "Locked/Locked.xcodeproj").string() + ": Permission denied\n"),
+                  std::string::npos)
+            << outcome.err;
+    });
+    ::chmod((tree_ / "Locked/Locked.xcodeproj").string().c_str(), 0755);
 }
 
 } // namespace

@@ -33,8 +33,11 @@ protected:
         FolderFixture::TearDown();
     }
 
-    /// Drops the controller and lets the main queue finish what it left there.
+    /// Drops the controller once a run it has under way ended (the run's steps reach the controller
+    /// and its store from the main queue), and lets the main queue finish what it left there.
     void dropController() {
+        if (controller_)
+            dispatch::runMainQueueUntil([this] { return !controller_->isUpdating(); }, std::chrono::seconds(60));
         controller_.reset();
         dispatch::runMainQueueUntilIdle();
     }

@@ -273,7 +273,8 @@ TEST_F(Indexing, BadInputIsLeftOutOrGivenItsFallbackAndTheRunCompletes) {
     std::optional<ProjectsStorage::Response> response;
     storage.openItems(found)
         .then([&](const ProjectsStorage::FoundItems& items) {
-            EXPECT_EQ(items.unopened.size(), 4u) << "two broken items, CotEditor and the vanished project";
+            EXPECT_EQ(items.unopened.size(), 5u)
+                << "two broken items, CotEditor, the vanished project and the vanished manifest";
             return storage.importItems(items);
         })
         .done([&](const ProjectsStorage::Response& r) { response = r; });
@@ -284,10 +285,7 @@ TEST_F(Indexing, BadInputIsLeftOutOrGivenItsFallbackAndTheRunCompletes) {
     ASSERT_NE(manifest, nullptr);
     EXPECT_EQ(manifest->title(), "Alamofire") << "the folder's name";
     EXPECT_TRUE(manifest->sortedTargets().empty());
-    SwiftPackage* gone = item<SwiftPackage>("Gone/Package.swift");
-    ASSERT_NE(gone, nullptr);
-    EXPECT_EQ(gone->title(), "Gone");
-    EXPECT_FALSE(gone->creationDate().has_value()) << "neither the folder nor the record has dates";
+    EXPECT_EQ(item("Gone/Package.swift"), nullptr);
     EXPECT_EQ(item("Gone/Gone.xcodeproj"), nullptr);
     EXPECT_EQ(item("Broken/Broken.xcworkspace"), nullptr);
     EXPECT_EQ(item("Broken/Broken.xcodeproj"), nullptr);
@@ -306,7 +304,6 @@ TEST_F(Indexing, BadInputIsLeftOutOrGivenItsFallbackAndTheRunCompletes) {
     std::string expected = before;
     drop(expected, "SwiftPackage Alamofire/Package.swift\n");
     drop(after, "SwiftPackage Alamofire/Package.swift\n");
-    drop(after, "SwiftPackage Gone/Package.swift\n");
     EXPECT_EQ(after, expected);
 }
 

@@ -1,7 +1,9 @@
-// Indexing runs that cannot see the whole folder, or that meet another run, a new root or a link:
+// Indexing runs that cannot see the whole folder, or that meet another run, a new root, a root
+// replaced at its path or a link:
 // every record and the user's marks stay, each item is stored once, and the run names what it
 // could not read.
 #include "index/controller/tests/indexing_fixture.h"
+#include "platform/bookmark/bookmark.h"
 #include "platform/fs/tree_walk.h"
 
 #include <atomic>
@@ -82,6 +84,52 @@ TEST_F(RunSafety, ARootChangedWhileARunIsUnderWayTakesEffectInTheNextRun) {
     EXPECT_EQ(now[0]->path(), (other / "Package.swift").string());
 }
 
+// The granted folder is replaced at its path by an empty one (a disk no longer mounted there, a
+// folder deleted and made anew): no run walks it, while the application runs or after a relaunch,
+// and every record stays with its marks; once the granted folder is back, runs go on as before.
+TEST_F(RunSafety, AGrantedFolderReplacedAtItsPathIsNotIndexedAndKeepsEveryRecord) {
+    buildTree();
+    defaults::UserDefaults standard(root_ / "bookmarks.plist");
+    const auto group = std::make_shared<defaults::UserDefaults>(root_ / "group.plist");
+    const auto launch = [&] {
+        dropController();
+        controller_ = std::make_unique<testing::TestController>(
+            testing::localComputerQuery(),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storeOptions()),
+            std::make_unique<SecurityScopedURLProvider>(standard, group), nullptr, root_ / "demo.plist");
+    };
+    launch();
+    controller_->setRootURL(tree_);
+    const std::string before = indexAndMark();
+    const Path away = root_ / "Dev-away";
+    std::filesystem::rename(tree_.native(), away.native());
+    tree_.mkpath();
+    const std::string replaced = "The granted folder \"" + tree_.string() +
+                                 "\" was replaced by another folder at its path; nothing was indexed and its "
+                                 "records are kept.";
+
+    const testing::RunOutcome running = run();
+    EXPECT_FALSE(running.response);
+    EXPECT_EQ(running.error, replaced);
+    EXPECT_FALSE(controller_->isUpdating());
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+
+    launch();
+    EXPECT_FALSE(controller_->isReady());
+    EXPECT_EQ(controller_->rootURL(), std::nullopt);
+    EXPECT_EQ(controller_->rootURLProvider().lostFolder(), (LostFolder{LostFolder::Why::replaced, tree_}));
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+
+    std::filesystem::remove(tree_.native());
+    std::filesystem::rename(away.native(), tree_.native());
+    launch();
+    EXPECT_TRUE(controller_->isReady());
+    const testing::RunOutcome back = run();
+    ASSERT_TRUE(back.response) << back.error;
+    EXPECT_EQ(testing::listing(view(), tree_), before);
+    bookmark::stopAccessingSecurityScopedResource(tree_);
+}
+
 // A folder moves away while the tree is walked: what it held is unknown, not gone. Its records stay
 // with their marks, and the run names the folder; once it is really gone, the next run prunes it.
 TEST_F(RunSafety, AFolderMovedAwayDuringTheWalkKeepsItsRecordsAndIsNamed) {
@@ -107,6 +155,26 @@ TEST_F(RunSafety, AFolderMovedAwayDuringTheWalkKeepsItsRecordsAndIsNamed) {
     EXPECT_TRUE(after.response->unreadable.empty());
     EXPECT_EQ(item("Realm/Realm.xcodeproj"), nullptr);
     EXPECT_EQ(stored(), 7u) << "the bundle and the workspace inside it";
+}
+
+// A manifest the walk found is gone when it is read (its folder renamed meanwhile): the package
+// fails as a project would, named with why, and its record keeps its title, targets and marks.
+TEST_F(RunSafety, AManifestGoneWhenItIsReadKeepsItsRecordAndIsNamed) {
+    buildTree();
+    const std::string before = indexAndMark();
+    const std::vector<File> found = controller_->metadataQuery().run(tree_, 1);
+    const Path manifest = tree_ / "Alamofire/Package.swift";
+    std::filesystem::rename(manifest.native(), (root_ / "Package.swift").native());
+    const ProjectsStorage::FoundItems opened = ProjectsStorage::openItems(found, 1);
+    std::optional<ProjectsStorage::Response> response;
+    controller_->storage().importItems(opened).done(
+        [&](const ProjectsStorage::Response& r) { response = r; });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return response.has_value(); }, std::chrono::seconds(60)));
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(response->unopened, (std::vector<ProjectsStorage::Response::Unread>{
+                                      {manifest.string(), "No such file or directory"}}));
+    EXPECT_EQ(response->packages.size(), 1u);
+    EXPECT_EQ(testing::listing(view(), tree_), before);
 }
 
 // A sub-folder the user may not read (file permissions bind users other than root, so the run goes
@@ -203,49 +271,66 @@ TEST_F(RunSafety, AFolderGrantedThroughALinkIndexesIntoTheSameRecords) {
     EXPECT_EQ(stored(), 9u);
 }
 
-// Two runs on one store at once (two controllers, as two processes would have): the second waits
-// for the first's save, then finds its records. The first holds its save until the second has had
-// the time to start writing, as it would without a writer's lock.
-TEST_F(RunSafety, TwoRunsAtOnceOnOneStoreStoreEachItemOnce) {
+// Two runs on one store at once (two controllers, as two processes would have), the second naming
+// the store another way: the same path, a link to the store file (made before the store is), or a
+// path through a linked folder. The second waits for the first's save, then finds its records. The
+// first holds its save until the second has had the time to start writing, as it would without a
+// writer's lock shared by every spelling.
+TEST_F(RunSafety, TwoRunsAtOnceOnOneStoreStoreEachItemOnceHoweverTheStoreIsNamed) {
     buildTree();
-    testing::TestController& first = controller();
-    ProjectsStorageOptions options;
-    options.storeFile = storeFile_;
-    testing::TestController second(
-        testing::localComputerQuery(), std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
-        std::make_unique<FolderURLProvider>(tree_), nullptr, root_ / "demo2.plist");
-    std::atomic<bool> secondImports = false;
-    first.setProgressObserver([&](const IndexingProgress& progress) {
-        if (progress.step != IndexingProgress::Step::saving)
-            return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!secondImports && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-    second.setProgressObserver([&](const IndexingProgress& progress) {
-        if (progress.step == IndexingProgress::Step::importing)
-            secondImports = true;
-    });
-    int finished = 0;
-    std::string errors;
-    for (ProjectsController* controller :
-         {static_cast<ProjectsController*>(&first), static_cast<ProjectsController*>(&second)})
-        controller->update()
-            .done([&](const ProjectsStorage::Response&) { ++finished; })
-            .catchError([&](std::exception_ptr error) {
-                errors += promise::describe(error);
-                ++finished;
-            });
-    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return finished == 2; }, std::chrono::seconds(60)));
-    dispatch::runMainQueueUntilIdle();
-    EXPECT_EQ(errors, "");
-    EXPECT_EQ(stored(), 9u);
-    persistence::FetchRequest targets;
-    targets.entityName = "Target";
-    const std::size_t targetCount = view().fetch(targets).size();
-    ASSERT_TRUE(run().response);
-    EXPECT_EQ(stored(), 9u);
-    EXPECT_EQ(view().fetch(targets).size(), targetCount);
+    storeFile_.parent().mkpath();
+    const Path linkedFolder = root_ / "linked-store";
+    ASSERT_EQ(::symlink(storeFile_.parent().string().c_str(), linkedFolder.string().c_str()), 0);
+    const Path linkedFile = root_ / "store-link.sqlite";
+    ASSERT_EQ(::symlink(storeFile_.string().c_str(), linkedFile.string().c_str()), 0);
+    for (const Path& spelling : {storeFile_, linkedFile, linkedFolder / storeFile_.lastComponent()}) {
+        SCOPED_TRACE(spelling.string());
+        dropController();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            ::unlink((storeFile_.string() + suffix).c_str());
+        ProjectsStorageOptions options;
+        options.storeFile = spelling;
+        testing::TestController second(
+            testing::localComputerQuery(),
+            std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), options),
+            std::make_unique<FolderURLProvider>(tree_), nullptr, root_ / "demo2.plist");
+        testing::TestController& first = controller();
+        std::atomic<bool> secondImports = false;
+        first.setProgressObserver([&](const IndexingProgress& progress) {
+            if (progress.step != IndexingProgress::Step::saving)
+                return;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!secondImports && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        second.setProgressObserver([&](const IndexingProgress& progress) {
+            if (progress.step == IndexingProgress::Step::importing)
+                secondImports = true;
+        });
+        int finished = 0;
+        std::string errors;
+        for (ProjectsController* controller :
+             {static_cast<ProjectsController*>(&first), static_cast<ProjectsController*>(&second)})
+            controller->update()
+                .done([&](const ProjectsStorage::Response&) { ++finished; })
+                .catchError([&](std::exception_ptr error) {
+                    errors += promise::describe(error);
+                    ++finished;
+                });
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return finished == 2; }, std::chrono::seconds(60)));
+        dispatch::runMainQueueUntilIdle();
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(second.storage().persistentContainer().storeDescription().path, storeFile_.string());
+        EXPECT_EQ(stored(), 9u);
+        persistence::FetchRequest targets;
+        targets.entityName = "Target";
+        const std::size_t targetCount = view().fetch(targets).size();
+        ASSERT_TRUE(run().response);
+        EXPECT_EQ(stored(), 9u);
+        EXPECT_EQ(view().fetch(targets).size(), targetCount);
+    }
+    EXPECT_FALSE(Path(linkedFile.string() + ".lock").exists())
+        << "every spelling takes the real store's lock";
 }
 
 // A run that cannot have the store within its patience fails with a message that says why, and

@@ -3,11 +3,12 @@
 #include "index/identifiers.h"
 #include "index/preferences.h"
 #include "index/storage/projects_storage.h"
+#include "index/storage/store_lock.h"
 #include "platform/fs/path.h"
-#include "platform/log/log.h"
-#include "platform/persistence/error.h"
 #include "platform/fs/testing/folder_fixture.h"
 #include "platform/fs/testing/test_folder.h"
+#include "platform/log/log.h"
+#include "platform/persistence/error.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -51,13 +52,15 @@ protected:
         fs::remove_all(dir_);
     }
 
-    /// Starts the storage and waits until its first tasks are done.
-    ProjectsStorage& start(std::chrono::milliseconds busy = std::chrono::milliseconds(5000)) {
+    /// Starts the storage and waits until its first tasks are done; `program` is the preferences
+    /// of the program that starts it (this test's own when none).
+    ProjectsStorage& start(std::chrono::milliseconds busy = std::chrono::milliseconds(5000),
+                           defaults::UserDefaults* program = nullptr) {
         storage_.reset();
         dispatch::runMainQueueUntilIdle();
         ProjectsStorageOptions options;
         options.busyTimeout = busy;
-        storage_ = std::make_unique<ProjectsStorage>(*defaults_, options);
+        storage_ = std::make_unique<ProjectsStorage>(program ? *program : *defaults_, options);
         EXPECT_TRUE(dispatch::runMainQueueUntilIdle());
         return *storage_;
     }
@@ -170,6 +173,38 @@ TEST_F(Storage, FirstStartMakesTheStoreAndTheThreeDefaultTagsOnce) {
     EXPECT_EQ(fetch<Tag>()[0]->name(), "Opensource");
 }
 
+// The "already filled" flag lives in each program's own preferences: a second program on the same
+// store, or this one after its preferences were lost, finds the default tags there and adds none
+// again; a tag of a default's name, in any letter case, stands for that default.
+TEST_F(Storage, TheDefaultTagsGoIntoAStoreOnceWhicheverProgramFillsIt) {
+    const auto names = [this] {
+        std::vector<std::string> out;
+        for (const Tag* tag : fetch<Tag>(std::nullopt, {{"name", true}}))
+            out.push_back(tag->name().value_or("-"));
+        return out;
+    };
+    const std::vector<std::string> defaultNames = {"Home", "Opensource", "Work"};
+    start();
+    ASSERT_EQ(names(), defaultNames);
+
+    defaults::UserDefaults otherProgram(files::Path((dir_ / "other-program.plist").string()));
+    start(std::chrono::milliseconds(5000), &otherProgram);
+    EXPECT_EQ(names(), defaultNames);
+    EXPECT_TRUE(otherProgram.boolForKey(keys::initialDataPrefilled));
+
+    defaults_->removeObject(keys::initialDataPrefilled);
+    start();
+    EXPECT_EQ(names(), defaultNames);
+
+    storage_->deleteObjects({fetch<Tag>(key("name") == std::string("Work")).at(0)});
+    bool created = false;
+    storage_->createTag("work", "#123456").done([&](const ObjectID&) { created = true; });
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return created; }));
+    defaults_->removeObject(keys::initialDataPrefilled);
+    start();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Home", "Opensource", "work"}));
+}
+
 // A store file named by the caller (the indexing command's) is made where it says, gets no
 // default tags, moves no older store, and leaves the application's defaults alone.
 TEST_F(Storage, AStoreFileOfItsOwnGetsNoDefaultTagsAndLeavesTheApplicationsStoreAlone) {
@@ -186,6 +221,34 @@ TEST_F(Storage, AStoreFileOfItsOwnGetsNoDefaultTagsAndLeavesTheApplicationsStore
     EXPECT_FALSE(defaults_->boolForKey(keys::initialDataPrefilled));
     EXPECT_TRUE(fs::exists(oldFolder_ / "Orvanta.sqlite"));
     EXPECT_FALSE(fs::exists(storeFolder_ / "Orvanta.sqlite"));
+}
+
+// Every spelling of one store gives one path, the one its writer's lock is taken beside: links of
+// the file (one to a store not made yet, a chain, a relative one), of its folders, and a relative
+// path.
+TEST_F(Storage, EverySpellingOfAStoreGivesItsRealFile) {
+    const fs::path real = dir_ / "stores/index.sqlite";
+    fs::create_directories(real.parent_path());
+    fs::create_symlink(real, dir_ / "absolute-link");
+    fs::create_symlink("stores/index.sqlite", dir_ / "relative-link");
+    fs::create_symlink(dir_ / "relative-link", dir_ / "chained-link");
+    fs::create_directory_symlink(dir_ / "stores", dir_ / "linked-folder");
+    const fs::path here = fs::current_path();
+    fs::current_path(dir_);
+    for (const bool made : {false, true}) {
+        if (made)
+            std::ofstream(real) << "";
+        for (const std::string& spelling :
+             {real.string(), (dir_ / "absolute-link").string(), (dir_ / "relative-link").string(),
+              (dir_ / "chained-link").string(), (dir_ / "linked-folder/index.sqlite").string(),
+              std::string("linked-folder/../stores/index.sqlite"), std::string("relative-link")})
+            EXPECT_EQ(realStoreFile(files::Path(spelling)).string(), real.string())
+                << spelling << (made ? " (made)" : " (not made yet)");
+    }
+    fs::current_path(here);
+    // A folder not made yet: the path as it is written, made absolute.
+    EXPECT_EQ(realStoreFile(files::Path((dir_ / "new/folder/../index.sqlite").string())).string(),
+              (dir_ / "new/index.sqlite").string());
 }
 
 TEST_F(Storage, TheOldStoreMovesWithItsLogAndTheOldFolderStays) {
@@ -485,10 +548,10 @@ TEST_F(Storage, CommentsAndNewTagsAreSavedAndANewTagComesBackAsAnIdentifier) {
 
 } // namespace
 
-// A manifest that is not there, or is no manifest, gives a package without one, as the import
-// records it; a manifest that is there but cannot be read right now fails the item instead, so the
-// package's stored dependencies and targets are not replaced by none.
-TEST(ManifestReading, OnlyAMissingFileOrNoManifestGivesNoneAndOtherReadFailuresThrow) {
+// A file that is no manifest gives a package without one, as the import records it; a manifest
+// that cannot be read right now, gone since it was found included, fails the item instead, so the
+// package's stored title, dependencies and targets are not replaced by none.
+TEST(ManifestReading, NoManifestGivesNoneAndAFileThatCannotBeReadThrows) {
     const files::Path folder(files::testing::freshTestFolder("orvanta-manifest").string());
     const auto manifest = [&](const char* name, std::string_view text) {
         const files::Path path = folder / name;
@@ -497,7 +560,12 @@ TEST(ManifestReading, OnlyAMissingFileOrNoManifestGivesNoneAndOtherReadFailuresT
     };
     const files::Path good = manifest("Good.swift", "let package = Package(name: \"Tool\", targets: [])\n");
     EXPECT_TRUE(ProjectsStorage::readManifest(good).has_value());
-    EXPECT_FALSE(ProjectsStorage::readManifest(folder / "Missing.swift").has_value());
+    try {
+        const auto read = ProjectsStorage::readManifest(folder / "Missing.swift");
+        ADD_FAILURE() << "read as " << (read ? "a manifest" : "none");
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    }
     EXPECT_FALSE(ProjectsStorage::readManifest(manifest("Other.swift", "let x = 1\n")).has_value());
     ASSERT_EQ(::mkfifo((folder / "Pipe.swift").string().c_str(), 0644), 0);
     EXPECT_FALSE(ProjectsStorage::readManifest(folder / "Pipe.swift").has_value());

@@ -1,4 +1,4 @@
-// Tests of bookmarks: round trip, a replaced or moved folder, bad data, counted access.
+// Tests of bookmarks: round trip, a replaced, remounted or moved folder, bad data, counted access.
 #include "platform/bookmark/bookmark.h"
 #include "platform/fs/testing/test_folder.h"
 
@@ -51,20 +51,41 @@ TEST_F(Bookmark, AFolderWhoseNameIsNotUTF8ResolvesToItself) {
     EXPECT_FALSE(r.isStale);
 }
 
-TEST_F(Bookmark, AFolderReplacedAtTheSamePathMakesTheBookmarkStale) {
+TEST_F(Bookmark, AFolderReplacedAtTheSamePathIsToldFromTheOneBookmarked) {
     const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
     fs::rename(dir_ / "Dev", dir_ / "Old");
     fs::create_directory(dir_ / "Dev");
     const bookmark::Resolved r = bookmark::resolveBookmarkData(data, bookmark::kResolveWithSecurityScope);
     EXPECT_EQ(r.path, folder());
     EXPECT_TRUE(r.isStale);
+    EXPECT_TRUE(r.isReplaced);
+    EXPECT_EQ(bookmark::bookmarkedPath(data), folder());
     // A new bookmark of the new folder is fresh again.
-    EXPECT_FALSE(bookmark::resolveBookmarkData(bookmark::createBookmarkData(folder(), 0), 0).isStale);
+    const bookmark::Resolved again =
+        bookmark::resolveBookmarkData(bookmark::createBookmarkData(folder(), 0), 0);
+    EXPECT_FALSE(again.isStale);
+    EXPECT_FALSE(again.isReplaced);
+}
+
+// The same folder on a file system mounted again under another device number: its record is out
+// of date, but it is the folder bookmarked.
+TEST_F(Bookmark, AnotherDeviceNumberAloneMakesTheBookmarkStaleButNotReplaced) {
+    const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
+    std::string text(data.begin(), data.end());
+    const std::string key = "<key>device</key>";
+    const std::size_t at = text.find("<integer>", text.find(key)) + std::string("<integer>").size();
+    const std::size_t end = text.find("</integer>", at);
+    text.replace(at, end - at, std::to_string(std::stoll(text.substr(at, end - at)) + 1));
+    const bookmark::Resolved r = bookmark::resolveBookmarkData(plist::Data(text.begin(), text.end()), 0);
+    EXPECT_EQ(r.path, folder());
+    EXPECT_TRUE(r.isStale);
+    EXPECT_FALSE(r.isReplaced);
 }
 
 TEST_F(Bookmark, AFolderMovedAwayNoLongerResolves) {
     const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
     fs::rename(dir_ / "Dev", dir_ / "Moved");
+    EXPECT_EQ(bookmark::bookmarkedPath(data), folder());
     EXPECT_EQ(errorOf([&] { bookmark::resolveBookmarkData(data, 0); }),
               "The file \u201c" + folder().string() + "\u201d doesn\u2019t exist.");
     EXPECT_EQ(errorOf([&] { bookmark::createBookmarkData(folder(), 0); }),
@@ -83,10 +104,13 @@ TEST_F(Bookmark, DataThatIsNoBookmarkIsRefused) {
         "<plist><dict><key>path</key><data>L3RtcAAvZXRj</data><key>device</key><integer>1</integer>"
         "<key>inode</key><integer>1</integer><key>birth</key><integer>0</integer></dict></plist>",
     };
-    for (const std::string& text : notBookmarks)
-        EXPECT_EQ(errorOf([&] { bookmark::resolveBookmarkData(plist::Data(text.begin(), text.end()), 0); }),
-                  "The bookmark data is not valid.")
+    for (const std::string& text : notBookmarks) {
+        const plist::Data data(text.begin(), text.end());
+        EXPECT_EQ(errorOf([&] { bookmark::resolveBookmarkData(data, 0); }), "The bookmark data is not valid.")
             << text;
+        EXPECT_EQ(errorOf([&] { bookmark::bookmarkedPath(data); }), "The bookmark data is not valid.")
+            << text;
+    }
 }
 
 TEST_F(Bookmark, AccessStartsOnlyOnReadableFoldersAndIsCounted) {

@@ -1,0 +1,48 @@
+// The one-writer lock of an index store, the real path it is taken on, and whether the store can be
+// written at all.
+#pragma once
+
+#include "index/storage/projects_storage.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace orvanta {
+
+/// The real path of a store file, so that every spelling of one store names it by one text: the
+/// links of the file itself (also a link to a store not made yet) and of the folders that lead to
+/// it are resolved. A path whose folder does not exist yet is given made absolute.
+files::Path realStoreFile(const files::Path& path);
+
+/// Why a store file cannot be written, the file itself or the folder that keeps its files, or
+/// nothing. SQLite would open a read-only file for reading, leave its "-wal" and "-shm" beside
+/// it and fail only at the save of a whole run; in a read-only folder it names the database
+/// instead of the folder.
+std::optional<StorageError> unwritableStore(const files::Path& storeFile);
+
+/// The advisory lock of a store's one writer, held while it lives: flock(2) on "<store>.lock",
+/// which holds between processes and between two open files of one process alike, and is let go
+/// when the process ends however it ends. The file stays, empty; removing it could let two
+/// writers lock two different files of one name. Readers never take it.
+class StoreWriterLock {
+public:
+    /// Takes the lock of the store at `store`, which should be its real path (`realStoreFile`):
+    /// the lock of another spelling is another lock. When another writer holds it, calls `waiting`
+    /// once, on this thread, and waits up to `patience` for it, then throws StorageError::busy.
+    /// Throws StorageError::lockFile when the lock file cannot be opened.
+    StoreWriterLock(files::Path store, std::chrono::milliseconds patience,
+                    const std::function<void()>& waiting = {});
+    ~StoreWriterLock();
+    StoreWriterLock(const StoreWriterLock&) = delete;
+    StoreWriterLock& operator=(const StoreWriterLock&) = delete;
+
+    /// The store file the lock is of.
+    const files::Path& store() const { return store_; }
+
+private:
+    files::Path store_;
+    int descriptor_ = -1;
+};
+
+} // namespace orvanta
