@@ -87,7 +87,10 @@ public:
 private:
     struct Table;
     struct Reader;
+    /// Runs `f` with a reading connection; `f` may run more than once (for a read-only store).
     template <class F> auto withReader(F&& f);
+    template <class F> auto withReadOnlyReader(F& f);
+    std::unique_ptr<sqlite::Connection> openReader(sqlite::Connection::Mode mode) const;
     std::vector<Row> readRows(sqlite::Statement& statement, const Table& table);
     const Table& table(const EntityDescription& entity) const;
     std::string selectList(const Table& table, const std::string& alias) const;
