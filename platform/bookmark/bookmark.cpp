@@ -73,6 +73,8 @@ plist::Data createBookmarkData(const files::Path& path, unsigned options) {
 
 Resolved resolveBookmarkData(const plist::Data& data, unsigned /*options*/) {
     const BookmarkError invalid("The bookmark data is not valid.");
+    if (data.size() > kMaxBookmarkDataSize)
+        throw invalid;
     plist::Value root;
     try {
         root = plist::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
