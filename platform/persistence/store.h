@@ -22,7 +22,9 @@ struct StoreDescription {
     std::string path;
     std::chrono::milliseconds busyTimeout{5000};
     /// Opens an existing store of the model for reading only: a missing file, an empty one or one
-    /// of another model fails to load, and nothing is ever created or written (saves fail).
+    /// of another model fails to load, and nothing is ever created or written (saves fail). A store
+    /// with no "-wal" beside it is read from its own file alone, so no "-wal" or "-shm" is made and
+    /// its folder need not be writable; with one, the files its writer keeps there are shared.
     bool readOnly = false;
 };
 
