@@ -11,7 +11,9 @@
 #include <iterator>
 #include <map>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace persistence::detail {
@@ -478,6 +480,17 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+/// Whether the database file's header says it is in WAL mode (its read and write versions are 2).
+bool inWALMode(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    unsigned char header[20] = {};
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof header) && header[18] == 2 && header[19] == 2;
+}
+
 } // namespace
 
 std::unique_ptr<sqlite::Connection> Store::openReader(sqlite::Connection::Mode mode) const {
@@ -493,22 +506,29 @@ std::unique_ptr<sqlite::Connection> Store::openReader(sqlite::Connection::Mode m
 // creates no "-wal" or "-shm" (a plain read-only connection would create both, and fail where it
 // cannot). With a "-wal" there (a running writer, or one that stopped without folding it in) the log
 // and its index must be read too, through SQLite's own read-only sharing, which uses the files that
-// are already there. A writer can only change the store's own file while its "-wal" exists, so an
-// immutable reading that saw no "-wal" and the same file before and after read a file that stood
-// still; otherwise it is read again. No connection is kept between readings: a kept connection
+// are already there; so is a store in another journal mode, whose readers make no files. A writer
+// changes a WAL store's own file only while its "-wal" exists, so an immutable reading that saw no
+// "-wal" and the same file before and after read a file that stood still; otherwise (and when it
+// failed meanwhile) it is read again. No connection is kept between readings: a kept connection
 // would hold the writer's files open after it quits, and an immutable one would go on trusting a
 // file that has changed since.
 template <class F> auto Store::withReadOnlyReader(F& f) {
     const std::string log = description_.path + "-wal";
     for (int attempt = 0;; ++attempt) {
         // Past two readings spoiled by a writer coming and going, the shared way is the sure one.
-        const bool alone = attempt < 2 && !exists(log);
-        const FileStamp before = alone ? stampOf(description_.path) : FileStamp{};
-        const auto connection =
-            openReader(alone ? sqlite::Connection::Mode::immutable : sqlite::Connection::Mode::readOnly);
-        auto result = f(*connection);
-        if (!alone || (!exists(log) && stampOf(description_.path) == before))
-            return result;
+        const bool alone = attempt < 2 && !exists(log) && inWALMode(description_.path);
+        if (!alone)
+            return f(*openReader(sqlite::Connection::Mode::readOnly));
+        const FileStamp before = stampOf(description_.path);
+        const auto stoodStill = [&] { return !exists(log) && stampOf(description_.path) == before; };
+        try {
+            auto result = f(*openReader(sqlite::Connection::Mode::immutable));
+            if (stoodStill())
+                return result;
+        } catch (...) {
+            if (stoodStill())
+                throw;
+        }
     }
 }
 
@@ -607,7 +627,7 @@ Store::Store(const Model& model, const StoreDescription& description)
                 throw Error::modelMismatch(storedModel.empty() ? "?" : storedModel, model_.name());
         };
         // A reader takes the file as its writer left it, journal mode and all, and keeps no
-        // connection open between its reads (see withReader).
+        // connection open between its readings (see withReadOnlyReader).
         if (description_.readOnly) {
             withReader([&](sqlite::Connection& db) {
                 if (tableCount(db) == 0)
