@@ -116,7 +116,7 @@ Stamps bundleStamps(const std::string& bundle) {
 }
 
 /// The most bytes of files that the openings running at once may hold. Reading a file takes its
-/// size in memory and parsing it a few times that, so the items spread over the cores could
+/// size in memory and parsing it five to ten times that, so the items spread over the cores could
 /// otherwise hold as many of the largest files as there are threads. Real files are far smaller
 /// (project files reach tens of MiB), so they open side by side as before; a file near its kind's
 /// bound opens alone.
