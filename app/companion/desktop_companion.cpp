@@ -9,6 +9,13 @@
 
 namespace orvanta {
 
+namespace {
+
+// A bundle's information list holds a few KiB of keys.
+constexpr std::size_t kInformationReadLimit = std::size_t{1} << 20;
+
+} // namespace
+
 DesktopCompanionPlatform::DesktopCompanionPlatform(Companion companion, std::chrono::milliseconds exitTimeout)
     : companion_(std::move(companion)), exitTimeout_(exitTimeout) {}
 
@@ -48,7 +55,7 @@ bool DesktopCompanionPlatform::waitUntilExited(const std::vector<ProcessID>& pro
 
 std::optional<plist::Dictionary> DesktopCompanionPlatform::companionInformation() const {
     try {
-        plist::Value information = plist::parse(companion_.information.read());
+        plist::Value information = plist::parse(companion_.information.read(kInformationReadLimit));
         if (plist::Dictionary* dictionary = information.asDictionary())
             return std::move(*dictionary);
     } catch (const std::exception&) {

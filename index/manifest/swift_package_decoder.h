@@ -36,8 +36,10 @@ public:
         friend bool operator==(const Package&, const Package&) = default;
     };
 
-    /// The most a manifest is read to: far beyond any package's, while a file that never ends stops.
-    static constexpr std::size_t kManifestReadLimit = std::size_t{16} << 20;
+    /// The most a manifest is read to. Real manifests are tens of KiB (the corpus's largest is 23 KiB),
+    /// and parsing takes many times a manifest's size, so a few MiB leave wide room while no file
+    /// can make a reading take much memory.
+    static constexpr std::size_t kManifestReadLimit = std::size_t{4} << 20;
 
     /// Reads the manifest at `path`. Throws std::system_error (naming the path) when the file
     /// cannot be read (also when it is no regular file, or past `kManifestReadLimit`), Error(noPackage) when

@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::string_view kAppIconSetting = "ASSETCATALOG_COMPILER_APPICON_NAME";
 
-constexpr std::size_t kContentsReadLimit = std::size_t{16} << 20;
+// An icon set's "Contents.json" lists a few dozen images in a few KiB; a MiB leaves wide room.
+constexpr std::size_t kContentsReadLimit = std::size_t{1} << 20;
 
 /// Joins a folder and a plain name (see files::isPlainName) with one separator.
 std::string joined(std::string_view folder, std::string_view name) {

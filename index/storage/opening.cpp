@@ -1,13 +1,17 @@
 // Opening the found items: classified by content type, projects, workspaces and manifests read in
-// parallel, the results joined in the order of the found items.
+// parallel within a budget of bytes in flight, the results joined in the order of the found items.
 #include "index/storage/projects_storage.h"
 #include "index/discovery/content_types.h"
 #include "platform/concurrency/thread_pool.h"
 #include "project-file/bundle/loomfile.h"
+#include "project-file/core/constants.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <unordered_map>
@@ -107,6 +111,68 @@ Stamps bundleStamps(const std::string& bundle) {
     return stamps;
 }
 
+/// The most bytes of files that the openings running at once may hold. Reading a file takes its
+/// size in memory and parsing it five to ten times that, so the items spread over the cores could
+/// otherwise hold as many of the largest files as there are threads. Real files are far smaller
+/// (project files reach tens of MiB), so they open side by side as before; a file near its kind's
+/// bound opens alone.
+constexpr std::size_t kBytesInFlight = std::size_t{128} << 20;
+
+/// The bytes of files being read, shared by the threads of one opening run. A claim waits until
+/// its bytes fit beside those already claimed; one larger than the whole budget waits until
+/// nothing else is claimed and then takes all of it.
+class ByteBudget {
+public:
+    explicit ByteBudget(std::size_t capacity) : capacity_(capacity) {}
+
+    /// Holds `bytes` (at most the whole budget) from the claim's making to its end.
+    class Claim {
+    public:
+        Claim(ByteBudget& budget, std::size_t bytes) : budget_(budget), bytes_(std::min(bytes, budget.capacity_)) {
+            std::unique_lock lock(budget_.mutex_);
+            budget_.freed_.wait(lock, [this] { return budget_.held_ + bytes_ <= budget_.capacity_; });
+            budget_.held_ += bytes_;
+        }
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+        ~Claim() {
+            {
+                std::lock_guard lock(budget_.mutex_);
+                budget_.held_ -= bytes_;
+            }
+            budget_.freed_.notify_all();
+        }
+
+    private:
+        ByteBudget& budget_;
+        std::size_t bytes_;
+    };
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    const std::size_t capacity_;
+    std::size_t held_ = 0;
+};
+
+/// The bytes an opening will read from the stamped files: a file past its kind's bound is refused
+/// unread and counts for nothing.
+std::size_t bytesToRead(const Stamps& stamps) {
+    std::size_t bytes = 0;
+    for (const auto& [path, stamp] : stamps) {
+        std::size_t bound = 0;
+        if (path.ends_with(".pbxproj"))
+            bound = loomfile::ReadLimit::pbxproj;
+        else if (path.ends_with("/contents.xcworkspacedata"))
+            bound = loomfile::ReadLimit::workspaceData;
+        else if (path.ends_with(".swift"))
+            bound = SwiftPackageDecoder::kManifestReadLimit;
+        if (stamp.error == 0 && stamp.size <= bound)
+            bytes += static_cast<std::size_t>(stamp.size);
+    }
+    return bytes;
+}
+
 // Only the project file and the workspace decide whether a bundle opens, and only the project file
 // is read by the import, so the shared and per-user data are left unread. Each item is read on one
 // thread: the items themselves are spread over the cores.
@@ -125,28 +191,36 @@ std::string reasonFor(const std::string& path, const std::exception_ptr& error) 
     return reason;
 }
 
-Opened open(Kind kind, const File& file, Stamps& stamps) {
+Opened open(Kind kind, const File& file, Stamps& stamps, ByteBudget& budget) {
     Opened result;
     try {
         switch (kind) {
-        case Kind::project:
+        case Kind::project: {
             // A bundle that cannot be listed keeps its own stamp: once it can, it is read again.
             stamp(stamps, file.path);
             stamps = bundleStamps(file.path);
+            const ByteBudget::Claim claim(budget, bytesToRead(stamps));
             result.project = openProject(file.path, stamps);
             result.opened = result.project.has_value();
             if (!result.opened)
                 result.error = "the project file has no root project";
             break;
-        case Kind::workspace:
+        }
+        case Kind::workspace: {
+            Stamps data;
+            stamp(data, file.path + "/contents.xcworkspacedata");
+            const ByteBudget::Claim claim(budget, bytesToRead(data));
             result.workspace.emplace(files::Path(file.path));
             result.opened = true;
             break;
-        case Kind::swiftPackage:
+        }
+        case Kind::swiftPackage: {
             stamp(stamps, file.path);
+            const ByteBudget::Claim claim(budget, bytesToRead(stamps));
             result.manifest = ProjectsStorage::readManifest(file.path);
             result.opened = true;
             break;
+        }
         case Kind::playground:
         case Kind::other:
             result.opened = true;
@@ -227,6 +301,7 @@ ProjectsStorage::FoundItems ProjectsStorage::openItems(const std::vector<File>& 
             if (const auto entry = cache->entries.find(files[work[i]].path); entry != cache->entries.end())
                 opened[i] = entry->second;
     std::atomic<std::size_t> reused = 0;
+    ByteBudget budget(kBytesInFlight);
     concurrency::concurrentWalk(
         work.size(),
         [&](std::size_t i) {
@@ -235,7 +310,7 @@ ProjectsStorage::FoundItems ProjectsStorage::openItems(const std::vector<File>& 
                 !unchanged(opened[i]->stamps)) {
                 auto fresh = std::make_shared<CachedOpening>();
                 fresh->kind = kind;
-                fresh->result = open(kind, files[work[i]], fresh->stamps);
+                fresh->result = open(kind, files[work[i]], fresh->stamps, budget);
                 opened[i] = std::move(fresh);
             } else {
                 ++reused;

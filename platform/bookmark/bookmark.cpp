@@ -81,6 +81,8 @@ struct Record {
 
 Record recordOf(const plist::Data& data) {
     const BookmarkError invalid("The bookmark data is not valid.");
+    if (data.size() > kMaxBookmarkDataSize)
+        throw invalid;
     plist::Value root;
     try {
         root = plist::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));

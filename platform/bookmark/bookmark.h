@@ -5,6 +5,7 @@
 #include "platform/fs/path.h"
 #include "platform/plist/value.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -43,8 +44,12 @@ struct Resolved {
     bool isReplaced = false;
 };
 
+/// The most bookmark data holds: a path and a few numbers take well under a KiB.
+inline constexpr std::size_t kMaxBookmarkDataSize = std::size_t{64} << 10;
+
 /// Resolves bookmark data made by `createBookmarkData`. Throws BookmarkError for data that is no
-/// bookmark ("The bookmark data is not valid.") and when nothing is at the path any more ("The
+/// bookmark ("The bookmark data is not valid."; also data larger than kMaxBookmarkDataSize, which
+/// is not parsed at all) and when nothing is at the path any more ("The
 /// file “<path>” doesn’t exist."). A bookmarked item that was moved away is not searched for.
 Resolved resolveBookmarkData(const plist::Data& data, unsigned options);
 

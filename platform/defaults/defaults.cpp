@@ -155,7 +155,7 @@ void UserDefaults::refresh() {
     if (!now.exists)
         return;
     try {
-        plist::Value root = plist::parse(plist::readFile(file_.native()));
+        plist::Value root = plist::parse(plist::readFile(file_.native(), kReadLimit));
         if (plist::Dictionary* d = root.asDictionary()) {
             values_ = std::move(*d);
             return;

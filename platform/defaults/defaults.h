@@ -5,6 +5,7 @@
 #include "platform/fs/path.h"
 #include "platform/plist/value.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,10 @@ bool isValidDomainName(std::string_view name);
 /// reported on standard error; the value stays set in memory.
 class UserDefaults {
 public:
+    /// The most a domain's file is read to. A domain holds a few flags, texts and bookmarks, a few
+    /// KiB; a file past this is refused unread (and reported) like a file that does not parse.
+    static constexpr std::size_t kReadLimit = std::size_t{1} << 20;
+
     /// A domain stored in the given file.
     explicit UserDefaults(files::Path file);
     UserDefaults(const UserDefaults&) = delete;

@@ -12,9 +12,10 @@
 
 namespace files {
 
-/// The most a file is read to when its caller names no smaller bound: far beyond any real project
-/// file, yet finite, so that a file that never ends cannot take all memory.
-inline constexpr std::size_t kReadLimit = std::size_t{1} << 30;
+/// The most a file is read to when its caller names no bound of its own kind: as much as the
+/// largest kind of file read (project files) may hold, so that no file, not even one that never
+/// ends, can take more memory than that.
+inline constexpr std::size_t kReadLimit = std::size_t{256} << 20;
 
 /// A file that was refused for reading: it is not a regular file (after following links), or it holds
 /// more than its kind may. The code is EINVAL or EFBIG; `what()` names the path and the reason.

@@ -91,7 +91,9 @@ private:
 /// One open database connection. Statements asked for by text are prepared once and kept.
 class Connection {
 public:
-    enum class Mode { readWrite, readOnly };
+    /// `immutable` reads the file alone, as it is, taking no lock and creating no file beside it
+    /// (no "-wal", no "-shm"): for a file that no one writes while the connection reads.
+    enum class Mode { readWrite, readOnly, immutable };
 
     /// Opens (creating a missing file in readWrite mode). Throws persistence::Error.
     Connection(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout);

@@ -11,6 +11,9 @@
 #include <iterator>
 #include <map>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace persistence::detail {
@@ -447,6 +450,112 @@ private:
 
 } // namespace
 
+namespace {
+
+/// What a file's metadata says of its content: equal stamps, equal bytes. The change time moves
+/// with every write and cannot be set back.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0, changed = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return FileStamp{};
+    return FileStamp{true,
+                     st.st_dev,
+                     st.st_ino,
+                     st.st_size,
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                     static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+/// Whether the database file's header says it is in WAL mode (its read and write versions are 2).
+bool inWALMode(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    unsigned char header[20] = {};
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof header) && header[18] == 2 && header[19] == 2;
+}
+
+} // namespace
+
+std::unique_ptr<sqlite::Connection> Store::openReader(sqlite::Connection::Mode mode) const {
+    auto connection = std::make_unique<sqlite::Connection>(description_.path, mode, description_.busyTimeout);
+    prepareConnection(*connection);
+    connection->execute("PRAGMA query_only = ON");
+    return connection;
+}
+
+// A reader of another process's store leaves no file behind and needs no right to write its folder.
+// A store in WAL mode with no "-wal" beside it holds all that was saved in its own file (the writer
+// folds the log in and removes it when it closes), so it is read alone as an immutable file, which
+// creates no "-wal" or "-shm" (a plain read-only connection would create both, and fail where it
+// cannot). With a "-wal" there (a running writer, or one that stopped without folding it in) the log
+// and its index must be read too, through SQLite's own read-only sharing, which uses the files that
+// are already there; so is a store in another journal mode, whose readers make no files. A writer
+// changes a WAL store's own file only while its "-wal" exists, so an immutable reading that saw no
+// "-wal" and the same file before and after read a file that stood still; otherwise (and when it
+// failed meanwhile) it is read again. No connection is kept between readings: a kept connection
+// would hold the writer's files open after it quits, and an immutable one would go on trusting a
+// file that has changed since.
+template <class F> auto Store::withReadOnlyReader(F& f) {
+    const std::string log = description_.path + "-wal";
+    for (int attempt = 0;; ++attempt) {
+        // Past two readings spoiled by a writer coming and going, the shared way is the sure one.
+        const bool alone = attempt < 2 && !exists(log) && inWALMode(description_.path);
+        if (!alone)
+            return f(*openReader(sqlite::Connection::Mode::readOnly));
+        const FileStamp before = stampOf(description_.path);
+        const auto stoodStill = [&] { return !exists(log) && stampOf(description_.path) == before; };
+        try {
+            auto result = f(*openReader(sqlite::Connection::Mode::immutable));
+            if (stoodStill())
+                return result;
+        } catch (...) {
+            if (stoodStill())
+                throw;
+        }
+    }
+}
+
+template <class F> auto Store::withReader(F&& f) {
+    if (description_.readOnly)
+        return withReadOnlyReader(f);
+    std::unique_ptr<sqlite::Connection> connection;
+    {
+        std::lock_guard lock(readersMutex_);
+        if (!idleReaders_.empty()) {
+            connection = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+        }
+    }
+    if (!connection)
+        connection = openReader(connectionMode());
+    struct Return {
+        Store& store;
+        std::unique_ptr<sqlite::Connection>& connection;
+        ~Return() {
+            std::lock_guard lock(store.readersMutex_);
+            store.idleReaders_.push_back(std::move(connection));
+        }
+    } giveBack{*this, connection};
+    return f(*connection);
+}
+
 Store::Store(const Model& model, const StoreDescription& description)
     : model_(model), description_(description) {
     for (const auto& entity : model_.entities()) {
@@ -491,18 +600,14 @@ Store::Store(const Model& model, const StoreDescription& description)
                 const_cast<Table&>(table(*p->destination)).orderColumns.push_back(p->storageName);
 
     try {
-        writer_->connection = std::make_unique<sqlite::Connection>(description_.path, connectionMode(),
-                                                                   description_.busyTimeout);
-        sqlite::Connection& db = *writer_->connection;
-        prepareConnection(db);
         // Reading first shows a file that is no database, or one locked by another process, before
         // anything is written to it.
-        const auto tableCount = [&] {
+        const auto tableCount = [](sqlite::Connection& db) {
             auto s = db.prepared("SELECT count(*) FROM sqlite_master");
             s->step();
             return s->integer(0);
         };
-        const auto verify = [&] {
+        const auto verify = [&](sqlite::Connection& db) {
             std::string storedModel, fingerprint;
             {
                 auto s = db.prepared("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
@@ -521,22 +626,31 @@ Store::Store(const Model& model, const StoreDescription& description)
             if (fingerprint != model_.fingerprint())
                 throw Error::modelMismatch(storedModel.empty() ? "?" : storedModel, model_.name());
         };
-        const bool isNew = tableCount() == 0;
-        if (isNew && description_.readOnly)
-            throw Error::emptyStore(model_.name());
-        if (!isNew)
-            verify();
-        // A reader takes the file as its writer left it: the journal mode is the writer's, and a
-        // save through this connection fails with SQLite's own "readonly" error.
-        if (description_.readOnly)
+        // A reader takes the file as its writer left it, journal mode and all, and keeps no
+        // connection open between its readings (see withReadOnlyReader).
+        if (description_.readOnly) {
+            withReader([&](sqlite::Connection& db) {
+                if (tableCount(db) == 0)
+                    throw Error::emptyStore(model_.name());
+                verify(db);
+                return 0;
+            });
             return;
+        }
+        writer_->connection =
+            std::make_unique<sqlite::Connection>(description_.path, connectionMode(), description_.busyTimeout);
+        sqlite::Connection& db = *writer_->connection;
+        prepareConnection(db);
+        const bool isNew = tableCount(db) == 0;
+        if (!isNew)
+            verify(db);
         db.execute("PRAGMA journal_mode = WAL");
         db.execute("PRAGMA synchronous = FULL");
         // The log is copied into the database after a save (scheduleCheckpoint), not inside it.
         db.execute("PRAGMA wal_autocheckpoint = 0");
         if (isNew) {
             sqlite::Transaction transaction(db, sqlite::Transaction::Kind::immediate);
-            if (tableCount() == 0) {
+            if (tableCount(db) == 0) {
                 std::string schema;
                 for (const auto& t : tables_) {
                     schema += "CREATE TABLE " + t->name +
@@ -588,7 +702,7 @@ Store::Store(const Model& model, const StoreDescription& description)
                 s->bind(2, std::string_view(model_.fingerprint()));
                 s->run();
             } else {
-                verify();
+                verify(db);
             }
             transaction.commit();
         }
@@ -626,32 +740,6 @@ const Store::Table& Store::table(const EntityDescription& entity) const {
         if (t->root == root)
             return *t;
     throw Error::unknownEntity(entity.name());
-}
-
-template <class F> auto Store::withReader(F&& f) {
-    std::unique_ptr<sqlite::Connection> connection;
-    {
-        std::lock_guard lock(readersMutex_);
-        if (!idleReaders_.empty()) {
-            connection = std::move(idleReaders_.back());
-            idleReaders_.pop_back();
-        }
-    }
-    if (!connection) {
-        connection =
-            std::make_unique<sqlite::Connection>(description_.path, connectionMode(), description_.busyTimeout);
-        prepareConnection(*connection);
-        connection->execute("PRAGMA query_only = ON");
-    }
-    struct Return {
-        Store& store;
-        std::unique_ptr<sqlite::Connection>& connection;
-        ~Return() {
-            std::lock_guard lock(store.readersMutex_);
-            store.idleReaders_.push_back(std::move(connection));
-        }
-    } giveBack{*this, connection};
-    return f(*connection);
 }
 
 std::vector<Row> Store::readRows(sqlite::Statement& s, const Table& t) {
@@ -758,6 +846,7 @@ std::vector<Row> Store::rows(const EntityDescription& root, const std::vector<st
     constexpr std::size_t chunk = 256;
     std::vector<Row> result;
     withReader([&](sqlite::Connection& connection) {
+        result.clear(); // a reading may be done again
         for (std::size_t start = 0; start < keys.size(); start += chunk) {
             const std::size_t count = std::min(chunk, keys.size() - start);
             std::string sql = "SELECT " + t.select + " FROM " + t.name + " t0 WHERE t0.pk IN (?";
@@ -797,6 +886,9 @@ std::vector<Row> Store::members(const Property& toMany, std::int64_t ownerKey) {
 }
 
 Saved Store::save(const Changes& changes) {
+    // A reader's save fails as SQLite fails a write to a read-only database.
+    if (description_.readOnly)
+        throw Error::sqlite(SQLITE_READONLY, sqlite3_errstr(SQLITE_READONLY));
     std::lock_guard lock(writer_->mutex);
     if (!writer_->connection)
         throw Error::storeNotLoaded();

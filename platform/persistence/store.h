@@ -22,7 +22,9 @@ struct StoreDescription {
     std::string path;
     std::chrono::milliseconds busyTimeout{5000};
     /// Opens an existing store of the model for reading only: a missing file, an empty one or one
-    /// of another model fails to load, and nothing is ever created or written (saves fail).
+    /// of another model fails to load, and nothing is ever created or written (saves fail). A store
+    /// with no "-wal" beside it is read from its own file alone, so no "-wal" or "-shm" is made and
+    /// its folder need not be writable; with one, the files its writer keeps there are shared.
     bool readOnly = false;
 };
 
@@ -87,7 +89,10 @@ public:
 private:
     struct Table;
     struct Reader;
+    /// Runs `f` with a reading connection; `f` may run more than once (for a read-only store).
     template <class F> auto withReader(F&& f);
+    template <class F> auto withReadOnlyReader(F& f);
+    std::unique_ptr<sqlite::Connection> openReader(sqlite::Connection::Mode mode) const;
     std::vector<Row> readRows(sqlite::Statement& statement, const Table& table);
     const Table& table(const EntityDescription& entity) const;
     std::string selectList(const Table& table, const std::string& alias) const;

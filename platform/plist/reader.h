@@ -62,9 +62,9 @@ Value parseText(std::string_view bytes, const ParseOptions& options = {});
 Value parseXML(std::string_view bytes);
 Value parseBinary(std::string_view bytes);
 
-/// The most a property-list file is read to unless its caller names a bound: far beyond any real
-/// project file, yet finite.
-inline constexpr std::size_t kFileReadLimit = std::size_t{1} << 30;
+/// The most a property-list file is read to unless its caller names a bound of its kind: as much as
+/// the largest kind of file read (project files) may hold.
+inline constexpr std::size_t kFileReadLimit = std::size_t{256} << 20;
 
 /// Reads a whole regular file of at most `limit` bytes into memory, never blocking on a FIFO or a
 /// device. Throws std::system_error (with the path) when it cannot: a folder is EISDIR, a file that

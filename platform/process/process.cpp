@@ -29,6 +29,9 @@ namespace {
 
 constexpr std::string_view kDeletedSuffix = " (deleted)";
 
+// A process's status file is a few KiB.
+constexpr std::size_t kStatusReadLimit = std::size_t{64} << 10;
+
 std::optional<std::string> resolved(const files::Path& path) {
     char buffer[PATH_MAX];
     if (::realpath(path.string().c_str(), buffer) == nullptr)
@@ -41,7 +44,7 @@ bool ownedByUs(pid_t pid) {
     const std::string file = "/proc/" + std::to_string(pid) + "/status";
     std::string text;
     try {
-        text = files::Path(file).read();
+        text = files::Path(file).read(kStatusReadLimit);
     } catch (...) {
         return false;
     }

@@ -1,6 +1,7 @@
 // Reading and writing breakpoint lists; the attributes of contents and actions are tables.
 #include "project-file/bundle/breakpoint_list.h"
 
+#include "project-file/core/constants.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/xml_layout.h"
 #include "project-file/schemes/xml_fields.h"
@@ -175,7 +176,7 @@ XCBreakpointList::XCBreakpointList(std::optional<std::string> type_, std::option
 XCBreakpointList::XCBreakpointList(const Path& path) {
     if (!path.exists())
         throw XCBreakpointListError::notFound(path);
-    *this = fromBytes(path.read());
+    *this = fromBytes(path.read(ReadLimit::breakpointList));
 }
 
 XCBreakpointList::XCBreakpointList(const XCBreakpointList&) = default;

@@ -1,6 +1,7 @@
 // Reading, comparing and writing workspace folders and their data files.
 #include "project-file/bundle/workspace.h"
 
+#include "project-file/core/constants.h"
 #include "project-file/core/errors.h"
 #include "project-file/core/xml_layout.h"
 
@@ -142,7 +143,7 @@ XCWorkspaceData::XCWorkspaceData(std::vector<XCWorkspaceDataElement> children_)
 XCWorkspaceData::XCWorkspaceData(const Path& path) : children() {
     if (!path.exists())
         throw XCWorkspaceDataError::notFound(path);
-    *this = fromBytes(path.read());
+    *this = fromBytes(path.read(ReadLimit::workspaceData));
 }
 
 XCWorkspaceData XCWorkspaceData::fromBytes(std::string_view bytes) {

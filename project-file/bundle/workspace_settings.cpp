@@ -5,6 +5,7 @@
 #include "platform/plist/reader.h"
 #include "platform/plist/writer.h"
 #include "project-file/bundle/errors.h"
+#include "project-file/core/constants.h"
 
 namespace loomfile {
 
@@ -69,7 +70,7 @@ WorkspaceSettings::WorkspaceSettings(BuildSystem buildSystem_,
 WorkspaceSettings WorkspaceSettings::at(const Path& path) {
     if (!path.exists())
         throw WorkspaceSettingsError::notFound(path);
-    return decode(plist::parse(path.read()));
+    return decode(plist::parse(path.read(ReadLimit::workspaceSettings)));
 }
 
 WorkspaceSettings WorkspaceSettings::decode(const plist::Value& value) {

@@ -3,6 +3,7 @@
 
 #include "platform/fs/path.h"
 #include "platform/plist/value.h"
+#include "project-file/core/constants.h"
 #include "project-file/core/pbxproj.h"
 
 #include <cstddef>
@@ -35,7 +36,7 @@ public:
     };
 
     /// The most a configuration file is read to: far beyond any real one.
-    static constexpr std::size_t kReadLimit = std::size_t{16} << 20;
+    static constexpr std::size_t kReadLimit = ReadLimit::xcconfig;
 
     /// The includes that resolved, in line order. A file included several times in one read is one
     /// configuration, shared by its includes, as long as reading it again would give the same.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -49,3 +50,25 @@ inline constexpr std::array<std::string_view, 9> headersExtensions = {".h",   ".
 std::optional<std::string_view> filetype(std::string_view extension);
 
 } // namespace loomfile::Xcode
+
+namespace loomfile {
+
+/// The most each kind of file is read to. A file past its bound is refused before it is read, with
+/// an error that names the bound, so no file can make a reading take more memory than its kind
+/// ever needs. Each bound leaves wide room over the largest real files of its kind: project files
+/// reach tens of MiB in the largest real projects (a few MiB in our corpus); workspace data,
+/// schemes, the scheme list, breakpoint lists, workspace settings and configuration files are
+/// kilobytes (the corpus's largest is a 26 KiB scheme).
+namespace ReadLimit {
+inline constexpr std::size_t pbxproj = std::size_t{256} << 20;
+inline constexpr std::size_t workspaceData = std::size_t{4} << 20;
+inline constexpr std::size_t scheme = std::size_t{4} << 20;
+inline constexpr std::size_t schemeManagement = std::size_t{4} << 20;
+inline constexpr std::size_t breakpointList = std::size_t{4} << 20;
+inline constexpr std::size_t workspaceSettings = std::size_t{4} << 20;
+inline constexpr std::size_t xcconfig = std::size_t{4} << 20;
+/// Other property lists of a bundle (an Info.plist and the like).
+inline constexpr std::size_t propertyList = std::size_t{4} << 20;
+} // namespace ReadLimit
+
+} // namespace loomfile

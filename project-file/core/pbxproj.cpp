@@ -3,6 +3,7 @@
 
 #include "platform/concurrency/thread_pool.h"
 #include "platform/plist/reader.h"
+#include "project-file/core/constants.h"
 #include "project-file/core/decoding.h"
 #include "project-file/core/object_class.h"
 
@@ -225,7 +226,7 @@ void registerDocumentWriter(const DocumentWriter& writer) {
 }
 
 PBXProj::PBXProj(const Path& path, ReadOptions options) {
-    const plist::FileBytes bytes = plist::readFileBytes(path.string());
+    const plist::FileBytes bytes = plist::readFileBytes(path.string(), ReadLimit::pbxproj);
     read(bytes.view(), path, options);
 }
 

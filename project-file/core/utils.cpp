@@ -3,6 +3,7 @@
 
 #include "platform/crypto/md5.h"
 #include "platform/plist/reader.h"
+#include "project-file/core/constants.h"
 
 #include <exception>
 #include <filesystem>
@@ -32,7 +33,7 @@ bool isQuoted(std::string_view text) {
 
 std::optional<plist::Dictionary> loadPlist(const std::string& path) {
     try {
-        plist::Value value = plist::parse(plist::readFile(std::filesystem::path(path)));
+        plist::Value value = plist::parse(plist::readFile(std::filesystem::path(path), ReadLimit::propertyList));
         if (plist::Dictionary* dictionary = value.asDictionary())
             return std::move(*dictionary);
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 // Reading and writing a whole scheme file, and finding the scheme files of a schemes folder.
 #include "project-file/schemes/scheme.h"
 
+#include "project-file/core/constants.h"
 #include "project-file/core/xml_layout.h"
 #include "project-file/schemes/tables.h"
 
@@ -46,7 +47,7 @@ bool staysBelowFolder(std::string_view name) {
 XCScheme readScheme(const files::Path& path, std::string name) {
     if (!path.exists())
         throw XCSchemeError::notFound(path);
-    return XCScheme::fromBytes(path.read(), std::move(name), path);
+    return XCScheme::fromBytes(path.read(ReadLimit::scheme), std::move(name), path);
 }
 
 } // namespace

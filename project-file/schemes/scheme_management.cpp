@@ -4,6 +4,7 @@
 #include "platform/coding/decoder.h"
 #include "platform/plist/reader.h"
 #include "platform/plist/writer.h"
+#include "project-file/core/constants.h"
 #include "project-file/core/decoding.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ XCSchemeManagement::XCSchemeManagement(std::optional<std::vector<UserStateScheme
 XCSchemeManagement::XCSchemeManagement(const files::Path& path) {
     if (!path.exists())
         throw XCSchemeManagementError::notFound(path);
-    *this = decode(plist::parse(path.read()));
+    *this = decode(plist::parse(path.read(ReadLimit::schemeManagement)));
 }
 
 XCSchemeManagement XCSchemeManagement::decode(const plist::Value& root) {

@@ -133,7 +133,7 @@ TEST_F(AppIconTest, NamesThatWouldLeaveTheCatalogNameNoIcon) {
     }
 }
 
-// A "Contents.json" that is a FIFO, a link to a device or larger than 16 MiB gives no icon, at once.
+// A "Contents.json" that is a FIFO, a link to a device or larger than 1 MiB gives no icon, at once.
 TEST_F(AppIconTest, ContentsThatAreNoRegularFileOrTooLargeGiveNoIcon) {
     const std::string catalog = (root_ / "Cat.xcassets").string();
     const Path contents = root_ / "Cat.xcassets/Icon.appiconset/Contents.json";
@@ -145,7 +145,7 @@ TEST_F(AppIconTest, ContentsThatAreNoRegularFileOrTooLargeGiveNoIcon) {
     EXPECT_EQ(appIconFile(catalog, "Icon"), std::nullopt);
     contents.remove();
     std::string large = R"({"images": [{"filename": "a.png"}]})";
-    large.append((std::size_t{16} << 20) - large.size() + 1, ' ');
+    large.append((std::size_t{1} << 20) - large.size() + 1, ' ');
     contents.write(large);
     EXPECT_EQ(appIconFile(catalog, "Icon"), std::nullopt);
     large.pop_back();

@@ -3,7 +3,9 @@
 #include "menu-companion/store_client/projects_storage.h"
 
 #include "menu-companion/testing/store_fixture.h"
+#include "platform/fs/testing/folder_fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -137,6 +139,43 @@ TEST_F(StoreClient, EachReadingSeesTheStoreAsItIsThen) {
     save();
     storage.beginReading();
     EXPECT_EQ(titles(storage.favorites()), std::vector<std::string>{"B"});
+}
+
+// Orvanta has quit: the store is read as it is, in a folder the companion may not write too, and
+// nothing is left beside it.
+TEST_F(StoreClient, AStoreWhoseWriterQuitIsReadWithoutLeavingAFileAndInAFolderThatCannotBeWritten) {
+    item<Project>("A", 1, true);
+    item<Project>("B", 2);
+    save();
+    writerContext_.reset();
+    writer_.reset();
+    dispatch::runMainQueueUntilIdle();
+    const fs::path folder = storeFile_.parent_path();
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(entries(), std::vector<std::string>{"Orvanta.sqlite"});
+
+    {
+        ProjectsStorage storage(files::Path(storeFile_.string()));
+        EXPECT_EQ(titles(storage.favorites()), std::vector<std::string>{"A"});
+        EXPECT_EQ(titles(storage.recents(10)), (std::vector<std::string>{"B", "A"}));
+        EXPECT_EQ(entries(), std::vector<std::string>{"Orvanta.sqlite"});
+    }
+    EXPECT_EQ(entries(), std::vector<std::string>{"Orvanta.sqlite"});
+
+    fs::permissions(folder, fs::perms(0555));
+    files::testing::asUnprivileged([&] {
+        ProjectsStorage storage(files::Path(storeFile_.string()));
+        EXPECT_TRUE(storage.isLoaded());
+        EXPECT_EQ(titles(storage.favorites()), std::vector<std::string>{"A"});
+        EXPECT_EQ(entries(), std::vector<std::string>{"Orvanta.sqlite"});
+    });
+    fs::permissions(folder, fs::perms(0755));
 }
 
 // Orvanta's storage writes rounds in another process while this one reads: every reading sees one

@@ -113,6 +113,15 @@ TEST_F(Bookmark, DataThatIsNoBookmarkIsRefused) {
     }
 }
 
+// Bookmark data is a path and a few numbers; data far larger than any bookmark is refused unparsed,
+// even when what it holds would resolve.
+TEST_F(Bookmark, DataLargerThanAnyBookmarkIsRefused) {
+    plist::Data data = bookmark::createBookmarkData(folder(), 0);
+    EXPECT_EQ(bookmark::resolveBookmarkData(data, 0).path, folder());
+    data.resize(bookmark::kMaxBookmarkDataSize + 1, ' ');
+    EXPECT_EQ(errorOf([&] { bookmark::resolveBookmarkData(data, 0); }), "The bookmark data is not valid.");
+}
+
 TEST_F(Bookmark, AccessStartsOnlyOnReadableFoldersAndIsCounted) {
     EXPECT_TRUE(bookmark::startAccessingSecurityScopedResource(folder()));
     EXPECT_TRUE(bookmark::startAccessingSecurityScopedResource(folder()));

@@ -181,24 +181,26 @@ TEST_F(Defaults, AnUnreadableFileReadsEmptyAndIsKeptAsideBeforeTheFirstWrite) {
     EXPECT_EQ(onDisk(file()), (plist::Dictionary{{"b", 1}}));
 }
 
-// A preferences file that is a FIFO or a link to a device reads empty at once, with the reason, and
-// is kept aside before the first write like any unreadable file.
-TEST_F(Defaults, APreferencesFileThatIsNoRegularFileReadsEmptyAtOnce) {
+// A preferences file that is a FIFO, a link to a device or larger than a preferences file ever is
+// reads empty at once, with the reason, and is kept aside before the first write like any
+// unreadable file.
+TEST_F(Defaults, APreferencesFileThatIsNoRegularFileOrTooLargeReadsEmptyAtOnce) {
     for (const auto& [name, kind] : files::testing::kUnreadableCases) {
-        if (kind == files::testing::Unreadable::PastBound)
-            continue; // a gigabyte is more than a test should write
         SCOPED_TRACE(name);
         ::unlink((file().string() + ".bad").c_str());
-        files::testing::placeUnreadable(file(), kind, 0);
+        files::testing::placeUnreadable(file(), kind, UserDefaults::kReadLimit);
         files::testing::finishesWithin(std::chrono::seconds(10), name, [&, kind = kind] {
             UserDefaults d(file());
             ::testing::internal::CaptureStderr();
             EXPECT_EQ(d.objectForKey("a"), std::nullopt);
             d.set("b", 1);
             const std::string messages = ::testing::internal::GetCapturedStderr();
-            EXPECT_NE(messages.find("defaults: " + file().string() + ": " + file().string() +
-                                    ": not a regular file but a " +
-                                    (kind == files::testing::Unreadable::FIFO ? "FIFO" : "character device")),
+            const std::string reason =
+                kind == files::testing::Unreadable::PastBound
+                    ? "larger than 1 MiB"
+                    : std::string("not a regular file but a ") +
+                          (kind == files::testing::Unreadable::FIFO ? "FIFO" : "character device");
+            EXPECT_NE(messages.find("defaults: " + file().string() + ": " + file().string() + ": " + reason),
                       std::string::npos)
                 << messages;
             EXPECT_EQ(onDisk(file()), (plist::Dictionary{{"b", 1}}));

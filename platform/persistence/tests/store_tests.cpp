@@ -6,13 +6,19 @@
 #include "platform/notifications/center.h"
 #include "platform/persistence/container.h"
 #include "platform/persistence/error.h"
+#include "platform/fs/testing/folder_fixture.h"
 #include "platform/fs/testing/test_folder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/wait.h>
+#include <spawn.h>
+
+extern char** environ;
 
 namespace {
 
@@ -532,6 +538,153 @@ TEST_F(ReadOnlyStore, ReadsAStoreWhileItsWriterHasItOpenAndAfterwardsWithoutChan
               (std::vector<std::string>{"first", "second"}));
     reader.reset();
     EXPECT_EQ(fileBytes(path_), before);
+}
+
+// What a reader leaves beside the store, and where it can read: the writer gone (its log folded into
+// the file and removed), the writer running with a live log, and a writer that stopped without
+// folding its log in; each in a folder the reader may write and in one it may not.
+class ReadOnlyStoreFolder : public ReadOnlyStore {
+protected:
+    std::vector<std::string> entries(const fs::path& folder) const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // The boxes a new read-only container over `path` reads, by name; "<not loaded: ...>" when it
+    // does not load.
+    std::vector<std::string> readBoxes(const std::string& path) {
+        auto reader = std::make_unique<PersistentContainer>("Shop", testmodel::model());
+        StoreDescription description{path};
+        description.readOnly = true;
+        reader->setStoreDescription(description);
+        std::string failure;
+        reader->loadPersistentStores([&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
+        if (!failure.empty())
+            return {"<not loaded: " + failure + ">"};
+        return names(reader->newBackgroundContext()->fetch(request("Box", std::nullopt, {{"name", true}})));
+    }
+    void saveBoxes(PersistentContainer& writer, std::initializer_list<const char*> boxes) {
+        for (const char* name : boxes)
+            box(writer.viewContext(), name);
+        writer.viewContext().save();
+    }
+    // Lets no one but root write the folder, as long as the test runs.
+    void closeFolder(const fs::path& folder) { fs::permissions(folder, fs::perms(0555)); }
+    void TearDown() override {
+        fs::permissions(dir_, fs::perms(0755));
+        ReadOnlyStore::TearDown();
+    }
+};
+
+TEST_F(ReadOnlyStoreFolder, AStoreWhoseWriterIsGoneIsReadAsItIsAndNothingIsLeftBesideIt) {
+    {
+        auto writer = open();
+        saveBoxes(*writer, {"first", "second"});
+    }
+    dispatch::runMainQueueUntilIdle();
+    ASSERT_EQ(entries(dir_), std::vector<std::string>{"Shop.sqlite"});
+
+    EXPECT_EQ(readBoxes(path_), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"Shop.sqlite"});
+
+    closeFolder(dir_);
+    files::testing::asUnprivileged([&] {
+        EXPECT_EQ(readBoxes(path_), (std::vector<std::string>{"first", "second"}));
+        EXPECT_EQ(entries(dir_), std::vector<std::string>{"Shop.sqlite"});
+    });
+}
+
+TEST_F(ReadOnlyStoreFolder, AReaderSeesEverySaveOfAWriterThatComesAndGoesAndKeepsNoneOfItsFilesAlive) {
+    {
+        auto writer = open();
+        saveBoxes(*writer, {"a"});
+    }
+    dispatch::runMainQueueUntilIdle();
+    auto reader = std::make_unique<PersistentContainer>("Shop", testmodel::model());
+    StoreDescription description{path_};
+    description.readOnly = true;
+    reader->setStoreDescription(description);
+    reader->loadPersistentStores(nullptr);
+    ASSERT_TRUE(reader->isLoaded());
+    const auto read = [&] {
+        return names(reader->newBackgroundContext()->fetch(request("Box", std::nullopt, {{"name", true}})));
+    };
+    EXPECT_EQ(read(), std::vector<std::string>{"a"});
+
+    // The writer comes back and saves while the reader stays: the reader sees the saves in its log.
+    auto writer = open();
+    saveBoxes(*writer, {"b"});
+    EXPECT_EQ(read(), (std::vector<std::string>{"a", "b"}));
+    saveBoxes(*writer, {"c"});
+    EXPECT_EQ(read(), (std::vector<std::string>{"a", "b", "c"}));
+
+    // The writer quits: nothing of the reader's keeps its log and index beside the store.
+    writer.reset();
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"Shop.sqlite"});
+    EXPECT_EQ(read(), (std::vector<std::string>{"a", "b", "c"}));
+
+    // A file changed since the reader last read it alone is read anew, not from what it kept.
+    writer = open();
+    saveBoxes(*writer, {"d"});
+    writer.reset();
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(read(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"Shop.sqlite"});
+}
+
+TEST_F(ReadOnlyStoreFolder, AStoreIsReadWithItsLiveOrLeftOverLogInAFolderTheReaderCannotWrite) {
+    // The writer runs in a process of its own and keeps the store open, its log live, until its
+    // input ends.
+    int input[2], output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const char* argv[] = {PERSISTENCE_TEST_WRITER, "hold", path_.c_str(), "2", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, PERSISTENCE_TEST_WRITER, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(output[1]);
+    std::string line;
+    for (char c; ::read(output[0], &c, 1) == 1 && c != '\n';)
+        line += c;
+    ::close(output[0]);
+    const auto stopWriter = [&] {
+        ::close(input[1]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    };
+    if (line != "saved") {
+        stopWriter();
+        FAIL() << "the writer said: " << line;
+    }
+    ASSERT_EQ(entries(dir_), (std::vector<std::string>{"Shop.sqlite", "Shop.sqlite-shm", "Shop.sqlite-wal"}));
+    // What a writer that stopped at this point without closing leaves: the store, its log and index.
+    const fs::path left = dir_ / "left";
+    fs::create_directory(left);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::copy_file(path_ + suffix, left / (std::string("Shop.sqlite") + suffix));
+    const std::vector<std::string> leftFiles = entries(left);
+
+    closeFolder(dir_);
+    closeFolder(left);
+    files::testing::asUnprivileged([&] {
+        EXPECT_EQ(readBoxes(path_), (std::vector<std::string>{"w0", "w1"}));
+        EXPECT_EQ(readBoxes((left / "Shop.sqlite").string()), (std::vector<std::string>{"w0", "w1"}));
+        EXPECT_EQ(entries(left), leftFiles);
+    });
+    stopWriter();
+    fs::permissions(left, fs::perms(0755));
+    EXPECT_EQ(readBoxes((left / "Shop.sqlite").string()), (std::vector<std::string>{"w0", "w1"}));
+    EXPECT_EQ(entries(left), leftFiles);
 }
 
 TEST_F(ReadOnlyStore, AStoreOfAnotherModelFailsToLoad) {

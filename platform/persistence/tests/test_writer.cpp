@@ -2,6 +2,8 @@
 //   persistence_test_writer write PATH COUNT     inserts COUNT boxes named w0.., saves, prints "saved"
 //   persistence_test_writer bigsave PATH COUNT   inserts COUNT boxes with long names, prints "ready",
 //                                                then saves (the test kills it during the save)
+//   persistence_test_writer hold PATH COUNT      as write, then keeps the store open until its
+//                                                standard input ends
 #include "test_model.h"
 
 #include "platform/persistence/container.h"
@@ -40,5 +42,9 @@ int main(int argc, char** argv) {
     }
     context->save();
     std::printf("saved\n");
+    std::fflush(stdout);
+    if (mode == "hold")
+        while (std::getchar() != EOF) {
+        }
     return 0;
 }

@@ -3,10 +3,14 @@
 #include "platform/plist/reader.h"
 #include "project-file/bundle/loomfile.h"
 #include "project-file/bundle/tests/temp_folder.h"
+#include "project-file/bundle/xcconfig.h"
+#include "project-file/core/constants.h"
 #include "project-file/core/errors.h"
 #include "project-file/project/project.h"
 
+#include <functional>
 #include <map>
+#include <unistd.h>
 
 using namespace loomfile;
 using files::Path;
@@ -108,6 +112,38 @@ TEST_F(LoomfileTest, FilesThatAreNoRegularFilesFailAtOnce) {
         ASSERT_TRUE(opened.sharedData.has_value());
         EXPECT_EQ(names(opened.sharedData->schemes), std::vector<std::string>{"Good"});
     });
+}
+
+// Each kind of file is read to a bound of its own that fits what real files of the kind hold: a
+// file one byte past it fails its read before a byte is read, with the reason naming the bound.
+TEST_F(LoomfileTest, EachKindOfFileIsRefusedPastItsOwnBound) {
+    struct Case {
+        const char* file;
+        std::size_t bound;
+        std::string boundText;
+        std::function<void(const Path&)> read;
+    };
+    const std::vector<Case> cases = {
+        {"A.xcodeproj/project.pbxproj", ReadLimit::pbxproj, "256 MiB",
+         [](const Path& file) { Loomfile::projectAndWorkspace(file.parent()); }},
+        {"B.xcworkspace/contents.xcworkspacedata", ReadLimit::workspaceData, "4 MiB",
+         [](const Path& file) { XCWorkspace{file.parent()}; }},
+        {"C.xcscheme", ReadLimit::scheme, "4 MiB", [](const Path& file) { XCScheme{file}; }},
+        {"xcschememanagement.plist", ReadLimit::schemeManagement, "4 MiB",
+         [](const Path& file) { XCSchemeManagement{file}; }},
+        {"Breakpoints_v2.xcbkptlist", ReadLimit::breakpointList, "4 MiB",
+         [](const Path& file) { XCBreakpointList{file}; }},
+        {"WorkspaceSettings.xcsettings", ReadLimit::workspaceSettings, "4 MiB",
+         [](const Path& file) { WorkspaceSettings::at(file); }},
+        {"D.xcconfig", ReadLimit::xcconfig, "4 MiB", [](const Path& file) { XCConfig(file, std::nullopt); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Past the bound by one byte, and sparse: it costs no disk, and it is never read.
+        const Path file = put(c.file, "");
+        ASSERT_EQ(::truncate(file.string().c_str(), static_cast<off_t>(c.bound + 1)), 0);
+        EXPECT_EQ(errorOf([&] { c.read(file); }), file.string() + ": larger than " + c.boundText);
+    }
 }
 
 // The open of the project file and workspace alone fails exactly when the full open fails, with its

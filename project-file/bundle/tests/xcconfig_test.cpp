@@ -288,7 +288,7 @@ TEST_F(XCConfigTest, IncludesThatAreNoRegularFileOrTooLargeAreNotFollowed) {
             const std::string odd = (root / "Odd.xcconfig").string();
             EXPECT_EQ(errorOf([&] { read("Odd.xcconfig"); }),
                       kind == files::testing::Unreadable::PastBound
-                          ? odd + ": larger than 16 MiB"
+                          ? odd + ": larger than 4 MiB"
                           : odd + ": not a regular file but a " +
                                 (kind == files::testing::Unreadable::FIFO ? "FIFO" : "character device"));
         });
