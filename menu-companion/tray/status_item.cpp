@@ -30,6 +30,9 @@ QKeySequence shortcut(const StatusMenuItem& item) {
     if (item.modifiers & optionModifier)
         modifiers |= Qt::AltModifier;
     const QString text = QString::fromStdString(item.keyEquivalent).toUpper();
+    // One key: a longer text would be read as a key name or as a sequence of keys.
+    if (text.size() != 1)
+        return {};
     QKeySequence key(text);
     if (key.isEmpty())
         return {};
