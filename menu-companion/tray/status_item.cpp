@@ -131,6 +131,13 @@ void StatusItem::setupStatusItem() {
     statusItem_->show();
 }
 
+void StatusItem::showMenu() {
+    const QRect icon = statusItem_ ? statusItem_->geometry() : QRect();
+    // The menu moves itself onto the screen when the icon sits at its bottom.
+    menu_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+    menu_->activateWindow();
+}
+
 void StatusItem::menuNeedsUpdate() {
     renderMenu(*menu_, controller_.menuNeedsUpdate(), [this](const StatusMenuItem& item) { choose(item); });
 }

@@ -150,4 +150,18 @@ TEST_F(TrayMenu, AKeyEquivalentOfMoreThanOneKeyIsNoShortcut) {
     EXPECT_TRUE(menu.actions()[2]->shortcut().isEmpty());
 }
 
+// Orvanta's about window asks a running companion to show itself: the menu opens, read afresh.
+TEST_F(TrayMenu, ShowingOpensTheMenuReadFromTheStoreAsItIsNow) {
+    StatusItem& status = statusItem();
+    status.setupStatusItem();
+    item<Project>("Later", 3, true);
+    save();
+    status.showMenu();
+    QMenu& menu = *status.menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.actions()[3]->text(), "Later");
+    menu.hide();
+}
+
 } // namespace
