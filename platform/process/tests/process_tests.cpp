@@ -29,7 +29,12 @@ protected:
         process::testing::placeProgram(installed_, ORVANTA_DUMMY_PROGRAM);
         process::testing::placeProgram(elsewhere_, ORVANTA_DUMMY_PROGRAM);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        // Copies a failed test started on their own would outlive it.
+        for (pid_t pid : process::instancesOf(path(installed_)))
+            ::kill(pid, SIGKILL);
+        fs::remove_all(folder_);
+    }
 
     static files::Path path(const fs::path& p) { return files::Path(p.string()); }
 
@@ -115,6 +120,26 @@ TEST_F(ProcessTest, ADetachedProgramRunsInASessionOfItsOwn) {
     EXPECT_EQ(::getsid(found[0]), found[0]);
     EXPECT_NE(::getsid(found[0]), ::getsid(0));
     EXPECT_TRUE(process::terminate(found[0], path(installed_)));
+    EXPECT_TRUE(process::waitForExit(found, 5s));
+}
+
+// A program started by one that ignores the requests it acts on still gets them: here the request
+// to open a menu, which the stand-in program does not handle and so ends by.
+TEST_F(ProcessTest, ADetachedProgramGetsTheSignalsItActsOnEvenWhenWeIgnoreThem) {
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGUSR1, &ignore, &previous);
+    const bool launched = process::launchDetached(path(installed_));
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_TRUE(launched);
+    std::vector<pid_t> found;
+    for (int i = 0; i < 500 && found.empty(); ++i) {
+        found = process::instancesOf(path(installed_));
+        if (found.empty())
+            ::usleep(2000);
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(process::sendSignal(found[0], path(installed_), SIGUSR1));
     EXPECT_TRUE(process::waitForExit(found, 5s));
 }
 
