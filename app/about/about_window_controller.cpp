@@ -86,9 +86,10 @@ Bundle Bundle::main() {
     return Bundle{std::move(info)};
 }
 
-AboutWindowController::AboutWindowController(Bundle bundle, workspace::Services& workspace, InstallLayout layout,
-                                             QWidget* parent)
-    : QWidget(parent, Qt::Window), bundle_(std::move(bundle)), workspace_(workspace), layout_(std::move(layout)) {}
+AboutWindowController::AboutWindowController(Bundle bundle, workspace::Services& workspace,
+                                             InstallLayout layout, QWidget* parent)
+    : QWidget(parent, Qt::Window), bundle_(std::move(bundle)), workspace_(workspace),
+      layout_(std::move(layout)) {}
 
 std::optional<QString> AboutWindowController::versionLine(const std::optional<plist::Dictionary>& info) {
     if (!info)
@@ -251,13 +252,15 @@ void AboutWindowController::friend1ButtonClicked() {
 }
 
 QWidget* AboutWindowController::friend2ButtonClicked() {
-    const std::optional<std::string> path = previewablePath(selectedItems ? selectedItems() : std::vector<XcodeEntity*>{});
+    const std::optional<std::string> path =
+        previewablePath(selectedItems ? selectedItems() : std::vector<XcodeEntity*>{});
     if (path && launchPreview(workspace_, layout_, *path))
         return nullptr;
     return PeekwellHelpViewController::presentAsPopover(this, friend2Button_);
 }
 
-std::optional<std::string> AboutWindowController::previewablePath(const std::vector<XcodeEntity*>& selection) {
+std::optional<std::string>
+AboutWindowController::previewablePath(const std::vector<XcodeEntity*>& selection) {
     for (const XcodeEntity* entity : selection) {
         // The kinds Peekwell previews; a Swift package is a folder it does not read.
         if (!dynamic_cast<const Project*>(entity) && !dynamic_cast<const Workspace*>(entity) &&
@@ -345,7 +348,8 @@ PeekwellHelpViewController::PeekwellHelpViewController(QWidget* parent) : QWidge
     resize(420, 300);
 }
 
-PeekwellHelpViewController* PeekwellHelpViewController::presentAsPopover(QWidget* contentView, QWidget* button) {
+PeekwellHelpViewController* PeekwellHelpViewController::presentAsPopover(QWidget* contentView,
+                                                                         QWidget* button) {
     auto* popover = new PeekwellHelpViewController(contentView);
     popover->setWindowFlags(Qt::Popup);
     popover->setAttribute(Qt::WA_DeleteOnClose);

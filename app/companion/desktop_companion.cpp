@@ -43,7 +43,8 @@ bool DesktopCompanionPlatform::setLoginItemEnabled(bool enabled) {
     if (!enabled)
         return loginitem::disable(companion_.identifier);
     if (::access(companion_.executable.string().c_str(), X_OK) != 0) {
-        tell(companion_.name + " cannot be started: there is no program at " + companion_.executable.string());
+        tell(companion_.name + " cannot be started: there is no program at " +
+             companion_.executable.string());
         return false;
     }
     if (!loginitem::enable({companion_.identifier, companion_.name, companion_.executable})) {
@@ -62,7 +63,8 @@ bool DesktopCompanionPlatform::start() {
     const std::string what = companion_.name;
     const process::ExitHandler reportEnd = [what](int status) {
         // Ended by Orvanta's request, or by its own "Quit Menu": nothing to tell.
-        if ((WIFEXITED(status) && WEXITSTATUS(status) == 0) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+        if ((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+            (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
             return;
         tell(what + " " + process::describeExit(status));
     };

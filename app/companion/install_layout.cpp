@@ -9,11 +9,12 @@
 #include <unistd.h>
 #include <vector>
 
-#if !defined(ORVANTA_INSTALL_BIN_DIR) || !defined(ORVANTA_INSTALL_COMPANION_DIR) || \
+#if !defined(ORVANTA_INSTALL_BIN_DIR) || !defined(ORVANTA_INSTALL_COMPANION_DIR) ||                          \
     !defined(ORVANTA_INSTALL_RESOURCES_DIR)
 #error "the build names the install folders of the programs, the companion and the resources"
 #endif
-#if !defined(ORVANTA_BUILD_DIR_ORVANTA) || !defined(ORVANTA_BUILD_DIR_TRAYBELL) || !defined(ORVANTA_BUILD_DIR_PEEKWELL)
+#if !defined(ORVANTA_BUILD_DIR_ORVANTA) || !defined(ORVANTA_BUILD_DIR_TRAYBELL) ||                           \
+    !defined(ORVANTA_BUILD_DIR_PEEKWELL)
 #error "the build names the folders of its programs relative to the top of the build tree"
 #endif
 
@@ -73,7 +74,8 @@ std::optional<files::Path> buildTreeAbove(const files::Path& folder, const Place
         if (!part.empty() && part != "/")
             actual.push_back(part.string());
     // A program the build puts outside its tree has no place in it to be found by.
-    if (expected.size() > actual.size() || std::find(expected.begin(), expected.end(), "..") != expected.end())
+    if (expected.size() > actual.size() ||
+        std::find(expected.begin(), expected.end(), "..") != expected.end())
         return std::nullopt;
     if (!std::equal(expected.begin(), expected.end(), actual.end() - static_cast<long>(expected.size())))
         return std::nullopt;
@@ -101,7 +103,8 @@ InstallLayout InstallLayout::ofRunningProgram(Program program) {
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0)
         return InstallLayout(files::Path("/nonexistent"), program);
-    return InstallLayout(files::Path(std::string(buffer, static_cast<std::size_t>(length))).parent(), program);
+    return InstallLayout(files::Path(std::string(buffer, static_cast<std::size_t>(length))).parent(),
+                         program);
 }
 
 files::Path InstallLayout::executable(Program program) const {

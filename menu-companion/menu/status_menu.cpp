@@ -73,8 +73,8 @@ ProjectsMenuContoller::ProjectsMenuContoller(storeclient::ProjectsStorage& stora
                                              storeclient::SecurityScopedAccess& secureAccess,
                                              defaults::UserDefaults* sharedPreferences,
                                              workspace::Services& workspace, InstallLayout layout)
-    : storage_(storage), secureAccess_(secureAccess), sharedPreferences_(sharedPreferences), workspace_(workspace),
-      layout_(std::move(layout)) {}
+    : storage_(storage), secureAccess_(secureAccess), sharedPreferences_(sharedPreferences),
+      workspace_(workspace), layout_(std::move(layout)) {}
 
 bool ProjectsMenuContoller::showsRecents() {
     if (sharedPreferences_ == nullptr)

@@ -78,7 +78,8 @@ public:
     /// `sharedPreferences` is the group suite (null when it cannot be opened: recents are then shown).
     /// Items are opened, revealed and Orvanta is launched through `workspace`; Orvanta's program is
     /// the one `layout` places.
-    ProjectsMenuContoller(storeclient::ProjectsStorage& storage, storeclient::SecurityScopedAccess& secureAccess,
+    ProjectsMenuContoller(storeclient::ProjectsStorage& storage,
+                          storeclient::SecurityScopedAccess& secureAccess,
                           defaults::UserDefaults* sharedPreferences,
                           workspace::Services& workspace = workspace::Services::shared(),
                           InstallLayout layout = InstallLayout::ofRunningProgram(Program::traybell));

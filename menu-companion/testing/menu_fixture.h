@@ -34,8 +34,8 @@ protected:
         if (!controller_) {
             writer();
             storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
-            controller_ = std::make_unique<traybell::ProjectsMenuContoller>(*storage_, *access_, shared_.get(),
-                                                                           workspace_, layout());
+            controller_ = std::make_unique<traybell::ProjectsMenuContoller>(
+                *storage_, *access_, shared_.get(), workspace_, layout());
         }
         return *controller_;
     }

@@ -198,8 +198,8 @@ std::string describeExit(int status) {
     return "ended with wait status " + std::to_string(status);
 }
 
-bool launchDetached(const files::Path& executable, const std::vector<std::string>& arguments, std::string* failure,
-                    ExitHandler onExit) {
+bool launchDetached(const files::Path& executable, const std::vector<std::string>& arguments,
+                    std::string* failure, ExitHandler onExit) {
     const auto fail = [failure](std::string reason) {
         if (failure)
             *failure = std::move(reason);

@@ -69,7 +69,8 @@ process::ExitHandler reportFailedEnd(std::string what) {
 // Starts the program with these arguments and returns at once; the child is reaped in the
 // background so that it leaves no zombie, and `onExit` is told how it ended. On failure, the
 // reason: the system's words for the error.
-std::optional<std::string> spawn(const std::vector<std::string>& arguments, process::ExitHandler onExit = {}) {
+std::optional<std::string> spawn(const std::vector<std::string>& arguments,
+                                 process::ExitHandler onExit = {}) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& a : arguments)
@@ -148,7 +149,8 @@ public:
         if (!installed(kLauncher))
             return {std::string("no launcher: \"") + kLauncher + "\" was not found in PATH"};
         const std::vector<std::string> arguments{kLauncher, "launch", entry->string()};
-        if (std::optional<std::string> error = spawn(arguments, reportFailedEnd("The launch of " + entry->string())))
+        if (std::optional<std::string> error =
+                spawn(arguments, reportFailedEnd("The launch of " + entry->string())))
             return {std::string("cannot start \"") + kLauncher + "\": " + *error};
         return {};
     }

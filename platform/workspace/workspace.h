@@ -60,7 +60,8 @@ public:
     /// Starts the program at this absolute path with these arguments, in a session of its own so
     /// that it outlives the caller, without waiting for it. A program that ends with a failure
     /// later is written to the log with how it ended.
-    virtual Launch launchProgram(const files::Path& executable, const std::vector<std::string>& arguments) = 0;
+    virtual Launch launchProgram(const files::Path& executable,
+                                 const std::vector<std::string>& arguments) = 0;
 
     /// The desktop's own services, taken once per process.
     static Services& shared();

@@ -238,7 +238,8 @@ TEST(Acknowledgements, NameEveryLibraryTheProgramsAreLinkedWith) {
         GTEST_SKIP() << "readelf (binutils) is not installed";
     AcknowledgementsViewController acknowledgements;
     const QStringList lines = acknowledgements.contentTextView()->toPlainText().split(QLatin1Char('\n'));
-    for (const char* program : {ORVANTA_PROGRAM, TRAYBELL_PROGRAM, PEEKWELL_PROGRAM, INDEX_PROGRAM, KITHBAY_LIBRARY}) {
+    for (const char* program :
+         {ORVANTA_PROGRAM, TRAYBELL_PROGRAM, PEEKWELL_PROGRAM, INDEX_PROGRAM, KITHBAY_LIBRARY}) {
         SCOPED_TRACE(program);
         const std::set<std::string> needed = neededLibraries(program);
         EXPECT_TRUE(needed.count("libstdc++.so.6")) << "not read";
@@ -265,7 +266,10 @@ TEST(PopoverPlacement, StaysWhollyOnTheAvailableAreaBesideItsAnchor) {
         {"no room below: above", {200, 100}, {300, 550, 100, 20}, {250, 450, 200, 100}},
         {"at the left edge: moved right", {200, 100}, {0, 100, 40, 20}, {0, 120, 200, 100}},
         {"at the right edge: moved left", {200, 100}, {780, 100, 40, 20}, {600, 120, 200, 100}},
-        {"room neither below nor above: as low as fits", {200, 400}, {300, 300, 100, 20}, {250, 200, 200, 400}},
+        {"room neither below nor above: as low as fits",
+         {200, 400},
+         {300, 300, 100, 20},
+         {250, 200, 200, 400}},
         {"larger than the screen: made smaller", {1000, 700}, {300, 300, 100, 20}, {0, 0, 800, 600}},
         {"an anchor off the screen", {200, 100}, {900, 700, 50, 20}, {600, 500, 200, 100}},
     };
@@ -276,7 +280,8 @@ TEST(PopoverPlacement, StaysWhollyOnTheAvailableAreaBesideItsAnchor) {
         EXPECT_TRUE(screen.contains(placed));
     }
     // A screen that does not start at the origin.
-    EXPECT_EQ(popoverGeometry({200, 100}, {1650, 950, 40, 20}, QRect(1600, 0, 400, 1000)), QRect(1600, 850, 200, 100));
+    EXPECT_EQ(popoverGeometry({200, 100}, {1650, 950, 40, 20}, QRect(1600, 0, 400, 1000)),
+              QRect(1600, 850, 200, 100));
 }
 
 // Wherever the about window stands, near an edge too, the pop-ups it opens lie wholly on the screen.
@@ -294,7 +299,8 @@ TEST(AboutWindow, ThePopUpsStayOnTheScreenWhereverTheWindowStands) {
         QPoint(available.right() + 1 - size.width(), available.bottom() + 1 - size.height()),
         QPoint(available.left(), available.bottom() + 1 - size.height()),
         QPoint(available.right() - size.width() / 3, available.top() + 40), // partly off the right edge
-        QPoint(available.center().x() - size.width() / 2, available.bottom() - size.height() / 2), // and the bottom
+        QPoint(available.center().x() - size.width() / 2,
+               available.bottom() - size.height() / 2), // and the bottom
     };
     for (const QPoint& corner : corners) {
         SCOPED_TRACE(std::to_string(corner.x()) + "," + std::to_string(corner.y()));
@@ -320,7 +326,8 @@ TEST(AboutWindow, ThePopUpsStayOnTheScreenWhereverTheWindowStands) {
 class RecordingAbout final : public AboutWindowController {
 public:
     RecordingAbout(workspace::Services& workspace, orvanta::InstallLayout layout)
-        : AboutWindowController(Bundle{info(plist::Value("2.3"), plist::Value("120"))}, workspace, std::move(layout)) {}
+        : AboutWindowController(Bundle{info(plist::Value("2.3"), plist::Value("120"))}, workspace,
+                                std::move(layout)) {}
     MenuController& menuController() const override { return recording; }
     mutable orvanta::testing::RecordingMenuController recording;
 };
@@ -338,7 +345,9 @@ protected:
         systemlog::setSink(previous_);
         RecordsFixture::TearDown();
     }
-    orvanta::InstallLayout layout() const { return orvanta::InstallLayout(files::Path((install_ / "bin").string())); }
+    orvanta::InstallLayout layout() const {
+        return orvanta::InstallLayout(files::Path((install_ / "bin").string()));
+    }
     std::string peekwell() const { return (install_ / "bin/peekwell-preview").string(); }
 
     std::filesystem::path install_;
@@ -370,7 +379,9 @@ TEST_F(FriendButtons, PeekwellPreviewsTheSelectedItemOrShowsItsHelp) {
     };
     const Case cases[] = {
         {"a project", {project}, {"launchProgram " + peekwell() + " /work/My App/App.xcodeproj"}},
-        {"a package, then a playground", {package, playground}, {"launchProgram " + peekwell() + " /work/Try.playground"}},
+        {"a package, then a playground",
+         {package, playground},
+         {"launchProgram " + peekwell() + " /work/Try.playground"}},
         {"only a package", {package}, {}},
         {"a workspace without a path", {noPath}, {}},
         {"nothing", {}, {}},
@@ -387,7 +398,8 @@ TEST_F(FriendButtons, PeekwellPreviewsTheSelectedItemOrShowsItsHelp) {
         if (help) {
             EXPECT_TRUE(help->isVisible());
             auto* text = static_cast<PeekwellHelpViewController*>(help)->contentTextView();
-            EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("Peekwell\n"))) << text->toPlainText().toStdString();
+            EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("Peekwell\n")))
+                << text->toPlainText().toStdString();
             help->close();
         }
     }

@@ -36,7 +36,8 @@ protected:
     void SetUp() override {
         folder_ = files::testing::freshTestFolder("desktop-companion");
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-        const orvanta::InstallLayout layout(files::Path((folder_ / "prefix/bin").string()), orvanta::Program::orvanta);
+        const orvanta::InstallLayout layout(files::Path((folder_ / "prefix/bin").string()),
+                                            orvanta::Program::orvanta);
         installed_ = layout.companionExecutable().native();
         elsewhere_ = folder_ / "elsewhere/traybell";
         process::testing::placeProgram(installed_, ORVANTA_DUMMY_PROGRAM);
@@ -94,7 +95,8 @@ TEST_F(DesktopCompanionTest, EnablingRegistersTheLoginItemAndStartsTheCompanionO
 TEST_F(DesktopCompanionTest, AMissingCompanionIsNeitherRegisteredNorStartedAndTheLogSaysWhy) {
     fs::remove(installed_);
     std::vector<std::string> log;
-    const systemlog::Sink previous = systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
     EXPECT_FALSE(platform_->setLoginItemEnabled(true));
     EXPECT_FALSE(platform_->start());
     systemlog::setSink(previous);

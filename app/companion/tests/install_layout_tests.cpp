@@ -29,7 +29,8 @@ protected:
     void makeBuildTree(const fs::path& top) const {
         fs::create_directories(top);
         std::ofstream(top / "CMakeCache.txt") << "# cache\n";
-        for (const char* program : {"app/orvanta/orvanta", "menu-companion/traybell", "preview/peekwell-preview"}) {
+        for (const char* program :
+             {"app/orvanta/orvanta", "menu-companion/traybell", "preview/peekwell-preview"}) {
             fs::create_directories((top / program).parent_path());
             std::ofstream(top / program) << "#!/bin/sh\n";
             fs::permissions(top / program, fs::perms(0755));
@@ -58,7 +59,8 @@ TEST_F(InstallLayoutTest, EachProgramFindsTheOthersInAnInstallation) {
         EXPECT_EQ(layout.companionInformation().string(), "/usr/local/libexec/orvanta/traybell.plist");
         EXPECT_EQ(layout.executable(Program::peekwell).string(), "/usr/local/bin/peekwell-preview");
     }
-    EXPECT_EQ(InstallLayout(files::Path("/usr/local/bin")).resourcesFolder().string(), "/usr/local/share/orvanta");
+    EXPECT_EQ(InstallLayout(files::Path("/usr/local/bin")).resourcesFolder().string(),
+              "/usr/local/share/orvanta");
 }
 
 TEST_F(InstallLayoutTest, EachProgramFindsTheOthersBesideTheBuildTreesPrograms) {
@@ -101,8 +103,9 @@ TEST_F(InstallLayoutTest, TheBuiltOrvantaFindsTheBuiltCompanion) {
     EXPECT_TRUE(layout.isBuildTree());
     EXPECT_EQ(layout.companionExecutable(), files::Path(TRAYBELL_PROGRAM));
     EXPECT_EQ(layout.executable(Program::peekwell), files::Path(PEEKWELL_PROGRAM));
-    EXPECT_EQ(InstallLayout(files::Path(TRAYBELL_PROGRAM).parent(), Program::traybell).executable(Program::orvanta),
-              files::Path(ORVANTA_PROGRAM));
+    EXPECT_EQ(
+        InstallLayout(files::Path(TRAYBELL_PROGRAM).parent(), Program::traybell).executable(Program::orvanta),
+        files::Path(ORVANTA_PROGRAM));
 }
 
 class MainAppLaunch : public InstallLayoutTest {
@@ -177,8 +180,9 @@ TEST_F(MainAppLaunch, PeekwellPreviewsOnePathAndAMissingProgramIsLogged) {
     workspace_.startable.insert(peekwell);
     EXPECT_TRUE(orvanta::launchPreview(workspace_, layout, "/work/My App.xcodeproj"));
     EXPECT_TRUE(orvanta::launchPreview(workspace_, layout, "-rf.xcodeproj"));
-    EXPECT_EQ(workspace_.requests, (std::vector<std::string>{"launchProgram " + peekwell + " /work/My App.xcodeproj",
-                                                             "launchProgram " + peekwell + " ./-rf.xcodeproj"}));
+    EXPECT_EQ(workspace_.requests,
+              (std::vector<std::string>{"launchProgram " + peekwell + " /work/My App.xcodeproj",
+                                        "launchProgram " + peekwell + " ./-rf.xcodeproj"}));
     EXPECT_TRUE(log_.empty());
 
     fs::remove(top / "preview/peekwell-preview");

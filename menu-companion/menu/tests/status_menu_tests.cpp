@@ -189,7 +189,8 @@ TEST_F(StatusMenu, OpenOrvantaStartsTheProgramBesideTraybellElseItsDesktopEntryA
     const StatusMenuItem open = controller().rebuildMenu()[0];
     ASSERT_EQ(open.action, MenuAction::launchMainApp);
     std::vector<std::string> log;
-    const systemlog::Sink previous = systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
     controller().perform(open);
     const std::string orvanta = (dir_ / "install/bin/orvanta").string();
     EXPECT_EQ(workspace_.requests, std::vector<std::string>{"launchApplication com.dunmorrow.Orvanta"});

@@ -145,7 +145,8 @@ TEST_F(TrayMenu, AKeyEquivalentOfMoreThanOneKeyIsNoShortcut) {
     items[1].keyEquivalent = "q";
     items[2].title = "None";
     renderMenu(menu, items, [](const StatusMenuItem&) {});
-    EXPECT_TRUE(menu.actions()[0]->shortcut().isEmpty()) << menu.actions()[0]->shortcut().toString().toStdString();
+    EXPECT_TRUE(menu.actions()[0]->shortcut().isEmpty())
+        << menu.actions()[0]->shortcut().toString().toStdString();
     EXPECT_EQ(menu.actions()[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_TRUE(menu.actions()[2]->shortcut().isEmpty());
 }

@@ -126,7 +126,8 @@ TEST_F(ProcessTest, ADetachedProgramRunsInASessionOfItsOwn) {
 // A program started by one that ignores the requests it acts on still gets them: here the request
 // to open a menu, which the stand-in program does not handle and so ends by.
 TEST_F(ProcessTest, ADetachedProgramGetsTheSignalsItActsOnEvenWhenWeIgnoreThem) {
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGUSR1, &ignore, &previous);
     const bool launched = process::launchDetached(path(installed_));
