@@ -1,7 +1,7 @@
 // The preview's layout, and filling it from a freshly built item.
 #include "preview/preview_view_controller.h"
 
-#include "index/identifiers.h"
+#include "app/companion/main_app_launcher.h"
 #include "index/support/color.h"
 #include "index/support/text.h"
 #include "app/ui/images.h"
@@ -75,9 +75,10 @@ QWidget* section(const char* title, QWidget*& box, QWidget* parent) {
 
 PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& projectsStorage,
                                              storeclient::SecurityScopedAccess& securityScopedAccess,
-                                             workspace::Services& workspace, QWidget* parent)
+                                             workspace::Services& workspace, InstallLayout installLayout,
+                                             QWidget* parent)
     : QWidget(parent), projectsStorage_(projectsStorage), securityScopedAccess_(securityScopedAccess),
-      workspace_(workspace) {
+      workspace_(workspace), layout_(std::move(installLayout)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(8);
@@ -250,7 +251,7 @@ void PreviewViewController::showInFinderButtonClicked() {
 }
 
 void PreviewViewController::launchOrvanta() {
-    (void)workspace_.launchApplication(kOrvantaBundleIdentifier);
+    (void)launchMainApp(workspace_, layout_);
 }
 
 } // namespace orvanta::peekwell

@@ -2,6 +2,7 @@
 // targets, package dependencies or projects that Orvanta stored for it, and two buttons.
 #pragma once
 
+#include "app/companion/install_layout.h"
 #include "menu-companion/store_client/projects_storage.h"
 #include "menu-companion/store_client/security_scoped_access.h"
 #include "preview/preview_tables.h"
@@ -25,10 +26,13 @@ namespace orvanta::peekwell {
 
 class PreviewViewController : public QWidget {
 public:
-    /// The file is revealed, Orvanta launched and package repositories opened through `workspace`.
+    /// The file is revealed, Orvanta launched and package repositories opened through `workspace`;
+    /// Orvanta's program is the one `layout` places.
     PreviewViewController(storeclient::ProjectsStorage& projectsStorage,
                           storeclient::SecurityScopedAccess& securityScopedAccess,
-                          workspace::Services& workspace = workspace::Services::shared(), QWidget* parent = nullptr);
+                          workspace::Services& workspace = workspace::Services::shared(),
+                          InstallLayout layout = InstallLayout::ofRunningProgram(Program::peekwell),
+                          QWidget* parent = nullptr);
 
     using Completion = std::function<void(std::exception_ptr error)>;
     /// Builds the item of the file and shows it, then calls the completion once, before returning:
@@ -40,7 +44,8 @@ public:
 
     /// Shows the previewed file selected in its folder; nothing before a preview was made.
     void showInFinderButtonClicked();
-    /// Starts Orvanta by its desktop entry.
+    /// Starts Orvanta (its program beside Peekwell's, else its desktop entry), which brings a
+    /// running Orvanta forward; a launch that fails is logged with its reason.
     void launchOrvanta();
 
     /// The previewed file, set once its item was built.
@@ -81,6 +86,7 @@ private:
     storeclient::ProjectsStorage& projectsStorage_;
     storeclient::SecurityScopedAccess& securityScopedAccess_;
     workspace::Services& workspace_;
+    InstallLayout layout_;
     std::unique_ptr<QuicklookableItemBuilder> itemBuilder_;
     std::optional<std::string> url_;
 

@@ -1,18 +1,24 @@
+// The about window: its layout, the icons' flights, the companions' buttons and on-screen pop-ups.
 #include "app/about/about_window_controller.h"
+
+#include "app/companion/main_app_launcher.h"
 
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 #ifndef ORVANTA_SHORT_VERSION
@@ -80,8 +86,10 @@ Bundle Bundle::main() {
     return Bundle{std::move(info)};
 }
 
-AboutWindowController::AboutWindowController(Bundle bundle, QWidget* parent)
-    : QWidget(parent, Qt::Window), bundle_(std::move(bundle)) {}
+AboutWindowController::AboutWindowController(Bundle bundle, workspace::Services& workspace,
+                                             InstallLayout layout, QWidget* parent)
+    : QWidget(parent, Qt::Window), bundle_(std::move(bundle)), workspace_(workspace),
+      layout_(std::move(layout)) {}
 
 std::optional<QString> AboutWindowController::versionLine(const std::optional<plist::Dictionary>& info) {
     if (!info)
@@ -135,6 +143,8 @@ void AboutWindowController::loadWindowIfNeeded() {
     friend2Button_->setToolTip(QStringLiteral("The preview of projects in the file manager"));
     for (QPushButton* button : {friend1Button_, friend2Button_})
         button->setFlat(true);
+    connect(friend1Button_, &QPushButton::clicked, this, &AboutWindowController::friend1ButtonClicked);
+    connect(friend2Button_, &QPushButton::clicked, this, [this] { friend2ButtonClicked(); });
     acknowledgementsButton_ = new QPushButton(QStringLiteral("Acknowledgements"), this);
     connect(acknowledgementsButton_, &QPushButton::clicked, this,
             &AboutWindowController::acknowledgementsButtonClicked);
@@ -237,6 +247,65 @@ void AboutWindowController::acknowledgementsButtonClicked() {
     onPresentAcknowledgemens(this, acknowledgementsButton_);
 }
 
+void AboutWindowController::friend1ButtonClicked() {
+    menuController().showTraybell();
+}
+
+QWidget* AboutWindowController::friend2ButtonClicked() {
+    const std::optional<std::string> path =
+        previewablePath(selectedItems ? selectedItems() : std::vector<XcodeEntity*>{});
+    if (path && launchPreview(workspace_, layout_, *path))
+        return nullptr;
+    return PeekwellHelpViewController::presentAsPopover(this, friend2Button_);
+}
+
+std::optional<std::string>
+AboutWindowController::previewablePath(const std::vector<XcodeEntity*>& selection) {
+    for (const XcodeEntity* entity : selection) {
+        // The kinds Peekwell previews; a Swift package is a folder it does not read.
+        if (!dynamic_cast<const Project*>(entity) && !dynamic_cast<const Workspace*>(entity) &&
+            !dynamic_cast<const Playground*>(entity))
+            continue;
+        if (const std::optional<std::string> path = entity->path(); path && !path->empty())
+            return path;
+    }
+    return std::nullopt;
+}
+
+QRect popoverGeometry(QSize size, const QRect& anchor, const QRect& available) {
+    const QSize fitted = size.boundedTo(available.size());
+    const int lowest = available.bottom() + 1 - fitted.height();
+    const int x = std::clamp(anchor.x() + (anchor.width() - fitted.width()) / 2, available.left(),
+                             available.right() + 1 - fitted.width());
+    const int below = anchor.bottom() + 1;
+    const int above = anchor.top() - fitted.height();
+    int y = std::clamp(below, available.top(), lowest);
+    if (below >= available.top() && below <= lowest)
+        y = below;
+    else if (above >= available.top() && above <= lowest)
+        y = above;
+    return QRect(QPoint(x, y), fitted);
+}
+
+void showPopover(QWidget* popover, QWidget* button) {
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (screen == nullptr)
+        screen = button->screen();
+    const QRect available = screen->availableGeometry();
+    const QRect place = popoverGeometry(popover->size(), anchor, available);
+    popover->resize(place.size());
+    popover->move(place.topLeft());
+    popover->show();
+    // The window system may add a frame, or offset the window by one: the frame is what must
+    // lie on the screen.
+    const QRect framed = popover->frameGeometry();
+    if (framed != place) {
+        const QRect again = popoverGeometry(framed.size(), anchor, available);
+        popover->move(popover->pos() + (again.topLeft() - framed.topLeft()));
+    }
+}
+
 AcknowledgementsViewController::AcknowledgementsViewController(QString path, QWidget* parent)
     : QWidget(parent), path_(std::move(path)) {
     contentTextView_ = new QTextEdit(this);
@@ -262,9 +331,29 @@ AcknowledgementsViewController* AcknowledgementsViewController::presentAsPopover
     auto* popover = new AcknowledgementsViewController(QString::fromLatin1(resourcePath), contentView);
     popover->setWindowFlags(Qt::Popup);
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    const QPoint below = button->mapToGlobal(QPoint(button->width() / 2, button->height()));
-    popover->move(below - QPoint(popover->width() / 2, 0));
-    popover->show();
+    showPopover(popover, button);
+    return popover;
+}
+
+PeekwellHelpViewController::PeekwellHelpViewController(QWidget* parent) : QWidget(parent) {
+    contentTextView_ = new QTextEdit(this);
+    contentTextView_->setReadOnly(true);
+    contentTextView_->setLineWrapMode(QTextEdit::WidgetWidth);
+    QFile file(QString::fromLatin1(resourcePath));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+        contentTextView_->setPlainText(QString::fromUtf8(file.readAll()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(contentTextView_);
+    resize(420, 300);
+}
+
+PeekwellHelpViewController* PeekwellHelpViewController::presentAsPopover(QWidget* contentView,
+                                                                         QWidget* button) {
+    auto* popover = new PeekwellHelpViewController(contentView);
+    popover->setWindowFlags(Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    showPopover(popover, button);
     return popover;
 }
 

@@ -1,16 +1,25 @@
 // The about window: the version line, decorative icons that fly out when the pointer leaves their
-// area and come back when it returns, two tinted buttons and the acknowledgements.
+// area and come back when it returns, the buttons of Traybell and Peekwell, and the
+// acknowledgements.
 #pragma once
 
+#include "app/companion/install_layout.h"
+#include "app/companion/menu_controller.h"
 #include "app/ui/views.h"
+#include "index/model/model.h"
 #include "platform/plist/value.h"
+#include "platform/workspace/workspace.h"
 
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -38,9 +47,13 @@ struct Icon {
     QVariantAnimation* animation = nullptr;
 };
 
-class AboutWindowController : public QWidget {
+class AboutWindowController : public QWidget, public MenuControllerInjectable {
 public:
-    explicit AboutWindowController(Bundle bundle = Bundle::main(), QWidget* parent = nullptr);
+    /// Peekwell is started through `workspace`, as `layout` places it.
+    explicit AboutWindowController(Bundle bundle = Bundle::main(),
+                                   workspace::Services& workspace = workspace::Services::shared(),
+                                   InstallLayout layout = InstallLayout::ofRunningProgram(Program::orvanta),
+                                   QWidget* parent = nullptr);
 
     /// Builds the window and runs the set-up once.
     void loadWindowIfNeeded();
@@ -62,6 +75,18 @@ public:
     std::function<void(QWidget* contentView, QWidget* button)> onPresentAcknowledgemens;
     void acknowledgementsButtonClicked();
 
+    /// The items selected in the main window, for Peekwell to preview; set by the window's owner.
+    std::function<std::vector<XcodeEntity*>()> selectedItems;
+    /// "Traybell": the companion opens its menu, or starts when it does not run.
+    void friend1ButtonClicked();
+    /// "Peekwell": previews the first selected project, workspace or playground in a window of its
+    /// own; with none of them selected, or when Peekwell cannot be started, shows Peekwell's help
+    /// next to the button. Returns the help when it was shown.
+    QWidget* friend2ButtonClicked();
+    /// The path Peekwell previews of a selection: the first project, workspace or playground that
+    /// has one.
+    static std::optional<std::string> previewablePath(const std::vector<XcodeEntity*>& selection);
+
     /// The icons come back, or fly out (after the set-up ran; before, nothing happens).
     void iconAreaEntered();
     void iconAreaExited();
@@ -74,6 +99,8 @@ private:
     void place(Icon& icon);
 
     Bundle bundle_;
+    workspace::Services& workspace_;
+    InstallLayout layout_;
     bool windowLoaded_ = false;
     bool tracking_ = false;
     QLabel* versionLabel_ = nullptr;
@@ -84,6 +111,15 @@ private:
     QPushButton* acknowledgementsButton_ = nullptr;
     std::array<Icon, 4> icons_;
 };
+
+/// Where a pop-up of `size` goes beside `anchor` (both in screen coordinates) so that it lies
+/// wholly inside `available`: centred under the anchor when it fits there, else centred above it,
+/// else as near to it as the screen allows; moved sideways onto the screen, and made smaller when
+/// it is larger than the screen.
+QRect popoverGeometry(QSize size, const QRect& anchor, const QRect& available);
+
+/// Shows the pop-up beside the button, wholly on the available area of the button's screen.
+void showPopover(QWidget* popover, QWidget* button);
 
 /// The acknowledgements text of the application's resources in a read-only text view.
 class AcknowledgementsViewController : public QWidget {
@@ -102,6 +138,21 @@ private:
     void viewDidLoad();
 
     QString path_;
+    QTextEdit* contentTextView_ = nullptr;
+};
+
+/// What Peekwell does and how to start it, from the application's resources, in a read-only view.
+class PeekwellHelpViewController : public QWidget {
+public:
+    static constexpr const char* resourcePath = ":/orvanta/about/peekwell-help.txt";
+
+    explicit PeekwellHelpViewController(QWidget* parent = nullptr);
+    QTextEdit* contentTextView() const { return contentTextView_; }
+
+    /// Shows a new one as a pop-up beside the button, inside the content view's window.
+    static PeekwellHelpViewController* presentAsPopover(QWidget* contentView, QWidget* button);
+
+private:
     QTextEdit* contentTextView_ = nullptr;
 };
 

@@ -3,9 +3,15 @@
 
 #include "app/companion/install_layout.h"
 #include "index/identifiers.h"
+#include "platform/log/log.h"
 #include "platform/loginitem/login_item.h"
 #include "platform/plist/reader.h"
 #include "platform/process/process.h"
+
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvanta {
 
@@ -14,6 +20,13 @@ namespace {
 // A bundle's information list holds a few KiB of keys.
 constexpr std::size_t kInformationReadLimit = std::size_t{1} << 20;
 
+// A companion that does not come up is said in the log and on standard error, where the person
+// who started Orvanta from a terminal sees it.
+void tell(const std::string& message) {
+    systemlog::write(message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
 } // namespace
 
 DesktopCompanionPlatform::DesktopCompanionPlatform(Companion companion, std::chrono::milliseconds exitTimeout)
@@ -21,7 +34,7 @@ DesktopCompanionPlatform::DesktopCompanionPlatform(Companion companion, std::chr
 
 DesktopCompanionPlatform& DesktopCompanionPlatform::shared() {
     static auto* shared = [] {
-        const InstallLayout layout = InstallLayout::ofRunningProgram();
+        const InstallLayout layout = InstallLayout::ofRunningProgram(Program::orvanta);
         return new DesktopCompanionPlatform(Companion{std::string(kTraybellBundleIdentifier), "Traybell",
                                                       layout.companionExecutable(),
                                                       layout.companionInformation()});
@@ -32,12 +45,36 @@ DesktopCompanionPlatform& DesktopCompanionPlatform::shared() {
 bool DesktopCompanionPlatform::setLoginItemEnabled(bool enabled) {
     if (!enabled)
         return loginitem::disable(companion_.identifier);
-    if (!loginitem::enable({companion_.identifier, companion_.name, companion_.executable}))
+    if (::access(companion_.executable.string().c_str(), X_OK) != 0) {
+        tell(companion_.name + " cannot be started: there is no program at " +
+             companion_.executable.string());
         return false;
+    }
+    if (!loginitem::enable({companion_.identifier, companion_.name, companion_.executable})) {
+        tell(companion_.name + " cannot be started: its login item could not be written in " +
+             loginitem::autostartDirectory().string());
+        return false;
+    }
     // As a login item registered in a running session starts at once.
     if (!process::instancesOf(companion_.executable).empty())
         return true;
-    return process::launchDetached(companion_.executable);
+    return start();
+}
+
+bool DesktopCompanionPlatform::start() {
+    std::string failure;
+    const std::string what = companion_.name;
+    const process::ExitHandler reportEnd = [what](int status) {
+        // Ended by Orvanta's request, or by its own "Quit Menu": nothing to tell.
+        if ((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+            (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
+            return;
+        tell(what + " " + process::describeExit(status));
+    };
+    if (process::launchDetached(companion_.executable, {}, &failure, reportEnd))
+        return true;
+    tell(companion_.name + " cannot be started: " + companion_.executable.string() + ": " + failure);
+    return false;
 }
 
 std::vector<CompanionPlatform::ProcessID> DesktopCompanionPlatform::runningCompanions() const {
@@ -47,6 +84,10 @@ std::vector<CompanionPlatform::ProcessID> DesktopCompanionPlatform::runningCompa
 
 bool DesktopCompanionPlatform::terminate(ProcessID process) {
     return process::terminate(static_cast<pid_t>(process), companion_.executable);
+}
+
+bool DesktopCompanionPlatform::showMenu(ProcessID process) {
+    return process::sendSignal(static_cast<pid_t>(process), companion_.executable, SIGUSR1);
 }
 
 bool DesktopCompanionPlatform::waitUntilExited(const std::vector<ProcessID>& processes) {

@@ -1,6 +1,6 @@
 // The companion on this desktop: an XDG autostart entry as its login item, its copies found among
-// the user's own processes by their exact executable, SIGTERM as the request to quit, and its
-// version in the information file installed beside it.
+// the user's own processes by their exact executable, SIGTERM as the request to quit, SIGUSR1 as
+// the request to open its menu, and its version in the information file beside it.
 #pragma once
 
 #include "app/companion/menu_controller.h"
@@ -24,7 +24,7 @@ public:
     explicit DesktopCompanionPlatform(Companion companion,
                                       std::chrono::milliseconds exitTimeout = std::chrono::seconds(5));
 
-    /// Traybell as installed beside the running Orvanta.
+    /// Traybell where the running Orvanta's layout places it: installed, or in the build tree.
     static DesktopCompanionPlatform& shared();
 
     const Companion& companion() const { return companion_; }
@@ -32,6 +32,9 @@ public:
     bool setLoginItemEnabled(bool enabled) override;
     std::vector<ProcessID> runningCompanions() const override;
     bool terminate(ProcessID process) override;
+    bool showMenu(ProcessID process) override;
+    /// A companion that is missing or cannot be started is said in the log with the reason.
+    bool start() override;
     bool waitUntilExited(const std::vector<ProcessID>& processes) override;
     std::optional<plist::Dictionary> companionInformation() const override;
 

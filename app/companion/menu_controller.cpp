@@ -45,6 +45,16 @@ void MenuControllerImpl::mainAppWillTerminate() {
         stopTraybell();
 }
 
+void MenuControllerImpl::showTraybell() {
+    const std::vector<CompanionPlatform::ProcessID> running = platform_.runningCompanions();
+    bool shown = false;
+    for (const CompanionPlatform::ProcessID process : running)
+        shown = platform_.showMenu(process) || shown;
+    // A copy that ended between the look and the request is replaced.
+    if (!shown)
+        platform_.start();
+}
+
 bool MenuControllerImpl::isTraybellRunning() const {
     return !platform_.runningCompanions().empty();
 }

@@ -25,6 +25,10 @@ public:
     virtual void stopTraybell() = 0;
     /// At Orvanta's quit: `stopTraybell()` when "launchTraybellAtLogin" is off, otherwise nothing.
     virtual void mainAppWillTerminate() = 0;
+    /// At the user's request (the about window's "Traybell"): opens the menu of every running
+    /// companion, or starts one when none runs, whatever the preferences say; the login item is
+    /// left as it is.
+    virtual void showTraybell() = 0;
 };
 
 /// Hands the shared companion control to any adopter; an adopter may override it (tests do).
@@ -50,6 +54,10 @@ public:
     virtual std::vector<ProcessID> runningCompanions() const = 0;
     /// Asks one copy to quit; true when the request was delivered.
     virtual bool terminate(ProcessID process) = 0;
+    /// Asks one copy to open its menu; true when the request was delivered.
+    virtual bool showMenu(ProcessID process) = 0;
+    /// Starts one copy, leaving the login item as it is. True when it was started.
+    virtual bool start() = 0;
     /// Waits, for a bounded time, until none of these copies runs; false when one still runs.
     virtual bool waitUntilExited(const std::vector<ProcessID>& processes) = 0;
     /// The companion's information dictionary; none when the companion is not installed or its
@@ -68,6 +76,7 @@ public:
     void launchTraybell() override;
     void stopTraybell() override;
     void mainAppWillTerminate() override;
+    void showTraybell() override;
 
 private:
     bool isTraybellRunning() const;

@@ -17,6 +17,7 @@
 #include "platform/dispatch/queue.h"
 #include "platform/promise/promise.h"
 #include "platform/widgets/alert.h"
+#include "platform/widgets/array_controller.h"
 #include "platform/widgets/split_view.h"
 
 #include <QDialog>
@@ -362,6 +363,19 @@ void CoordinatorViewController::showAbout() {
     auto* about = new about::AboutWindowController();
     about->onPresentAcknowledgemens = [](QWidget* contentView, QWidget* button) {
         about::AcknowledgementsViewController::presentAsPopover(contentView, button);
+    };
+    // Peekwell previews what the shown list has selected.
+    QPointer<CoordinatorViewController> self(this);
+    about->selectedItems = [self] {
+        std::vector<XcodeEntity*> items;
+        if (!self || !self->contentViewController_)
+            return items;
+        lists::ContentViewController& content = *self->contentViewController_;
+        for (persistence::ManagedObject* object :
+             content.contentController(content.content()).arrayController().selectedObjects())
+            if (auto* entity = dynamic_cast<XcodeEntity*>(object))
+                items.push_back(entity);
+        return items;
     };
     about->showWindow();
     aboutWindowController_ = about;

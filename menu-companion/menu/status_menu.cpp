@@ -1,6 +1,7 @@
 // Building the status menu's items from the store, and answering the chosen ones.
 #include "menu-companion/menu/status_menu.h"
 
+#include "app/companion/main_app_launcher.h"
 #include "index/identifiers.h"
 #include "index/preferences.h"
 #include "index/presentation/cover.h"
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::size_t kRecentsLimit = 10;
 constexpr std::size_t kAlternatesCount = 10;
+// The digit keys 1 to 9; a favourite further down has no key.
+constexpr std::size_t kKeyedFavorites = 9;
 
 StatusMenuItem header(std::string title) {
     StatusMenuItem item;
@@ -69,8 +72,9 @@ std::optional<ImageReference> entityImage(const XcodeEntity& entity) {
 ProjectsMenuContoller::ProjectsMenuContoller(storeclient::ProjectsStorage& storage,
                                              storeclient::SecurityScopedAccess& secureAccess,
                                              defaults::UserDefaults* sharedPreferences,
-                                             workspace::Services& workspace)
-    : storage_(storage), secureAccess_(secureAccess), sharedPreferences_(sharedPreferences), workspace_(workspace) {}
+                                             workspace::Services& workspace, InstallLayout layout)
+    : storage_(storage), secureAccess_(secureAccess), sharedPreferences_(sharedPreferences),
+      workspace_(workspace), layout_(std::move(layout)) {}
 
 bool ProjectsMenuContoller::showsRecents() {
     if (sharedPreferences_ == nullptr)
@@ -93,7 +97,8 @@ std::vector<StatusMenuItem> ProjectsMenuContoller::rebuildMenu() {
     menu.push_back(header(favorites.empty() ? "No Favorites" : "Favorite Projects:"));
     for (std::size_t i = 0; i < favorites.size(); ++i) {
         StatusMenuItem row = entityRow(*favorites[i]);
-        row.keyEquivalent = std::to_string(i + 1);
+        if (i < kKeyedFavorites)
+            row.keyEquivalent = std::to_string(i + 1);
         row.modifiers = commandModifier;
         menu.push_back(row);
         if (i < kAlternatesCount) {
@@ -153,7 +158,7 @@ void ProjectsMenuContoller::perform(const StatusMenuItem& item) {
     case MenuAction::quit:
         return;
     case MenuAction::launchMainApp:
-        (void)workspace_.launchApplication(kOrvantaBundleIdentifier);
+        (void)launchMainApp(workspace_, layout_);
         return;
     case MenuAction::open:
     case MenuAction::reveal:

@@ -2,6 +2,7 @@
 // choosing them does, built afresh from the store at every opening.
 #pragma once
 
+#include "app/companion/install_layout.h"
 #include "index/support/color.h"
 #include "index/support/image.h"
 #include "menu-companion/store_client/projects_storage.h"
@@ -43,7 +44,7 @@ struct StatusMenuItem {
     bool isSeparator = false;
     std::string title;
     MenuAction action = MenuAction::none;
-    /// Typed with `modifiers`; empty for none.
+    /// One key, typed with `modifiers`; empty for none.
     std::string keyEquivalent;
     unsigned modifiers = commandModifier;
     /// Shown in place of the item before it while Option is held.
@@ -75,10 +76,13 @@ std::optional<ImageReference> entityImage(const XcodeEntity& entity);
 class ProjectsMenuContoller {
 public:
     /// `sharedPreferences` is the group suite (null when it cannot be opened: recents are then shown).
-    /// Items are opened, revealed and Orvanta is launched through `workspace`.
-    ProjectsMenuContoller(storeclient::ProjectsStorage& storage, storeclient::SecurityScopedAccess& secureAccess,
+    /// Items are opened, revealed and Orvanta is launched through `workspace`; Orvanta's program is
+    /// the one `layout` places.
+    ProjectsMenuContoller(storeclient::ProjectsStorage& storage,
+                          storeclient::SecurityScopedAccess& secureAccess,
                           defaults::UserDefaults* sharedPreferences,
-                          workspace::Services& workspace = workspace::Services::shared());
+                          workspace::Services& workspace = workspace::Services::shared(),
+                          InstallLayout layout = InstallLayout::ofRunningProgram(Program::traybell));
 
     /// The whole menu, newly read from the store.
     std::vector<StatusMenuItem> rebuildMenu();
@@ -89,9 +93,10 @@ public:
 
     /// Runs the item's action: `open` hands the item to Xcode (a running one, the one the system
     /// knows, the application named "Xcode", else the file's default application); `reveal` shows
-    /// it selected in its folder; `launchMainApp` starts Orvanta by its desktop entry. An item
-    /// without an entity, or whose entity has no path, does nothing for `open` and `reveal`;
-    /// `quit` is the menu's own to do. Failures are silent.
+    /// it selected in its folder; `launchMainApp` starts Orvanta (its program beside Traybell's in
+    /// the build tree or the installation, else its desktop entry), which brings a running Orvanta
+    /// forward. An item without an entity, or whose entity has no path, does nothing for `open`
+    /// and `reveal`; `quit` is the menu's own to do. Only a failed launch of Orvanta is logged.
     void perform(const StatusMenuItem& item);
 
 private:
@@ -101,6 +106,7 @@ private:
     storeclient::SecurityScopedAccess& secureAccess_;
     defaults::UserDefaults* sharedPreferences_;
     workspace::Services& workspace_;
+    InstallLayout layout_;
 };
 
 } // namespace orvanta::traybell

@@ -1,6 +1,6 @@
 // Test support: the status menu's controller over a store of the test's own, with the group suite
-// and the process's own defaults in the test's folder, and a workspace that records what the menu
-// asks of the desktop.
+// and the process's own defaults in the test's folder, a workspace that records what the menu asks
+// of the desktop, and an installation of the test's own to find Orvanta in.
 #pragma once
 
 #include "index/preferences.h"
@@ -34,10 +34,15 @@ protected:
         if (!controller_) {
             writer();
             storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
-            controller_ = std::make_unique<traybell::ProjectsMenuContoller>(*storage_, *access_, shared_.get(),
-                                                                           workspace_);
+            controller_ = std::make_unique<traybell::ProjectsMenuContoller>(
+                *storage_, *access_, shared_.get(), workspace_, layout());
         }
         return *controller_;
+    }
+
+    /// An installation in the test's folder, with Traybell's program folder and no Orvanta.
+    InstallLayout layout() const {
+        return InstallLayout(files::Path((dir_ / "install/libexec/orvanta").string()), Program::traybell);
     }
 
     std::shared_ptr<defaults::UserDefaults> shared_;

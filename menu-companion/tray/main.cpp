@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -32,6 +33,8 @@ struct Companion {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Orvanta's request to open the menu must not end the process before its handler is set.
+    std::signal(SIGUSR1, SIG_IGN);
     // Before anything reads a preference: the process's own domain holds its bookmark copy.
     defaults::setStandardDomainName(std::string(orvanta::kTraybellBundleIdentifier));
     QApplication application(argc, argv);
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
             poll.stop();
             companion = std::make_unique<Companion>();
             companion->statusItem.setupStatusItem();
+            orvanta::traybell::onMenuRequest([&companion] { companion->statusItem.showMenu(); });
         } else if (std::chrono::steady_clock::now() >= deadline) {
             poll.stop();
             std::fprintf(stderr, "traybell: no system tray is available on this desktop; quitting.\n");
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
     poll.start();
     QTimer::singleShot(0, &application, lookForTray);
     const int status = QApplication::exec();
+    orvanta::traybell::onMenuRequest({});
     companion.reset();
     return status;
 }

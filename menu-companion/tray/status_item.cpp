@@ -30,6 +30,9 @@ QKeySequence shortcut(const StatusMenuItem& item) {
     if (item.modifiers & optionModifier)
         modifiers |= Qt::AltModifier;
     const QString text = QString::fromStdString(item.keyEquivalent).toUpper();
+    // One key: a longer text would be read as a key name or as a sequence of keys.
+    if (text.size() != 1)
+        return {};
     QKeySequence key(text);
     if (key.isEmpty())
         return {};
@@ -126,6 +129,13 @@ void StatusItem::setupStatusItem() {
             menu_->popup(QCursor::pos());
     });
     statusItem_->show();
+}
+
+void StatusItem::showMenu() {
+    const QRect icon = statusItem_ ? statusItem_->geometry() : QRect();
+    // The menu moves itself onto the screen when the icon sits at its bottom.
+    menu_->popup(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+    menu_->activateWindow();
 }
 
 void StatusItem::menuNeedsUpdate() {

@@ -38,6 +38,10 @@ public:
     QMenu* menu() const { return menu_.get(); }
     QSystemTrayIcon* statusItem() const { return statusItem_; }
 
+    /// Opens the menu beside the tray icon (at the pointer where the tray gives no place), as a
+    /// click on the icon does; Orvanta asks for it when its about window's "Traybell" is pressed.
+    void showMenu();
+
     /// What the menu does before it opens and after it closed (public for tests).
     void menuNeedsUpdate();
     void menuDidClose();

@@ -1,5 +1,5 @@
-// The self-pipe: the handler does the one thing a signal handler may safely do, a write; the
-// event loop reads the byte and quits.
+// The self-pipe: the handler does the one thing a signal handler may safely do, a write of the
+// signal's number; the event loop reads the bytes and acts on them.
 #include "menu-companion/tray/termination.h"
 
 #include <QCoreApplication>
@@ -16,10 +16,16 @@ namespace {
 
 int wakeUp[2] = {-1, -1};
 
-void onTermination(int) {
+std::function<void()>& menuRequest() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+void onSignal(int signal) {
     const int saved = errno;
-    const char byte = 1;
-    // A full pipe already holds a wake-up; nothing is lost by dropping this one.
+    const char byte = static_cast<char>(signal);
+    // A full pipe already holds a wake-up; nothing is lost by dropping this one but a second
+    // request of the same kind.
     (void)!::write(wakeUp[1], &byte, 1);
     errno = saved;
 }
@@ -37,17 +43,27 @@ bool quitOnTerminationSignal() {
     auto* notifier = new QSocketNotifier(wakeUp[0], QSocketNotifier::Read, application);
     QObject::connect(notifier, &QSocketNotifier::activated, application, [] {
         char bytes[16];
-        while (::read(wakeUp[0], bytes, sizeof bytes) > 0) {
-        }
-        QCoreApplication::quit();
+        bool quit = false;
+        bool show = false;
+        for (ssize_t count = 0; (count = ::read(wakeUp[0], bytes, sizeof bytes)) > 0;)
+            for (ssize_t i = 0; i < count; ++i)
+                (bytes[i] == SIGTERM ? quit : show) = true;
+        if (quit)
+            QCoreApplication::quit();
+        else if (show && menuRequest())
+            menuRequest()();
     });
 
     struct sigaction action {};
-    action.sa_handler = onTermination;
+    action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     // Interrupted system calls are restarted, so the rest of the program never sees EINTR.
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGUSR1, &action, nullptr) == 0;
+}
+
+void onMenuRequest(std::function<void()> handler) {
+    menuRequest() = std::move(handler);
 }
 
 } // namespace orvanta::traybell

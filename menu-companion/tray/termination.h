@@ -1,13 +1,19 @@
-// Orvanta ends the companion by sending it SIGTERM and waiting for it to exit; the companion
-// then leaves its event loop as "Quit Menu" does, instead of dying mid-way.
+// Orvanta's requests to its companion: SIGTERM ends it, and the companion then leaves its event
+// loop as "Quit Menu" does, instead of dying mid-way; SIGUSR1 opens its menu.
 #pragma once
+
+#include <functional>
 
 namespace orvanta::traybell {
 
-/// From now on SIGTERM makes the running application's event loop return 0. The signal only
-/// writes a byte into a pipe that the event loop watches, so it may arrive at any moment,
-/// before the loop runs too (the loop then ends as soon as it starts). Call once, after the
-/// application object exists; false when the pipe or the handler could not be set up.
+/// From now on SIGTERM makes the running application's event loop return 0, and SIGUSR1 runs the
+/// handler set with `onMenuRequest` on the event loop. The signals only write a byte into a pipe
+/// that the event loop watches, so they may arrive at any moment, before the loop runs too (the
+/// loop then ends, or opens the menu, as soon as it starts). Call once, after the application
+/// object exists; false when the pipe or the handlers could not be set up.
 bool quitOnTerminationSignal();
+
+/// What SIGUSR1 does from now on; without a handler (before the menu exists) it does nothing.
+void onMenuRequest(std::function<void()> handler);
 
 } // namespace orvanta::traybell

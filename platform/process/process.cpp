@@ -7,6 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -131,6 +132,10 @@ bool isInstanceOf(pid_t pid, const files::Path& executable) {
 }
 
 bool terminate(pid_t pid, const files::Path& executable) {
+    return sendSignal(pid, executable, SIGTERM);
+}
+
+bool sendSignal(pid_t pid, const files::Path& executable, int signal) {
     if (pid <= 0)
         return false;
     FileDescriptor handle{openHandle(pid)};
@@ -138,13 +143,13 @@ bool terminate(pid_t pid, const files::Path& executable) {
         if (errno != ENOSYS)
             return false;
         // A kernel without process handles: check, then signal by number.
-        return isInstanceOf(pid, executable) && ::kill(pid, SIGTERM) == 0;
+        return isInstanceOf(pid, executable) && ::kill(pid, signal) == 0;
     }
     // The handle pins this process: if the number now belongs to another one, the handle's
     // process has ended and the signal below fails.
     if (!isInstanceOf(pid, executable))
         return false;
-    return ::syscall(SYS_pidfd_send_signal, handle.fd, SIGTERM, nullptr, 0) == 0;
+    return ::syscall(SYS_pidfd_send_signal, handle.fd, signal, nullptr, 0) == 0;
 }
 
 bool waitForExit(const std::vector<pid_t>& pids, std::chrono::milliseconds timeout) {
@@ -184,23 +189,41 @@ bool waitForExit(const std::vector<pid_t>& pids, std::chrono::milliseconds timeo
     }
 }
 
-bool launchDetached(const files::Path& executable) {
-    if (!executable.isAbsolute())
+std::string describeExit(int status) {
+    if (WIFEXITED(status))
+        return "exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        std::string text = "was ended by signal " + std::to_string(WTERMSIG(status));
+        if (const char* name = ::strsignal(WTERMSIG(status)))
+            text += std::string(" (") + name + ")";
+        return text;
+    }
+    return "ended with wait status " + std::to_string(status);
+}
+
+bool launchDetached(const files::Path& executable, const std::vector<std::string>& arguments,
+                    std::string* failure, ExitHandler onExit) {
+    const auto fail = [failure](std::string reason) {
+        if (failure)
+            *failure = std::move(reason);
         return false;
+    };
+    if (!executable.isAbsolute())
+        return fail("\"" + executable.string() + "\" is not an absolute path");
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_t actions;
-    if (::posix_spawnattr_init(&attributes) != 0)
-        return false;
-    if (::posix_spawn_file_actions_init(&actions) != 0) {
+    if (const int error = ::posix_spawnattr_init(&attributes); error != 0)
+        return fail(std::strerror(error));
+    if (const int error = ::posix_spawn_file_actions_init(&actions); error != 0) {
         ::posix_spawnattr_destroy(&attributes);
-        return false;
+        return fail(std::strerror(error));
     }
     // A session of its own keeps the program out of our terminal's signals; the signals it must
     // act on start with their default handling and unblocked, whatever ours are.
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD})
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD, SIGUSR1})
         sigaddset(&defaults, s);
     ::posix_spawnattr_setflags(&attributes,
                                POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -209,22 +232,30 @@ bool launchDetached(const files::Path& executable) {
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     std::string program = executable.string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv{program.data()};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int started = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    // The C library reports a program that cannot be executed here, not in the child.
+    const int started = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::posix_spawnattr_destroy(&attributes);
     if (started != 0)
-        return false;
-    reapInBackground(pid);
+        return fail(std::strerror(started));
+    reapInBackground(pid, std::move(onExit));
     return true;
 }
 
-void reapInBackground(pid_t pid) {
-    std::thread([pid] {
+void reapInBackground(pid_t pid, ExitHandler onExit) {
+    std::thread([pid, onExit = std::move(onExit)] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        if (reaped == pid && onExit)
+            onExit(status);
     }).detach();
 }
 

@@ -14,11 +14,14 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -48,19 +51,36 @@ bool installed(const char* opener) {
     return false;
 }
 
+// A launch that failed, in the log and on standard error, where the person who started the
+// program from a terminal sees it.
+void tell(const std::string& message) {
+    systemlog::write(message);
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// Reports a started program that ends with a failure, from the thread that reaps it.
+process::ExitHandler reportFailedEnd(std::string what) {
+    return [what = std::move(what)](int status) {
+        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            tell(what + " " + process::describeExit(status));
+    };
+}
+
 // Starts the program with these arguments and returns at once; the child is reaped in the
-// background so that it leaves no zombie. False when the program could not be started.
-bool spawn(const std::vector<std::string>& arguments) {
+// background so that it leaves no zombie, and `onExit` is told how it ended. On failure, the
+// reason: the system's words for the error.
+std::optional<std::string> spawn(const std::vector<std::string>& arguments,
+                                 process::ExitHandler onExit = {}) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    process::reapInBackground(pid);
-    return true;
+    if (const int error = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ); error != 0)
+        return std::string(std::strerror(error));
+    process::reapInBackground(pid, std::move(onExit));
+    return std::nullopt;
 }
 
 std::vector<files::Path> split(const char* list, std::string_view fallback) {
@@ -96,21 +116,23 @@ public:
         std::vector<std::string> arguments{kLauncher, "launch", applicationURL.string()};
         for (const files::Path& f : files)
             arguments.push_back(argumentFor(f));
-        return spawn(arguments);
+        return !spawn(arguments);
     }
 
     bool openFile(const files::Path& file, std::string_view applicationName) override {
         const std::optional<files::Path> executable = executableNamed(applicationName);
-        return executable && spawn({executable->string(), argumentFor(file)});
+        return executable && !spawn({executable->string(), argumentFor(file)});
     }
 
-    bool openFile(const files::Path& file) override { return installed(kOpener) && spawn({kOpener, argumentFor(file)}); }
+    bool openFile(const files::Path& file) override {
+        return installed(kOpener) && !spawn({kOpener, argumentFor(file)});
+    }
 
     bool openURL(std::string_view address) override {
         // An address is one argument and never an option of the opener.
         if (address.empty() || address.front() == '-')
             return false;
-        return installed(kOpener) && spawn({kOpener, std::string(address)});
+        return installed(kOpener) && !spawn({kOpener, std::string(address)});
     }
 
     bool selectFile(const files::Path& file, const files::Path& rootedAt) override {
@@ -119,9 +141,25 @@ public:
         return openFile(revealFolder(file, rootedAt));
     }
 
-    bool launchApplication(std::string_view bundleIdentifier) override {
+    Launch launchApplication(std::string_view bundleIdentifier) override {
         const std::optional<files::Path> entry = desktopEntry(bundleIdentifier);
-        return entry && installed(kLauncher) && spawn({kLauncher, "launch", entry->string()});
+        if (!entry)
+            return {"no desktop entry \"" + std::string(bundleIdentifier) +
+                    ".desktop\" in the applications folders of the data folders"};
+        if (!installed(kLauncher))
+            return {std::string("no launcher: \"") + kLauncher + "\" was not found in PATH"};
+        const std::vector<std::string> arguments{kLauncher, "launch", entry->string()};
+        if (std::optional<std::string> error =
+                spawn(arguments, reportFailedEnd("The launch of " + entry->string())))
+            return {std::string("cannot start \"") + kLauncher + "\": " + *error};
+        return {};
+    }
+
+    Launch launchProgram(const files::Path& executable, const std::vector<std::string>& arguments) override {
+        std::string failure;
+        if (!process::launchDetached(executable, arguments, &failure, reportFailedEnd(executable.string())))
+            return {"cannot start " + executable.string() + ": " + failure};
+        return {};
     }
 
 private:

@@ -23,6 +23,13 @@ struct RunningApplication {
 /// asynchronous launch.
 struct OpenConfiguration {};
 
+/// What became of a request to start a program: true when it was started; otherwise `failure`
+/// says why.
+struct Launch {
+    std::string failure;
+    explicit operator bool() const { return failure.empty(); }
+};
+
 class Services {
 public:
     virtual ~Services() = default;
@@ -47,8 +54,14 @@ public:
     /// folder when empty) instead. False when neither could be done.
     virtual bool selectFile(const files::Path& file, const files::Path& rootedAt) = 0;
     /// Starts the application whose desktop entry has this identifier (`desktopEntry`), without
-    /// waiting for it; false when there is no such entry or it could not be started.
-    virtual bool launchApplication(std::string_view bundleIdentifier) = 0;
+    /// waiting for it; fails when there is no such entry or it could not be started. A launcher
+    /// that ends with a failure later is written to the log.
+    virtual Launch launchApplication(std::string_view bundleIdentifier) = 0;
+    /// Starts the program at this absolute path with these arguments, in a session of its own so
+    /// that it outlives the caller, without waiting for it. A program that ends with a failure
+    /// later is written to the log with how it ended.
+    virtual Launch launchProgram(const files::Path& executable,
+                                 const std::vector<std::string>& arguments) = 0;
 
     /// The desktop's own services, taken once per process.
     static Services& shared();

@@ -19,6 +19,7 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
         if (!preview_) {
             writer();
             storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
-            preview_ = std::make_unique<PreviewViewController>(*storage_, *access_, workspace_);
+            preview_ = std::make_unique<PreviewViewController>(*storage_, *access_, workspace_, layout());
             preview_->resize(520, 640);
             preview_->show();
         }
@@ -67,6 +68,10 @@ protected:
     void screenshot(const char* name) {
         if (const char* folder = std::getenv("ORVANTA_SCREENSHOT_DIR"))
             preview().grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+    }
+    /// An installation in the test's folder, with Peekwell's program folder.
+    InstallLayout layout() const {
+        return InstallLayout(files::Path((dir_ / "install/bin").string()), Program::peekwell);
     }
     static std::vector<std::string> column(const QTableView* table) {
         std::vector<std::string> out;
@@ -126,7 +131,12 @@ TEST_F(PreviewWindow, AnIndexedProjectShowsItsDetailsTargetsAndPackages) {
         EXPECT_EQ(packagesTable->cell(r)->nameLabel()->text().toStdString(), packages[static_cast<std::size_t>(r)]);
     screenshot("peekwell-project");
 
-    // The package links open the repository's page, and the buttons their services.
+    // The package links open the repository's page, and the buttons their services: Orvanta's
+    // program beside Peekwell's is started.
+    const fs::path orvanta = dir_ / "install/bin/orvanta";
+    fs::create_directories(orvanta.parent_path());
+    std::ofstream(orvanta) << "#!/bin/sh\n";
+    workspace_.startable.insert(orvanta.string());
     packagesTable->cell(0)->linkButton()->click();
     p.showInFinderButton()->click();
     p.launchOrvantaButton()->click();
@@ -134,7 +144,7 @@ TEST_F(PreviewWindow, AnIndexedProjectShowsItsDetailsTargetsAndPackages) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].rfind("openURL https://", 0), 0u) << requests[0];
     EXPECT_EQ(requests[1], "selectFile " + path + " in " + (checkout_ / "App").string());
-    EXPECT_EQ(requests[2], "launchApplication com.dunmorrow.Orvanta");
+    EXPECT_EQ(requests[2], "launchProgram " + orvanta.string());
 }
 
 TEST_F(PreviewWindow, EveryCorpusProjectShowsTheTargetsAndPackagesOrvantaStoredForIt) {

@@ -13,7 +13,7 @@ namespace orvanta::testing {
 
 class RecordingCompanionPlatform final : public CompanionPlatform {
 public:
-    /// "disable", "enable", "terminate <id>" and "wait <id> <id>…", in order.
+    /// "disable", "enable", "terminate <id>", "wait <id> <id>…", "show <id>" and "start", in order.
     std::vector<std::string> requests;
 
     /// The copies that run now.
@@ -24,6 +24,8 @@ public:
     bool quitsWhenAsked = true;
     /// The number the next started copy gets.
     ProcessID nextProcess = 500;
+    /// Whether a copy that runs gets the request to open its menu (it may have just ended).
+    bool receivesShow = true;
 
     bool setLoginItemEnabled(bool enabled) override {
         requests.emplace_back(enabled ? "enable" : "disable");
@@ -36,6 +38,15 @@ public:
         requests.push_back("terminate " + std::to_string(process));
         if (quitsWhenAsked)
             std::erase(running, process);
+        return true;
+    }
+    bool showMenu(ProcessID process) override {
+        requests.push_back("show " + std::to_string(process));
+        return receivesShow && std::find(running.begin(), running.end(), process) != running.end();
+    }
+    bool start() override {
+        requests.emplace_back("start");
+        running.push_back(nextProcess++);
         return true;
     }
     bool waitUntilExited(const std::vector<ProcessID>& processes) override {

@@ -10,12 +10,13 @@ namespace orvanta::testing {
 
 class RecordingMenuController final : public MenuController {
 public:
-    /// "launchTraybell", "stopTraybell" or "mainAppWillTerminate", one per call.
+    /// "launchTraybell", "stopTraybell", "mainAppWillTerminate" or "showTraybell", one per call.
     std::vector<std::string> calls;
 
     void launchTraybell() override { calls.emplace_back("launchTraybell"); }
     void stopTraybell() override { calls.emplace_back("stopTraybell"); }
     void mainAppWillTerminate() override { calls.emplace_back("mainAppWillTerminate"); }
+    void showTraybell() override { calls.emplace_back("showTraybell"); }
 };
 
 /// Hands out a recording controller instead of the shared one; adopters in tests derive from it

@@ -5,12 +5,14 @@
 #include "app/companion/install_layout.h"
 #include "index/preferences.h"
 #include "platform/fs/testing/test_folder.h"
+#include "platform/log/log.h"
 #include "platform/loginitem/login_item.h"
 #include "platform/process/process.h"
 #include "platform/process/testing/child_processes.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -34,7 +36,8 @@ protected:
     void SetUp() override {
         folder_ = files::testing::freshTestFolder("desktop-companion");
         ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-        const orvanta::InstallLayout layout(files::Path((folder_ / "prefix/bin").string()));
+        const orvanta::InstallLayout layout(files::Path((folder_ / "prefix/bin").string()),
+                                            orvanta::Program::orvanta);
         installed_ = layout.companionExecutable().native();
         elsewhere_ = folder_ / "elsewhere/traybell";
         process::testing::placeProgram(installed_, ORVANTA_DUMMY_PROGRAM);
@@ -61,13 +64,6 @@ protected:
     std::unique_ptr<DesktopCompanionPlatform> platform_;
     Children children_;
 };
-
-TEST_F(DesktopCompanionTest, TheCompanionLiesInOrvantasPrivateProgramFolder) {
-    const orvanta::InstallLayout layout(files::Path("/usr/local/bin"));
-    EXPECT_EQ(layout.companionExecutable().string(), "/usr/local/libexec/orvanta/traybell");
-    EXPECT_EQ(layout.companionInformation().string(), "/usr/local/libexec/orvanta/traybell.plist");
-    EXPECT_EQ(layout.resourcesFolder().string(), "/usr/local/share/orvanta");
-}
 
 TEST_F(DesktopCompanionTest, FindsTheInstalledCopyByItsExactPathAndTerminatesOnlyIt) {
     const int ours = children_.start(installed_);
@@ -96,11 +92,42 @@ TEST_F(DesktopCompanionTest, EnablingRegistersTheLoginItemAndStartsTheCompanionO
     EXPECT_EQ(running().size(), 1u);
 }
 
-TEST_F(DesktopCompanionTest, AMissingCompanionIsNeitherRegisteredNorStarted) {
+TEST_F(DesktopCompanionTest, AMissingCompanionIsNeitherRegisteredNorStartedAndTheLogSaysWhy) {
     fs::remove(installed_);
+    std::vector<std::string> log;
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
     EXPECT_FALSE(platform_->setLoginItemEnabled(true));
+    EXPECT_FALSE(platform_->start());
+    systemlog::setSink(previous);
     EXPECT_FALSE(loginitem::isEnabled("com.example.Tray"));
     EXPECT_TRUE(running().empty());
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Tray cannot be started: there is no program at " + installed_.string(),
+                       "Tray cannot be started: " + installed_.string() + ": No such file or directory"}));
+}
+
+TEST_F(DesktopCompanionTest, StartingLeavesTheLoginItemAloneAndShowingSignalsOnlyTheInstalledCopy) {
+    ASSERT_TRUE(platform_->start());
+    EXPECT_FALSE(loginitem::isEnabled("com.example.Tray"));
+    std::vector<int> started;
+    for (int i = 0; i < 500 && started.empty(); ++i) {
+        started = running();
+        if (started.empty())
+            std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(platform_->terminate(started[0]));
+    EXPECT_TRUE(platform_->waitUntilExited(started));
+
+    // The stand-in program has no handler for the request, so the signal ends it: that shows
+    // which copy received it.
+    const int ours = children_.start(installed_);
+    const int sameName = children_.start(elsewhere_);
+    EXPECT_FALSE(platform_->showMenu(sameName));
+    EXPECT_TRUE(platform_->showMenu(ours));
+    EXPECT_EQ(children_.reap(ours), SIGUSR1);
+    EXPECT_TRUE(Children::running(sameName));
 }
 
 TEST_F(DesktopCompanionTest, TheVersionIsReadFromTheInformationBesideTheCompanion) {

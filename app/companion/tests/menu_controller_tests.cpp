@@ -150,4 +150,30 @@ TEST_F(MenuControllerTest, QuitStopsTheCompanionOnlyWhenItIsNotWantedAtLogin) {
     EXPECT_TRUE(platform_.running.empty());
 }
 
+// The about window's "Traybell": whatever the preferences say, a running companion opens its menu
+// and a missing one is started; the login item is never touched.
+TEST_F(MenuControllerTest, ShowingOpensTheRunningCompanionsMenuOrStartsOne) {
+    struct Case {
+        const char* name;
+        std::vector<int> running;
+        bool receivesShow;
+        Requests expected;
+    };
+    const Case cases[] = {
+        {"none runs", {}, true, {"start"}},
+        {"one runs", {41}, true, {"show 41"}},
+        {"two run", {41, 42}, true, {"show 41", "show 42"}},
+        {"it ended before the request", {41}, false, {"show 41", "start"}},
+    };
+    defaults_->set("launchTraybellWithMainApp", false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform_ = RecordingCompanionPlatform();
+        platform_.running = c.running;
+        platform_.receivesShow = c.receivesShow;
+        controller_->showTraybell();
+        EXPECT_EQ(platform_.requests, c.expected);
+    }
+}
+
 } // namespace

@@ -34,6 +34,7 @@ public:
         calls.push_back(std::string("stop ") + (defaults_.boolForKey(keys::launchTraybellWithMainApp) ? "on" : "off"));
     }
     void mainAppWillTerminate() override { calls.push_back("terminate"); }
+    void showTraybell() override { calls.push_back("show"); }
 
 private:
     defaults::UserDefaults& defaults_;

@@ -5,7 +5,9 @@
 #include "index/preferences.h"
 #include "menu-companion/testing/menu_fixture.h"
 #include "platform/bookmark/bookmark.h"
+#include "platform/log/log.h"
 
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,7 +71,7 @@ TEST_F(StatusMenu, AnEmptyStoreShowsTheEmptyStates) {
 
 TEST_F(StatusMenu, WithoutAStoreTheMenuIsTheEmptyStoresMenu) {
     storeclient::ProjectsStorage missing(files::Path((dir_ / "nowhere/Orvanta.sqlite").string()));
-    ProjectsMenuContoller controller(missing, *access_, nullptr, workspace_);
+    ProjectsMenuContoller controller(missing, *access_, nullptr, workspace_, layout());
     EXPECT_EQ(describe(controller.rebuildMenu()),
               (std::vector<std::string>{"Open Orvanta [launch]", "---", "No Favorites (disabled)", "---",
                                         "No Recent Items (disabled)", "---", "No Tags (disabled)", "---",
@@ -89,7 +91,8 @@ TEST_F(StatusMenu, RecentsOffLeavesOneSeparatorBetweenFavouritesAndTags) {
     EXPECT_EQ(describe(controller().rebuildMenu())[4], "Recent Items: (disabled)");
 }
 
-TEST_F(StatusMenu, TwelveFavouritesHaveKeysOneToTwelveAndTheFirstTenRevealWithOption) {
+// The digit keys go to the first nine; a tenth key would need two keys typed.
+TEST_F(StatusMenu, TwelveFavouritesHaveKeysOneToNineAndTheFirstTenRevealWithOption) {
     for (int i = 1; i <= 12; ++i)
         item<Project>("F" + std::to_string(i), 100 - i, true);
     item<Project>("IgnoredFavourite", 200, true, true);
@@ -98,9 +101,9 @@ TEST_F(StatusMenu, TwelveFavouritesHaveKeysOneToTwelveAndTheFirstTenRevealWithOp
     std::vector<std::string> expected = {"Open Orvanta [launch]", "---", "Favorite Projects: (disabled)"};
     for (int i = 1; i <= 12; ++i) {
         const std::string n = std::to_string(i);
-        expected.push_back("F" + n + " [open] cmd-" + n);
+        expected.push_back("F" + n + " [open]" + (i <= 9 ? " cmd-" + n : ""));
         if (i <= 10)
-            expected.push_back("F" + n + " [reveal] opt-" + n + " alt");
+            expected.push_back("F" + n + " [reveal]" + (i <= 9 ? " opt-" + n : "") + " alt");
     }
     ASSERT_GE(menu.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(menu.begin(), menu.begin() + static_cast<long>(expected.size())), expected);
@@ -180,6 +183,31 @@ TEST_F(StatusMenu, ChoosingARowOpensOrRevealsItsItemAndARowWithoutAPathDoesNothi
                                         "selectFile /work/items/A in /work/items"}));
 }
 
+// Orvanta's program beside Traybell's is started, and a running Orvanta comes forward by itself;
+// without it the desktop entry is tried, and a launch that fails is logged with its reasons.
+TEST_F(StatusMenu, OpenOrvantaStartsTheProgramBesideTraybellElseItsDesktopEntryAndLogsAFailure) {
+    const StatusMenuItem open = controller().rebuildMenu()[0];
+    ASSERT_EQ(open.action, MenuAction::launchMainApp);
+    std::vector<std::string> log;
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    controller().perform(open);
+    const std::string orvanta = (dir_ / "install/bin/orvanta").string();
+    EXPECT_EQ(workspace_.requests, std::vector<std::string>{"launchApplication com.dunmorrow.Orvanta"});
+    EXPECT_EQ(log, std::vector<std::string>{"Orvanta could not be launched: no program at " + orvanta +
+                                            "; no desktop entry \"com.dunmorrow.Orvanta.desktop\""});
+
+    fs::create_directories(dir_ / "install/bin");
+    std::ofstream(orvanta) << "#!/bin/sh\n";
+    workspace_.startable.insert(orvanta);
+    workspace_.requests.clear();
+    log.clear();
+    controller().perform(open);
+    systemlog::setSink(previous);
+    EXPECT_EQ(workspace_.requests, std::vector<std::string>{"launchProgram " + orvanta});
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(StatusMenu, OpeningPrefersARunningXcodeThenTheKnownOneThenAnyXcodeThenTheDefaultApplication) {
     item<Project>("A", 1, true);
     save();
@@ -210,7 +238,7 @@ TEST_F(StatusMenu, OpeningPrefersARunningXcodeThenTheKnownOneThenAnyXcodeThenThe
         ::workspace::testing::RecordingServices desktop;
         desktop.running = workspace_.running;
         c.setUp(desktop);
-        ProjectsMenuContoller controller(*storage_, *access_, shared_.get(), desktop);
+        ProjectsMenuContoller controller(*storage_, *access_, shared_.get(), desktop, layout());
         controller.perform(row);
         ASSERT_FALSE(desktop.requests.empty());
         EXPECT_EQ(desktop.requests.back(), c.lastRequest);

@@ -1,5 +1,6 @@
 // traybell as a program: without a system tray it waits a little, says so and quits; the
-// termination signal Orvanta sends ends it at once, with success.
+// termination signal Orvanta sends ends it at once, with success, and its request to open the menu
+// leaves it running.
 #include "platform/fs/testing/test_folder.h"
 
 #include <array>
@@ -53,7 +54,7 @@ bool catches(pid_t pid, int signal) {
     return false;
 }
 
-TEST(TraybellProgram, TheTerminationSignalEndsItAtOnceWithSuccessAlsoWhileItWaitsForTheTray) {
+TEST(TraybellProgram, TheTerminationSignalEndsItAtOnceWithSuccessAndTheMenuRequestDoesNotAlsoWhileItWaits) {
     const fs::path folder = files::testing::freshTestFolder("traybell-term");
     std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", // no tray: it waits
                                             "XDG_CONFIG_HOME=" + (folder / "config").string(),
@@ -79,6 +80,12 @@ TEST(TraybellProgram, TheTerminationSignalEndsItAtOnceWithSuccessAlsoWhileItWait
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(catches(pid, SIGTERM));
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // well into its wait
+    // Orvanta's request to open the menu does not end it, even before there is a menu.
+    EXPECT_TRUE(catches(pid, SIGUSR1));
+    ASSERT_EQ(::kill(pid, SIGUSR1), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int early = 0;
+    ASSERT_EQ(::waitpid(pid, &early, WNOHANG), 0) << "ended by the request to open the menu";
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
 

@@ -116,4 +116,53 @@ TEST_F(TrayMenu, ClosingStopsAccessAfterTheChosenAction) {
     EXPECT_EQ(bookmark::accessCount(root), 0);
 }
 
+TEST_F(TrayMenu, FavouritesPastTheNinthHaveNoShortcut) {
+    for (int i = 1; i <= 12; ++i)
+        item<Project>("F" + std::to_string(i), 100 - i, true);
+    save();
+    StatusItem& status = statusItem();
+    status.menuNeedsUpdate();
+    // The favourites' rows, without their Option twins, down to the separator.
+    std::vector<QKeySequence> keys;
+    const QList<QAction*> actions = status.menu()->actions();
+    for (qsizetype i = 3; i < actions.size() && !actions[i]->isSeparator(); ++i)
+        if (actions[i]->isVisible())
+            keys.push_back(actions[i]->shortcut());
+    ASSERT_EQ(keys.size(), 12u);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(keys[i], QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i))) << i;
+    for (int i = 9; i < 12; ++i)
+        EXPECT_TRUE(keys[i].isEmpty()) << i << ": " << keys[i].toString().toStdString();
+}
+
+// A key equivalent is one key: a longer one is not turned into some other key.
+TEST_F(TrayMenu, AKeyEquivalentOfMoreThanOneKeyIsNoShortcut) {
+    QMenu menu;
+    std::vector<StatusMenuItem> items(3);
+    items[0].title = "Ten";
+    items[0].keyEquivalent = "10";
+    items[1].title = "Q";
+    items[1].keyEquivalent = "q";
+    items[2].title = "None";
+    renderMenu(menu, items, [](const StatusMenuItem&) {});
+    EXPECT_TRUE(menu.actions()[0]->shortcut().isEmpty())
+        << menu.actions()[0]->shortcut().toString().toStdString();
+    EXPECT_EQ(menu.actions()[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(menu.actions()[2]->shortcut().isEmpty());
+}
+
+// Orvanta's about window asks a running companion to show itself: the menu opens, read afresh.
+TEST_F(TrayMenu, ShowingOpensTheMenuReadFromTheStoreAsItIsNow) {
+    StatusItem& status = statusItem();
+    status.setupStatusItem();
+    item<Project>("Later", 3, true);
+    save();
+    status.showMenu();
+    QMenu& menu = *status.menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.actions()[3]->text(), "Later");
+    menu.hide();
+}
+
 } // namespace

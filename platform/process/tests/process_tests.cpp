@@ -5,8 +5,13 @@
 #include "platform/process/testing/child_processes.h"
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -24,7 +29,12 @@ protected:
         process::testing::placeProgram(installed_, ORVANTA_DUMMY_PROGRAM);
         process::testing::placeProgram(elsewhere_, ORVANTA_DUMMY_PROGRAM);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        // Copies a failed test started on their own would outlive it.
+        for (pid_t pid : process::instancesOf(path(installed_)))
+            ::kill(pid, SIGKILL);
+        fs::remove_all(folder_);
+    }
 
     static files::Path path(const fs::path& p) { return files::Path(p.string()); }
 
@@ -111,6 +121,76 @@ TEST_F(ProcessTest, ADetachedProgramRunsInASessionOfItsOwn) {
     EXPECT_NE(::getsid(found[0]), ::getsid(0));
     EXPECT_TRUE(process::terminate(found[0], path(installed_)));
     EXPECT_TRUE(process::waitForExit(found, 5s));
+}
+
+// A program started by one that ignores the requests it acts on still gets them: here the request
+// to open a menu, which the stand-in program does not handle and so ends by.
+TEST_F(ProcessTest, ADetachedProgramGetsTheSignalsItActsOnEvenWhenWeIgnoreThem) {
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGUSR1, &ignore, &previous);
+    const bool launched = process::launchDetached(path(installed_));
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_TRUE(launched);
+    std::vector<pid_t> found;
+    for (int i = 0; i < 500 && found.empty(); ++i) {
+        found = process::instancesOf(path(installed_));
+        if (found.empty())
+            ::usleep(2000);
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(process::sendSignal(found[0], path(installed_), SIGUSR1));
+    EXPECT_TRUE(process::waitForExit(found, 5s));
+}
+
+TEST_F(ProcessTest, ALaunchThatFailsSaysWhy) {
+    struct Case {
+        const char* what;
+        fs::path program;
+        const char* reason;
+    };
+    fs::create_directories(folder_ / "install/folder");
+    std::ofstream(folder_ / "install/plain") << "not a program\n";
+    const Case cases[] = {
+        {"a relative path", "relative/traybell", "\"relative/traybell\" is not an absolute path"},
+        {"a missing program", folder_ / "install/missing", "No such file or directory"},
+        {"a file that is not executable", folder_ / "install/plain", "Permission denied"},
+        {"a folder", folder_ / "install/folder", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string failure;
+        EXPECT_FALSE(process::launchDetached(path(c.program), {}, &failure));
+        EXPECT_EQ(failure, c.reason);
+    }
+}
+
+// The arguments reach the program word for word, and its end is reported with its status.
+TEST_F(ProcessTest, ALaunchedProgramGetsItsArgumentsAndItsEndIsReported) {
+    const fs::path script = folder_ / "install/script";
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.out\"\nexit 3\n";
+    fs::permissions(script, fs::perms(0755));
+    std::promise<int> ended;
+    std::string failure;
+    ASSERT_TRUE(process::launchDetached(path(script), {"one two", "-x", ""}, &failure,
+                                        [&ended](int status) { ended.set_value(status); }));
+    std::future<int> status = ended.get_future();
+    ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
+    const int code = status.get();
+    ASSERT_TRUE(WIFEXITED(code));
+    EXPECT_EQ(WEXITSTATUS(code), 3);
+    EXPECT_EQ(process::describeExit(code), "exited with status 3");
+    std::stringstream words;
+    words << std::ifstream(folder_ / "install/script.out").rdbuf();
+    EXPECT_EQ(words.str(), "one two\n-x\n\n");
+    EXPECT_TRUE(failure.empty());
+}
+
+TEST(ProcessExit, IsDescribedByStatusOrSignal) {
+    EXPECT_EQ(process::describeExit(0), "exited with status 0");
+    EXPECT_EQ(process::describeExit(2 << 8), "exited with status 2");
+    EXPECT_EQ(process::describeExit(SIGKILL), "was ended by signal 9 (Killed)");
 }
 
 } // namespace

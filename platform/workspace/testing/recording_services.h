@@ -15,7 +15,7 @@ class RecordingServices final : public Services {
 public:
     /// One request, written as a line ("open <app> <files…>", "openFile <file> with <name>",
     /// "openFile <file>", "urlForApplication <id>", "openURL <address>", "selectFile <file> in
-    /// <root>", "launchApplication <id>").
+    /// <root>", "launchApplication <id>", "launchProgram <path> <arguments…>").
     /// Mutable: asking for an application is recorded too, and asking is const.
     mutable std::vector<std::string> requests;
 
@@ -31,6 +31,8 @@ public:
     bool acceptsSelect = true;
     /// Applications that can be launched, by identifier.
     std::set<std::string> launchable;
+    /// Programs that can be started, by path.
+    std::set<std::string> startable;
 
     std::vector<RunningApplication> runningApplications() const override { return running; }
 
@@ -69,9 +71,21 @@ public:
         return acceptsSelect;
     }
 
-    bool launchApplication(std::string_view bundleIdentifier) override {
+    Launch launchApplication(std::string_view bundleIdentifier) override {
         requests.push_back("launchApplication " + std::string(bundleIdentifier));
-        return launchable.count(std::string(bundleIdentifier)) != 0;
+        if (launchable.count(std::string(bundleIdentifier)) != 0)
+            return {};
+        return {"no desktop entry \"" + std::string(bundleIdentifier) + ".desktop\""};
+    }
+
+    Launch launchProgram(const files::Path& executable, const std::vector<std::string>& arguments) override {
+        std::string line = "launchProgram " + executable.string();
+        for (const std::string& a : arguments)
+            line += " " + a;
+        requests.push_back(line);
+        if (startable.count(executable.string()) != 0)
+            return {};
+        return {"cannot start " + executable.string()};
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -217,6 +218,69 @@ TEST_F(DesktopServicesTest, AMissingOpenerIsSaidOnceInTheLog) {
     systemlog::setSink(previous);
     const auto said = std::count(lines.begin(), lines.end(), "No opener is installed: \"xdg-open\" was not found in PATH");
     EXPECT_EQ(said, 1);
+}
+
+// Collects the log's lines, which may come from the threads that reap started programs.
+class LogLines {
+public:
+    LogLines() {
+        previous_ = systemlog::setSink([this](std::string_view line) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(line);
+        });
+    }
+    ~LogLines() { systemlog::setSink(previous_); }
+    /// The lines so far, after waiting up to five seconds for there to be `count`.
+    std::vector<std::string> waitFor(std::size_t count) {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard lock(mutex_);
+                if (lines_.size() >= count)
+                    return lines_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+    systemlog::Sink previous_;
+};
+
+TEST_F(DesktopServicesTest, ALaunchThatFailsSaysWhyAndOneThatEndsBadlyIsLogged) {
+    const fs::path entry = dir_ / "data/applications/com.example.Orvanta.desktop";
+    workspace::Launch launched = services_.launchApplication("com.example.Absent");
+    EXPECT_FALSE(launched);
+    EXPECT_EQ(launched.failure,
+              "no desktop entry \"com.example.Absent.desktop\" in the applications folders of the data folders");
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\n";
+    launched = services_.launchApplication("com.example.Orvanta");
+    EXPECT_EQ(launched.failure, "no launcher: \"gio\" was not found in PATH");
+
+    LogLines log;
+    // A launcher that refuses the entry, and a program that fails once it runs.
+    const fs::path gio = dir_ / "bin/gio";
+    std::ofstream(gio) << "#!/bin/sh\nexit 2\n";
+    fs::permissions(gio, fs::perms::owner_all);
+    EXPECT_TRUE(services_.launchApplication("com.example.Orvanta"));
+    const fs::path program = dir_ / "program with spaces";
+    std::ofstream(program) << "#!/bin/sh\n[ \"$1\" = \"--flag\" ] && exit 4\nexit 0\n";
+    fs::permissions(program, fs::perms::owner_all);
+    EXPECT_TRUE(services_.launchProgram(files::Path(program.string()), {"--flag"}));
+    std::vector<std::string> lines = log.waitFor(2);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{program.string() + " exited with status 4",
+                                               "The launch of " + entry.string() + " exited with status 2"}));
+
+    // One that ends well says nothing; one that cannot start says why at once.
+    EXPECT_TRUE(services_.launchProgram(files::Path(program.string()), {}));
+    launched = services_.launchProgram(files::Path((dir_ / "missing").string()), {});
+    EXPECT_EQ(launched.failure, "cannot start " + (dir_ / "missing").string() + ": No such file or directory");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(log.waitFor(0).size(), 2u);
 }
 
 } // namespace
