@@ -50,6 +50,10 @@ protected:
     void SetUp() override {
         StoreFixture::SetUp();
         preferences_ = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
+        // The standard defaults are the process's, so the launches of earlier tests count: the
+        // usage-data question, a modal sheet, would come over a window shown long enough. Only the
+        // tests of that question let it be asked.
+        preferences_->setDataUsageReportingAsked(true);
         permissions::DiskPermissionsPanel::setFolderChooser(&chooser_);
     }
     void TearDown() override {
