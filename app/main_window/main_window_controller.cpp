@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -25,6 +26,8 @@ namespace orvanta::main_window {
 
 namespace {
 
+/// The window's first size, as far as the screen allows.
+constexpr QSize kInitialSize(1200, 720);
 /// The room between the toolbar's controls.
 constexpr int kToolbarSpacing = 4;
 /// The search field's full width, and the characters it keeps room for at its narrowest.
@@ -96,7 +99,7 @@ MainWindowController::MainWindowController(CoordinatorViewController* coordinato
         coordinator->loadViewIfNeeded();
     }
     windowDidLoad();
-    resize(1200, 720);
+    resize(kInitialSize.boundedTo(screen()->availableGeometry().size()));
 }
 
 CoordinatorViewController* MainWindowController::coordinator() const {

@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QLabel>
@@ -403,6 +404,47 @@ TEST_F(MainWindow, LayoutSegmentsAndSidebarsFollowEachOther) {
     ASSERT_TRUE(waitUntil([&] { return coordinator_->isDetailedResultsCollapsed(); }));
     EXPECT_FALSE(layout->isSelected(1));
     EXPECT_TRUE(layout->isSelected(0));
+}
+
+// What the user typed never widens the window: 300 letters without a space in the search field
+// (the empty list's placeholder repeats them) leave the window and its minimum within the screen,
+// and clearing the field finds the window as it was.
+TEST_F(MainWindow, ALongUnbrokenSearchNeverWidensTheWindow) {
+    openWindow(true);
+    ASSERT_TRUE(waitForIdle());
+    const QRect screen = window_->screen()->availableGeometry();
+    settle(std::chrono::milliseconds(20));
+    const QSize size = window_->size();
+    const QSize minimum = window_->minimumSize();
+    ASSERT_LE(size.width(), screen.width());
+    ASSERT_LE(minimum.width(), screen.width());
+
+    const QString letters(300, QLatin1Char('w'));
+    QTest::keyClicks(window_->searchField(), letters);
+    ASSERT_EQ(coordinator_->searchText(), std::optional<std::string>(letters.toStdString()));
+    lists::XcodeEntityViewController& list =
+        coordinator_->contentViewController()->contentController(GlobalContentType::projects);
+    ASSERT_TRUE(list.isSubtitlePlaceholderVisible());
+    settle(std::chrono::milliseconds(20));
+    EXPECT_LE(window_->width(), screen.width());
+    EXPECT_LE(window_->minimumSize().width(), screen.width());
+    EXPECT_LE(window_->minimumSizeHint().width(), screen.width());
+    EXPECT_LE(list.width(), window_->width());
+    // The placeholder names the term whole, in lines as wide as the list.
+    QLabel* subtitle = nullptr;
+    for (QLabel* label : list.findChildren<QLabel*>())
+        if (label->text() == QString::fromStdString(list.subtitlePlaceholderText()))
+            subtitle = label;
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_TRUE(subtitle->isVisible());
+    EXPECT_LE(subtitle->width(), list.width());
+    EXPECT_LE(subtitle->minimumSizeHint().width(), subtitle->width()) << "the term is cut";
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width())) << "lines of the term are cut";
+
+    window_->searchField()->clear();
+    settle(std::chrono::milliseconds(20));
+    EXPECT_EQ(window_->size(), size);
+    EXPECT_EQ(window_->minimumSize(), minimum);
 }
 
 // A small window (800 x 500, and the window's smallest) keeps each pane at a width at which it
