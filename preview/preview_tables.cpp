@@ -53,7 +53,6 @@ void TargetsViewController::reloadData() {
         name->setToolTip(text(target->productType().value_or("")));
         model()->appendRow({name, platforms});
     }
-    ui::stretchFirstColumn(*this);
 }
 
 PackageTableCellView::PackageTableCellView(QWidget* parent) : QWidget(parent) {
