@@ -429,6 +429,9 @@ TEST_F(MainWindow, ALongUnbrokenSearchNeverWidensTheWindow) {
     EXPECT_LE(window_->width(), screen.width());
     EXPECT_LE(window_->minimumSize().width(), screen.width());
     EXPECT_LE(window_->minimumSizeHint().width(), screen.width());
+    // Nor is it any larger or its smallest size any other than before the term.
+    EXPECT_EQ(window_->size(), size);
+    EXPECT_EQ(window_->minimumSize(), minimum);
     EXPECT_LE(list.width(), window_->width());
     // The placeholder names the term whole, in lines as wide as the list.
     QLabel* subtitle = nullptr;
