@@ -54,7 +54,6 @@ void TargetsViewController::reloadData() {
         name->setToolTip(ui::plainToolTip(text(target->productType().value_or(""))));
         model()->appendRow({name, platforms});
     }
-    ui::stretchFirstColumn(*this);
 }
 
 PackageTableCellView::PackageTableCellView(QWidget* parent) : QWidget(parent) {

@@ -74,7 +74,6 @@ void TargetsViewController::reloadData() {
         name->setToolTip(ui::plainToolTip(text(target.productType)));
         model()->appendRow({name, ui::tablePlatformsItem(target.aggregatedPlatforms)});
     }
-    ui::stretchFirstColumn(*this);
 }
 
 PackageTableCellView::PackageTableCellView(defaults::UserDefaults& userDefaults, QWidget* parent)
@@ -164,7 +163,6 @@ void WorkspaceProjectsViewController::reloadData() {
         title->setToolTip(ui::plainToolTip(text(project.path)));
         model()->appendRow({title, ui::tablePlatformsItem(project.aggregatedPlatforms)});
     }
-    ui::stretchFirstColumn(*this);
 }
 
 } // namespace orvanta::details

@@ -129,17 +129,17 @@ XcodeEntityViewController::XcodeEntityViewController(ProjectsController& project
     progress_->setTextVisible(false);
     progress_->setMaximumWidth(120);
     placeholderLayout->addWidget(progress_, 0, Qt::AlignHCenter);
-    placeholderLabel_ = new QLabel(placeholder);
+    // The subtitle holds the search term and the filter's title as they stand: both labels wrap
+    // anywhere rather than widen the window.
+    placeholderLabel_ = new ui::WrappingLabel(placeholder);
     QFont big = placeholderLabel_->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     placeholderLabel_->setFont(big);
     placeholderLabel_->setAlignment(Qt::AlignCenter);
     placeholderLayout->addWidget(placeholderLabel_);
-    subtitleLabel_ = new QLabel(placeholder);
+    subtitleLabel_ = new ui::WrappingLabel(placeholder);
     subtitleLabel_->setAlignment(Qt::AlignCenter);
-    subtitleLabel_->setWordWrap(true);
-    subtitleLabel_->setTextFormat(Qt::PlainText);
     placeholderLayout->addWidget(subtitleLabel_);
     placeholderLayout->addStretch();
 

@@ -26,7 +26,18 @@
 
 namespace orvanta::main_window {
 
+namespace {
+
+/// The middle pane's narrowest width, in average characters: a row of the lists still shows its
+/// title, badges and date.
+constexpr int kContentMinimumCharacters = 40;
+
+} // namespace
+
 ContentContainerViewController::ContentContainerViewController(QWidget* parent) : QWidget(parent) {
+    // The pane decides its narrowest width itself: what it shows (the lists' placeholders, the
+    // statistics line, the permission screen) fits into that width, rather than widen the window.
+    setMinimumWidth(fontMetrics().averageCharWidth() * kContentMinimumCharacters);
     contentContainer_ = new QWidget(this);
     statisticsContainer_ = new QWidget(this);
     auto* layout = new QVBoxLayout(this);

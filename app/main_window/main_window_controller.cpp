@@ -11,9 +11,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -21,6 +23,18 @@
 #include <string>
 
 namespace orvanta::main_window {
+
+namespace {
+
+/// The window's first size, as far as the screen allows.
+constexpr QSize kInitialSize(1200, 720);
+/// The room between the toolbar's controls.
+constexpr int kToolbarSpacing = 4;
+/// The search field's full width, and the characters it keeps room for at its narrowest.
+constexpr int kSearchFieldWidth = 240;
+constexpr int kSearchFieldCharacters = 18;
+
+} // namespace
 
 SegmentedControl::SegmentedControl(const QStringList& labels, bool exclusive, QWidget* parent) : QWidget(parent) {
     group_ = new QButtonGroup(this);
@@ -85,7 +99,7 @@ MainWindowController::MainWindowController(CoordinatorViewController* coordinato
         coordinator->loadViewIfNeeded();
     }
     windowDidLoad();
-    resize(1200, 720);
+    resize(kInitialSize.boundedTo(screen()->availableGeometry().size()));
 }
 
 CoordinatorViewController* MainWindowController::coordinator() const {
@@ -98,53 +112,69 @@ void MainWindowController::buildToolbar() {
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
 
+    // The controls stand in one row of their own: a toolbar moves what does not fit into its
+    // overflow menu, the search field at the end first. As one row, they make the window's
+    // smallest width, and the search field only shrinks to a width that still takes a term.
+    auto* row = new QWidget(toolbar);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kToolbarSpacing);
+
     layoutSegmentedControl_ =
-        new SegmentedControl({QStringLiteral("Sidebar"), QStringLiteral("Details")}, false, toolbar);
+        new SegmentedControl({QStringLiteral("Sidebar"), QStringLiteral("Details")}, false, row);
     layoutSegmentedControl_->segment(0)->setToolTip(QStringLiteral("Show or hide the filters"));
     layoutSegmentedControl_->segment(1)->setToolTip(QStringLiteral("Show or hide the details"));
     layoutSegmentedControl_->setSelected(true, 0);
     layoutSegmentedControl_->setSelected(true, 1);
     connect(layoutSegmentedControl_, &SegmentedControl::activated, this,
             [this] { layouSegmentStateChange(layoutSegmentedControl_); });
-    toolbar->addWidget(layoutSegmentedControl_);
-    toolbar->addSeparator();
+    layout->addWidget(layoutSegmentedControl_);
+
+    auto* separator = new QFrame(row);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(separator);
 
     contentTypeSegmentedControl_ = new SegmentedControl(
         {QStringLiteral("Projects"), QStringLiteral("Workspaces"), QStringLiteral("Playgrounds"),
          QStringLiteral("Swift Packages"), QStringLiteral("All Items")},
-        true, toolbar);
+        true, row);
     contentTypeSegmentedControl_->setSelectedSegment(0);
     connect(contentTypeSegmentedControl_, &SegmentedControl::activated, this,
             [this] { segmentedControlValueChanged(contentTypeSegmentedControl_); });
-    toolbar->addWidget(contentTypeSegmentedControl_);
+    layout->addWidget(contentTypeSegmentedControl_);
+    layout->addStretch(1);
 
-    auto* spacer = new QWidget(toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
+    progressIndicator_ = new statistics::ProgressIndicator(row);
+    layout->addWidget(progressIndicator_);
 
-    progressIndicator_ = new statistics::ProgressIndicator(toolbar);
-    toolbar->addWidget(progressIndicator_);
-
-    auto* reload = new QToolButton(toolbar);
+    auto* reload = new QToolButton(row);
     reload->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     reload->setAutoRaise(true);
     connect(reload, &QToolButton::clicked, this, [this] { reloadButtonClicked(); });
-    toolbar->addWidget(reload);
+    layout->addWidget(reload);
     reloadContentButton_ = reload;
     reloadButton_ = reload;
 
-    auto* quickSearch = new QToolButton(toolbar);
+    auto* quickSearch = new QToolButton(row);
     quickSearch->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     quickSearch->setAutoRaise(true);
     connect(quickSearch, &QToolButton::clicked, this, [this] { globalSearchButtonClicked(); });
-    toolbar->addWidget(quickSearch);
+    layout->addWidget(quickSearch);
     quickSearchPushButton_ = quickSearch;
 
-    searchField_ = new ui::KeyhandlingSearchField(toolbar);
+    // As wide as the room allows up to its full width, sharing the room with the stretch before
+    // it; never narrower than a short term.
+    searchField_ = new ui::KeyhandlingSearchField(row);
     searchField_->setPlaceholderText(QStringLiteral("Search"));
-    searchField_->setFixedWidth(240);
+    searchField_->setMinimumWidth(
+        searchField_->fontMetrics().horizontalAdvance(QString(kSearchFieldCharacters, QLatin1Char('x'))));
+    searchField_->setMaximumWidth(kSearchFieldWidth);
+    searchField_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(searchField_, &QLineEdit::textChanged, this, &MainWindowController::searchFieldTextChanged);
-    toolbar->addWidget(searchField_);
+    layout->addWidget(searchField_, 1);
+
+    toolbar->addWidget(row);
     refreshLoadingControls();
 }
 

@@ -10,8 +10,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace orvanta::sidebar {
 
@@ -173,6 +178,27 @@ FiltersViewController::FiltersViewController(ProjectsController& controller, QWi
 FiltersViewController::~FiltersViewController() { tags_->setManagedObjectContext(nullptr); }
 
 int FiltersViewController::rowHeight(const FilterElement& element) { return element.title().empty() ? 8 : 32; }
+
+QSize FiltersViewController::minimumSizeHint() const {
+    ensurePolished();
+    const QAbstractItemView& rows = *outlineView_;
+    int widest = 0;
+    // Each row with its depth; the outline indents the top rows once for their disclosure marks.
+    std::vector<std::pair<QModelIndex, int>> pending;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        pending.emplace_back(model_->index(row, 0), 1);
+    while (!pending.empty()) {
+        const auto [index, depth] = pending.back();
+        pending.pop_back();
+        const FilterElement* element = elementOf(index);
+        if (element != nullptr && element->tag() == nullptr)
+            widest = std::max(widest, depth * outlineView_->indentation() + rows.sizeHintForIndex(index).width());
+        for (int row = 0; row < model_->rowCount(index); ++row)
+            pending.emplace_back(model_->index(row, 0, index), depth + 1);
+    }
+    const int scrollBar = outlineView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, outlineView_);
+    return {widest + scrollBar + 2 * outlineView_->frameWidth(), QWidget::minimumSizeHint().height()};
+}
 
 void FiltersViewController::rebuild() {
     FiltersBuilder builder([this] { return controller_.fetchTags(); });

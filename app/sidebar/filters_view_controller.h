@@ -64,6 +64,9 @@ public:
 
     /// 32 for a titled row, 8 for an untitled one.
     static int rowHeight(const FilterElement& element);
+    /// Wide enough for each of its own rows whole (those under a closed row too) beside a scroll
+    /// bar. A personal tag's name, the user's, is cut instead: no tag widens the window.
+    QSize minimumSizeHint() const override;
     /// The outline takes the focus when the sidebar is in a window.
     void acceptFirstResponder();
 

@@ -10,9 +10,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvanta::ui {
 
@@ -135,6 +137,99 @@ QSize AutoExpandableTextField::sizeHint() const {
                                                    QSize(textWidth, fontMetrics().height()), this);
     return {fitted.width(), height() > 0 && testAttribute(Qt::WA_Resized) ? height()
                                                                           : QLineEdit::sizeHint().height()};
+}
+
+namespace {
+
+// About how many characters a wrapping label asks for on a line.
+constexpr int kWrappingLabelLineCharacters = 60;
+
+// The text of `label` laid out in lines of `width` (the whole text on one line when none),
+// broken between words and, inside a word longer than a line, anywhere. Returns the lines' height.
+qreal layOutLines(const QLabel& label, QTextLayout& layout, std::optional<qreal> width) {
+    QString text = label.text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(label.font());
+    QTextOption option(label.alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(width ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (width)
+            line.setLineWidth(std::max<qreal>(*width, 1));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+// The room a label keeps around its text: its frame's and its contents' margins, and its margin.
+QMargins textMargins(const QLabel& label) {
+    const QRect contents = label.contentsRect();
+    const int m = label.margin();
+    return QMargins(contents.left() + m, contents.top() + m, label.width() - contents.right() - 1 + m,
+                    label.height() - contents.bottom() - 1 + m);
+}
+
+} // namespace
+
+WrappingLabel::WrappingLabel(QWidget* parent) : WrappingLabel(QString(), parent) {}
+
+WrappingLabel::WrappingLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+int WrappingLabel::heightForWidth(int width) const {
+    if (text().isEmpty())
+        return 0;
+    const QMargins margins = textMargins(*this);
+    QTextLayout layout;
+    const qreal height = layOutLines(*this, layout, width - margins.left() - margins.right());
+    return static_cast<int>(std::ceil(height)) + margins.top() + margins.bottom();
+}
+
+QSize WrappingLabel::sizeHint() const {
+    ensurePolished();
+    if (text().isEmpty())
+        return {0, 0};
+    const QMargins margins = textMargins(*this);
+    QTextLayout layout;
+    layOutLines(*this, layout, std::nullopt);
+    const qreal natural = layout.boundingRect().width();
+    const qreal longest = fontMetrics().averageCharWidth() * kWrappingLabelLineCharacters;
+    const int width = static_cast<int>(std::ceil(std::min(natural, longest))) + margins.left() + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappingLabel::minimumSizeHint() const {
+    ensurePolished();
+    if (text().isEmpty())
+        return {0, 0};
+    const QMargins margins = textMargins(*this);
+    return {margins.left() + margins.right(), fontMetrics().height() + margins.top() + margins.bottom()};
+}
+
+void WrappingLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    drawFrame(&painter);
+    if (text().isEmpty())
+        return;
+    const QRect area = rect().marginsRemoved(textMargins(*this));
+    QTextLayout layout;
+    const qreal height = layOutLines(*this, layout, area.width());
+    qreal top = area.top();
+    if (alignment() & Qt::AlignBottom)
+        top = area.bottom() + 1 - height;
+    else if (alignment() & Qt::AlignVCenter)
+        top = area.top() + (area.height() - height) / 2;
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    painter.setPen(palette().color(group, foregroundRole()));
+    painter.setClipRect(area);
+    layout.draw(&painter, QPointF(area.left(), top));
 }
 
 WindowMovableImageView::WindowMovableImageView(QWidget* parent) : QWidget(parent) {}

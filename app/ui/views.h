@@ -1,10 +1,12 @@
 // Small views the windows of Orvanta and Peekwell share, each changing one behaviour of its Qt
 // base: a window dragged by its background, a top-aligned clip view, mouse entry and exit reported
-// to handlers, an I-beam view, a text field sized to its text, an image that drags its window, a
-// scroll view that passes the wheel on, tables and a search field that turn a few keys into
-// closures, a table that opens the clicked item, and rectangles with chosen rounded corners.
+// to handlers, an I-beam view, a text field sized to its text, a label that wraps anywhere rather
+// than widen its window, an image that drags its window, a scroll view that passes the wheel on,
+// tables and a search field that turn a few keys into closures, a table that opens the clicked
+// item, and rectangles with chosen rounded corners.
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainterPath>
 #include <QPointer>
@@ -18,7 +20,6 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
 class QKeyEvent;
 
 namespace orvanta {
@@ -139,6 +140,27 @@ public:
     explicit AutoExpandableTextField(QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+/// A label for a text of the data or of the user (a name, a path, a search term) that never widens
+/// its window: it asks for no width of its own and wraps its text, shown as plain text, to the width
+/// it is given, between words and, inside a word longer than a line, anywhere. Its height follows
+/// its width.
+class WrappingLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrappingLabel(QWidget* parent = nullptr);
+    explicit WrappingLabel(const QString& text, QWidget* parent = nullptr);
+
+    /// The width of the text on one line, at most about sixty characters, and the height at that width.
+    QSize sizeHint() const override;
+    /// No width; one line high (nothing without text).
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 /// An image view that moves its window when dragged.

@@ -26,14 +26,18 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTest>
+#include <QTreeView>
 
 #include <filesystem>
+#include <tuple>
 
 namespace orvanta::main_window {
 namespace {
@@ -50,6 +54,10 @@ protected:
     void SetUp() override {
         StoreFixture::SetUp();
         preferences_ = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
+        // The standard defaults are the process's, so the launches of earlier tests count: the
+        // usage-data question, a modal sheet, would come over a window shown long enough. Only the
+        // tests of that question let it be asked.
+        preferences_->setDataUsageReportingAsked(true);
         permissions::DiskPermissionsPanel::setFolderChooser(&chooser_);
     }
     void TearDown() override {
@@ -396,6 +404,106 @@ TEST_F(MainWindow, LayoutSegmentsAndSidebarsFollowEachOther) {
     ASSERT_TRUE(waitUntil([&] { return coordinator_->isDetailedResultsCollapsed(); }));
     EXPECT_FALSE(layout->isSelected(1));
     EXPECT_TRUE(layout->isSelected(0));
+}
+
+// What the user typed never widens the window: 300 letters without a space in the search field
+// (the empty list's placeholder repeats them) leave the window and its minimum within the screen,
+// and clearing the field finds the window as it was.
+TEST_F(MainWindow, ALongUnbrokenSearchNeverWidensTheWindow) {
+    openWindow(true);
+    ASSERT_TRUE(waitForIdle());
+    const QRect screen = window_->screen()->availableGeometry();
+    settle(std::chrono::milliseconds(20));
+    const QSize size = window_->size();
+    const QSize minimum = window_->minimumSize();
+    ASSERT_LE(size.width(), screen.width());
+    ASSERT_LE(minimum.width(), screen.width());
+
+    const QString letters(300, QLatin1Char('w'));
+    QTest::keyClicks(window_->searchField(), letters);
+    ASSERT_EQ(coordinator_->searchText(), std::optional<std::string>(letters.toStdString()));
+    lists::XcodeEntityViewController& list =
+        coordinator_->contentViewController()->contentController(GlobalContentType::projects);
+    ASSERT_TRUE(list.isSubtitlePlaceholderVisible());
+    settle(std::chrono::milliseconds(20));
+    EXPECT_LE(window_->width(), screen.width());
+    EXPECT_LE(window_->minimumSize().width(), screen.width());
+    EXPECT_LE(window_->minimumSizeHint().width(), screen.width());
+    // Nor is it any larger or its smallest size any other than before the term.
+    EXPECT_EQ(window_->size(), size);
+    EXPECT_EQ(window_->minimumSize(), minimum);
+    EXPECT_LE(list.width(), window_->width());
+    // The placeholder names the term whole, in lines as wide as the list.
+    QLabel* subtitle = nullptr;
+    for (QLabel* label : list.findChildren<QLabel*>())
+        if (label->text() == QString::fromStdString(list.subtitlePlaceholderText()))
+            subtitle = label;
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_TRUE(subtitle->isVisible());
+    EXPECT_LE(subtitle->width(), list.width());
+    EXPECT_LE(subtitle->minimumSizeHint().width(), subtitle->width()) << "the term is cut";
+    EXPECT_GE(subtitle->height(), subtitle->heightForWidth(subtitle->width())) << "lines of the term are cut";
+
+    window_->searchField()->clear();
+    settle(std::chrono::milliseconds(20));
+    EXPECT_EQ(window_->size(), size);
+    EXPECT_EQ(window_->minimumSize(), minimum);
+}
+
+// A small window (800 x 500, and the window's smallest) keeps each pane at a width at which it
+// reads, and the search field stays in the toolbar, wide enough to type in. Dragged narrower than
+// it reads, the sidebar collapses rather than scroll sideways.
+TEST_F(MainWindow, ASmallWindowKeepsItsPanesReadableAndItsSearchFieldInTheToolbar) {
+    openWindow(true);
+    ASSERT_TRUE(waitForIdle());
+    QSplitter* split = coordinator_->splitViewController();
+    auto expectSidebarReadsOrIsCollapsed = [&] {
+        const bool collapsed = coordinator_->filtersSplitItem()->isCollapsed();
+        EXPECT_EQ(window_->layoutSegmentedControl()->isSelected(0), !collapsed);
+        if (collapsed)
+            return;
+        QTreeView* outline = coordinator_->filtersViewController()->outlineView();
+        EXPECT_FALSE(outline->horizontalScrollBar()->isVisible());
+        EXPECT_GE(outline->viewport()->width(), static_cast<QAbstractItemView*>(outline)->sizeHintForColumn(0))
+            << "a sidebar row is cut";
+    };
+    QLineEdit* search = window_->searchField();
+    const int usable = search->fontMetrics().horizontalAdvance(QString(16, QLatin1Char('x')));
+    const QSize smallest = window_->minimumSize();
+    ASSERT_LE(smallest.width(), 800);
+    ASSERT_LE(smallest.height(), 500);
+    for (const QSize size : {QSize(800, 500), smallest}) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+        window_->resize(size);
+        settle(std::chrono::milliseconds(20));
+        EXPECT_EQ(window_->size(), size);
+        expectSidebarReadsOrIsCollapsed();
+        // The lists and the details keep the width each declares readable.
+        for (QWidget* pane : {static_cast<QWidget*>(coordinator_->contentContainerViewController()),
+                              static_cast<QWidget*>(coordinator_->projectDetailsViewController())}) {
+            EXPECT_GT(pane->minimumWidth(), 0);
+            EXPECT_GE(pane->width(), pane->minimumWidth());
+        }
+        EXPECT_TRUE(search->isVisible()) << "the search field went into the toolbar's overflow";
+        EXPECT_GE(search->width(), usable);
+        EXPECT_TRUE(window_->rect().contains(QRect(search->mapTo(window_.get(), QPoint(0, 0)), search->size())));
+    }
+
+    QSplitterHandle* handle = split->handle(1);
+    for (const int to : {140, 40}) {
+        SCOPED_TRACE(to);
+        const QPoint grab = handle->rect().center();
+        const QPoint end = handle->mapFromGlobal(split->mapToGlobal(QPoint(to, grab.y())));
+        for (const auto& [type, at, buttons] : {std::tuple{QEvent::MouseButtonPress, grab, Qt::LeftButton},
+                                                std::tuple{QEvent::MouseMove, end, Qt::LeftButton},
+                                                std::tuple{QEvent::MouseButtonRelease, end, Qt::NoButton}}) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        }
+        settle(std::chrono::milliseconds(20));
+        expectSidebarReadsOrIsCollapsed();
+    }
+    EXPECT_TRUE(coordinator_->filtersSplitItem()->isCollapsed());
 }
 
 TEST_F(MainWindow, TheDownArrowInTheSearchFieldFocusesTheShownList) {

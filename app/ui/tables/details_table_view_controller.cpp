@@ -8,6 +8,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orvanta::ui {
 
 namespace {
@@ -16,13 +18,31 @@ constexpr int kDefaultRowHeight = 24;
 constexpr int kDefaultHeaderHeight = 22;
 constexpr int kDefaultLeftOffset = 0;
 
-// A table whose every attempt to select a row is refused, by mouse and by keyboard alike.
+// A table whose every attempt to select a row is refused, by mouse and by keyboard alike, and
+// whose first column takes the width that the others, each as wide as its content, leave.
 class UnselectableTableView : public QTableView {
 public:
     UnselectableTableView(const DetailsTableViewController& owner, QWidget* parent)
         : QTableView(parent), owner_(owner) {}
 
+    void fitColumns() {
+        const int columns = model() ? model()->columnCount() : 0;
+        int left = viewport()->width();
+        for (int column = 1; column < columns; ++column) {
+            const int width = sizeHintForColumn(column);
+            setColumnWidth(column, width);
+            left -= width;
+        }
+        if (columns > 0)
+            setColumnWidth(0, std::max(left, 0));
+    }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTableView::resizeEvent(event);
+        fitColumns();
+    }
+
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override {
         if (index.isValid() && !owner_.shouldSelectRow(index.row()))
@@ -65,8 +85,10 @@ DetailsTableViewController::DetailsTableViewController(QWidget* parent) : QWidge
     tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableView_->setWordWrap(false);
     tableView_->setTextElideMode(Qt::ElideMiddle);
+    // The table sizes its columns itself (`fitColumns`): the hidden header's own sizing would
+    // count its section titles and keep a minimum width for every column.
     tableView_->horizontalHeader()->hide();
-    tableView_->horizontalHeader()->setStretchLastSection(true);
+    tableView_->horizontalHeader()->setMinimumSectionSize(0);
     tableView_->verticalHeader()->hide();
     tableView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tableView_->verticalHeader()->setMinimumSectionSize(1);
@@ -109,6 +131,7 @@ void DetailsTableViewController::setRowHeight(int height) {
 }
 
 void DetailsTableViewController::refresh() {
+    static_cast<UnselectableTableView*>(tableView_)->fitColumns();
     tableView_->setFixedHeight(rowHeight() * count());
     const bool empty = count() == 0;
     setHidden(empty);

@@ -2,14 +2,11 @@
 #include "app/ui/tables/table_rows.h"
 
 #include "app/ui/images.h"
-#include "app/ui/tables/details_table_view_controller.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItem>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace orvanta::ui {
@@ -38,12 +35,6 @@ QStandardItem* tablePlatformsItem(const std::string& platforms) {
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     item->setForeground(QColor(128, 128, 128));
     return item;
-}
-
-void stretchFirstColumn(DetailsTableViewController& table) {
-    QHeaderView* header = table.tableView()->horizontalHeader();
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
 }
 
 QPushButton* layOutPackageCell(QWidget& cell, QLabel* nameLabel, QLabel* repositoryLabel,

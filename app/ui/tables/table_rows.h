@@ -14,8 +14,6 @@ class QWidget;
 
 namespace orvanta::ui {
 
-class DetailsTableViewController;
-
 /// The side of a row's picture.
 inline constexpr int kTableIconSide = 16;
 
@@ -26,8 +24,6 @@ QStandardItem* tableTextItem(const std::string& text);
 QStandardItem* tableIconItem(const std::optional<ImageReference>& image, const std::string& text);
 /// The platforms column: grey, aligned to the trailing edge.
 QStandardItem* tablePlatformsItem(const std::string& platforms);
-/// A name column that takes the width the platforms column, sized to its text, leaves.
-void stretchFirstColumn(DetailsTableViewController& table);
 
 /// Lays out a package row in `cell`: `picture` (none when null), the name above the smaller grey
 /// repository text, and a flat "Open Repository" button, which is returned. `verticalMargin` is

@@ -295,6 +295,50 @@ TEST(AutoExpandableTextField, ItIsAsWideAsItsTextOrItsPlaceholder) {
     EXPECT_GE(laidOut->width(), laidOut->fontMetrics().horizontalAdvance(text + text));
 }
 
+// However long the text and wherever its spaces, the label takes the width its window gives it and
+// shows the whole text in as many lines as that takes; the window's smallest width ignores the text.
+TEST(WrappingLabel, WrapsAnywhereRatherThanWidenItsWindow) {
+    const std::pair<const char*, QString> cases[] = {
+        {"300 letters without a space", QString(300, QLatin1Char('w'))},
+        {"a sentence around a long word",
+         QStringLiteral("No results for Projects with search term \"%1\"").arg(QString(120, QLatin1Char('x')))},
+        {"lines of their own", QStringLiteral("one\ntwo\nthree")},
+    };
+    for (const auto& [what, text] : cases) {
+        SCOPED_TRACE(what);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* label = new WrappingLabel(text);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+        layout->addStretch();
+        window.resize(240, 400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QFontMetrics metrics = label->fontMetrics();
+
+        EXPECT_LE(window.minimumSizeHint().width(), 2 * layout->contentsMargins().left() + 2);
+        EXPECT_EQ(window.width(), 240);
+        EXPECT_LE(label->sizeHint().width(), metrics.averageCharWidth() * 60 + 2);
+        // Every line is shown: at least as many as the text needs at this width, or its own.
+        const int lines = std::max(metrics.horizontalAdvance(text) / label->width() + 1,
+                                   static_cast<int>(text.count(QLatin1Char('\n'))) + 1);
+        EXPECT_GE(label->height(), lines * metrics.height());
+        EXPECT_EQ(label->height(), label->heightForWidth(label->width()));
+
+        // The last line is drawn too.
+        const QImage image = label->grab().toImage();
+        bool inkInLastLine = false;
+        for (int y = image.height() - metrics.height(); y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inkInLastLine = inkInLastLine || qGray(image.pixel(x, y)) < 128;
+        EXPECT_TRUE(inkInLastLine);
+    }
+    WrappingLabel empty;
+    EXPECT_EQ(empty.sizeHint(), QSize(0, 0));
+    EXPECT_EQ(empty.heightForWidth(100), 0);
+}
+
 TEST(WindowMovableImageView, DraggingTheImageMovesItsWindow) {
     QWidget window;
     auto* image = new WindowMovableImageView(&window);

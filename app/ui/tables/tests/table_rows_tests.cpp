@@ -1,8 +1,9 @@
-// The details tables' rows: finding the row of a cell's button, pictures that keep names in line,
-// and the package row's layout with and without its picture.
+// The details tables' rows: the name column's width, finding the row of a cell's button, pictures
+// that keep names in line, and the package row's layout with and without its picture.
 #include "app/ui/tables/details_table_view_controller.h"
 #include "app/ui/tables/table_rows.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -50,6 +51,81 @@ protected:
 private:
     std::vector<std::string> titles_;
 };
+
+// A table of names with their platforms, as the targets and the workspace's projects are; with
+// `platformsColumn` false, names alone.
+class PlatformsTable : public ui::DetailsTableViewController {
+public:
+    using DetailsTableViewController::DetailsTableViewController;
+    void setRows(std::vector<std::pair<std::string, std::string>> rows, bool platformsColumn) {
+        rows_ = std::move(rows);
+        platformsColumn_ = platformsColumn;
+        listChanged();
+    }
+    int count() const override { return static_cast<int>(rows_.size()); }
+
+protected:
+    void reloadData() override {
+        model()->clear();
+        model()->setColumnCount(platformsColumn_ ? 2 : 1);
+        for (const auto& [name, platforms] : rows_) {
+            QList<QStandardItem*> row{ui::tableIconItem(std::nullopt, name)};
+            if (platformsColumn_)
+                row.append(ui::tablePlatformsItem(platforms));
+            model()->appendRow(row);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> rows_;
+    bool platformsColumn_ = true;
+};
+
+TEST(TableRows, TheNameColumnTakesTheWidthThePlatformsLeaveSoNamesShowWhole) {
+    const std::string longName = "NotificationServiceExtension";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> rows;
+        bool platformsColumn;
+    };
+    const Case cases[] = {
+        {"platforms on every row", {{longName, "iOS, watchOS"}, {"App", "iOS"}}, true},
+        {"no row names a platform", {{longName, ""}, {"App", ""}}, true},
+        {"a names column alone", {{longName, ""}, {"App", ""}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* table = new PlatformsTable(&window);
+        (new QVBoxLayout(&window))->addWidget(table);
+        table->setRows(c.rows, c.platformsColumn);
+        window.resize(200, 120);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QAbstractItemView& view = *table->tableView();
+        const int columns = table->model()->columnCount();
+        int wanted = 0;
+        for (int column = 0; column < columns; ++column)
+            wanted += view.sizeHintForColumn(column);
+
+        // Just room enough for every row whole, then much more.
+        for (const int spare : {4, 200}) {
+            SCOPED_TRACE(spare);
+            window.resize(window.width() - view.viewport()->width() + wanted + spare, 120);
+            QApplication::processEvents();
+            const int room = view.viewport()->width();
+            ASSERT_EQ(room, wanted + spare);
+            int others = 0;
+            for (int column = 1; column < columns; ++column) {
+                // Every column but the name is as wide as its content, no wider.
+                EXPECT_EQ(table->tableView()->columnWidth(column), view.sizeHintForColumn(column));
+                others += table->tableView()->columnWidth(column);
+            }
+            EXPECT_EQ(table->tableView()->columnWidth(0), room - others);
+            EXPECT_GE(table->tableView()->columnWidth(0), view.sizeHintForColumn(0)) << "the name is cut";
+        }
+    }
+}
 
 TEST(TableRows, TheRowOfAWidgetIsFoundWhetherOrNotTheTableIsOnScreen) {
     for (const bool shown : {false, true}) {

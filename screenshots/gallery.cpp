@@ -1,6 +1,6 @@
 // The gallery: every drawn image at two sizes, the file-type and application pictures, tag dots
 // in the tags' colours, and the pictures of the items in the store.
-#include "app/screenshots/screens.h"
+#include "screenshots/screens.h"
 #include "app/ui/images.h"
 #include "app/ui/plain_text.h"
 #include "index/presentation/cover.h"

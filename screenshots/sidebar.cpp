@@ -1,6 +1,6 @@
 // The sidebar's filters over the store: every row as the sidebar builds it, with the number of
 // items each of the five lists would show under it.
-#include "app/screenshots/screens.h"
+#include "screenshots/screens.h"
 #include "app/sidebar/filters.h"
 #include "app/ui/images.h"
 #include "app/ui/plain_text.h"

@@ -2,7 +2,7 @@
 // App Store page), the workspace, a selection of three items, and the Swift package with its
 // dependencies.
 #include "app/details/project_details_container_view_controller.h"
-#include "app/screenshots/store.h"
+#include "screenshots/store.h"
 #include "index/preferences.h"
 
 #include <iostream>

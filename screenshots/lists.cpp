@@ -1,7 +1,7 @@
 // The item lists over an indexed folder: the Projects list, and All Items under the iOS filter,
 // with a few favourites and a tag so that the rows show their badges.
 #include "app/lists/content_view_controller.h"
-#include "app/screenshots/store.h"
+#include "screenshots/store.h"
 #include "app/sidebar/filters.h"
 #include "index/preferences.h"
 #include "platform/widgets/array_controller.h"

@@ -4,7 +4,7 @@
 #include "app/companion/testing/recording_menu_controller.h"
 #include "app/permissions/disk_permissions_panel.h"
 #include "app/preferences/preferences_window_controller.h"
-#include "app/screenshots/store.h"
+#include "screenshots/store.h"
 #include "app/search/global_search_window_controller.h"
 #include "app/ui/images.h"
 #include "index/controller/testing/local_controller.h"

@@ -1,6 +1,6 @@
 // Traybell's status menu opened over the store, and Peekwell's preview of the store's first
 // project and first workspace, each read through the companions' read-only store client.
-#include "app/screenshots/screens.h"
+#include "screenshots/screens.h"
 #include "menu-companion/tray/status_item.h"
 #include "preview/preview_view_controller.h"
 

@@ -1,6 +1,6 @@
 // The screenshot program: draws the chosen screens (all by default) on the current display and
 // saves each as a PNG, for people to look at.
-#include "app/screenshots/screens.h"
+#include "screenshots/screens.h"
 #include "index/model/model.h"
 #include "platform/persistence/container.h"
 

@@ -1,4 +1,4 @@
-#include "app/screenshots/store.h"
+#include "screenshots/store.h"
 
 #include "index/controller/testing/local_controller.h"
 #include "platform/dispatch/queue.h"

@@ -2,7 +2,7 @@
 // store, a write to that store, and letting the windows catch up with the main queue.
 #pragma once
 
-#include "app/screenshots/screens.h"
+#include "screenshots/screens.h"
 #include "index/controller/projects_controller.h"
 
 #include <functional>
