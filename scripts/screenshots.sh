@@ -48,7 +48,7 @@ start_xvfb 1920x1400x24 "$work/xvfb.log"
 mkdir -p build/screenshots
 if [ $only_app -eq 0 ]; then
 DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb \
-  ./build/screenshots/orvanta-screenshots --out build/screenshots --store "$store" "$@"
+  ./build/screenshot-program/orvanta-screenshots --out build/screenshots --store "$store" "$@"
 fi
 
 # The item lists, over a richer folder: the examples, two real projects from the corpus, both as
@@ -75,7 +75,7 @@ if lists_wanted "$@"; then
   lists_store=$(find "$lists_data" -name Orvanta.sqlite -print -quit)
   [ -n "$lists_store" ] || { echo "screenshots: the lists' indexing run left no store" >&2; exit 1; }
   DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$lists_data" \
-    ./build/screenshots/orvanta-screenshots --out build/screenshots --store "$lists_store" --screen lists
+    ./build/screenshot-program/orvanta-screenshots --out build/screenshots --store "$lists_store" --screen lists
 fi
 
 # The application itself, as a user starts it: orvanta in a profile of its own, granted a folder of

@@ -4,6 +4,7 @@
 
 #include "app/about/about_window_controller.h"
 #include "app/lists/content_view_controller.h"
+#include "app/lists/item_path.h"
 #include "app/permissions/disk_permissions_panel.h"
 #include "app/search/global_search_window_controller.h"
 #include "app/sidebar/filters.h"
@@ -413,10 +414,10 @@ void CoordinatorViewController::openURL(std::string_view address) {
 }
 
 void CoordinatorViewController::launch(XcodeEntity& entity) {
-    const std::optional<std::string> path = entity.path();
+    const std::optional<files::Path> path = lists::openablePath(entity);
     if (!path)
         return;
-    openInXcodeOrFallback(files::Path(stringByExpandingTildeInPath(*path)), workspace_);
+    openInXcodeOrFallback(files::Path(stringByExpandingTildeInPath(path->string())), workspace_);
 }
 
 void CoordinatorViewController::showCreateTag() {

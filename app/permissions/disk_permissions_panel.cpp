@@ -1,11 +1,15 @@
 #include "app/permissions/disk_permissions_panel.h"
 
+#include "app/ui/views.h"
 #include "index/support/text.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvanta::permissions {
 
@@ -59,41 +63,52 @@ void DiskPermissionsPanel::run(QWidget* window, const OpenPanel& panel, const st
 
 DiskPermissionsViewController::DiskPermissionsViewController(ProjectsController& projectsController, QWidget* parent)
     : QWidget(parent), projectsController_(projectsController) {
-    auto* title = new QLabel(QStringLiteral("Choose the folder of your projects"), this);
-    QFont big = title->font();
+    title_ = new ui::WrappingLabel(QStringLiteral("Choose the folder of your projects"), this);
+    QFont big = title_->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setBold(true);
-    title->setFont(big);
-    title->setAlignment(Qt::AlignCenter);
-    auto* explanation = new QLabel(
+    title_->setFont(big);
+    title_->setAlignment(Qt::AlignCenter);
+    // The texts wrap to the room the pane has (the folder's path anywhere), never widen the window
+    // and show the path as it stands.
+    explanation_ = new ui::WrappingLabel(
         QStringLiteral("Orvanta finds the Xcode projects, workspaces, playgrounds and Swift packages inside one "
                        "folder that you grant it. It only reads that folder and never changes your projects."),
         this);
-    explanation->setWordWrap(true);
-    explanation->setAlignment(Qt::AlignCenter);
-    explanation->setFixedWidth(420);
-    // A wrapped text in a centred cell gets no height for its width from the layout: give it.
-    explanation->setMinimumHeight(explanation->heightForWidth(420));
+    explanation_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    explanation_->setMaximumWidth(kTextWidth);
     // Read when the screen is made: the screen shows while the folder is missing.
-    lostFolderLabel_ = new QLabel(lostFolderText(projectsController_.rootURLProvider().lostFolder()), this);
-    lostFolderLabel_->setWordWrap(true);
-    lostFolderLabel_->setAlignment(Qt::AlignCenter);
-    lostFolderLabel_->setFixedWidth(420);
+    lostFolderLabel_ = new ui::WrappingLabel(lostFolderText(projectsController_.rootURLProvider().lostFolder()), this);
+    lostFolderLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lostFolderLabel_->setMaximumWidth(kTextWidth);
     lostFolderLabel_->setContentsMargins(0, 8, 0, 0); // apart from the explanation, and no room when hidden
-    lostFolderLabel_->setMinimumHeight(lostFolderLabel_->heightForWidth(420));
     lostFolderLabel_->setVisible(!lostFolderLabel_->text().isEmpty());
     grantButton_ = new QPushButton(QStringLiteral("Grant Access\u2026"), this);
     grantButton_->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    layout->addWidget(title);
+    layout->addWidget(title_);
     layout->addSpacing(8);
-    layout->addWidget(explanation, 0, Qt::AlignHCenter);
+    layout->addWidget(explanation_, 0, Qt::AlignHCenter);
     layout->addWidget(lostFolderLabel_, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
     layout->addWidget(grantButton_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     connect(grantButton_, &QPushButton::clicked, this, &DiskPermissionsViewController::grantButtonClicked);
+}
+
+void DiskPermissionsViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!layout())
+        return;
+    // A wrapped text in a centred cell gets no height for its width from the layout: give it the
+    // height of the width it will have.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = std::max(1, width() - margins.left() - margins.right());
+    for (QLabel* label : {title_, explanation_, lostFolderLabel_}) {
+        const int width = std::min({room, label->maximumWidth(), label->sizeHint().width()});
+        label->setMinimumHeight(label->heightForWidth(width));
+    }
 }
 
 QString DiskPermissionsViewController::lostFolderText(const std::optional<LostFolder>& lost) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QResizeEvent;
 class QPushButton;
 
 namespace orvanta::permissions {
@@ -74,9 +75,17 @@ public:
     /// The text of that line for what the root-folder keeper tells; empty for nothing.
     static QString lostFolderText(const std::optional<LostFolder>& lost);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    /// The widest the texts stand, for lines that read easily in a wide window.
+    static constexpr int kTextWidth = 420;
+
     ProjectsController& projectsController_;
     QPushButton* grantButton_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* explanation_ = nullptr;
     QLabel* lostFolderLabel_ = nullptr;
 };
 

@@ -529,11 +529,15 @@ TEST_F(MainWindow, LaunchingAndOpeningPages) {
     ASSERT_TRUE(waitForIdle());
     persistence::ManagedObjectContext& context = view();
     Project* withoutPath = context.insert<Project>();
+    Project* withEmptyPath = context.insert<Project>();
+    withEmptyPath->setPath(std::string());
     Project* withPath = context.insert<Project>();
     withPath->setPath(std::string("~/Dev/App/App.xcodeproj"));
     workspace_.requests.clear();
 
+    // Neither a missing path nor the empty one (which would name the current folder) is opened.
     coordinator_->launch(*withoutPath);
+    coordinator_->launch(*withEmptyPath);
     EXPECT_TRUE(workspace_.requests.empty());
     coordinator_->launch(*withPath);
     ASSERT_FALSE(workspace_.requests.empty());

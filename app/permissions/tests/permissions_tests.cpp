@@ -7,6 +7,7 @@
 #include "index/support/text.h"
 #include "platform/widgets/testing/scripted_folder_chooser.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -143,6 +144,38 @@ TEST_F(PermissionScreen, TheScreenSaysWhatBecameOfTheFolderGrantedBefore) {
                       screen.lostFolderLabel()->heightForWidth(screen.lostFolderLabel()->width()));
             EXPECT_LT(screen.lostFolderLabel()->geometry().bottom(), screen.grantButton()->geometry().top());
         }
+    }
+}
+
+// In the narrow middle pane of a small window, and with a folder whose path has no place to break,
+// both texts wrap within the screen instead of being cut or asking for more width, and a path that
+// looks like markup shows as it stands.
+TEST_F(PermissionScreen, ItsTextsWrapWithinANarrowPaneWhateverThePath) {
+    const files::Path path("/Volumes/" + std::string(200, 'x') + "/<b>Dev</b>");
+    ProjectsController projects(
+        testing::localComputerQuery(),
+        std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storeOptions(1)),
+        std::make_unique<LostFolderProvider>(LostFolder{LostFolder::Why::replaced, path}), nullptr);
+    for (const int width : {260, 420, 900}) {
+        DiskPermissionsViewController screen(projects);
+        screen.resize(width, 500);
+        screen.show();
+        QApplication::processEvents();
+        EXPECT_LE(screen.minimumSizeHint().width(), 260) << "at " << width;
+        const QList<QLabel*> texts = {screen.findChildren<QLabel*>()};
+        for (QLabel* label : texts) {
+            if (!label->isVisible() || label->wordWrap() || label->text().isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().left(40).toStdString());
+            EXPECT_LE(label->geometry().right(), screen.width()) << "at " << width;
+            EXPECT_GE(label->geometry().left(), 0) << "at " << width;
+        }
+        QLabel* lost = screen.lostFolderLabel();
+        EXPECT_EQ(lost->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(lost->text().contains(QStringLiteral("<b>Dev</b>")));
+        EXPECT_LE(lost->width(), std::min(width, 420));
+        EXPECT_GE(lost->height(), lost->heightForWidth(lost->width())) << "at " << width;
+        EXPECT_LT(lost->geometry().bottom(), screen.grantButton()->geometry().top()) << "at " << width;
     }
 }
 
