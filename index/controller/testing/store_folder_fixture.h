@@ -8,6 +8,7 @@
 #include "platform/dispatch/queue.h"
 #include "platform/fs/testing/folder_fixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -33,8 +34,15 @@ protected:
         FolderFixture::TearDown();
     }
 
-    /// Drops the controller and lets the main queue finish what it left there.
+    /// Lets a run still under way end, then drops the controller and lets the main queue finish
+    /// what it left there. The run's later steps are queued on the main queue and use the
+    /// controller and its storage, so they must not outlive them (a window test may end while the
+    /// run its window started is still going).
     void dropController() {
+        if (controller_)
+            EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return !controller_->isUpdating(); },
+                                                    std::chrono::seconds(60)))
+                << "the indexing run did not end";
         controller_.reset();
         dispatch::runMainQueueUntilIdle();
     }
