@@ -598,15 +598,18 @@ TEST_F(DetailsPane, SavingAnEmptyCommentStoresEmptyTextAndNoItemSavesNothing) {
     select({"Lib"});
     ProjectComnentsViewController& comments = *single().commentsViewController();
     EXPECT_EQ(comments.textView()->toPlainText(), "old");
+    const int before = *saves_;
     comments.textView()->clear();
     comments.saveButtonClicked();
+    // The view context may merge the save before the saving thread has told its observers: wait
+    // for both, or the late notice would be taken for a save made without an item.
+    waitForSaves(before + 1);
     ASSERT_TRUE(waitUntil([&] { return titled("Lib")->comment() == std::string(); }));
 
     select({});
-    const int before = *saves_;
     comments.saveButtonClicked();
     settle();
-    EXPECT_EQ(*saves_, before);
+    EXPECT_EQ(*saves_, before + 1);
 }
 
 TEST_F(DetailsPane, TheSeveralItemsPopUpShowsTheCommonTag) {

@@ -8,6 +8,7 @@
 #include "platform/dispatch/queue.h"
 #include "platform/fs/testing/folder_fixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -33,11 +34,15 @@ protected:
         FolderFixture::TearDown();
     }
 
-    /// Drops the controller once a run it has under way ended (the run's steps reach the controller
-    /// and its store from the main queue), and lets the main queue finish what it left there.
+    /// Lets a run still under way end, then drops the controller and lets the main queue finish
+    /// what it left there. The run's later steps are queued on the main queue and use the
+    /// controller and its storage, so they must not outlive them (a window test may end while the
+    /// run its window started is still going).
     void dropController() {
         if (controller_)
-            dispatch::runMainQueueUntil([this] { return !controller_->isUpdating(); }, std::chrono::seconds(60));
+            EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return !controller_->isUpdating(); },
+                                                    std::chrono::seconds(60)))
+                << "the indexing run did not end";
         controller_.reset();
         dispatch::runMainQueueUntilIdle();
     }
