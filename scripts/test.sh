@@ -37,4 +37,4 @@ optional() {
     fi
 }
 optional "Sanitizer run of the core suites" 660 bash scripts/sanitize.sh clang --core
-optional "Clang build of every target" 0 bash scripts/build-clang.sh
+optional "Clang build of every target" 1500 bash scripts/build-clang.sh
