@@ -10,15 +10,17 @@ cmake --build build --parallel "$(nproc)"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
 
 # CI stops a run at 90 minutes; we keep it under 45 on 2 cores. Each step measured from scratch on
-# 2 cores (taskset -c 0,1) without a compiler cache:
-#   - this build and run of everything with gcc: (measuring)
-#   - the sanitizer build and run of the core suites (clang): about 7 minutes;
-#   - the clang build of every target (-O0, no debug information): 63 minutes on a machine loaded
-#     with other builds (load average about 20 on 8 cores), 42 minutes of processor time; about 21
-#     minutes on 2 free cores.
-# The optional steps follow in order of value, each when the time it needs is left:
+# 2 cores (taskset -c 0,1) without a compiler cache, on a machine that others' builds kept busy (load
+# 5 to 20 on its 8 cores), so the processor time says more than the elapsed:
+#   - the gcc build above: 45 minutes (63 of processor time, so about 32 on 2 free cores); the
+#     run of the 998 tests: under 2 minutes;
+#   - the sanitizer build and run of the core suites (clang): 9 minutes (17 of processor time);
+#   - the clang build of every target (-O0, no debug information): 63 minutes (42 of processor
+#     time, so about 21 on 2 free cores).
+# On 2 cores the optional steps therefore mostly skip; on more (CI's machine has 8) both run. They
+# follow in order of value, each when the time it needs is left:
 #  - the sanitizer run of the core suites finds memory and undefined-behaviour faults that no other
-#    step sees, in the code that reads untrusted files;
+#    step sees, in the code that reads untrusted files, and it is the cheaper;
 #  - the clang build of every target keeps the tree compiling with both compilers (the sanitizer
 #    and fuzz builds use clang), and catches what clang alone refuses.
 budget=2700
