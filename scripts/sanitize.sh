@@ -3,8 +3,9 @@
 #
 #   scripts/sanitize.sh [clang|gcc] [--core] [--thread] [BUILD_DIR]
 #
-# --thread uses ThreadSanitizer instead, with the suppressions of scripts/tsan.supp (each says why
-# it is there).
+# The address sanitizer's leak check takes the suppressions of scripts/lsan.supp; --thread uses
+# ThreadSanitizer instead, with the suppressions of scripts/tsan.supp (each file says why an entry
+# is there).
 #
 # clang (the default) also checks the classes behind casts, which gcc's checks miss. --core builds
 # and runs only the suites of the project-file package and of the platform layers below it
@@ -57,6 +58,7 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --build "$build" --parallel "$jobs" "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp"
 # Suites that were not built appear as "<target>_NOT_BUILT" and are left out; so is the install

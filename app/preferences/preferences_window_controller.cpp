@@ -45,8 +45,10 @@ GeneralPreferencesViewConroller::GeneralPreferencesViewConroller(PreferencesCont
         box->setChecked(userDefaults_.boolForKey(key));
         layout->addWidget(box);
         boxes_.emplace_back(key, box);
-        // The value is stored before the lists hear of it, so that they read the new one.
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+        // The value is stored before the lists hear of it, so that they read the new one. The key
+        // is captured by copy under a name of its own: clang 14 refuses a structured binding in a
+        // capture list.
+        connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) {
             userDefaults_.set(key, plist::Value(on));
             notifyPreferencesUpdate();
         });

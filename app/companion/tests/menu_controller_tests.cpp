@@ -95,7 +95,7 @@ TEST_F(MenuControllerTest, LaunchCallsTheLoginItemAndTerminatesAsTheVersionsSay)
 }
 
 TEST_F(MenuControllerTest, AVersionThatIsNoTextCannotBeRead) {
-    platform_.information = plist::Dictionary{{"CFBundleShortVersionString", plist::Integer(2)}};
+    platform_.information = plist::Dictionary{{"CFBundleShortVersionString", plist::Integer{2}}};
     platform_.running = {41};
     preferences_->setLastKnownMenuRelaunchedVersion("1.1");
     controller_->launchTraybell();

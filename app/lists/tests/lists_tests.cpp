@@ -59,16 +59,20 @@ protected:
         copyTree(examples / "Example.xcodeproj", dev / "App/Pods/Pods.xcodeproj");
         copyTree(examples / "Example.xcodeproj", dev / "PodSync/PodSync.xcodeproj");
         copyTree(examples / "Example.xcodeproj", dev / "Lib/Carthage/Checkouts/Kit/Kit.xcodeproj");
-        const char* corpus = std::getenv("ORVANTA_CORPUS_DIR");
-        const fs::path bundles = fs::path(corpus ? corpus : "/work/shared/corpus") / "bundles";
-        if (fs::exists(bundles / "Alamofire__Alamofire")) {
+        // Without the corpus the lists hold the examples alone, and the checks that need its two
+        // projects skip; a corpus that is there but lacks them is a broken setup, not a reason to skip.
+        const fs::path corpus = ORVANTA_CORPUS_DIR;
+        withCorpus_ = fs::exists(corpus);
+        if (withCorpus_) {
+            const fs::path bundles = corpus / "bundles";
+            for (const char* name : {"Alamofire__Alamofire", "ChenYilong__CYLTabBarController"})
+                ASSERT_TRUE(fs::exists(bundles / name)) << "the corpus at " << corpus << " lacks bundles/" << name;
             copyTree(bundles / "Alamofire__Alamofire", dev / "Alamofire");
             fs::create_directories(dev / "Alamofire/.git");
             files::Path((dev / "Alamofire/.git/HEAD").string()).write("ref: refs/heads/master\n");
-        }
-        // An iOS application, the one item the iOS filter of the sidebar admits.
-        if (fs::exists(bundles / "ChenYilong__CYLTabBarController"))
+            // An iOS application, the one item the iOS filter of the sidebar admits.
             copyTree(bundles / "ChenYilong__CYLTabBarController", dev / "Tabs");
+        }
         // A second checkout, detached at a commit.
         fs::create_directories(dev / "Play/.git");
         files::Path((dev / "Play/.git/HEAD").string()).write("  0123abcd4567\n");
@@ -77,6 +81,10 @@ protected:
         controller().update().ensure([&] { done = true; });
         ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done; }));
         dispatch::runMainQueueUntilIdle();
+        if (withCorpus_) {
+            ASSERT_NE(entityTitled("Alamofire"), nullptr) << "the corpus's Alamofire was not indexed";
+            ASSERT_NE(entityTitled("CYLTabBarController"), nullptr) << "the corpus's iOS application was not indexed";
+        }
 
         // The App Store cache: one entry for the iOS application, three for Alamofire's products,
         // none for the example project.
@@ -152,6 +160,7 @@ protected:
         return nullptr;
     }
 
+    bool withCorpus_ = false;
     std::unique_ptr<PreferencesImpl> preferences_;
     workspace::testing::RecordingServices services_;
     std::unique_ptr<ContentViewController> content_;
@@ -632,8 +641,8 @@ TEST_F(ItemLists, EverySidebarFilterAdmitsWhatTheStoreFetchReturnsOnEveryList) {
                                                              : Titles{"Example", "Greeting"}));
     EXPECT_EQ(allItems["Unused"], Titles{});
     EXPECT_EQ(allItems["Command Line Tools"], (Titles{"App", "PodSync"})) << "the workspace names no project here";
-    if (!entityTitled("CYLTabBarController") || !entityTitled("Alamofire"))
-        GTEST_SKIP() << "the corpus's iOS application or Alamofire is missing";
+    if (!withCorpus_)
+        GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
     EXPECT_EQ(allItems["Favorites"], (Titles{"App", "CYLTabBarController", "Sketch"}));
     EXPECT_EQ(allItems["iOS"], Titles{"CYLTabBarController"}) << "Alamofire supports iOS but has no application";
     EXPECT_EQ(allItems["Applications"], Titles{"CYLTabBarController"});
@@ -644,8 +653,8 @@ TEST_F(ItemLists, EverySidebarFilterAdmitsWhatTheStoreFetchReturnsOnEveryList) {
 // The App Store button of a row offers the entries the cache holds for the item's products: none
 // for the example project, one page at once for the iOS application, a menu of three for Alamofire.
 TEST_F(ItemLists, TheAppStoreButtonOpensNoneOneOrAMenuOfThePages) {
-    if (!entityTitled("CYLTabBarController") || !entityTitled("Alamofire"))
-        GTEST_SKIP() << "the corpus's iOS application or Alamofire is missing";
+    if (!withCorpus_)
+        GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
     ContentViewController& area = content();
     area.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
@@ -703,8 +712,8 @@ TEST_F(ItemLists, TheAppStoreButtonOpensNoneOneOrAMenuOfThePages) {
 // A drawn row shows what its content says: the tag's coloured dot, the branch badge and the App
 // Store button only on the rows that have them, and the title in the text colour.
 TEST_F(ItemLists, ADrawnRowShowsItsBadgesAndStoreButtonOnlyWhenItHasThem) {
-    if (!entityTitled("CYLTabBarController") || !entityTitled("Alamofire"))
-        GTEST_SKIP() << "the corpus's iOS application or Alamofire is missing";
+    if (!withCorpus_)
+        GTEST_SKIP() << "no corpus at " << ORVANTA_CORPUS_DIR;
     perform([](persistence::ManagedObjectContext& context) {
         Tag* tag = context.insert<Tag>();
         tag->setName(std::string("Client"));

@@ -75,7 +75,7 @@ TEST(Images, FileTypesAndApplicationsAlwaysGiveAPicture) {
         EXPECT_FALSE(samePixels(ImageReference::fileTypeIcon(type), ImageReference::fileTypeIcon("txt")))
             << type << " has a picture of its own";
     // Case and a leading dot do not matter; an unknown type is a plain document.
-    EXPECT_TRUE(samePixels(ImageReference::fileTypeIcon(".XcodeProj"), ImageReference::fileTypeIcon("xcodeproj")));
+    EXPECT_TRUE(samePixels(ImageReference::fileTypeIcon(".XCODEPROJ"), ImageReference::fileTypeIcon("xcodeproj")));
     EXPECT_TRUE(samePixels(ImageReference::fileTypeIcon("weird"), ImageReference::fileTypeIcon("")));
 
     for (const ImageReference* app : {&appStoreIcon(), &finderIcon(), &xcodeIcon()})

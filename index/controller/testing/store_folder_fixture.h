@@ -8,6 +8,7 @@
 #include "platform/dispatch/queue.h"
 #include "platform/fs/testing/folder_fixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -60,13 +61,14 @@ protected:
     /// context.
     void performOnStore(const std::function<void(persistence::ManagedObjectContext&)>& task) {
         ASSERT_NE(controller_, nullptr);
-        bool done = false;
+        // Set on the store's background thread, read on this one.
+        std::atomic<bool> done = false;
         controller_->storage().persistentContainer().performBackgroundTask(
             [&](persistence::ManagedObjectContext& context) {
                 task(context);
                 done = true;
             });
-        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done; }));
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done.load(); }));
         dispatch::runMainQueueUntilIdle();
     }
 

@@ -81,10 +81,19 @@ void startPrivateBus() {
 }
 
 void stopPrivateBus() {
-    if (bus().pid > 0)
-        ::kill(static_cast<pid_t>(bus().pid), SIGTERM);
-    if (!busFolder().empty())
-        fs::remove_all(busFolder());
+    if (bus().pid > 0) {
+        const auto pid = static_cast<pid_t>(bus().pid);
+        ::kill(pid, SIGTERM);
+        // The daemon removes its socket from the folder as it stops, which would pull a file from
+        // under the removal below: wait (a while at most) until it is gone.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!busFolder().empty()) {
+        std::error_code ignored; // a leftover folder in the temporary space fails no test
+        fs::remove_all(busFolder(), ignored);
+    }
 }
 
 // A file manager on the bus: it records the items it was asked to show. It lives on a thread of
