@@ -234,6 +234,7 @@ EntityRowDelegate::EntityRowDelegate(std::function<std::string(int)> cellIdentif
         view_ = view;
         connect(&cache_, &RowDiskCache::changed, view, [view] { view->viewport()->update(); });
         // Whatever moves, adds or removes rows repaints the viewport; the buttons follow then.
+        viewport_ = view->viewport();
         view->viewport()->installEventFilter(this);
     }
 }
@@ -244,7 +245,7 @@ EntityRowDelegate::~EntityRowDelegate() {
 }
 
 bool EntityRowDelegate::eventFilter(QObject* watched, QEvent* event) {
-    if (view_ && watched == view_->viewport() && (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
+    if ((event->type() == QEvent::Paint || event->type() == QEvent::Resize) && watched == viewport_)
         scheduleStoreButtons();
     return QStyledItemDelegate::eventFilter(watched, event);
 }

@@ -134,6 +134,8 @@ private:
     RowDiskCache& cache_;
     StoreBrowser* browser_;
     QPointer<QAbstractItemView> view_;
+    // Compared as an object only: the view may be half destroyed when its viewport's last events arrive.
+    const QObject* viewport_ = nullptr;
     // The buttons of the shown rows, reused as rows scroll by; children of the view's viewport.
     std::vector<QPointer<QAbstractButton>> storeButtons_;
     bool storeButtonsScheduled_ = false;
