@@ -215,6 +215,13 @@ std::optional<std::string> acknowledged(const std::string& soname) {
     return std::nullopt;
 }
 
+bool isSanitizerRuntime(const std::string& soname) {
+    for (const char* prefix : {"libasan.", "libubsan.", "libtsan.", "liblsan."})
+        if (soname.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 std::set<std::string> neededLibraries(const std::string& program) {
     std::set<std::string> needed;
     FILE* pipe = ::popen(("readelf -d --wide '" + program + "' 2>/dev/null").c_str(), "r");
@@ -246,6 +253,8 @@ TEST(Acknowledgements, NameEveryLibraryTheProgramsAreLinkedWith) {
         for (const std::string& library : needed) {
             if (library == "libkithbay.so")
                 continue; // ours
+            if (isSanitizerRuntime(library))
+                continue; // only in a sanitizer build's test programs, never in what is installed
             const std::optional<std::string> entry = acknowledged(library);
             ASSERT_TRUE(entry) << library << " is linked but not acknowledged";
             EXPECT_TRUE(lines.contains(QString::fromStdString(*entry))) << library;
