@@ -9,7 +9,6 @@
 #include "platform/process/process.h"
 
 #include <csignal>
-#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,13 +18,6 @@ namespace {
 
 // A bundle's information list holds a few KiB of keys.
 constexpr std::size_t kInformationReadLimit = std::size_t{1} << 20;
-
-// A companion that does not come up is said in the log and on standard error, where the person
-// who started Orvanta from a terminal sees it.
-void tell(const std::string& message) {
-    systemlog::write(message);
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
 
 } // namespace
 
@@ -46,12 +38,12 @@ bool DesktopCompanionPlatform::setLoginItemEnabled(bool enabled) {
     if (!enabled)
         return loginitem::disable(companion_.identifier);
     if (::access(companion_.executable.string().c_str(), X_OK) != 0) {
-        tell(companion_.name + " cannot be started: there is no program at " +
+        systemlog::writeAndPrint(companion_.name + " cannot be started: there is no program at " +
              companion_.executable.string());
         return false;
     }
     if (!loginitem::enable({companion_.identifier, companion_.name, companion_.executable})) {
-        tell(companion_.name + " cannot be started: its login item could not be written in " +
+        systemlog::writeAndPrint(companion_.name + " cannot be started: its login item could not be written in " +
              loginitem::autostartDirectory().string());
         return false;
     }
@@ -69,11 +61,11 @@ bool DesktopCompanionPlatform::start() {
         if ((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
             (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM))
             return;
-        tell(what + " " + process::describeExit(status));
+        systemlog::writeAndPrint(what + " " + process::describeExit(status));
     };
     if (process::launchDetached(companion_.executable, {}, &failure, reportEnd))
         return true;
-    tell(companion_.name + " cannot be started: " + companion_.executable.string() + ": " + failure);
+    systemlog::writeAndPrint(companion_.name + " cannot be started: " + companion_.executable.string() + ": " + failure);
     return false;
 }
 

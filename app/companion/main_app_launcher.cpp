@@ -5,18 +5,7 @@
 #include "index/identifiers.h"
 #include "platform/log/log.h"
 
-#include <cstdio>
-
 namespace orvanta {
-
-namespace {
-
-void tell(const std::string& message) {
-    systemlog::write(message);
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
-
-} // namespace
 
 bool launchMainApp(workspace::Services& workspace, const InstallLayout& layout) {
     const files::Path program = layout.executable(Program::orvanta);
@@ -32,21 +21,21 @@ bool launchMainApp(workspace::Services& workspace, const InstallLayout& layout) 
     const workspace::Launch byEntry = workspace.launchApplication(kOrvantaBundleIdentifier);
     if (byEntry)
         return true;
-    tell("Orvanta could not be launched: " + reasons + "; " + byEntry.failure);
+    systemlog::writeAndPrint("Orvanta could not be launched: " + reasons + "; " + byEntry.failure);
     return false;
 }
 
 bool launchPreview(workspace::Services& workspace, const InstallLayout& layout, const std::string& path) {
     const files::Path program = layout.executable(Program::peekwell);
     if (!program.exists()) {
-        tell("Peekwell could not be launched: no program at " + program.string());
+        systemlog::writeAndPrint("Peekwell could not be launched: no program at " + program.string());
         return false;
     }
     // The path is one argument, never read as an option.
     const std::string argument = !path.empty() && path.front() == '-' ? "./" + path : path;
     const workspace::Launch launched = workspace.launchProgram(program, {argument});
     if (!launched)
-        tell("Peekwell could not be launched: " + launched.failure);
+        systemlog::writeAndPrint("Peekwell could not be launched: " + launched.failure);
     return static_cast<bool>(launched);
 }
 

@@ -1,6 +1,7 @@
 // The system log over syslog(3), with a replaceable sink.
 #include "platform/log/log.h"
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <syslog.h>
@@ -29,6 +30,11 @@ void write(std::string_view message) {
     // The message goes as an argument, never as the format.
     const std::string text(message);
     ::syslog(LOG_USER | LOG_NOTICE, "%s", text.c_str());
+}
+
+void writeAndPrint(std::string_view message) {
+    write(message);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
 }
 
 Sink setSink(Sink replacement) {

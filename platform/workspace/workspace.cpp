@@ -14,7 +14,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -51,18 +50,11 @@ bool installed(const char* opener) {
     return false;
 }
 
-// A launch that failed, in the log and on standard error, where the person who started the
-// program from a terminal sees it.
-void tell(const std::string& message) {
-    systemlog::write(message);
-    std::fprintf(stderr, "%s\n", message.c_str());
-}
-
 // Reports a started program that ends with a failure, from the thread that reaps it.
 process::ExitHandler reportFailedEnd(std::string what) {
     return [what = std::move(what)](int status) {
         if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-            tell(what + " " + process::describeExit(status));
+            systemlog::writeAndPrint(what + " " + process::describeExit(status));
     };
 }
 
