@@ -288,6 +288,8 @@ QRect popoverGeometry(QSize size, const QRect& anchor, const QRect& available) {
 }
 
 void showPopover(QWidget* popover, QWidget* button) {
+    popover->setWindowFlags(Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
     const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (screen == nullptr)
@@ -306,53 +308,43 @@ void showPopover(QWidget* popover, QWidget* button) {
     }
 }
 
-AcknowledgementsViewController::AcknowledgementsViewController(QString path, QWidget* parent)
+ResourceTextViewController::ResourceTextViewController(QString path, const QString& layoutText, QSize size,
+                                                       QWidget* parent)
     : QWidget(parent), path_(std::move(path)) {
     contentTextView_ = new QTextEdit(this);
     contentTextView_->setReadOnly(true);
     contentTextView_->setLineWrapMode(QTextEdit::WidgetWidth);
-    contentTextView_->setPlainText(QStringLiteral("Acknowledgements"));
+    contentTextView_->setPlainText(layoutText);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(contentTextView_);
-    resize(460, 360);
+    resize(size);
     viewDidLoad();
 }
 
-void AcknowledgementsViewController::viewDidLoad() {
+void ResourceTextViewController::viewDidLoad() {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return; // the view keeps its layout text
     contentTextView_->setPlainText(QString::fromUtf8(file.readAll()));
 }
 
+AcknowledgementsViewController::AcknowledgementsViewController(QString path, QWidget* parent)
+    : ResourceTextViewController(std::move(path), QStringLiteral("Acknowledgements"), QSize(460, 360), parent) {}
+
 AcknowledgementsViewController* AcknowledgementsViewController::presentAsPopover(QWidget* contentView,
                                                                                   QWidget* button) {
     auto* popover = new AcknowledgementsViewController(QString::fromLatin1(resourcePath), contentView);
-    popover->setWindowFlags(Qt::Popup);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
     showPopover(popover, button);
     return popover;
 }
 
-PeekwellHelpViewController::PeekwellHelpViewController(QWidget* parent) : QWidget(parent) {
-    contentTextView_ = new QTextEdit(this);
-    contentTextView_->setReadOnly(true);
-    contentTextView_->setLineWrapMode(QTextEdit::WidgetWidth);
-    QFile file(QString::fromLatin1(resourcePath));
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-        contentTextView_->setPlainText(QString::fromUtf8(file.readAll()));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(contentTextView_);
-    resize(420, 300);
-}
+PeekwellHelpViewController::PeekwellHelpViewController(QWidget* parent)
+    : ResourceTextViewController(QString::fromLatin1(resourcePath), QString(), QSize(420, 300), parent) {}
 
 PeekwellHelpViewController* PeekwellHelpViewController::presentAsPopover(QWidget* contentView,
                                                                          QWidget* button) {
     auto* popover = new PeekwellHelpViewController(contentView);
-    popover->setWindowFlags(Qt::Popup);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
     showPopover(popover, button);
     return popover;
 }

@@ -118,42 +118,47 @@ private:
 /// it is larger than the screen.
 QRect popoverGeometry(QSize size, const QRect& anchor, const QRect& available);
 
-/// Shows the pop-up beside the button, wholly on the available area of the button's screen.
+/// Makes `popover` a pop-up that closes and goes away on the next click elsewhere, and shows it
+/// beside the button, wholly on the available area of the button's screen.
 void showPopover(QWidget* popover, QWidget* button);
 
-/// The acknowledgements text of the application's resources in a read-only text view.
-class AcknowledgementsViewController : public QWidget {
+/// A text of the application's resources in a read-only text view; a text that cannot be read
+/// leaves the view's layout text.
+class ResourceTextViewController : public QWidget {
+public:
+    ResourceTextViewController(QString path, const QString& layoutText, QSize size, QWidget* parent);
+    QTextEdit* contentTextView() const { return contentTextView_; }
+
+protected:
+    void viewDidLoad();
+
+private:
+    QString path_;
+    QTextEdit* contentTextView_ = nullptr;
+};
+
+/// The acknowledgements text of the application's resources.
+class AcknowledgementsViewController : public ResourceTextViewController {
 public:
     /// The text of the application's resources.
     static constexpr const char* resourcePath = ":/orvanta/about/acknowledgements.txt";
 
     explicit AcknowledgementsViewController(QString path = QString::fromLatin1(resourcePath),
                                             QWidget* parent = nullptr);
-    QTextEdit* contentTextView() const { return contentTextView_; }
 
     /// Shows a new one as a popover under the button, inside the content view's window.
     static AcknowledgementsViewController* presentAsPopover(QWidget* contentView, QWidget* button);
-
-private:
-    void viewDidLoad();
-
-    QString path_;
-    QTextEdit* contentTextView_ = nullptr;
 };
 
-/// What Peekwell does and how to start it, from the application's resources, in a read-only view.
-class PeekwellHelpViewController : public QWidget {
+/// What Peekwell does and how to start it, from the application's resources.
+class PeekwellHelpViewController : public ResourceTextViewController {
 public:
     static constexpr const char* resourcePath = ":/orvanta/about/peekwell-help.txt";
 
     explicit PeekwellHelpViewController(QWidget* parent = nullptr);
-    QTextEdit* contentTextView() const { return contentTextView_; }
 
     /// Shows a new one as a pop-up beside the button, inside the content view's window.
     static PeekwellHelpViewController* presentAsPopover(QWidget* contentView, QWidget* button);
-
-private:
-    QTextEdit* contentTextView_ = nullptr;
 };
 
 } // namespace orvanta::about
