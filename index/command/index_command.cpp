@@ -285,8 +285,12 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
 
     const auto started = std::chrono::steady_clock::now();
     dispatch::setMainThread();
+    // The store cannot be used: the reason, when one is known.
     const auto unusable = [&](std::string_view why) {
-        console.err << "orvanta-index: the store cannot be used: " << escapingControlCharacters(why) << "\n";
+        console.err << "orvanta-index: the store cannot be used";
+        if (!why.empty())
+            console.err << ": " << escapingControlCharacters(why);
+        console.err << "\n";
         dispatch::runMainQueueUntilIdle();
         return 1;
     };
@@ -332,14 +336,8 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
     } catch (const std::exception& e) {
         storeFailure = e.what();
     }
-    if (!storage || !storage->persistentContainer().isLoaded()) {
-        console.err << "orvanta-index: the store cannot be used";
-        if (!storeFailure.empty())
-            console.err << ": " << escapingControlCharacters(storeFailure);
-        console.err << "\n";
-        dispatch::runMainQueueUntilIdle();
-        return 1;
-    }
+    if (!storage || !storage->persistentContainer().isLoaded())
+        return unusable(storeFailure);
     const std::string storePath = storage->persistentContainer().storeDescription().path;
 
     ProjectsController controller(

@@ -844,9 +844,8 @@ std::optional<Row> Store::row(const EntityDescription& root, std::int64_t key) {
 std::vector<Row> Store::rows(const EntityDescription& root, const std::vector<std::int64_t>& keys) {
     const Table& t = table(root);
     constexpr std::size_t chunk = 256;
-    std::vector<Row> result;
-    withReader([&](sqlite::Connection& connection) {
-        result.clear(); // a reading may be done again
+    return withReader([&](sqlite::Connection& connection) {
+        std::vector<Row> result;
         for (std::size_t start = 0; start < keys.size(); start += chunk) {
             const std::size_t count = std::min(chunk, keys.size() - start);
             std::string sql = "SELECT " + t.select + " FROM " + t.name + " t0 WHERE t0.pk IN (?";
@@ -859,9 +858,8 @@ std::vector<Row> Store::rows(const EntityDescription& root, const std::vector<st
             auto rows = readRows(*s, t);
             std::move(rows.begin(), rows.end(), std::back_inserter(result));
         }
-        return 0;
+        return result;
     });
-    return result;
 }
 
 std::vector<Row> Store::members(const Property& toMany, std::int64_t ownerKey) {
