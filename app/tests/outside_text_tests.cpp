@@ -9,12 +9,12 @@
 #include "app/tags/tags_management_view_controller.h"
 #include "app/testing/dialog_answers.h"
 #include "app/testing/store_fixture.h"
+#include "app/ui/testing/shown_text.h"
 #include "platform/widgets/array_controller.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTextDocument>
 
 #include <functional>
 #include <memory>
@@ -24,26 +24,14 @@ namespace orvanta {
 namespace {
 
 using testing::waitUntil;
+using ui::testing::shown;
 
 /// Markup, an ampersand and double quotes: what a tag name, a folder or an error may hold.
 const std::string kOutside = "Cl \"A\" & <b>x</b>";
 
-/// What a text in this format shows: markup, where Qt takes it as markup, shows as its text only.
-QString shown(const QString& text, Qt::TextFormat format) {
-    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
-        return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
-
-QString shown(const QLabel* label) {
-    return label ? shown(label->text(), label->textFormat()) : QStringLiteral("(no label)");
-}
-
 /// A tool tip is taken as markup when it looks like markup.
 QString shownToolTip(const QVariant& tip) {
-    return shown(tip.toString(), Qt::AutoText);
+    return shown(tip.toString());
 }
 
 QString q(const std::string& text) {

@@ -4,6 +4,7 @@
 // package links.
 #include "preview/preview_view_controller.h"
 
+#include "app/ui/testing/shown_text.h"
 #include "index/discovery/content_types.h"
 #include "platform/workspace/testing/recording_services.h"
 #include "preview/tests/preview_fixture.h"
@@ -15,7 +16,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@ namespace {
 
 using namespace orvanta;
 using namespace orvanta::peekwell;
+using orvanta::ui::testing::shown;
 namespace fs = std::filesystem;
 
 class PreviewWindow : public orvanta::testing::PreviewFixture {
@@ -219,19 +220,6 @@ TEST_F(PreviewWindow, ASecondPreparationReplacesTheFirstOnesTablesAndAFailedOneC
     EXPECT_EQ(p.url(), std::optional<std::string>(workspacePath));
     EXPECT_EQ(p.titleLabel()->text(), "Sentry.xcworkspace");
     EXPECT_TRUE(p.projectsContainer()->isVisible());
-}
-
-/// What a text in this format shows: markup, where Qt takes it as markup, shows as its text only.
-QString shown(const QString& text, Qt::TextFormat format = Qt::AutoText) {
-    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
-        return text;
-    QTextDocument document;
-    document.setHtml(text);
-    return document.toPlainText();
-}
-
-QString shown(const QLabel* label) {
-    return shown(label->text(), label->textFormat());
 }
 
 // Markup in the store's texts, a folder's name or the branch shows as it stands, in the labels and

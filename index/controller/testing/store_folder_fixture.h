@@ -40,10 +40,11 @@ protected:
     /// controller and its storage, so they must not outlive them (a window test may end while the
     /// run its window started is still going).
     void dropController() {
-        if (controller_)
+        if (controller_) {
             EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return !controller_->isUpdating(); },
                                                     std::chrono::seconds(60)))
                 << "the indexing run did not end";
+        }
         controller_.reset();
         dispatch::runMainQueueUntilIdle();
     }

@@ -38,6 +38,17 @@ protected:
 
     static files::Path path(const fs::path& p) { return files::Path(p.string()); }
 
+    /// The running copies of the installed program, once one has come up (none after a second).
+    std::vector<pid_t> copiesOnceStarted() const {
+        std::vector<pid_t> found;
+        for (int i = 0; i < 500 && found.empty(); ++i) {
+            found = process::instancesOf(path(installed_));
+            if (found.empty())
+                ::usleep(2000);
+        }
+        return found;
+    }
+
     fs::path folder_, installed_, elsewhere_;
     Children children_;
 };
@@ -110,12 +121,7 @@ TEST_F(ProcessTest, ADetachedProgramRunsInASessionOfItsOwn) {
     EXPECT_FALSE(process::launchDetached(path(folder_ / "install/missing")));
 
     ASSERT_TRUE(process::launchDetached(path(installed_)));
-    std::vector<pid_t> found;
-    for (int i = 0; i < 500 && found.empty(); ++i) {
-        found = process::instancesOf(path(installed_));
-        if (found.empty())
-            ::usleep(2000);
-    }
+    const std::vector<pid_t> found = copiesOnceStarted();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(::getsid(found[0]), found[0]);
     EXPECT_NE(::getsid(found[0]), ::getsid(0));
@@ -133,12 +139,7 @@ TEST_F(ProcessTest, ADetachedProgramGetsTheSignalsItActsOnEvenWhenWeIgnoreThem) 
     const bool launched = process::launchDetached(path(installed_));
     ::sigaction(SIGUSR1, &previous, nullptr);
     ASSERT_TRUE(launched);
-    std::vector<pid_t> found;
-    for (int i = 0; i < 500 && found.empty(); ++i) {
-        found = process::instancesOf(path(installed_));
-        if (found.empty())
-            ::usleep(2000);
-    }
+    const std::vector<pid_t> found = copiesOnceStarted();
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(process::sendSignal(found[0], path(installed_), SIGUSR1));
     EXPECT_TRUE(process::waitForExit(found, 5s));
