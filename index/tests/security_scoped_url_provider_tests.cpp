@@ -5,6 +5,8 @@
 #include "index/security_scoped_url_provider.h"
 #include "index/tests/settings_fixture.h"
 #include "platform/bookmark/bookmark.h"
+#include "platform/plist/reader.h"
+#include "platform/plist/writer.h"
 
 namespace {
 
@@ -145,6 +147,47 @@ TEST_F(RootFolder, ARemountedFolderIsKeptAndItsBookmarksRefreshed) {
     ASSERT_TRUE(scoped && minimal);
     EXPECT_FALSE(scoped->isStale);
     EXPECT_FALSE(minimal->isStale);
+}
+
+// Where the file system keeps no birth times (ext2, ext4 with small inodes), a folder made anew at
+// the granted one's path may be handed its inode: the generation number tells it. The stored
+// bookmark stands for one made there (no birth time) of a folder with another generation. A
+// bookmark kept before generation numbers were still finds its folder, and is made again with one.
+TEST_F(RootFolder, AFolderMadeAnewOnTheSameInodeIsToldByItsGenerationNumber) {
+    launch().setURL(folder());
+    provider_.reset();
+    bookmark::stopAccessingSecurityScopedResource(folder());
+    const std::optional<bookmark::Identity> identity = bookmark::identityOf(folder().string());
+    ASSERT_TRUE(identity);
+    if (!identity->generation)
+        GTEST_SKIP() << "the file system of " << dir_ << " gives no generation numbers (FS_IOC_GETVERSION)";
+    const plist::Data data = *onDisk(kStandard).find(kKey)->asData();
+    const auto storeWith = [&](std::optional<std::int64_t> generation) {
+        plist::Value record =
+            plist::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        record.asDictionary()->set("birth", std::int64_t{0});
+        if (generation)
+            record.asDictionary()->set("generation", *generation);
+        else
+            record.asDictionary()->erase("generation");
+        const std::string text = plist::writeXML(record);
+        defaults::UserDefaults(domainFile(kStandard)).set(kKey, plist::Data(text.begin(), text.end()));
+    };
+
+    storeWith(*identity->generation + 1);
+    const plist::Dictionary before = onDisk(kStandard);
+    SecurityScopedURLProvider& provider = launch();
+    EXPECT_EQ(provider.url(), std::nullopt);
+    EXPECT_EQ(provider.lostFolder(), (orvanta::LostFolder{orvanta::LostFolder::Why::replaced, folder()}));
+    EXPECT_EQ(bookmark::accessCount(folder()), 0);
+    EXPECT_EQ(onDisk(kStandard), before);
+
+    storeWith(std::nullopt);
+    EXPECT_EQ(launch().url(), folder());
+    EXPECT_EQ(provider_->lostFolder(), std::nullopt);
+    const auto scoped = stored(onDisk(kStandard), kKey);
+    ASSERT_TRUE(scoped);
+    EXPECT_FALSE(scoped->isStale);
 }
 
 TEST_F(RootFolder, ABookmarkThatNoLongerResolvesGivesNoFolderAndStaysStored) {

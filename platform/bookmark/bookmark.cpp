@@ -1,13 +1,16 @@
-// Bookmark data as a small property list, identity through statx, and the access counts.
+// Bookmark data as a small property list, identity through statx and the inode's generation
+// number, and the access counts.
 #include "platform/bookmark/bookmark.h"
 
 #include "platform/plist/reader.h"
 #include "platform/plist/writer.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -16,22 +19,28 @@ namespace bookmark {
 
 namespace {
 
-struct Identity {
-    std::int64_t device = 0, inode = 0, birth = 0; // birth: nanoseconds, 0 when not kept
-    friend bool operator==(const Identity&, const Identity&) = default;
-};
-
-std::optional<Identity> identityOf(const std::string& path) {
-    struct statx st {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &st) != 0)
+// The generation number of the item that `st` describes, opened by its path; none where the file
+// system gives none or the item cannot be opened. Only a folder or a regular file is opened, and
+// without blocking: a FIFO or a device that took the path meanwhile is not waited on.
+std::optional<std::int64_t> generationOf(const std::string& path, const struct statx& st) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (S_ISDIR(st.stx_mode))
+        flags |= O_DIRECTORY;
+    else if (!S_ISREG(st.stx_mode))
         return std::nullopt;
-    Identity id;
-    id.device = static_cast<std::int64_t>(::makedev(st.stx_dev_major, st.stx_dev_minor));
-    id.inode = static_cast<std::int64_t>(st.stx_ino);
-    // The birth time tells a new folder from an old one that had the same, reused, inode number.
-    if (st.stx_mask & STATX_BTIME)
-        id.birth = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
-    return id;
+    const int descriptor = ::open(path.c_str(), flags);
+    if (descriptor < 0)
+        return std::nullopt;
+    std::optional<std::int64_t> generation;
+    struct stat opened {};
+    unsigned int value = 0; // the file systems answer with 32 bits
+    // The number must be that of the item looked at, not of one that took its path since.
+    if (::fstat(descriptor, &opened) == 0 && opened.st_ino == st.stx_ino &&
+        opened.st_dev == ::makedev(st.stx_dev_major, st.stx_dev_minor) &&
+        ::ioctl(descriptor, FS_IOC_GETVERSION, &value) == 0)
+        generation = static_cast<std::int64_t>(value);
+    ::close(descriptor);
+    return generation;
 }
 
 std::string doesNotExist(const std::string& path) {
@@ -50,6 +59,32 @@ std::map<std::string, int>& accessCounts() {
 
 } // namespace
 
+std::optional<Identity> identityOf(const std::string& path) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0)
+        return std::nullopt;
+    Identity id;
+    id.device = static_cast<std::int64_t>(::makedev(st.stx_dev_major, st.stx_dev_minor));
+    id.inode = static_cast<std::int64_t>(st.stx_ino);
+    // The birth time tells a new folder from an old one that had the same, reused, inode number;
+    // where there is none, the generation number does.
+    if (st.stx_mask & STATX_BTIME)
+        id.birth = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+    id.generation = generationOf(path, st);
+    return id;
+}
+
+IdentityChange compareIdentities(const Identity& then, const Identity& now) {
+    // The device number alone does not tell another item: a file system mounted again may be
+    // given another one. Nor does a number that one side lacks.
+    const bool replaced = now.inode != then.inode ||
+                          (now.birth != 0 && then.birth != 0 && now.birth != then.birth) ||
+                          (now.generation && then.generation && *now.generation != *then.generation);
+    const bool stale = replaced || now.device != then.device || now.birth != then.birth ||
+                       (now.generation && !then.generation);
+    return IdentityChange{stale, replaced};
+}
+
 plist::Data createBookmarkData(const files::Path& path, unsigned options) {
     const std::string absolute = path.absolute().string();
     const auto id = identityOf(absolute);
@@ -60,13 +95,16 @@ plist::Data createBookmarkData(const files::Path& path, unsigned options) {
     const plist::Value pathValue = files::isValidUTF8(absolute)
                                        ? plist::Value(absolute)
                                        : plist::Value(plist::Data(absolute.begin(), absolute.end()));
-    const plist::Dictionary record{
+    plist::Dictionary record{
         {"path", pathValue},
         {"device", id->device},
         {"inode", id->inode},
         {"birth", id->birth},
         {"options", static_cast<std::int64_t>(options)},
     };
+    // Absent where unknown, as in bookmarks made before it was kept.
+    if (id->generation)
+        record.set("generation", *id->generation);
     const std::string text = plist::writeXML(plist::Value(record));
     return plist::Data(text.begin(), text.end());
 }
@@ -104,9 +142,14 @@ Record recordOf(const plist::Data& data) {
     const plist::Integer* device = number("device");
     const plist::Integer* inode = number("inode");
     const plist::Integer* birth = number("birth");
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || !device || !inode || !birth)
+    const plist::Integer* generation = number("generation");
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || !device || !inode ||
+        !birth || (record->contains("generation") && !generation))
         throw invalid;
-    return Record{std::move(path), Identity{device->value, inode->value, birth->value}};
+    Identity identity{device->value, inode->value, birth->value, std::nullopt};
+    if (generation)
+        identity.generation = generation->value;
+    return Record{std::move(path), identity};
 }
 
 } // namespace
@@ -116,12 +159,8 @@ Resolved resolveBookmarkData(const plist::Data& data, unsigned /*options*/) {
     const auto now = identityOf(record.path);
     if (!now)
         throw BookmarkError(doesNotExist(record.path));
-    const Identity& then = record.identity;
-    // A file system without birth times gives 0; then the inode alone tells another item. The device
-    // number alone does not: a file system mounted again may be given another one.
-    const bool replaced =
-        now->inode != then.inode || (now->birth != 0 && then.birth != 0 && now->birth != then.birth);
-    return Resolved{files::Path(record.path), !(*now == then), replaced};
+    const IdentityChange change = compareIdentities(record.identity, *now);
+    return Resolved{files::Path(record.path), change.isStale, change.isReplaced};
 }
 
 files::Path bookmarkedPath(const plist::Data& data) {

@@ -6,6 +6,8 @@
 #include "platform/plist/value.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -27,9 +29,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// What tells a file or folder from another one later made at its path.
+struct Identity {
+    std::int64_t device = 0;
+    std::int64_t inode = 0;
+    /// Nanoseconds; 0 where the file system keeps no birth times.
+    std::int64_t birth = 0;
+    /// The inode's generation number, given anew each time the file system hands out an inode
+    /// (ext2/3/4, XFS, Btrfs): it tells a new folder that was given the old one's inode number
+    /// where no birth time does. None where the file system gives none (tmpfs), where the item
+    /// cannot be opened (no permission), and in bookmarks made before it was kept.
+    std::optional<std::int64_t> generation;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+/// The identity of what is at `path` now, links followed; none when nothing is there. Only a
+/// folder or a regular file is opened for its generation number, never a FIFO or a device.
+std::optional<Identity> identityOf(const std::string& path);
+
 /// The bookmark data of an existing file or folder (made absolute first): its path and its
-/// identity (device, inode and, where the file system keeps it, birth time), with the options.
-/// Throws BookmarkError when nothing is there: "The file “<path>” doesn’t exist.".
+/// identity, with the options. Throws BookmarkError when nothing is there: "The file “<path>”
+/// doesn’t exist.".
 plist::Data createBookmarkData(const files::Path& path, unsigned options);
 
 struct Resolved {
@@ -39,10 +59,22 @@ struct Resolved {
     /// system that was given another device number (remounted).
     bool isStale = false;
     /// True when the item at the path is another one than the one bookmarked (another inode, or
-    /// another birth time where both are known): the bookmarked one was deleted and made anew, or
-    /// a file system was unmounted from over the path. Such a bookmark is also stale.
+    /// another birth time or generation number where both are known): the bookmarked one was
+    /// deleted and made anew, or a file system was unmounted from over the path. Such a bookmark
+    /// is also stale. A file system with neither birth times nor generation numbers that hands the
+    /// same inode to the new item leaves it untold.
     bool isReplaced = false;
 };
+
+/// How the identity a bookmark recorded (`then`) compares with the one at its path `now`, as
+/// `Resolved` says. Stale also when `now` knows a generation number that `then` lacks, so that an
+/// older bookmark is made again with it; a generation that cannot be read now changes nothing.
+struct IdentityChange {
+    bool isStale = false;
+    bool isReplaced = false;
+    friend bool operator==(const IdentityChange&, const IdentityChange&) = default;
+};
+IdentityChange compareIdentities(const Identity& then, const Identity& now);
 
 /// The most bookmark data holds: a path and a few numbers take well under a KiB.
 inline constexpr std::size_t kMaxBookmarkDataSize = std::size_t{64} << 10;

@@ -1,9 +1,12 @@
 // Tests of bookmarks: round trip, a replaced, remounted or moved folder, bad data, counted access.
 #include "platform/bookmark/bookmark.h"
 #include "platform/fs/testing/test_folder.h"
+#include "platform/plist/reader.h"
+#include "platform/plist/writer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +24,28 @@ protected:
     files::Path folder() const { return files::Path((dir_ / "Dev").string()); }
     fs::path dir_;
 };
+
+/// Bookmark data with one number set to `value`, or taken out (none), as another file system or
+/// an older bookmark would have it.
+plist::Data withNumber(const plist::Data& data, const std::string& key, std::optional<std::int64_t> value) {
+    plist::Value record =
+        plist::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (value)
+        record.asDictionary()->set(key, *value);
+    else
+        record.asDictionary()->erase(key);
+    const std::string text = plist::writeXML(record);
+    return plist::Data(text.begin(), text.end());
+}
+
+std::optional<std::int64_t> numberIn(const plist::Data& data, const std::string& key) {
+    const plist::Value record =
+        plist::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    const plist::Value* value = record.asDictionary()->find(key);
+    if (!value || !value->asInteger())
+        return std::nullopt;
+    return value->asInteger()->value;
+}
 
 template <class F> std::string errorOf(F f) {
     try {
@@ -82,6 +107,67 @@ TEST_F(Bookmark, AnotherDeviceNumberAloneMakesTheBookmarkStaleButNotReplaced) {
     EXPECT_FALSE(r.isReplaced);
 }
 
+// What tells a folder made anew at the bookmarked one's path, with the same inode number: where the
+// file system keeps no birth times (ext2, ext4 with small inodes), only the generation number.
+TEST(BookmarkIdentity, AnotherItemIsToldByAnyNumberBothSidesKnow) {
+    using bookmark::Identity;
+    using bookmark::IdentityChange;
+    const Identity bookmarked{1, 100, 0, 7};
+    struct Case {
+        const char* name;
+        Identity then;
+        Identity now;
+        IdentityChange change;
+    };
+    const Case cases[] = {
+        {"the same item", bookmarked, bookmarked, {false, false}},
+        {"the same inode, another generation, no birth times", bookmarked, {1, 100, 0, 8}, {true, true}},
+        {"another inode", bookmarked, {1, 101, 0, 7}, {true, true}},
+        {"another birth time", {1, 100, 5, 7}, {1, 100, 6, 7}, {true, true}},
+        {"another device alone (mounted again)", bookmarked, {2, 100, 0, 7}, {true, false}},
+        // A folder that cannot be opened now (no permission) tells nothing by its generation.
+        {"no generation readable now", bookmarked, {1, 100, 0, std::nullopt}, {false, false}},
+        // A bookmark made before generations were kept resolves, and is made again with one.
+        {"a bookmark without a generation", {1, 100, 0, std::nullopt}, bookmarked, {true, false}},
+        // Neither birth time nor generation: a new folder on the same inode cannot be told.
+        {"neither side knows more than the inode",
+         {1, 100, 0, std::nullopt},
+         {1, 100, 0, std::nullopt},
+         {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bookmark::compareIdentities(c.then, c.now), c.change);
+    }
+}
+
+// On a file system that hands out generation numbers the bookmark keeps the folder's, so a folder
+// made anew on the same inode, where no birth time tells it (its record shows none), is told.
+TEST_F(Bookmark, TheGenerationNumberTellsAFolderMadeAnewOnTheSameInode) {
+    const std::optional<bookmark::Identity> identity = bookmark::identityOf(folder().string());
+    ASSERT_TRUE(identity);
+    if (!identity->generation)
+        GTEST_SKIP() << "the file system of " << dir_ << " gives no generation numbers (FS_IOC_GETVERSION)";
+    const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
+    EXPECT_EQ(numberIn(data, "generation"), identity->generation);
+
+    const plist::Data withoutBirth = withNumber(data, "birth", 0);
+    const bookmark::Resolved same = bookmark::resolveBookmarkData(withoutBirth, 0);
+    EXPECT_FALSE(same.isReplaced);
+    const plist::Data madeAnew = withNumber(withoutBirth, "generation", *identity->generation + 1);
+    const bookmark::Resolved replaced = bookmark::resolveBookmarkData(madeAnew, 0);
+    EXPECT_EQ(replaced.path, folder());
+    EXPECT_TRUE(replaced.isStale);
+    EXPECT_TRUE(replaced.isReplaced);
+
+    // Kept before generations were: it still resolves to the folder, stale, to be made again.
+    const bookmark::Resolved older =
+        bookmark::resolveBookmarkData(withNumber(data, "generation", std::nullopt), 0);
+    EXPECT_EQ(older.path, folder());
+    EXPECT_TRUE(older.isStale);
+    EXPECT_FALSE(older.isReplaced);
+}
+
 TEST_F(Bookmark, AFolderMovedAwayNoLongerResolves) {
     const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
     fs::rename(dir_ / "Dev", dir_ / "Moved");
@@ -103,6 +189,10 @@ TEST_F(Bookmark, DataThatIsNoBookmarkIsRefused) {
         // A path kept as bytes with a NUL in it would name another file than it says.
         "<plist><dict><key>path</key><data>L3RtcAAvZXRj</data><key>device</key><integer>1</integer>"
         "<key>inode</key><integer>1</integer><key>birth</key><integer>0</integer></dict></plist>",
+        // A generation that is no number.
+        "<plist><dict><key>path</key><string>/tmp</string><key>device</key><integer>1</integer>"
+        "<key>inode</key><integer>1</integer><key>birth</key><integer>0</integer>"
+        "<key>generation</key><string>7</string></dict></plist>",
     };
     for (const std::string& text : notBookmarks) {
         const plist::Data data(text.begin(), text.end());
