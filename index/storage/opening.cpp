@@ -262,15 +262,14 @@ std::shared_ptr<OpeningCache> ProjectsStorage::makeOpeningCache() {
 std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const files::Path& path) {
     try {
         return SwiftPackageDecoder::decode(path);
-    } catch (const files::FileRefused&) {
-        return std::nullopt; // not a manifest the package can be read from: recorded without one
     } catch (const std::system_error&) {
-        // A failure to read (gone since it was found, as when its folder was renamed meanwhile;
-        // no descriptor left, no permission, an I/O error) says nothing of the manifest: the item
-        // fails this run, as a project would, and its stored title, dependencies and targets stay.
+        // A manifest that cannot be read whole as a regular file says nothing of the package: gone
+        // since it was found (its folder renamed meanwhile), a FIFO or a device in its place, past
+        // its bound, no permission, no descriptor left, an I/O error. The item fails this run, as a
+        // project would, and its stored title, dependencies and targets stay.
         throw;
     } catch (...) {
-        return std::nullopt;
+        return std::nullopt; // read, but no package's manifest: recorded without one
     }
 }
 

@@ -222,10 +222,10 @@ public:
     /// The paths of the project references in a workspace's members, at any depth, in document
     /// order: file references whose path's extension is exactly "xcodeproj".
     static std::vector<std::string> projectReferencePaths(const loomfile::XCWorkspaceData& data);
-    /// What the index reads of a manifest: its reading, or none when it is no manifest to read
-    /// (not a regular file, too large, not a package's manifest). A failure to read the file (gone
-    /// since it was found, no descriptor left, no permission) throws: the item fails and its record
-    /// stays as it was.
+    /// What the index reads of a manifest: its reading, or none when the file was read whole but
+    /// holds no package's manifest. A file that cannot be read whole as a regular file (gone since
+    /// it was found, a FIFO or a device, past its bound, no permission, no descriptor left) throws
+    /// std::system_error: the item fails and its record stays as it was.
     static std::optional<SwiftPackageDecoder::Package> readManifest(const files::Path& path);
 
     /// Where progress of `openItems` and `importItems` is reported; set before a run starts.

@@ -10,9 +10,11 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -157,24 +159,51 @@ TEST_F(RunSafety, AFolderMovedAwayDuringTheWalkKeepsItsRecordsAndIsNamed) {
     EXPECT_EQ(stored(), 7u) << "the bundle and the workspace inside it";
 }
 
-// A manifest the walk found is gone when it is read (its folder renamed meanwhile): the package
-// fails as a project would, named with why, and its record keeps its title, targets and marks.
-TEST_F(RunSafety, AManifestGoneWhenItIsReadKeepsItsRecordAndIsNamed) {
+// A manifest the walk found cannot be read whole as a regular file when it is read: gone (its folder
+// renamed meanwhile), a FIFO or a link to a device in its place, or past its bound. The package fails
+// as a project would, named with why, and its record keeps its title, targets and marks.
+TEST_F(RunSafety, AManifestThatCannotBeReadWhenItIsReadKeepsItsRecordAndIsNamed) {
     buildTree();
     const std::string before = indexAndMark();
     const std::vector<File> found = controller_->metadataQuery().run(tree_, 1);
     const Path manifest = tree_ / "Alamofire/Package.swift";
-    std::filesystem::rename(manifest.native(), (root_ / "Package.swift").native());
-    const ProjectsStorage::FoundItems opened = ProjectsStorage::openItems(found, 1);
-    std::optional<ProjectsStorage::Response> response;
-    controller_->storage().importItems(opened).done(
-        [&](const ProjectsStorage::Response& r) { response = r; });
-    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return response.has_value(); }, std::chrono::seconds(60)));
-    dispatch::runMainQueueUntilIdle();
-    EXPECT_EQ(response->unopened, (std::vector<ProjectsStorage::Response::Unread>{
-                                      {manifest.string(), "No such file or directory"}}));
-    EXPECT_EQ(response->packages.size(), 1u);
-    EXPECT_EQ(testing::listing(view(), tree_), before);
+    const Path away = root_ / "Package.swift";
+    struct Case {
+        const char* name;
+        std::function<void()> replace;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"gone", [] {}, "No such file or directory"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(manifest.string().c_str(), 0644), 0); },
+         "not a regular file but a FIFO"},
+        {"a link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", manifest.string().c_str()), 0); },
+         "not a regular file but a character device"},
+        {"past its bound",
+         [&] {
+             std::filesystem::copy_file(away.native(), manifest.native());
+             ASSERT_EQ(::truncate(manifest.string().c_str(), SwiftPackageDecoder::kManifestReadLimit + 1), 0);
+         },
+         "larger than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::rename(manifest.native(), away.native());
+        c.replace();
+        const ProjectsStorage::FoundItems opened = ProjectsStorage::openItems(found, 1);
+        std::optional<ProjectsStorage::Response> response;
+        controller_->storage().importItems(opened).done(
+            [&](const ProjectsStorage::Response& r) { response = r; });
+        ASSERT_TRUE(
+            dispatch::runMainQueueUntil([&] { return response.has_value(); }, std::chrono::seconds(60)));
+        dispatch::runMainQueueUntilIdle();
+        EXPECT_EQ(response->unopened,
+                  (std::vector<ProjectsStorage::Response::Unread>{{manifest.string(), c.reason}}));
+        EXPECT_EQ(response->packages.size(), 1u);
+        EXPECT_EQ(testing::listing(view(), tree_), before);
+        std::filesystem::remove(manifest.native());
+        std::filesystem::rename(away.native(), manifest.native());
+    }
 }
 
 // A sub-folder the user may not read (file permissions bind users other than root, so the run goes

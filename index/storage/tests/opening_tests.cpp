@@ -41,8 +41,8 @@ std::size_t statusBytes(const std::string& field) {
     return 0;
 }
 
-// A project file or workspace data one byte past its kind's bound fails its item, unread, with the
-// bound in the reason; a manifest past its bound is recorded without one, as before.
+// A project file, workspace data or manifest one byte past its kind's bound fails its item, unread,
+// with the bound in the reason: a manifest cut short would read as a package without targets.
 TEST_F(Opening, AnItemWhoseFileIsPastItsKindsBoundFailsWithTheBoundInTheReason) {
     const std::string header = "// !$*UTF8*$!\n{ archiveVersion = 1; objects = {}; rootObject = X; }\n";
     struct Case {
@@ -54,11 +54,14 @@ TEST_F(Opening, AnItemWhoseFileIsPastItsKindsBoundFailsWithTheBoundInTheReason) 
         const char* boundText;
     };
     const Case cases[] = {
-        {"Big.xcodeproj", "Big.xcodeproj/project.pbxproj", contentTypes::project, header, std::size_t{256} << 20,
-         "256 MiB"},
+        {"Big.xcodeproj", "Big.xcodeproj/project.pbxproj", contentTypes::project, header,
+         std::size_t{256} << 20, "256 MiB"},
         {"Big.xcworkspace", "Big.xcworkspace/contents.xcworkspacedata", contentTypes::workspace,
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Workspace version = \"1.0\">\n</Workspace>\n",
          std::size_t{4} << 20, "4 MiB"},
+        {"Big/Package.swift", "Big/Package.swift", contentTypes::swiftSource,
+         "let package = Package(name: \"Big\", targets: [.target(name: \"Big\")])\n",
+         SwiftPackageDecoder::kManifestReadLimit, "4 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
@@ -66,15 +69,11 @@ TEST_F(Opening, AnItemWhoseFileIsPastItsKindsBoundFailsWithTheBoundInTheReason) 
         const ProjectsStorage::FoundItems items = ProjectsStorage::openItems({found(c.item, c.type)}, 1);
         ASSERT_EQ(items.unopened.size(), 1u);
         ASSERT_EQ(items.unopenedReasons.size(), 1u);
-        EXPECT_EQ(items.unopenedReasons.front(), file.string() + ": larger than " + c.boundText);
+        // The reason names the file past its bound, unless it is the item, which the caller names.
+        const std::string within = std::string_view(c.file) == c.item ? "" : file.string() + ": ";
+        EXPECT_EQ(items.unopenedReasons.front(), within + "larger than " + c.boundText);
+        EXPECT_TRUE(items.swiftPackages.empty());
     }
-
-    sparse("Big/Package.swift", "let package = Package(name: \"Big\", targets: [.target(name: \"Big\")])\n",
-           SwiftPackageDecoder::kManifestReadLimit + 1);
-    const ProjectsStorage::FoundItems items =
-        ProjectsStorage::openItems({found("Big/Package.swift", contentTypes::swiftSource)}, 1);
-    ASSERT_EQ(items.swiftPackages.size(), 1u);
-    EXPECT_EQ(items.swiftPackages.front().second, std::nullopt);
 }
 
 // Eight project files of 160 MiB, each within its bound, opened on eight threads: they are read one

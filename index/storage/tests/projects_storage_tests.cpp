@@ -548,9 +548,10 @@ TEST_F(Storage, CommentsAndNewTagsAreSavedAndANewTagComesBackAsAnIdentifier) {
 
 } // namespace
 
-// A file that is no manifest gives a package without one, as the import records it; a manifest
-// that cannot be read right now, gone since it was found included, fails the item instead, so the
-// package's stored title, dependencies and targets are not replaced by none.
+// A file read whole that holds no manifest gives a package without one, as the import records it;
+// a manifest that cannot be read whole as a regular file right now (gone since it was found, a FIFO
+// or a device in its place, no permission) fails the item instead, so the package's stored title,
+// dependencies and targets are not replaced by none.
 TEST(ManifestReading, NoManifestGivesNoneAndAFileThatCannotBeReadThrows) {
     const files::Path folder(files::testing::freshTestFolder("orvanta-manifest").string());
     const auto manifest = [&](const char* name, std::string_view text) {
@@ -560,15 +561,31 @@ TEST(ManifestReading, NoManifestGivesNoneAndAFileThatCannotBeReadThrows) {
     };
     const files::Path good = manifest("Good.swift", "let package = Package(name: \"Tool\", targets: [])\n");
     EXPECT_TRUE(ProjectsStorage::readManifest(good).has_value());
-    try {
-        const auto read = ProjectsStorage::readManifest(folder / "Missing.swift");
-        ADD_FAILURE() << "read as " << (read ? "a manifest" : "none");
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
-    }
     EXPECT_FALSE(ProjectsStorage::readManifest(manifest("Other.swift", "let x = 1\n")).has_value());
+    EXPECT_FALSE(
+        ProjectsStorage::readManifest(manifest("Latin1.swift", "let package = Package(name: \"\xE9\")\n"))
+            .has_value());
+
     ASSERT_EQ(::mkfifo((folder / "Pipe.swift").string().c_str(), 0644), 0);
-    EXPECT_FALSE(ProjectsStorage::readManifest(folder / "Pipe.swift").has_value());
+    ASSERT_EQ(::symlink("/dev/zero", (folder / "Zero.swift").string().c_str()), 0);
+    struct Unreadable {
+        const char* name;
+        std::string message;
+    };
+    const Unreadable unreadable[] = {
+        {"Missing.swift", "No such file or directory"},
+        {"Pipe.swift", "not a regular file but a FIFO"},
+        {"Zero.swift", "not a regular file but a character device"},
+    };
+    for (const Unreadable& u : unreadable) {
+        SCOPED_TRACE(u.name);
+        try {
+            const auto read = ProjectsStorage::readManifest(folder / u.name);
+            ADD_FAILURE() << "read as " << (read ? "a manifest" : "none");
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(std::string(error.what()), (folder / u.name).string() + ": " + u.message);
+        }
+    }
 
     const files::Path locked = manifest("Locked.swift", "let package = Package(name: \"Locked\")\n");
     ASSERT_EQ(::chmod(locked.string().c_str(), 0), 0);
