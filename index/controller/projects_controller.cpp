@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unordered_set>
 
 namespace orvanta {
 namespace {
@@ -141,8 +143,14 @@ promise::Promise<ProjectsStorage::Response> ProjectsController::update() {
         .map(main,
              [unseen](const Response& imported) {
                  Response response = imported;
+                 // A found item the walk could not enter, a bundle it may not read, did not open
+                 // either: it is named and counted once, as the item.
+                 std::unordered_set<std::string> unopened;
+                 for (const auto& item : response.unopened)
+                     unopened.insert(item.path);
                  for (const PassedOver& entry : unseen->unreadable)
-                     response.unreadable.push_back({entry.path, entry.reason});
+                     if (!unopened.contains(entry.path))
+                         response.unreadable.push_back({entry.path, entry.reason});
                  for (const PassedOver& entry : unseen->skipped)
                      response.skipped.push_back({entry.path, entry.reason});
                  return response;

@@ -406,8 +406,9 @@ TEST_F(IndexCommand, AFolderGrantedToTheApplicationAndReplacedIsNotIndexedIntoIt
 }
 
 // A project bundle the user may not read is named with the reason, not as a bundle without a
-// project file (permissions bind users other than root: the command runs as "nobody").
-TEST_F(IndexCommand, ABundleThatCannotBeReadIsNamedWithTheReason) {
+// project file, and once: as an item that could not be read, not again as a folder the walk could
+// not enter (permissions bind users other than root: the command runs as "nobody").
+TEST_F(IndexCommand, ABundleThatCannotBeReadIsNamedOnceWithTheReason) {
     testing::copy(Path(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj"), tree_ / "Locked/Locked.xcodeproj");
     const Path storeFolder = root_ / "open";
     storeFolder.mkpath();
@@ -418,10 +419,16 @@ TEST_F(IndexCommand, ABundleThatCannotBeReadIsNamedWithTheReason) {
     files::testing::asUnprivileged([&] {
         const Outcome outcome = command({tree_.string(), "--store", (storeFolder / "index.sqlite").string()});
         EXPECT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_NE(outcome.err.find("\norvanta-index: could not read " +
-                                   (tree_ / "Locked/Locked.xcodeproj").string() + ": Permission denied\n"),
-                  std::string::npos)
-            << outcome.err;
+        const std::string line = "orvanta-index: could not read " +
+                                 (tree_ / "Locked/Locked.xcodeproj").string() + ": Permission denied\n";
+        EXPECT_NE(outcome.err.find("\n" + line), std::string::npos) << outcome.err;
+        std::size_t named = 0;
+        for (std::size_t at = outcome.err.find("could not read"); at != std::string::npos;
+             at = outcome.err.find("could not read", at + 1))
+            ++named;
+        EXPECT_EQ(named, 1u) << outcome.err;
+        EXPECT_TRUE(outcome.out.ends_with("  1 of 1 could not be read; their records were kept\n"))
+            << outcome.out;
     });
     ::chmod((tree_ / "Locked/Locked.xcodeproj").string().c_str(), 0755);
 }
