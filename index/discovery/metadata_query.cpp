@@ -115,7 +115,12 @@ const std::string MetadataQuery::defaultSearchString =
 
 const std::string MetadataQuery::localComputerScope = "kMDQueryScopeComputer";
 
+MetadataQuery::Error::Error(Case value, const std::string& folder, const std::string& reason)
+    : value_(value), sentence_("The folder \"" + folder + "\" cannot be read: " + reason + ".") {}
+
 const char* MetadataQuery::Error::what() const noexcept {
+    if (!sentence_.empty())
+        return sentence_.c_str();
     switch (value_) {
     case queryCouldNotBeCreated:
         return "queryCouldNotBeCreated";
@@ -214,8 +219,9 @@ Discovery MetadataQuery::discover(const files::Path& root, std::size_t walkers) 
                 return isDirectory;
             },
             threads);
-    } catch (const std::system_error&) {
-        throw Error(Error::queryCouldNotBeExecuted);
+    } catch (const std::system_error& e) {
+        // The root itself: the walk names folders below it that it cannot read, and goes on.
+        throw Error(Error::queryCouldNotBeExecuted, rootText, e.code().message());
     }
     for (const files::UnreadableFolder& folder : walked.unreadableFolders)
         unreadable.push_back(PassedOver{folder.path, std::strerror(folder.error)});

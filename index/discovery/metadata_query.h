@@ -63,13 +63,19 @@ public:
     public:
         enum Case { queryCouldNotBeCreated, queryCouldNotBeExecuted };
         Error(Case value) : value_(value) {}
+        /// A query that could not be executed because the folder it runs over cannot be read:
+        /// `reason` is the system's text for why ("Permission denied").
+        Error(Case value, const std::string& folder, const std::string& reason);
         Case value() const { return value_; }
-        /// The case's name; the error has no message of its own.
+        /// The case's name; for a folder that cannot be read, a sentence with the folder and why:
+        /// "The folder "PATH" cannot be read: REASON.".
         const char* what() const noexcept override;
+        /// Errors of one case are equal, whatever folder they name.
         friend bool operator==(const Error& a, const Error& b) { return a.value_ == b.value_; }
 
     private:
         Case value_;
+        std::string sentence_;
     };
 
     /// The query for the four kinds of item (263 bytes, no line feed at the end).
@@ -96,8 +102,8 @@ public:
     /// entries are passed over and links are not followed; folders below the root that cannot be
     /// read are passed over.
     /// Throws Error(queryCouldNotBeCreated) when the query text is not understood, and
-    /// Error(queryCouldNotBeExecuted) when the root is missing, is not a folder or cannot be read:
-    /// an empty result would tell the import that every item is gone.
+    /// Error(queryCouldNotBeExecuted), naming the root and why, when the root is missing, is not a
+    /// folder or cannot be read: an empty result would tell the import that every item is gone.
     std::vector<File> run(const files::Path& root, std::size_t threads = 0) const;
     /// `run`, with the folders it could not read and the entries it passed over.
     Discovery discover(const files::Path& root, std::size_t threads) const;

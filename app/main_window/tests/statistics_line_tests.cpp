@@ -16,6 +16,7 @@
 #include <random>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvanta::main_window {
 namespace {
@@ -160,6 +161,30 @@ TEST_F(StatisticsLine, AStoreThatCannotBeWrittenIsNamedWithItsReason) {
                                                 "\" of the store is read-only: the store cannot keep its files "
                                                 "there.");
     });
+}
+
+// The granted folder its owner may not read (mode 000): the line says which folder and why, and
+// every record stays. Permissions bind users other than root: the folder and the window's files go
+// to "nobody", and the window runs as that user in a process of its own.
+TEST_F(StatisticsLine, AGrantedFolderThatCannotBeReadIsNamedWithItsReason) {
+    fs::copy(fs::path(ORVANTA_SOURCE_DIR) / "examples", tree_.native(), fs::copy_options::recursive);
+    ASSERT_TRUE(firstRun().startsWith(QStringLiteral("Projects: 1 ")));
+    const std::size_t stored = view().fetch(XcodeEntity::fetchRequest()).size();
+    window_.reset();
+    dropController();
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(root_.native()))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+        ASSERT_EQ(::chown(root_.string().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(tree_.string().c_str(), 0), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        EXPECT_EQ(firstRun().toStdString(),
+                  "Indexing error: The folder \"" + tree_.string() + "\" cannot be read: Permission denied.");
+        EXPECT_EQ(view().fetch(XcodeEntity::fetchRequest()).size(), stored);
+    });
+    ::chmod(tree_.string().c_str(), 0755);
 }
 
 // Items that cannot be read leave the counts as they are, are counted after them and named, with

@@ -307,17 +307,21 @@ TEST_F(Indexing, BadInputIsLeftOutOrGivenItsFallbackAndTheRunCompletes) {
     EXPECT_EQ(after, expected);
 }
 
-// Indexing a folder that has become unreadable, or is gone, fails; the store stays as it was.
+// Indexing a folder that has become unreadable, or is gone, fails with the folder and why; the
+// store stays as it was.
 TEST_F(Indexing, AFolderThatBecameUnreadableFailsTheRunAndLeavesTheStoreAsItWas) {
     buildTree();
     ASSERT_TRUE(run().response);
     const std::string before = testing::listing(view(), tree_);
+    const auto cannotBeRead = [this](const std::string& reason) {
+        return "The folder \"" + tree_.string() + "\" cannot be read: " + reason + ".";
+    };
 
     const Path moved = root_ / "Moved";
     std::filesystem::rename(tree_.native(), moved.native());
     testing::RunOutcome outcome = run();
     EXPECT_FALSE(outcome.response);
-    EXPECT_EQ(outcome.error, "queryCouldNotBeExecuted");
+    EXPECT_EQ(outcome.error, cannotBeRead("No such file or directory"));
     EXPECT_FALSE(controller_->isUpdating());
     std::filesystem::rename(moved.native(), tree_.native());
     EXPECT_EQ(testing::listing(view(), tree_), before);
@@ -338,7 +342,8 @@ TEST_F(Indexing, AFolderThatBecameUnreadableFailsTheRunAndLeavesTheStoreAsItWas)
                 controller();
                 const std::string stored = testing::listing(view(), tree_);
                 const testing::RunOutcome unreadable = run();
-                const bool failed = !unreadable.response && unreadable.error == "queryCouldNotBeExecuted";
+                const bool failed =
+                    !unreadable.response && unreadable.error == cannotBeRead("Permission denied");
                 std::_Exit(failed && testing::listing(view(), tree_) == stored && !stored.empty() ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
@@ -346,7 +351,7 @@ TEST_F(Indexing, AFolderThatBecameUnreadableFailsTheRunAndLeavesTheStoreAsItWas)
         std::filesystem::permissions(tree_.native(), std::filesystem::perms::none);
         outcome = run();
         std::filesystem::permissions(tree_.native(), std::filesystem::perms::owner_all);
-        EXPECT_EQ(outcome.error, "queryCouldNotBeExecuted");
+        EXPECT_EQ(outcome.error, cannotBeRead("Permission denied"));
         EXPECT_EQ(testing::listing(view(), tree_), before);
     }
 }

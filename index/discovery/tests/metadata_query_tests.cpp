@@ -198,19 +198,22 @@ TEST_F(Discovery, ReadsCreationModificationAndLastUsedDatesOfTheItem) {
     }
 }
 
+// The error names the folder and why, so that the window can say it.
 TEST_F(Discovery, GrantedFolderThatIsMissingNotAFolderOrUnreadableFailsAsNotExecuted) {
     file("plain");
     folder("closed/App.xcodeproj");
-    const auto expectNotExecuted = [](const Path& root) {
+    const auto expectNotExecuted = [](const Path& root, const std::string& reason) {
         try {
             standardQuery().run(root);
             ADD_FAILURE() << root.string() << " gave a result";
         } catch (const MetadataQuery::Error& e) {
             EXPECT_EQ(e.value(), MetadataQuery::Error::queryCouldNotBeExecuted) << root.string();
+            EXPECT_EQ(std::string(e.what()),
+                      "The folder \"" + root.string() + "\" cannot be read: " + reason + ".");
         }
     };
-    expectNotExecuted(root_ / "missing");
-    expectNotExecuted(root_ / "plain");
+    expectNotExecuted(root_ / "missing", "No such file or directory");
+    expectNotExecuted(root_ / "plain", "Not a directory");
     // A folder that lists its names but cannot be searched: its items cannot be read, and an
     // empty result would read as "every item is gone".
     folder("listOnly/App.xcodeproj");
@@ -220,8 +223,8 @@ TEST_F(Discovery, GrantedFolderThatIsMissingNotAFolderOrUnreadableFailsAsNotExec
     const Path closed = root_ / "closed";
     const Path listOnly = root_ / "listOnly";
     files::testing::asUnprivileged([&] {
-        expectNotExecuted(closed);
-        expectNotExecuted(listOnly);
+        expectNotExecuted(closed, "Permission denied");
+        expectNotExecuted(listOnly, "Permission denied");
     });
 }
 
