@@ -32,6 +32,28 @@ protected:
     }
 };
 
+// The sanitizer this build runs under that keeps shadow memory, or null. Its shadow of what the
+// program touches counts as resident, so no bound on the process's resident size holds there.
+constexpr const char* shadowingSanitizer() {
+#if defined(__SANITIZE_THREAD__)
+    return "ThreadSanitizer";
+#elif defined(__SANITIZE_ADDRESS__)
+    return "AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return "ThreadSanitizer";
+#elif __has_feature(address_sanitizer)
+    return "AddressSanitizer";
+#elif __has_feature(memory_sanitizer)
+    return "MemorySanitizer";
+#else
+    return nullptr;
+#endif
+#else
+    return nullptr;
+#endif
+}
+
 // One kilobyte-scale field of "/proc/self/status" ("VmRSS", "VmHWM"), in bytes; 0 when absent.
 std::size_t statusBytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
@@ -79,6 +101,9 @@ TEST_F(Opening, AnItemWhoseFileIsPastItsKindsBoundFailsWithTheBoundInTheReason) 
 // Eight project files of 160 MiB, each within its bound, opened on eight threads: they are read one
 // at a time, so the memory the run takes stays near one file's size instead of eight.
 TEST_F(Opening, LargeFilesAreReadOneAtATimeWhateverTheThreads) {
+    if (const char* sanitizer = shadowingSanitizer())
+        GTEST_SKIP() << "the resident size under " << sanitizer
+                     << " counts its shadow memory, so it says nothing of what the opening holds";
     constexpr std::size_t kSize = std::size_t{160} << 20;
     std::vector<File> files;
     for (int i = 0; i < 8; ++i) {
