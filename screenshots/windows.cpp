@@ -144,7 +144,8 @@ void preferencesTabs(Shots& shots) {
     window.close();
 }
 
-// Quick search with a term that some titles contain and others are only close to.
+// Quick search with a term that some titles contain and others are only close to, with a short
+// term that many contain, and with one that none does.
 void quickSearch(Shots& shots) {
     workspace::testing::RecordingServices desktop;
     search::GlobalSearchWindowController window(projects(), desktop);
@@ -158,6 +159,11 @@ void quickSearch(Shots& shots) {
     window.setSearchTerm("e");
     settle();
     shots.save(window, QStringLiteral("quick-search-many"));
+    // After a long list, a term that finds nothing: the window is as short as the empty list.
+    window.searchTextField()->setText(QStringLiteral("nothing like it"));
+    window.setSearchTerm("nothing like it");
+    settle();
+    shots.save(window, QStringLiteral("quick-search-none"));
     window.close();
 }
 
@@ -166,7 +172,8 @@ const Registration r4{{"statistics-line", "the statistics line in three states a
 const Registration r5{{"permission-screen", "the first-run screen that asks for the projects folder", permissionScreen}};
 const Registration r6{{"about", "the about window, its icons flown out, and the acknowledgements", about}};
 const Registration r7{{"preferences", "every preferences tab, the tags tab as the tags window", preferencesTabs}};
-const Registration r8{{"quick-search", "quick search with a close term and with a short one", quickSearch}};
+const Registration r8{
+    {"quick-search", "quick search with a close term, a short one and one that finds nothing", quickSearch}};
 
 } // namespace
 } // namespace orvanta::screenshots
