@@ -1,6 +1,6 @@
 // The details pane over the indexed examples: a project (tagged, a favourite, with notes and an
-// App Store page), the workspace, a selection of three items, and the Swift package with its
-// dependencies.
+// App Store page), the workspace, a selection of three items, the Swift package with its
+// dependencies, and the project with targets of long names for every platform.
 #include "app/details/project_details_container_view_controller.h"
 #include "screenshots/store.h"
 #include "index/preferences.h"
@@ -75,10 +75,33 @@ void takeDetails(Shots& shots) {
         runEventsAndMainQueue();
         shots.save(pane, QString::fromUtf8(name));
     }
+
+    // Targets with long names for every platform, at the pane's first width: the names read whole.
+    writeToStore(*controller, [](persistence::ManagedObjectContext& context) {
+        const std::vector<Project*> projects = context.fetch(Project::fetchRequest());
+        if (projects.empty())
+            return;
+        for (const char* name : {"NotificationServiceExtension", "Example (Multiplatform)"}) {
+            auto* target = context.insert<Target>();
+            target->setName(std::string(name));
+            target->setIOSDeployment(std::string("15.0"));
+            target->setMacOSDeployment(std::string("12.0"));
+            target->setSupportsCatalyst(true);
+            target->setTvOSDeployment(std::string("15.0"));
+            target->setWatchOSDeployment(std::string("8.0"));
+            projects.front()->addTargetsObject(target);
+        }
+    });
+    pane.setCover(std::vector<XcodeEntity*>{project});
+    pane.refresh();
+    runEventsAndMainQueue();
+    shots.save(pane, QStringLiteral("details-long-names"));
     pane.hide();
 }
 
-const Registration details{{"details", "the details of a project, of a workspace and of three items", takeDetails}};
+const Registration details{
+    {"details", "the details of a project, of a workspace and of three items, and long target names",
+     takeDetails}};
 
 } // namespace
 } // namespace orvanta::screenshots

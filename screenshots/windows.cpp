@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -123,8 +124,8 @@ void about(Shots& shots) {
     shots.save(acknowledgements, QStringLiteral("acknowledgements"));
 }
 
-// Every tab of the preferences window, the tags tab standing for the tags window. The companion is
-// a stand-in: taking the picture starts nothing.
+// Every tab of the preferences window, the tags tab standing for the tags window, and the folder
+// tab with a very long path. The companion is a stand-in: taking the picture starts nothing.
 void preferencesTabs(Shots& shots) {
     // The options as the application starts with them.
     PreferencesImpl(defaults::UserDefaults::standard()).registerDefaults();
@@ -141,10 +142,29 @@ void preferencesTabs(Shots& shots) {
         settle();
         shots.save(window, QString::fromLatin1(names[tab]));
     }
+
+    // A granted folder 600 letters deep: the window keeps its width, the path is shortened.
+    const QTemporaryDir scratch;
+    if (scratch.isValid()) {
+        QString deep = scratch.path();
+        for (int level = 0; deep.size() < 600; ++level)
+            deep += QLatin1Char('/') + QString(60, QChar('a' + level % 26));
+        deep += QStringLiteral("/Projects");
+        if (QDir().mkpath(deep)) {
+            const std::optional<files::Path> granted = projects().rootURL();
+            projects().setRootURL(files::Path(deep.toStdString()));
+            window.tabView()->setCurrentWidget(window.permissions());
+            window.permissions()->showLocation();
+            settle();
+            shots.save(window, QStringLiteral("preferences-location-long-path"));
+            projects().setRootURL(granted);
+        }
+    }
     window.close();
 }
 
-// Quick search with a term that some titles contain and others are only close to.
+// Quick search with a term that some titles contain and others are only close to, with a short
+// term that many contain, and with one that none does.
 void quickSearch(Shots& shots) {
     workspace::testing::RecordingServices desktop;
     search::GlobalSearchWindowController window(projects(), desktop);
@@ -158,6 +178,11 @@ void quickSearch(Shots& shots) {
     window.setSearchTerm("e");
     settle();
     shots.save(window, QStringLiteral("quick-search-many"));
+    // After a long list, a term that finds nothing: the window is as short as the empty list.
+    window.searchTextField()->setText(QStringLiteral("nothing like it"));
+    window.setSearchTerm("nothing like it");
+    settle();
+    shots.save(window, QStringLiteral("quick-search-none"));
     window.close();
 }
 
@@ -165,8 +190,11 @@ const Registration r2{{"new-tag-sheet", "the new-tag sheet telling that a tag ex
 const Registration r4{{"statistics-line", "the statistics line in three states and its segment bar", statisticsLine}};
 const Registration r5{{"permission-screen", "the first-run screen that asks for the projects folder", permissionScreen}};
 const Registration r6{{"about", "the about window, its icons flown out, and the acknowledgements", about}};
-const Registration r7{{"preferences", "every preferences tab, the tags tab as the tags window", preferencesTabs}};
-const Registration r8{{"quick-search", "quick search with a close term and with a short one", quickSearch}};
+const Registration r7{{"preferences",
+                       "every preferences tab, the tags tab as the tags window, a long folder path",
+                       preferencesTabs}};
+const Registration r8{
+    {"quick-search", "quick search with a close term, a short one and one that finds nothing", quickSearch}};
 
 } // namespace
 } // namespace orvanta::screenshots

@@ -135,7 +135,9 @@ PermissionsViewController::PermissionsViewController(PreferencesContext context,
     locationIconImageView_ = new QLabel(this);
     locationIconImageView_->setFixedSize(48, 48);
     locationIconImageView_->setPixmap(QFileIconProvider().icon(QFileIconProvider::Folder).pixmap(48, 48));
-    locationLabel_ = ui::plainTextLabel(QStringLiteral("No folder chosen"), this);
+    // A path can be longer than any screen is wide: shortened in the middle, whole in the tip.
+    locationLabel_ = new ui::ElidedPlainLabel(this);
+    locationLabel_->setText(QStringLiteral("No folder chosen"));
     QFont bold = locationLabel_->font();
     bold.setBold(true);
     locationLabel_->setFont(bold);
@@ -197,7 +199,9 @@ void PermissionsViewController::showLocation() {
         return;
     locationIconImageView_->setPixmap(
         QFileIconProvider().icon(QFileInfo(QString::fromStdString(root->string()))).pixmap(48, 48));
-    ui::setPlainText(*locationLabel_, folderDisplayName(*root));
+    const QString name = QString::fromStdString(folderDisplayName(*root));
+    locationLabel_->setText(name);
+    locationLabel_->setToolTip(ui::plainToolTip(name));
 }
 
 void PermissionsViewController::changeLocationButtonClicked() {

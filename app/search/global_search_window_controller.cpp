@@ -135,6 +135,7 @@ void GlobalSearchWindowController::setIconResolver(IconResolver resolver) {
 }
 
 void GlobalSearchWindowController::showWindow() {
+    fitHeightToList();
     show();
     raise();
     activateWindow();
@@ -187,8 +188,20 @@ void GlobalSearchWindowController::setFetchedEntities(std::vector<XcodeEntity*> 
         arrayController_->setSelectionIndexes({0});
     heightConstant_ = std::min(350, rowHeight * int(fetchedEntities_.size()) + 50);
     resultsContainer_->setFixedHeight(heightConstant_);
-    if (isWindow())
-        resize(width(), searchContainer_->sizeHint().height() + heightConstant_);
+    fitHeightToList();
+}
+
+void GlobalSearchWindowController::fitHeightToList() {
+    if (!isWindow())
+        return;
+    // Exactly as tall as the search area and the list, shorter as well as taller. A plain resize
+    // would not shrink the window: the minimum height its layout set for a longer list stays until
+    // the layout runs again, and the window kept an empty area below the field.
+    const int height = searchContainer_->sizeHint().height() + heightConstant_;
+    setFixedHeight(height);
+    // A window just hidden can be given back its shown size by the window system afterwards.
+    if (this->height() != height)
+        resize(width(), height);
 }
 
 void GlobalSearchWindowController::clearButtonClicked() {

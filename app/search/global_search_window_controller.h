@@ -79,6 +79,8 @@ protected:
 
 private:
     void setFetchedEntities(std::vector<XcodeEntity*> entities);
+    /// Makes the window as tall as the search area and the list's height.
+    void fitHeightToList();
     void installFreshPredicate();
 
     ProjectsController& projectsController_;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::size_t kRecentsLimit = 10;
 constexpr std::size_t kAlternatesCount = 10;
-// The digit keys 1 to 9; a favourite further down has no key.
-constexpr std::size_t kKeyedFavorites = 9;
 
 StatusMenuItem header(std::string title) {
     StatusMenuItem item;
@@ -97,8 +95,9 @@ std::vector<StatusMenuItem> ProjectsMenuContoller::rebuildMenu() {
     menu.push_back(header(favorites.empty() ? "No Favorites" : "Favorite Projects:"));
     for (std::size_t i = 0; i < favorites.size(); ++i) {
         StatusMenuItem row = entityRow(*favorites[i]);
-        if (i < kKeyedFavorites)
-            row.keyEquivalent = std::to_string(i + 1);
+        // Every row carries the number of its place, "10" and on too; the menu's drawing makes a
+        // shortcut only of those one key can type.
+        row.keyEquivalent = std::to_string(i + 1);
         row.modifiers = commandModifier;
         menu.push_back(row);
         if (i < kAlternatesCount) {

@@ -44,7 +44,8 @@ struct StatusMenuItem {
     bool isSeparator = false;
     std::string title;
     MenuAction action = MenuAction::none;
-    /// One key, typed with `modifiers`; empty for none.
+    /// The key typed with `modifiers` to choose the item; empty for none. A favourite carries the
+    /// number of its place, also past 9 ("10", "11", …), which no single key types.
     std::string keyEquivalent;
     unsigned modifiers = commandModifier;
     /// Shown in place of the item before it while Option is held.

@@ -307,6 +307,41 @@ TEST_F(DetailsPane, TablesAreExactlyAsTallAsTheirRows) {
     EXPECT_FALSE(targets.tableView()->selectionModel()->hasSelection());
 }
 
+// At the width the main window gives the pane at first (its narrowest), names read first: a
+// target's or a project's name shows whole and the platforms take what is left, cut if need be;
+// however long the platforms, the pane asks for no more width.
+TEST_F(DetailsPane, AtTheDefaultWidthNamesShowWholeAndThePlatformsGiveWay) {
+    select({"App"});
+    container().resize(container().minimumWidth(), 900);
+    settle();
+    const int minimumWidth = container().minimumSizeHint().width();
+    ProjectDetailsViewController& pane = single();
+    const std::string all = "iOS, macOS, Mac Catalyst, tvOS, watchOS";
+    std::string endless;
+    while (endless.size() < 600)
+        endless += all + ", ";
+    for (const std::string& platforms : {all, endless}) {
+        SCOPED_TRACE(platforms.size());
+        pane.targetsViewController()->setTargets(
+            {TargetRow{"CommunityCollectionsKoya", std::nullopt, platforms, ""},
+             TargetRow{"App", std::nullopt, "iOS", ""}});
+        pane.projectsViewController()->setProjects(
+            {ProjectRow{"Example (Multiplatform)", "/p/Example.xcodeproj", std::nullopt, platforms}});
+        settle();
+        EXPECT_EQ(container().minimumSizeHint().width(), minimumWidth);
+        EXPECT_EQ(container().width(), container().minimumWidth());
+        for (ui::DetailsTableViewController* table :
+             {static_cast<ui::DetailsTableViewController*>(pane.targetsViewController()),
+              static_cast<ui::DetailsTableViewController*>(pane.projectsViewController())}) {
+            const QAbstractItemView& view = *table->tableView();
+            const int room = view.viewport()->width();
+            ASSERT_GT(room, 0);
+            EXPECT_GE(table->tableView()->columnWidth(0), view.sizeHintForColumn(0)) << "the name is cut";
+            EXPECT_EQ(table->tableView()->columnWidth(0) + table->tableView()->columnWidth(1), room);
+        }
+    }
+}
+
 TEST_F(DetailsPane, TheTagPopUpListsNoTagThenEveryTagAndSelectsTheItemsTag) {
     write([&](ManagedObjectContext& context) {
         in<XcodeEntity>(context, titled("App"))->setTag(dynamic_cast<Tag*>(context.existingObject(tagNamed("Blue")->objectID())));

@@ -5,6 +5,7 @@
 #include "app/tags/tags_management_view_controller.h"
 #include "app/testing/dialog_answers.h"
 #include "app/testing/store_fixture.h"
+#include "app/ui/plain_text.h"
 #include "index/support/text.h"
 #include "platform/widgets/array_controller.h"
 
@@ -20,6 +21,7 @@ namespace orvanta::preferences {
 namespace {
 
 using testing::answerFolderPanel;
+using testing::settle;
 using testing::waitUntil;
 
 /// Records what the tab asks of the companion, with the companion box's stored value at the time.
@@ -167,6 +169,52 @@ TEST_F(PreferencesTabs, AChosenFolderIsStoredAndAnIndexingRunRequested) {
         EXPECT_EQ(controller().rootURL(), std::optional<files::Path>(step.root.resolvingLinks()));
         EXPECT_EQ(requests, step.requests);
         EXPECT_EQ(tab->locationLabel()->text().toStdString(), folderDisplayName(step.root.resolvingLinks()));
+    }
+}
+
+// However long the granted folder's path, the window asks for no more width than with a short
+// one: the path is shortened in the middle to the room it has (both ends showing) and stands
+// whole in its tool tip, and "Change…" stays whole inside the window.
+TEST_F(PreferencesTabs, ALongFolderPathIsShortenedInTheMiddleAndNeverWidensTheWindow) {
+    window().tabView()->setCurrentWidget(window().permissions());
+    PermissionsViewController* tab = window().permissions();
+    settle();
+    const int shortPathMinimum = window().minimumSizeHint().width();
+    ASSERT_LE(shortPathMinimum, 1920);
+
+    for (const std::size_t length : {std::size_t(186), std::size_t(600)}) {
+        SCOPED_TRACE(length);
+        // Folders of 100 letters, one shorter, then "End": a path of exactly that length.
+        files::Path folder = root_;
+        for (char letter = 'a'; folder.string().size() + 105 < length; ++letter)
+            folder = folder / std::string(100, letter);
+        folder = folder / std::string(length - folder.string().size() - 5, 'z') / "End";
+        folder.mkpath();
+        const std::string path = folder.resolvingLinks().string();
+        ASSERT_GE(path.size(), length);
+
+        answerFolderPanel(path);
+        tab->changeLocationButton()->click();
+        settle();
+        ASSERT_EQ(controller().rootURL(), std::optional<files::Path>(folder.resolvingLinks()));
+        const QString whole = QString::fromStdString(folderDisplayName(folder.resolvingLinks()));
+        EXPECT_EQ(tab->locationLabel()->text().toStdString(), whole.toStdString());
+        EXPECT_EQ(tab->locationLabel()->toolTip().toStdString(), ui::plainToolTip(whole).toStdString());
+
+        EXPECT_EQ(window().minimumSizeHint().width(), shortPathMinimum);
+        EXPECT_LE(window().width(), 1920);
+        QPushButton* change = tab->changeLocationButton();
+        EXPECT_GE(change->width(), change->sizeHint().width());
+        EXPECT_LE(change->mapTo(&window(), QPoint(change->width(), 0)).x(), window().width())
+            << "off the window";
+
+        const auto* label = dynamic_cast<ui::ElidedPlainLabel*>(tab->locationLabel());
+        ASSERT_NE(label, nullptr);
+        const QString drawn = label->shownText();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(drawn), label->contentsRect().width());
+        EXPECT_TRUE(drawn.contains(QChar(0x2026))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.startsWith(whole.left(3))) << drawn.toStdString();
+        EXPECT_TRUE(drawn.endsWith(QStringLiteral("/End"))) << drawn.toStdString();
     }
 }
 

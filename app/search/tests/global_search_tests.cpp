@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <functional>
 
 namespace orvanta::search {
 namespace {
@@ -142,6 +143,82 @@ TEST_F(QuickSearch, TheListGrowsByOneRowPerResultUpTo350Points) {
     EXPECT_EQ(window().heightConstant(), 3 * GlobalSearchWindowController::rowHeight + 50);
     type(QStringLiteral("k11"));
     EXPECT_EQ(window().heightConstant(), GlobalSearchWindowController::rowHeight + 50);
+}
+
+// The window is as tall as its search area and its list, whichever way the list changes, and
+// keeps that when it is closed and shown again; its width stays as it was. Each key is typed on
+// its own and the window settles in between, as when a person types.
+TEST_F(QuickSearch, TheWindowFollowsTheListsHeightBothWays) {
+    std::vector<Item> many;
+    for (int i = 1; i <= 12; ++i) {
+        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        many.push_back({"Project", "k" + number + " Item", "/items/" + number, std::nullopt});
+    }
+    addItems(many);
+    const int width = window().width();
+    const int row = GlobalSearchWindowController::rowHeight;
+    const auto press = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window().searchTextField(), k, modifiers);
+        testing::settle(std::chrono::milliseconds(20));
+    };
+    const auto typeKeys = [&](const std::string& keys) {
+        for (char c : keys) {
+            QTest::keyClick(window().searchTextField(), c);
+            testing::settle(std::chrono::milliseconds(20));
+        }
+    };
+    const auto expectHeight = [&](int list) {
+        testing::settle(std::chrono::milliseconds(20));
+        EXPECT_EQ(window().heightConstant(), list);
+        EXPECT_EQ(window().tableView()->parentWidget()->height(), list);
+        EXPECT_EQ(window().height(), window().searchContainer()->sizeHint().height() + list)
+            << "an empty area below the field, or a cut list";
+        EXPECT_EQ(window().width(), width);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int list;
+    };
+    const Step steps[] = {
+        {"nine results and more: the longest list", [&] { typeKeys("k0"); }, 350},
+        {"one key deleted: as many", [&] { press(Qt::Key_Backspace); }, 350},
+        {"the last key deleted: no term, no result", [&] { press(Qt::Key_Backspace); }, 50},
+        {"three results", [&] { typeKeys("k1"); }, 3 * row + 50},
+        {"all selected and deleted",
+         [&] {
+             press(Qt::Key_A, Qt::ControlModifier);
+             press(Qt::Key_Delete);
+         },
+         50},
+        {"the longest list again", [&] { typeKeys("k0"); }, 350},
+        {"a term with no result", [&] { typeKeys("zz"); }, 50},
+        {"cleared by its button", [&] { window().closeButton()->click(); }, 50},
+        {"one result", [&] { typeKeys("k11"); }, row + 50},
+        {"closed and shown again",
+         [&] {
+             window().close();
+             window().showWindow();
+         },
+         row + 50},
+        {"the longest list again",
+         [&] {
+             press(Qt::Key_Backspace);
+             press(Qt::Key_Backspace);
+         },
+         350},
+        {"an item opened, the window shown again",
+         [&] {
+             press(Qt::Key_Return);
+             window().showWindow();
+         },
+         50},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        expectHeight(step.list);
+    }
 }
 
 TEST_F(QuickSearch, ArrowsMoveTheSelectionTabKeepsTheFocusAndReturnOpens) {

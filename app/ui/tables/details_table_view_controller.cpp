@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -18,23 +19,44 @@ constexpr int kDefaultRowHeight = 24;
 constexpr int kDefaultHeaderHeight = 22;
 constexpr int kDefaultLeftOffset = 0;
 
+// Names are cut in the middle, keeping both ends; the columns after them hold lists (platforms),
+// cut at the end so that what shows reads from the start.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = index.column() == 0 ? Qt::ElideMiddle : Qt::ElideRight;
+    }
+};
+
 // A table whose every attempt to select a row is refused, by mouse and by keyboard alike, and
-// whose first column takes the width that the others, each as wide as its content, leave.
+// whose columns share its width with the names first (`fitColumns`).
 class UnselectableTableView : public QTableView {
 public:
     UnselectableTableView(const DetailsTableViewController& owner, QWidget* parent)
         : QTableView(parent), owner_(owner) {}
 
+    // The names are what the table is read for: the first column gets the width of its longest
+    // name (the whole width at most), then each other column as much of its content's width as is
+    // left, and the first column whatever remains after them. So with room enough every column
+    // shows whole and the names take the free width; with too little, the other columns are cut
+    // before any name is.
     void fitColumns() {
         const int columns = model() ? model()->columnCount() : 0;
-        int left = viewport()->width();
+        if (columns == 0)
+            return;
+        const int room = std::max(viewport()->width(), 0);
+        const int names = std::min(sizeHintForColumn(0), room);
+        int left = room - names;
         for (int column = 1; column < columns; ++column) {
-            const int width = sizeHintForColumn(column);
+            const int width = std::clamp(sizeHintForColumn(column), 0, left);
             setColumnWidth(column, width);
             left -= width;
         }
-        if (columns > 0)
-            setColumnWidth(0, std::max(left, 0));
+        setColumnWidth(0, names + left);
     }
 
 protected:
@@ -84,7 +106,7 @@ DetailsTableViewController::DetailsTableViewController(QWidget* parent) : QWidge
     tableView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableView_->setWordWrap(false);
-    tableView_->setTextElideMode(Qt::ElideMiddle);
+    tableView_->setItemDelegate(new CellDelegate(tableView_));
     // The table sizes its columns itself (`fitColumns`): the hidden header's own sizing would
     // count its section titles and keep a minimum width for every column.
     tableView_->horizontalHeader()->hide();

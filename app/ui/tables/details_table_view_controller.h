@@ -1,7 +1,7 @@
 // The shape of the small details tables (targets, package dependencies, a workspace's projects):
 // a header above a table that is exactly as tall as its rows, whose rows cannot be selected, whose
-// first column (the name) takes the width the others leave, and that hides itself and its
-// container when it has no rows.
+// first column (the name) is served first and takes the width the others leave, and that hides
+// itself and its container when it has no rows.
 #pragma once
 
 #include <QWidget>
@@ -15,7 +15,9 @@ namespace orvanta::ui {
 
 /// The base of the details tables of the main window and of the preview. A subclass keeps the
 /// list, fills `model()` from it in `reloadData()` and calls `listChanged()` when the list is set.
-/// Every column but the first is as wide as its content; the first takes the rest.
+/// The first column gets the width of its longest text first; every other column as much of the
+/// width of its content as is left; the first column takes what remains. The table asks for no
+/// width of its own, however long its texts.
 class DetailsTableViewController : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include "app/ui/tables/table_rows.h"
 
 #include "app/ui/images.h"
+#include "app/ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,8 @@ QStandardItem* tablePlatformsItem(const std::string& platforms) {
     QStandardItem* item = tableTextItem(platforms);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     item->setForeground(QColor(128, 128, 128));
+    // The column gives way to the names and may be cut; its tip keeps the whole list.
+    item->setToolTip(plainToolTip(item->text()));
     return item;
 }
 

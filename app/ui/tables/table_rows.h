@@ -22,7 +22,7 @@ QStandardItem* tableTextItem(const std::string& text);
 /// A cell with the picture of `image` before `text`; a row without a picture gets an empty one of
 /// the same size, so its text stays in line with the others.
 QStandardItem* tableIconItem(const std::optional<ImageReference>& image, const std::string& text);
-/// The platforms column: grey, aligned to the trailing edge.
+/// The platforms column: grey, aligned to the trailing edge, the whole text in its tool tip.
 QStandardItem* tablePlatformsItem(const std::string& platforms);
 
 /// Lays out a package row in `cell`: `picture` (none when null), the name above the smaller grey

@@ -91,8 +91,9 @@ TEST_F(StatusMenu, RecentsOffLeavesOneSeparatorBetweenFavouritesAndTags) {
     EXPECT_EQ(describe(controller().rebuildMenu())[4], "Recent Items: (disabled)");
 }
 
-// The digit keys go to the first nine; a tenth key would need two keys typed.
-TEST_F(StatusMenu, TwelveFavouritesHaveKeysOneToNineAndTheFirstTenRevealWithOption) {
+// Every favourite carries the number of its place as its key, with no upper limit (drawing a
+// shortcut of it is the tray's business); only the first ten have a twin that reveals with Option.
+TEST_F(StatusMenu, TwelveFavouritesHaveKeysOneToTwelveAndTheFirstTenRevealWithOption) {
     for (int i = 1; i <= 12; ++i)
         item<Project>("F" + std::to_string(i), 100 - i, true);
     item<Project>("IgnoredFavourite", 200, true, true);
@@ -101,9 +102,9 @@ TEST_F(StatusMenu, TwelveFavouritesHaveKeysOneToNineAndTheFirstTenRevealWithOpti
     std::vector<std::string> expected = {"Open Orvanta [launch]", "---", "Favorite Projects: (disabled)"};
     for (int i = 1; i <= 12; ++i) {
         const std::string n = std::to_string(i);
-        expected.push_back("F" + n + " [open]" + (i <= 9 ? " cmd-" + n : ""));
+        expected.push_back("F" + n + " [open] cmd-" + n);
         if (i <= 10)
-            expected.push_back("F" + n + " [reveal]" + (i <= 9 ? " opt-" + n : "") + " alt");
+            expected.push_back("F" + n + " [reveal] opt-" + n + " alt");
     }
     ASSERT_GE(menu.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(menu.begin(), menu.begin() + static_cast<long>(expected.size())), expected);

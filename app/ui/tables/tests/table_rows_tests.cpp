@@ -1,5 +1,6 @@
-// The details tables' rows: the name column's width, finding the row of a cell's button, pictures
-// that keep names in line, and the package row's layout with and without its picture.
+// The details tables' rows: how the columns share the width, finding the row of a cell's button,
+// pictures that keep names in line, and the package row's layout with and without its picture.
+#include "app/ui/plain_text.h"
 #include "app/ui/tables/details_table_view_controller.h"
 #include "app/ui/tables/table_rows.h"
 
@@ -81,48 +82,87 @@ private:
     bool platformsColumn_ = true;
 };
 
-TEST(TableRows, TheNameColumnTakesTheWidthThePlatformsLeaveSoNamesShowWhole) {
+// The names are read first: a name shows whole whenever the table is as wide as it, and the
+// platforms give way (cut, their whole text in the tip) when both do not fit; with room enough the
+// platforms show whole and the names take the rest. No text makes the table ask for more width.
+TEST(TableRows, NamesShowWholeBeforeThePlatformsAndTakeTheFreeWidth) {
     const std::string longName = "NotificationServiceExtension";
+    const std::string allPlatforms = "iOS, macOS, Mac Catalyst, tvOS, watchOS";
+    std::string endless;
+    while (endless.size() < 600)
+        endless += allPlatforms + ", ";
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> rows;
         bool platformsColumn;
     };
     const Case cases[] = {
-        {"platforms on every row", {{longName, "iOS, watchOS"}, {"App", "iOS"}}, true},
+        {"platforms on every row", {{longName, "iOS, watchOS"}, {"App", allPlatforms}}, true},
         {"no row names a platform", {{longName, ""}, {"App", ""}}, true},
         {"a names column alone", {{longName, ""}, {"App", ""}}, false},
+        {"a platforms text wider than any window", {{longName, endless}, {"App", "iOS"}}, true},
     };
+    // The minimum width of a window around a table of short texts.
+    int shortTextsMinimum = 0;
+    {
+        QWidget window;
+        auto* table = new PlatformsTable(&window);
+        (new QVBoxLayout(&window))->addWidget(table);
+        table->setRows({{"App", "iOS"}}, true);
+        shortTextsMinimum = window.minimumSizeHint().width();
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget window;
         auto* table = new PlatformsTable(&window);
         (new QVBoxLayout(&window))->addWidget(table);
         table->setRows(c.rows, c.platformsColumn);
+        EXPECT_EQ(window.minimumSizeHint().width(), shortTextsMinimum);
         window.resize(200, 120);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         const QAbstractItemView& view = *table->tableView();
         const int columns = table->model()->columnCount();
-        int wanted = 0;
-        for (int column = 0; column < columns; ++column)
-            wanted += view.sizeHintForColumn(column);
+        const int names = view.sizeHintForColumn(0);
+        int others = 0;
+        for (int column = 1; column < columns; ++column)
+            others += view.sizeHintForColumn(column);
 
-        // Just room enough for every row whole, then much more.
-        for (const int spare : {4, 200}) {
-            SCOPED_TRACE(spare);
-            window.resize(window.width() - view.viewport()->width() + wanted + spare, 120);
+        struct Room {
+            const char* what;
+            int width;
+        };
+        const Room rooms[] = {
+            {"just room enough for every row whole", names + others + 4},
+            {"much more", names + others + 200},
+            {"room for the names and part of the platforms", names + others / 2},
+            {"less than the longest name", names / 2},
+        };
+        for (const Room& r : rooms) {
+            SCOPED_TRACE(r.what);
+            window.resize(window.width() - view.viewport()->width() + r.width, 120);
             QApplication::processEvents();
             const int room = view.viewport()->width();
-            ASSERT_EQ(room, wanted + spare);
-            int others = 0;
+            ASSERT_EQ(room, r.width);
+            int given = 0;
+            for (int column = 0; column < columns; ++column)
+                given += table->tableView()->columnWidth(column);
+            EXPECT_EQ(given, room) << "the columns fill the table, no more";
+            EXPECT_GE(table->tableView()->columnWidth(0), std::min(names, room)) << "a name is cut";
             for (int column = 1; column < columns; ++column) {
-                // Every column but the name is as wide as its content, no wider.
-                EXPECT_EQ(table->tableView()->columnWidth(column), view.sizeHintForColumn(column));
-                others += table->tableView()->columnWidth(column);
+                const int width = table->tableView()->columnWidth(column);
+                if (room >= names + others) {
+                    EXPECT_EQ(width, view.sizeHintForColumn(column)) << "as wide as its content";
+                } else {
+                    EXPECT_LE(width, std::max(room - names, 0)) << "what the names leave";
+                }
             }
-            EXPECT_EQ(table->tableView()->columnWidth(0), room - others);
-            EXPECT_GE(table->tableView()->columnWidth(0), view.sizeHintForColumn(0)) << "the name is cut";
+        }
+        if (c.platformsColumn) {
+            for (int row = 0; row < table->model()->rowCount(); ++row) {
+                EXPECT_EQ(table->model()->index(row, 1).data(Qt::ToolTipRole).toString(),
+                          ui::plainToolTip(QString::fromStdString(c.rows[std::size_t(row)].second)));
+            }
         }
     }
 }
