@@ -90,6 +90,26 @@ TEST_F(TrayMenu, OpeningRebuildsTheMenuWithLiteralTitlesAndOptionTwins) {
     }
 }
 
+// A sentence too long for a menu is cut at a fixed width, however long; its tool tip holds it whole.
+TEST_F(TrayMenu, ALongNoticeIsCutAndWholeInItsToolTip) {
+    StatusMenuItem notice;
+    notice.title = "The store cannot be read: " + std::string(400, 'x') + " & more";
+    notice.enabled = false;
+    notice.toolTip = "The store at /somewhere could not be opened: " + std::string(400, 'x') + " & more";
+    QMenu menu;
+    renderMenu(menu, {notice}, [](const StatusMenuItem&) {});
+    ASSERT_EQ(menu.actions().size(), 1);
+    const QAction* action = menu.actions().front();
+    EXPECT_TRUE(action->text().startsWith(QStringLiteral("The store cannot be read: xxx")));
+    EXPECT_TRUE(action->text().endsWith(QChar(0x2026))) << action->text().toStdString();
+    EXPECT_LE(QFontMetrics(menu.font()).horizontalAdvance(action->text()), 480);
+    EXPECT_TRUE(action->toolTip().contains(QStringLiteral("could not be opened: xxx")));
+    EXPECT_TRUE(action->toolTip().contains(QStringLiteral("&amp; more")) ||
+                action->toolTip().contains(QStringLiteral("& more")));
+    EXPECT_TRUE(menu.toolTipsVisible());
+    EXPECT_LT(menu.sizeHint().width(), 640);
+}
+
 TEST_F(TrayMenu, ATagRowShowsItsDotInTheTagsColourInTheMiddle) {
     StatusMenuItem row;
     row.image = ImageReference::named("tagDotTemplate");
