@@ -74,15 +74,16 @@ void ProjectsStorage::report(std::optional<Failure>& slot, Failure failure) {
     slot = std::move(failure);
 }
 
-template <class T> std::vector<T*> ProjectsStorage::fetchOrNothing(persistence::TypedFetchRequest<T> request) {
+template <class T>
+std::vector<T*> ProjectsStorage::fetchOrNothing(persistence::TypedFetchRequest<T> request) {
     persistence::ManagedObjectContext* reading = context();
     if (reading == nullptr)
         return {};
     try {
         return reading->fetch(request);
     } catch (const std::exception& e) {
-        report(readFailure_, Failure{"The store at " + storeFile_->string() + " could not be read: " + e.what(),
-                                     e.what()});
+        report(readFailure_,
+               Failure{"The store at " + storeFile_->string() + " could not be read: " + e.what(), e.what()});
         return {};
     }
 }

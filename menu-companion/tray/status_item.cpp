@@ -3,6 +3,7 @@
 
 #include "app/ui/images.h"
 #include "app/ui/plain_text.h"
+
 #include "platform/widgets/menu.h"
 
 #include <QApplication>
@@ -56,9 +57,9 @@ void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items,
             action = menu.addMenu(submenu);
         } else if (!item.toolTip.empty()) {
             // A long sentence is cut at the menu's width; its tool tip holds it whole.
-            const QString title = QFontMetrics(menu.font())
-                                      .elidedText(QString::fromStdString(item.title), Qt::ElideRight,
-                                                  kLongestTitleWidth);
+            const QString title =
+                QFontMetrics(menu.font())
+                    .elidedText(QString::fromStdString(item.title), Qt::ElideRight, kLongestTitleWidth);
             action = menu.addAction(widgets::menuTitle(title.toStdString()));
             action->setToolTip(ui::plainToolTip(QString::fromStdString(item.toolTip)));
             menu.setToolTipsVisible(true);

@@ -50,9 +50,10 @@ Error Error::notRegularFile(std::string_view file, std::string_view kind) {
 Error Error::logWithoutIndex(std::string_view log, std::string_view index, std::string_view why,
                              int sqliteCode) {
     return Error(ErrorCode::sqlite,
-                 "its last saves are in its log \"" + std::string(log) + "\", which cannot be read without \"" +
-                     std::string(index) + "\" beside it; that file is missing and cannot be made there (" +
-                     std::string(why) + ").",
+                 "its last saves are in its log \"" + std::string(log) +
+                     "\", which cannot be read without \"" + std::string(index) +
+                     "\" beside it; that file is missing and cannot be made there (" + std::string(why) +
+                     ").",
                  sqliteCode);
 }
 

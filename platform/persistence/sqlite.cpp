@@ -159,7 +159,8 @@ void openFilesWithoutWaiting() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The Unix file systems of SQLite share one table of system calls.
-        if (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr); vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall)
+        if (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+            vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall)
             vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting));
     });
 }

@@ -507,7 +507,8 @@ void refuseFilesThatAreNotRegular(const std::string& path) {
         struct stat st {};
         if (::stat((path + suffix).c_str(), &st) != 0 || S_ISREG(st.st_mode))
             continue;
-        throw Error::notRegularFile(*suffix == '\0' ? std::string("it") : "\"" + name + suffix + "\" beside it",
+        throw Error::notRegularFile(*suffix == '\0' ? std::string("it")
+                                                    : "\"" + name + suffix + "\" beside it",
                                     kindOfSpecialFile(st.st_mode));
     }
 }

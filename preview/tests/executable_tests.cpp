@@ -101,7 +101,8 @@ TEST(PeekwellPreview, AFIFOAtTheStoresPathIsNamedAndThePreviewStillShows) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], 2);
     posix_spawn_file_actions_addclose(&actions, output[0]);
-    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (folder / "config").string(),
+    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
+                                            "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                             "XDG_DATA_HOME=" + (folder / "data").string()};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;

@@ -5,8 +5,8 @@
 #include "preview/preview_view_controller.h"
 
 #include "app/ui/testing/shown_text.h"
-#include "platform/log/log.h"
 #include "index/discovery/content_types.h"
+#include "platform/log/log.h"
 #include "platform/workspace/testing/recording_services.h"
 #include "preview/tests/preview_fixture.h"
 

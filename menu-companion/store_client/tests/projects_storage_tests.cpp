@@ -88,7 +88,8 @@ TEST_F(StoreClient, AStoreThatIsThereButCannotBeReadIsNamedOnceAndOneThatIsMissi
     const Case cases[] = {
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
          "it is a named pipe (FIFO), not a regular file."},
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "it is a folder, not a regular file."},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+         "it is a folder, not a regular file."},
         {"not a database", [](const fs::path& p) { std::ofstream(p) << std::string(600, 'x'); },
          "file is not a database"},
     };
@@ -106,7 +107,8 @@ TEST_F(StoreClient, AStoreThatIsThereButCannotBeReadIsNamedOnceAndOneThatIsMissi
             EXPECT_TRUE(storage.tags().empty());
         }
         const std::string printed = ::testing::internal::GetCapturedStderr();
-        const std::string message = "The store at " + storeFile_.string() + " could not be opened: " + c.reason;
+        const std::string message =
+            "The store at " + storeFile_.string() + " could not be opened: " + c.reason;
         ASSERT_TRUE(storage.failure());
         EXPECT_EQ(storage.failure()->message, message);
         EXPECT_EQ(storage.failure()->reason, c.reason);
@@ -251,9 +253,10 @@ TEST_F(StoreClient, AReaderThatCannotReadTheLastSavesSaysWhy) {
         systemlog::setSink([&](std::string_view message) { logged.emplace_back(message); });
         storage.beginReading();
         EXPECT_TRUE(storage.favorites().empty());
-        const std::string reason = "its last saves are in its log \"Orvanta.sqlite-wal\", which cannot be read "
-                                   "without \"Orvanta.sqlite-shm\" beside it; that file is missing and cannot "
-                                   "be made there (Permission denied).";
+        const std::string reason =
+            "its last saves are in its log \"Orvanta.sqlite-wal\", which cannot be read "
+            "without \"Orvanta.sqlite-shm\" beside it; that file is missing and cannot "
+            "be made there (Permission denied).";
         ASSERT_TRUE(storage.failure());
         EXPECT_EQ(storage.failure()->message, "The store at " + store + " could not be read: " + reason);
         EXPECT_EQ(storage.failure()->reason, reason);

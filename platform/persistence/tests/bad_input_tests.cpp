@@ -181,7 +181,8 @@ TEST_F(BadInput, AFileThatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
         {"a FIFO for the log", "-wal", fifo, "\"Shop.sqlite-wal\" beside it " + pipe},
         {"a FIFO for the index", "-shm", fifo, "\"Shop.sqlite-shm\" beside it " + pipe},
         {"a FIFO for the journal", "-journal", fifo, "\"Shop.sqlite-journal\" beside it " + pipe},
-        {"a folder", "", [](const std::string& p) { fs::create_directory(p); }, "it is a folder, not a regular file."},
+        {"a folder", "", [](const std::string& p) { fs::create_directory(p); },
+         "it is a folder, not a regular file."},
         {"a link to a device", "",
          [](const std::string& p) { ASSERT_EQ(::symlink("/dev/null", p.c_str()), 0); },
          "it is a character device, not a regular file."},
@@ -234,7 +235,8 @@ TEST_F(BadInput, AFileThatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
             if (*c.suffix == '\0') {
                 EXPECT_EQ(names, std::vector<std::string>{"Shop.sqlite"});
             } else {
-                EXPECT_EQ(names, (std::vector<std::string>{"Shop.sqlite", std::string("Shop.sqlite") + c.suffix}));
+                EXPECT_EQ(names,
+                          (std::vector<std::string>{"Shop.sqlite", std::string("Shop.sqlite") + c.suffix}));
                 EXPECT_EQ(bytes(path_), before);
             }
         }

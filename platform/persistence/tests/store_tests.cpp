@@ -717,18 +717,19 @@ TEST_F(ReadOnlyStoreFolder, ALeftOverLogWithoutItsIndexIsReadWhereTheIndexCanBeM
     stopWriter();
 
     EXPECT_EQ(readBoxes((writable / "Shop.sqlite").string()), (std::vector<std::string>{"w0", "w1"}));
-    EXPECT_EQ(entries(writable), (std::vector<std::string>{"Shop.sqlite", "Shop.sqlite-shm", "Shop.sqlite-wal"}));
+    EXPECT_EQ(entries(writable),
+              (std::vector<std::string>{"Shop.sqlite", "Shop.sqlite-shm", "Shop.sqlite-wal"}));
 
     closeFolder(closed);
     closeFolder(dir_);
     files::testing::asUnprivileged([&] {
         const std::string store = (closed / "Shop.sqlite").string();
-        EXPECT_EQ(readBoxes(store),
-                  std::vector<std::string>{"<not loaded: The store at " + store +
-                                           " could not be opened: its last saves are in its log "
-                                           "\"Shop.sqlite-wal\", which cannot be read without "
-                                           "\"Shop.sqlite-shm\" beside it; that file is missing and cannot be "
-                                           "made there (Permission denied).>"});
+        EXPECT_EQ(readBoxes(store), std::vector<std::string>{
+                                        "<not loaded: The store at " + store +
+                                        " could not be opened: its last saves are in its log "
+                                        "\"Shop.sqlite-wal\", which cannot be read without "
+                                        "\"Shop.sqlite-shm\" beside it; that file is missing and cannot be "
+                                        "made there (Permission denied).>"});
         EXPECT_EQ(entries(closed), (std::vector<std::string>{"Shop.sqlite", "Shop.sqlite-wal"}));
     });
     fs::permissions(closed, fs::perms(0755));
