@@ -123,6 +123,14 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
 
+    // Why what Orvanta stored of the item (its tag, targets, packages, projects) is missing,
+    // when its store cannot be read.
+    storeNoticeLabel_ = plainLabel(document);
+    storeNoticeLabel_->setWordWrap(true);
+    storeNoticeLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    storeNoticeLabel_->hide();
+    stack->addWidget(storeNoticeLabel_);
+
     auto* details = new QFormLayout;
     details->setLabelAlignment(Qt::AlignRight);
     details->setHorizontalSpacing(10);
@@ -192,6 +200,10 @@ void PreviewViewController::preparePreviewOfFile(const std::string& path, const 
     }
     url_ = item->url();
     fill(*item);
+    const std::optional<storeclient::ProjectsStorage::Failure>& failure = projectsStorage_.failure();
+    storeNoticeLabel_->setVisible(failure.has_value());
+    ui::setPlainText(*storeNoticeLabel_, failure ? "The store cannot be read: " + failure->reason : "");
+    storeNoticeLabel_->setToolTip(ui::plainToolTip(QString::fromStdString(failure ? failure->message : "")));
     completion(nullptr);
 }
 

@@ -68,6 +68,9 @@ public:
     QWidget* targetsBox() const { return targetsBox_; }
     QWidget* packagesBox() const { return packagesBox_; }
     QWidget* projectsBox() const { return projectsBox_; }
+    /// Says why, when Orvanta's store cannot be read (the whole sentence in its tool tip); hidden
+    /// otherwise.
+    QLabel* storeNoticeLabel() const { return storeNoticeLabel_; }
     /// The scroll view of everything between the header and the buttons.
     QScrollArea* scrollView() const { return scrollView_; }
     QPushButton* showInFinderButton() const { return showInFinderButton_; }
@@ -107,6 +110,7 @@ private:
     QWidget* targetsBox_ = nullptr;
     QWidget* packagesBox_ = nullptr;
     QWidget* projectsBox_ = nullptr;
+    QLabel* storeNoticeLabel_ = nullptr;
     QScrollArea* scrollView_ = nullptr;
     QPushButton* showInFinderButton_ = nullptr;
     QPushButton* launchOrvantaButton_ = nullptr;

@@ -138,6 +138,13 @@ std::vector<StatusMenuItem> ProjectsMenuContoller::rebuildMenu() {
     quit.keyEquivalent = "q";
     quit.modifiers = commandModifier;
     menu.push_back(std::move(quit));
+
+    // Known once the fetches ran: otherwise the empty lists above would read as an empty store.
+    if (const std::optional<storeclient::ProjectsStorage::Failure>& failure = storage_.failure()) {
+        StatusMenuItem notice = header("The store cannot be read: " + failure->reason);
+        notice.toolTip = failure->message;
+        menu.insert(menu.begin() + 2, std::move(notice));
+    }
     return menu;
 }
 

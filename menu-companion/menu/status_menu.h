@@ -61,6 +61,9 @@ struct StatusMenuItem {
     /// A tag row's items.
     std::vector<StatusMenuItem> submenu;
     bool hasSubmenu = false;
+    /// Shown while the pointer rests on the item; the title may then be cut short to keep the
+    /// menu narrow.
+    std::string toolTip;
 
     static StatusMenuItem separator() {
         StatusMenuItem item;
@@ -85,7 +88,8 @@ public:
                           workspace::Services& workspace = workspace::Services::shared(),
                           InstallLayout layout = InstallLayout::ofRunningProgram(Program::traybell));
 
-    /// The whole menu, newly read from the store.
+    /// The whole menu, newly read from the store. When the store cannot be read, a line under
+    /// "Open Orvanta" says why (the whole sentence, with the store's path, in its tool tip).
     std::vector<StatusMenuItem> rebuildMenu();
     /// Before each opening: starts access to the root folder, then rebuilds.
     std::vector<StatusMenuItem> menuNeedsUpdate();

@@ -3,7 +3,11 @@
 
 #include "index/identifiers.h"
 #include "platform/container/container.h"
+#include "platform/log/log.h"
 #include "platform/persistence/error.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace orvanta::storeclient {
 
@@ -11,17 +15,6 @@ namespace {
 
 using persistence::key;
 using persistence::SortDescriptor;
-
-template <class T> std::vector<T*> fetchOrNothing(persistence::ManagedObjectContext* context,
-                                                   persistence::TypedFetchRequest<T> request) {
-    if (context == nullptr)
-        return {};
-    try {
-        return context->fetch(request);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
 
 persistence::TypedFetchRequest<XcodeEntity> entityRequest(persistence::Predicate predicate) {
     persistence::TypedFetchRequest<XcodeEntity> request;
@@ -35,14 +28,21 @@ persistence::TypedFetchRequest<XcodeEntity> entityRequest(persistence::Predicate
 ProjectsStorage::ProjectsStorage() : ProjectsStorage(storeURL()) {}
 
 ProjectsStorage::ProjectsStorage(std::optional<files::Path> storeFile)
-    : persistentContainer_(std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel())) {
-    if (!storeFile)
+    : storeFile_(std::move(storeFile)),
+      persistentContainer_(std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel())) {
+    if (!storeFile_)
         return;
-    persistence::StoreDescription description{storeFile->string()};
+    persistence::StoreDescription description{storeFile_->string()};
     description.readOnly = true;
     persistentContainer_->setStoreDescription(description);
-    // A store that does not load is no failure of ours: the menu shows an empty store.
-    persistentContainer_->loadPersistentStores(nullptr);
+    // A store that does not load leaves the menu and the preview as over an empty store; one that
+    // is there is named with its reason, as nothing else tells the user why they show nothing.
+    persistentContainer_->loadPersistentStores(
+        [this](const persistence::StoreDescription& store, const persistence::Error* error) {
+            struct stat st {};
+            if (error != nullptr && (::stat(store.path.c_str(), &st) == 0 || errno != ENOENT))
+                report(loadFailure_, Failure{error->what(), error->reason()});
+        });
 }
 
 ProjectsStorage::~ProjectsStorage() {
@@ -63,6 +63,29 @@ bool ProjectsStorage::isLoaded() const {
 
 void ProjectsStorage::beginReading() {
     context_.reset();
+    readFailure_.reset();
+}
+
+void ProjectsStorage::report(std::optional<Failure>& slot, Failure failure) {
+    if (failure.message != lastReported_) {
+        lastReported_ = failure.message;
+        systemlog::writeAndPrint(failure.message);
+    }
+    slot = std::move(failure);
+}
+
+template <class T>
+std::vector<T*> ProjectsStorage::fetchOrNothing(persistence::TypedFetchRequest<T> request) {
+    persistence::ManagedObjectContext* reading = context();
+    if (reading == nullptr)
+        return {};
+    try {
+        return reading->fetch(request);
+    } catch (const std::exception& e) {
+        report(readFailure_,
+               Failure{"The store at " + storeFile_->string() + " could not be read: " + e.what(), e.what()});
+        return {};
+    }
 }
 
 persistence::ManagedObjectContext* ProjectsStorage::context() {
@@ -74,31 +97,31 @@ persistence::ManagedObjectContext* ProjectsStorage::context() {
 }
 
 std::vector<XcodeEntity*> ProjectsStorage::favorites() {
-    return fetchOrNothing(context(), entityRequest(key("isInFavorites") == true && key("isIgnored") == false));
+    return fetchOrNothing(entityRequest(key("isInFavorites") == true && key("isIgnored") == false));
 }
 
 std::vector<XcodeEntity*> ProjectsStorage::recents(std::size_t limit) {
     auto request = entityRequest(key("isIgnored") == false);
     request.fetchLimit = limit;
-    return fetchOrNothing(context(), std::move(request));
+    return fetchOrNothing(std::move(request));
 }
 
 std::vector<Tag*> ProjectsStorage::tags() {
     persistence::TypedFetchRequest<Tag> request;
     request.predicate = persistence::any("entities.isIgnored") == false;
     request.sortDescriptors = {SortDescriptor{"insertionDate", true}};
-    return fetchOrNothing(context(), std::move(request));
+    return fetchOrNothing(std::move(request));
 }
 
 std::vector<XcodeEntity*> ProjectsStorage::entities(const Tag& tag) {
-    return fetchOrNothing(context(), entityRequest(key("tag") == tag.objectID() && key("isIgnored") == false));
+    return fetchOrNothing(entityRequest(key("tag") == tag.objectID() && key("isIgnored") == false));
 }
 
 XcodeEntity* ProjectsStorage::entity(const std::string& path) {
     persistence::TypedFetchRequest<XcodeEntity> request;
     request.predicate = key("path") == path;
     request.fetchLimit = 1;
-    const std::vector<XcodeEntity*> found = fetchOrNothing(context(), std::move(request));
+    const std::vector<XcodeEntity*> found = fetchOrNothing(std::move(request));
     return found.empty() ? nullptr : found.front();
 }
 

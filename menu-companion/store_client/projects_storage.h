@@ -16,7 +16,10 @@ namespace orvanta::storeclient {
 
 /// Orvanta alone writes the store; this client never creates, migrates or changes it. A store that
 /// is missing, empty, of another model or unreadable leaves the client without one: every fetch
-/// then gives nothing. A failed fetch gives nothing too; no error reaches the caller.
+/// then gives nothing. A failed fetch gives nothing too; no error reaches the caller. Why a store
+/// that is there could not be read, on opening or in a fetch, goes to the system log and standard
+/// error (once for each reason) and stays at hand for what the program shows (`failure()`); a
+/// store that is not there yet (Orvanta has not made it) is no failure.
 ///
 /// Records come from the client's reading context, and live until the next `beginReading()` (or
 /// the client's end). Use the client on one thread.
@@ -36,6 +39,16 @@ public:
 
     /// Whether a store was opened.
     bool isLoaded() const;
+
+    /// Why the store cannot be read: `message` is the whole sentence, with the store's path;
+    /// `reason` what follows the path.
+    struct Failure {
+        std::string message;
+        std::string reason;
+    };
+    /// Why the store could not be opened, else why the latest reading's fetches failed; none when
+    /// it reads (or is not there yet).
+    const std::optional<Failure>& failure() const { return loadFailure_ ? loadFailure_ : readFailure_; }
     persistence::PersistentContainer& persistentContainer() { return *persistentContainer_; }
 
     /// Releases the records of the earlier fetches: from now on fetches read the store as it is, with
@@ -55,9 +68,15 @@ public:
 
 private:
     persistence::ManagedObjectContext* context();
+    template <class T> std::vector<T*> fetchOrNothing(persistence::TypedFetchRequest<T> request);
+    void report(std::optional<Failure>& slot, Failure failure);
 
+    std::optional<files::Path> storeFile_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
     std::unique_ptr<persistence::ManagedObjectContext> context_;
+    std::optional<Failure> loadFailure_;
+    std::optional<Failure> readFailure_;
+    std::string lastReported_;
 };
 
 } // namespace orvanta::storeclient

@@ -21,13 +21,13 @@ namespace {
 constexpr auto kTrayWait = std::chrono::seconds(10);
 constexpr auto kTrayPoll = std::chrono::milliseconds(250);
 
-// What lives while the tray icon shows.
-struct Companion {
+// What the menu reads, made at launch: a store that cannot be read is said at once, not only once
+// a tray shows up.
+struct Reader {
     orvanta::storeclient::ProjectsStorage storage;
     orvanta::storeclient::SecurityScopedAccess secureAccess;
     orvanta::traybell::ProjectsMenuContoller controller{storage, secureAccess,
                                                         orvanta::SharedPreferences::shared().preferences()};
-    orvanta::traybell::StatusItem statusItem{controller};
 };
 
 } // namespace
@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
     if (!orvanta::traybell::quitOnTerminationSignal())
         std::fprintf(stderr, "traybell: cannot watch for the termination signal; it will end the process at once.\n");
 
+    Reader reader;
+
     // The tray is looked for inside the event loop, so that a termination request is answered
     // while waiting as well.
-    std::unique_ptr<Companion> companion;
+    std::unique_ptr<orvanta::traybell::StatusItem> companion;
     const auto deadline = std::chrono::steady_clock::now() + kTrayWait;
     QTimer poll;
     poll.setInterval(kTrayPoll);
@@ -55,9 +57,9 @@ int main(int argc, char** argv) {
             return;
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             poll.stop();
-            companion = std::make_unique<Companion>();
-            companion->statusItem.setupStatusItem();
-            orvanta::traybell::onMenuRequest([&companion] { companion->statusItem.showMenu(); });
+            companion = std::make_unique<orvanta::traybell::StatusItem>(reader.controller);
+            companion->setupStatusItem();
+            orvanta::traybell::onMenuRequest([&companion] { companion->showMenu(); });
         } else if (std::chrono::steady_clock::now() >= deadline) {
             poll.stop();
             std::fprintf(stderr, "traybell: no system tray is available on this desktop; quitting.\n");

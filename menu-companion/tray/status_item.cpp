@@ -2,9 +2,12 @@
 #include "menu-companion/tray/status_item.h"
 
 #include "app/ui/images.h"
+#include "app/ui/plain_text.h"
+
 #include "platform/widgets/menu.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +20,7 @@ namespace {
 
 constexpr int kRowImageSide = 22;
 constexpr int kDotSide = 10;
+constexpr int kLongestTitleWidth = 480;
 // Which kind of row an action is, kept as its data: the alternates are found again by it.
 constexpr const char* kAlternateProperty = "traybellAlternate";
 
@@ -51,6 +55,14 @@ void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items,
             auto* submenu = new QMenu(widgets::menuTitle(item.title), &menu);
             addItems(*submenu, item.submenu, choose);
             action = menu.addMenu(submenu);
+        } else if (!item.toolTip.empty()) {
+            // A long sentence is cut at the menu's width; its tool tip holds it whole.
+            const QString title =
+                QFontMetrics(menu.font())
+                    .elidedText(QString::fromStdString(item.title), Qt::ElideRight, kLongestTitleWidth);
+            action = menu.addAction(widgets::menuTitle(title.toStdString()));
+            action->setToolTip(ui::plainToolTip(QString::fromStdString(item.toolTip)));
+            menu.setToolTipsVisible(true);
         } else {
             action = menu.addAction(widgets::menuTitle(item.title));
         }

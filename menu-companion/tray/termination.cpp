@@ -1,5 +1,7 @@
 // The self-pipe: the handler does the one thing a signal handler may safely do, a write of the
-// signal's number; the event loop reads the bytes and acts on them.
+// signal's number; the event loop reads the bytes and acts on them. A termination request that
+// the loop does not answer in time (the main thread is held up in a call that does not return)
+// ends the process from a timer's signal instead.
 #include "menu-companion/tray/termination.h"
 
 #include <QCoreApplication>
@@ -7,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +18,18 @@ namespace orvanta::traybell {
 namespace {
 
 int wakeUp[2] = {-1, -1};
+
+// How long the event loop has to end the process cleanly after a termination request.
+constexpr long kGraceNanoseconds = 500'000'000;
+timer_t lastChance{};
+bool haveLastChance = false;
+volatile sig_atomic_t terminationRequested = 0;
+
+void onLastChance(int) {
+    // Nothing of the process is left to save: Traybell only reads, and its own preferences are
+    // written whole or not at all.
+    ::_exit(0);
+}
 
 std::function<void()>& menuRequest() {
     static std::function<void()> handler;
@@ -27,6 +42,12 @@ void onSignal(int signal) {
     // A full pipe already holds a wake-up; nothing is lost by dropping this one but a second
     // request of the same kind.
     (void)!::write(wakeUp[1], &byte, 1);
+    if (signal == SIGTERM && haveLastChance && terminationRequested == 0) {
+        terminationRequested = 1;
+        itimerspec grace{};
+        grace.it_value.tv_nsec = kGraceNanoseconds;
+        ::timer_settime(lastChance, 0, &grace, nullptr);
+    }
     errno = saved;
 }
 
@@ -54,12 +75,22 @@ bool quitOnTerminationSignal() {
             menuRequest()();
     });
 
+    struct sigaction lastResort {};
+    lastResort.sa_handler = onLastChance;
+    sigemptyset(&lastResort.sa_mask);
+    sigevent expiry{};
+    expiry.sigev_notify = SIGEV_SIGNAL;
+    expiry.sigev_signo = SIGALRM;
+    haveLastChance = ::sigaction(SIGALRM, &lastResort, nullptr) == 0 &&
+                     ::timer_create(CLOCK_MONOTONIC, &expiry, &lastChance) == 0;
+
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     // Interrupted system calls are restarted, so the rest of the program never sees EINTR.
     action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGUSR1, &action, nullptr) == 0;
+    return haveLastChance && ::sigaction(SIGTERM, &action, nullptr) == 0 &&
+           ::sigaction(SIGUSR1, &action, nullptr) == 0;
 }
 
 void onMenuRequest(std::function<void()> handler) {

@@ -36,9 +36,25 @@ Error Error::emptyStore(std::string_view model) {
 }
 
 Error Error::storeOpen(std::string_view path, const Error& reason) {
-    return Error(reason.code(),
-                 "The store at " + std::string(path) + " could not be opened: " + reason.what(),
-                 reason.sqliteCode());
+    Error error(reason.code(), "The store at " + std::string(path) + " could not be opened: " + reason.what(),
+                reason.sqliteCode());
+    error.reason_ = reason.what();
+    return error;
+}
+
+Error Error::notRegularFile(std::string_view file, std::string_view kind) {
+    return Error(ErrorCode::notRegularFile,
+                 std::string(file) + " is " + std::string(kind) + ", not a regular file.");
+}
+
+Error Error::logWithoutIndex(std::string_view log, std::string_view index, std::string_view why,
+                             int sqliteCode) {
+    return Error(ErrorCode::sqlite,
+                 "its last saves are in its log \"" + std::string(log) +
+                     "\", which cannot be read without \"" + std::string(index) +
+                     "\" beside it; that file is missing and cannot be made there (" + std::string(why) +
+                     ").",
+                 sqliteCode);
 }
 
 Error Error::invalidKeyPath(std::string_view keyPath, std::string_view entity, std::string_view why) {

@@ -3,7 +3,12 @@
 
 #include "platform/persistence/error.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace persistence::sqlite {
 
@@ -129,9 +134,41 @@ std::string fileURI(const std::string& path, std::string_view query) {
     return uri;
 }
 
+// SQLite opens its files (the database, its "-wal", "-shm" and "-journal") with a plain open(2),
+// which waits for a writer when the name is a FIFO, for good and deaf to signals whose handlers
+// restart it. However a FIFO got there, and whenever, no open of ours may wait: every file is
+// opened without blocking, a FIFO or socket is refused as no file to keep a store in, and only a
+// regular file goes back to blocking reads and writes.
+int openWithoutWaiting(const char* path, int flags, int mode) {
+    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0)
+        return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if (S_ISREG(st.st_mode) && (flags & O_NONBLOCK) == 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Once, before the first connection opens a file.
+void openFilesWithoutWaiting() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The Unix file systems of SQLite share one table of system calls.
+        if (sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+            vfs != nullptr && vfs->iVersion >= 3 && vfs->xSetSystemCall)
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting));
+    });
+}
+
 } // namespace
 
 Connection::Connection(const std::string& path, Mode mode, std::chrono::milliseconds busyTimeout) {
+    openFilesWithoutWaiting();
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     std::string name = path;
     switch (mode) {

@@ -8,6 +8,8 @@
 #include "platform/persistence/text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <sqlite3.h>
@@ -480,6 +482,37 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+/// What a file that is not a regular file is, in a sentence's words.
+const char* kindOfSpecialFile(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+/// Refuses a store whose file, or one SQLite would open beside it, is there but is not a regular
+/// file (through its links): SQLite would wait on a FIFO, read a device or fail with a vague error.
+/// stat(2) opens nothing, so this check cannot block; what appears after it is refused when
+/// SQLite opens it (see sqlite.cpp).
+void refuseFilesThatAreNotRegular(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st {};
+        if (::stat((path + suffix).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+            continue;
+        throw Error::notRegularFile(*suffix == '\0' ? std::string("it")
+                                                    : "\"" + name + suffix + "\" beside it",
+                                    kindOfSpecialFile(st.st_mode));
+    }
+}
+
 /// Whether the database file's header says it is in WAL mode (its read and write versions are 2).
 bool inWALMode(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -494,6 +527,7 @@ bool inWALMode(const std::string& path) {
 } // namespace
 
 std::unique_ptr<sqlite::Connection> Store::openReader(sqlite::Connection::Mode mode) const {
+    refuseFilesThatAreNotRegular(description_.path);
     auto connection = std::make_unique<sqlite::Connection>(description_.path, mode, description_.busyTimeout);
     prepareConnection(*connection);
     connection->execute("PRAGMA query_only = ON");
@@ -517,8 +551,13 @@ template <class F> auto Store::withReadOnlyReader(F& f) {
     for (int attempt = 0;; ++attempt) {
         // Past two readings spoiled by a writer coming and going, the shared way is the sure one.
         const bool alone = attempt < 2 && !exists(log) && inWALMode(description_.path);
-        if (!alone)
-            return f(*openReader(sqlite::Connection::Mode::readOnly));
+        if (!alone) {
+            try {
+                return f(*openReader(sqlite::Connection::Mode::readOnly));
+            } catch (const Error& error) {
+                throw explained(error);
+            }
+        }
         const FileStamp before = stampOf(description_.path);
         const auto stoodStill = [&] { return !exists(log) && stampOf(description_.path) == before; };
         try {
@@ -530,6 +569,25 @@ template <class F> auto Store::withReadOnlyReader(F& f) {
                 throw;
         }
     }
+}
+
+// A reader needs the log's index ("-shm") to read the log: SQLite makes it when it is missing (the
+// writer stopped without folding its log in, and the index was removed since), and fails with a
+// bare "unable to open database file" where it cannot, which leaves the reader nothing to say.
+Error Store::explained(const Error& error) const {
+    const int primary = error.sqliteCode() & 0xff;
+    if (error.code() != ErrorCode::sqlite || (primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY))
+        return error;
+    const std::string& path = description_.path;
+    if (!exists(path + "-wal") || exists(path + "-shm"))
+        return error;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string why = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0
+                                ? std::string(std::strerror(errno))
+                                : std::string(error.what());
+    return Error::logWithoutIndex(name + "-wal", name + "-shm", why, error.sqliteCode());
 }
 
 template <class F> auto Store::withReader(F&& f) {
@@ -637,6 +695,7 @@ Store::Store(const Model& model, const StoreDescription& description)
             });
             return;
         }
+        refuseFilesThatAreNotRegular(description_.path);
         writer_->connection =
             std::make_unique<sqlite::Connection>(description_.path, connectionMode(), description_.busyTimeout);
         sqlite::Connection& db = *writer_->connection;

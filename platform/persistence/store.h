@@ -1,6 +1,7 @@
 // The SQLite store behind a container (internal to the persistence layer): tables, rows, saves.
 #pragma once
 
+#include "platform/persistence/error.h"
 #include "platform/persistence/model.h"
 #include "platform/persistence/predicate.h"
 #include "platform/persistence/sqlite.h"
@@ -24,7 +25,9 @@ struct StoreDescription {
     /// Opens an existing store of the model for reading only: a missing file, an empty one or one
     /// of another model fails to load, and nothing is ever created or written (saves fail). A store
     /// with no "-wal" beside it is read from its own file alone, so no "-wal" or "-shm" is made and
-    /// its folder need not be writable; with one, the files its writer keeps there are shared.
+    /// its folder need not be writable; with one, the files its writer keeps there are shared, and
+    /// a missing "-shm" (its writer stopped, and the file was removed since) is made anew, which
+    /// needs a folder the reader may write: elsewhere the reading fails and says so.
     bool readOnly = false;
 };
 
@@ -68,7 +71,9 @@ class Store {
 public:
     /// Opens the file, creating the tables of a new store. Throws persistence::Error (with the path and
     /// the reason) for a file that is not a database, belongs to another model, or stays locked; such a
-    /// file is not written to.
+    /// file is not written to. A store whose file, or "-wal", "-shm" or "-journal" beside it, is there
+    /// but not a regular file is not opened at all (ErrorCode::notRegularFile), and no open of any of
+    /// them ever waits (a FIFO).
     Store(const Model& model, const StoreDescription& description);
     ~Store();
 
@@ -93,6 +98,8 @@ private:
     template <class F> auto withReader(F&& f);
     template <class F> auto withReadOnlyReader(F& f);
     std::unique_ptr<sqlite::Connection> openReader(sqlite::Connection::Mode mode) const;
+    /// A reading's failure, with the cause named where SQLite's own words leave it out.
+    Error explained(const Error& error) const;
     std::vector<Row> readRows(sqlite::Statement& statement, const Table& table);
     const Table& table(const EntityDescription& entity) const;
     std::string selectList(const Table& table, const std::string& alias) const;

@@ -6,6 +6,7 @@
 
 #include "app/ui/testing/shown_text.h"
 #include "index/discovery/content_types.h"
+#include "platform/log/log.h"
 #include "platform/workspace/testing/recording_services.h"
 #include "preview/tests/preview_fixture.h"
 
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -275,6 +277,43 @@ TEST_F(PreviewWindow, OutsideTextShowsAsItStands) {
                   .toStdString(),
               "/p/" + outside + ".xcodeproj")
         << "the workspace's project, its tool tip";
+}
+
+// A store that cannot be read leaves out what Orvanta stored of the item, so a line says why (the
+// whole sentence, with the store's path, in its tool tip); a store that reads shows no such line.
+TEST_F(PreviewWindow, AStoreThatCannotBeReadIsNamedAndTheFileStillShows) {
+    const std::string project = ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj";
+    ASSERT_EQ(prepare(project), nullptr);
+    EXPECT_FALSE(preview().storeNoticeLabel()->isVisible());
+
+    const fs::path fifo = dir_ / "unreadable" / "Orvanta.sqlite";
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto previous = systemlog::setSink([](std::string_view) {});
+    storeclient::ProjectsStorage storage(files::Path(fifo.string()));
+    systemlog::setSink(previous);
+    PreviewViewController p(storage, *access_, workspace_, layout());
+    p.resize(520, 640);
+    p.show();
+    int calls = 0;
+    p.preparePreviewOfFile(project, [&](std::exception_ptr e) {
+        EXPECT_EQ(e, nullptr);
+        ++calls;
+    });
+    EXPECT_EQ(calls, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p.storeNoticeLabel()->isVisible());
+    EXPECT_EQ(p.storeNoticeLabel()->text().toStdString(),
+              "The store cannot be read: it is a named pipe (FIFO), not a regular file.");
+    EXPECT_NE(p.storeNoticeLabel()->toolTip().toStdString().find("The store at " + fifo.string() +
+                                                                  " could not be opened"),
+              std::string::npos);
+    EXPECT_EQ(p.titleLabel()->text(), "Example.xcodeproj");
+    EXPECT_FALSE(p.tagBox()->isVisible());
+    EXPECT_LE(p.sizeHint().width(), 520);
+    EXPECT_FALSE(p.scrollView()->verticalScrollBar()->isVisible()) << "one line needs no scrolling";
+    if (const char* folder = std::getenv("ORVANTA_SCREENSHOT_DIR"))
+        p.grab().save(QString::fromUtf8(folder) + "/peekwell-unreadable-store.png");
 }
 
 TEST_F(PreviewWindow, APlaygroundShowsNoTablesAndItsTagOnlyWhenStored) {

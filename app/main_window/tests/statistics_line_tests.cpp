@@ -117,7 +117,19 @@ TEST_F(StatisticsLine, AStoreThatCannotBeOpenedIsNamedWithItsReason) {
          },
          couldNotOpen("The store was made by another version of the model \"Orvanta\".")},
         {"a folder in its place", [this] { storeFile_.mkpath(); },
-         couldNotOpen("unable to open database file")},
+         couldNotOpen("it is a folder, not a regular file.")},
+        {"a FIFO in its place",
+         [this] {
+             storeFile_.parent().mkpath();
+             ASSERT_EQ(::mkfifo(storeFile_.string().c_str(), 0644), 0);
+         },
+         couldNotOpen("it is a named pipe (FIFO), not a regular file.")},
+        {"a FIFO in its log's place",
+         [this] {
+             makeStore();
+             ASSERT_EQ(::mkfifo((storeFile_.string() + "-wal").c_str(), 0644), 0);
+         },
+         couldNotOpen("\"Orvanta.sqlite-wal\" beside it is a named pipe (FIFO), not a regular file.")},
         {"an empty file, which becomes a store",
          [this] {
              storeFile_.parent().mkpath();

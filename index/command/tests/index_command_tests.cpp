@@ -125,6 +125,37 @@ TEST_F(IndexCommand, AFolderOrAStoreThatCannotBeUsedFailsWithTheReason) {
     EXPECT_EQ((root_ / "bad.sqlite").read(), "not a database");
 }
 
+// A FIFO at the store's path, or where the store keeps its log beside it, is refused with a sentence
+// that says so, at once (an open of it would wait for good), and is left as it was.
+TEST_F(IndexCommand, AStoreThatIsNotARegularFileIsRefusedAtOnce) {
+    struct Case {
+        const char* suffix;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", "it is a named pipe (FIFO), not a regular file."},
+        {"-wal", "\"fifo.sqlite-wal\" beside it is a named pipe (FIFO), not a regular file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("a FIFO at the store") + c.suffix);
+        const Path store = root_ / "fifo.sqlite";
+        const std::string fifo = store.string() + c.suffix;
+        ::unlink(store.string().c_str());
+        ::unlink(fifo.c_str());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const Outcome outcome = command({ORVANTA_SOURCE_DIR "/examples", "--store", store.string()});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "orvanta-index: the store cannot be used: The store at " + store.string() +
+                                   " could not be opened: " + c.reason + "\n");
+        struct stat st {};
+        EXPECT_TRUE(::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+        if (*c.suffix != '\0') {
+            EXPECT_FALSE(store.exists()) << "no store is made beside it";
+        }
+        ::unlink(fifo.c_str());
+    }
+}
+
 // A store that cannot be written, the file or its folder, is refused before the run, by a message
 // that names which, and nothing is left beside it. Permissions bind users other than root: the
 // command runs as "nobody" in a process of its own.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +78,27 @@ TEST_F(StatusMenu, WithoutAStoreTheMenuIsTheEmptyStoresMenu) {
                                         "No Recent Items (disabled)", "---", "No Tags (disabled)", "---",
                                         "Quit Menu [quit] cmd-q"}));
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+// A store that is there but cannot be read leaves the menu as empty as a new store, so a line
+// under "Open Orvanta" says why; its tool tip holds the whole sentence with the store's path.
+TEST_F(StatusMenu, AStoreThatCannotBeReadIsNamedUnderOpenOrvanta) {
+    fs::create_directories(storeFile_.parent_path());
+    ASSERT_EQ(::mkfifo(storeFile_.c_str(), 0644), 0);
+    const auto previous = systemlog::setSink([](std::string_view) {});
+    storeclient::ProjectsStorage fifo(files::Path(storeFile_.string()));
+    ProjectsMenuContoller controller(fifo, *access_, nullptr, workspace_, layout());
+    const std::vector<StatusMenuItem> menu = controller.menuNeedsUpdate();
+    systemlog::setSink(previous);
+    EXPECT_EQ(describe(menu),
+              (std::vector<std::string>{"Open Orvanta [launch]", "---",
+                                        "The store cannot be read: it is a named pipe (FIFO), not a regular "
+                                        "file. (disabled)",
+                                        "No Favorites (disabled)", "---", "No Recent Items (disabled)", "---",
+                                        "No Tags (disabled)", "---", "Quit Menu [quit] cmd-q"}));
+    EXPECT_EQ(menu[2].toolTip, "The store at " + storeFile_.string() +
+                                   " could not be opened: it is a named pipe (FIFO), not a regular file.");
+    EXPECT_EQ(menu[2].action, MenuAction::none);
 }
 
 TEST_F(StatusMenu, RecentsOffLeavesOneSeparatorBetweenFavouritesAndTags) {

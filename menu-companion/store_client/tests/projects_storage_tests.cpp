@@ -4,11 +4,13 @@
 
 #include "menu-companion/testing/store_fixture.h"
 #include "platform/fs/testing/folder_fixture.h"
+#include "platform/log/log.h"
 
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -63,6 +65,57 @@ TEST_F(StoreClient, AFileThatIsNoStoreGivesNothingAndIsLeftAlone) {
     EXPECT_FALSE(storage.isLoaded());
     EXPECT_TRUE(storage.recents(10).empty());
     EXPECT_EQ(fileBytes(storeFile_), "not a database, just text");
+}
+
+// What the client says of a store it cannot read: in the system log and on standard error, once
+// for each reason however often it is asked, and at hand for the menu and the preview. A store that
+// is not there yet is no failure: Orvanta makes it at its first start.
+TEST_F(StoreClient, AStoreThatIsThereButCannotBeReadIsNamedOnceAndOneThatIsMissingIsNot) {
+    std::vector<std::string> logged;
+    systemlog::setSink([&](std::string_view message) { logged.emplace_back(message); });
+    {
+        ProjectsStorage missing(files::Path(storeFile_.string()));
+        EXPECT_FALSE(missing.failure());
+        EXPECT_TRUE(missing.favorites().empty());
+    }
+    EXPECT_TRUE(logged.empty());
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "it is a named pipe (FIFO), not a regular file."},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); },
+         "it is a folder, not a regular file."},
+        {"not a database", [](const fs::path& p) { std::ofstream(p) << std::string(600, 'x'); },
+         "file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(storeFile_.parent_path());
+        fs::create_directories(storeFile_.parent_path());
+        c.make(storeFile_);
+        logged.clear();
+        ::testing::internal::CaptureStderr();
+        ProjectsStorage storage(files::Path(storeFile_.string()));
+        for (int opening = 0; opening < 3; ++opening) {
+            storage.beginReading();
+            EXPECT_TRUE(storage.favorites().empty());
+            EXPECT_TRUE(storage.tags().empty());
+        }
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        const std::string message =
+            "The store at " + storeFile_.string() + " could not be opened: " + c.reason;
+        ASSERT_TRUE(storage.failure());
+        EXPECT_EQ(storage.failure()->message, message);
+        EXPECT_EQ(storage.failure()->reason, c.reason);
+        EXPECT_EQ(logged, std::vector<std::string>{message});
+        EXPECT_EQ(printed, message + "\n");
+    }
+    systemlog::setSink({});
 }
 
 TEST_F(StoreClient, TheStoreIsInTheGroupContainerAndFindingItCreatesNothing) {
@@ -176,6 +229,45 @@ TEST_F(StoreClient, AStoreWhoseWriterQuitIsReadWithoutLeavingAFileAndInAFolderTh
         EXPECT_EQ(entries(), std::vector<std::string>{"Orvanta.sqlite"});
     });
     fs::permissions(folder, fs::perms(0755));
+}
+
+// Orvanta stopped without folding its log into the store, and the log's index was removed since:
+// a companion that runs on, in a folder it may not write, cannot read the last saves and says why
+// rather than showing an empty menu; once the index is back, it reads again and the failure goes.
+TEST_F(StoreClient, AReaderThatCannotReadTheLastSavesSaysWhy) {
+    item<Project>("A", 1, true);
+    save();
+    const fs::path left = dir_ / "left";
+    fs::create_directories(left);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::copy_file(storeFile_.string() + suffix, left / (std::string("Orvanta.sqlite") + suffix));
+    const std::string store = (left / "Orvanta.sqlite").string();
+
+    ProjectsStorage storage(files::Path{store});
+    ASSERT_EQ(titles(storage.favorites()), std::vector<std::string>{"A"});
+    fs::rename(store + "-shm", dir_ / "index");
+    fs::permissions(left, fs::perms(0555));
+    fs::permissions(dir_, fs::perms(0755));
+    files::testing::asUnprivileged([&] {
+        std::vector<std::string> logged;
+        systemlog::setSink([&](std::string_view message) { logged.emplace_back(message); });
+        storage.beginReading();
+        EXPECT_TRUE(storage.favorites().empty());
+        const std::string reason =
+            "its last saves are in its log \"Orvanta.sqlite-wal\", which cannot be read "
+            "without \"Orvanta.sqlite-shm\" beside it; that file is missing and cannot "
+            "be made there (Permission denied).";
+        ASSERT_TRUE(storage.failure());
+        EXPECT_EQ(storage.failure()->message, "The store at " + store + " could not be read: " + reason);
+        EXPECT_EQ(storage.failure()->reason, reason);
+        EXPECT_EQ(logged, std::vector<std::string>{storage.failure()->message});
+        systemlog::setSink({});
+    });
+    fs::permissions(left, fs::perms(0755));
+    fs::rename(dir_ / "index", store + "-shm");
+    storage.beginReading();
+    EXPECT_EQ(titles(storage.favorites()), std::vector<std::string>{"A"});
+    EXPECT_FALSE(storage.failure());
 }
 
 // Orvanta's storage writes rounds in another process while this one reads: every reading sees one

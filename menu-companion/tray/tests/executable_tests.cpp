@@ -1,17 +1,20 @@
 // traybell as a program: without a system tray it waits a little, says so and quits; the
-// termination signal Orvanta sends ends it at once, with success, and its request to open the menu
-// leaves it running.
+// termination signal Orvanta sends ends it at once, with success, also while its main thread is
+// held up, and its request to open the menu leaves it running; a store it cannot read is named.
 #include "platform/fs/testing/test_folder.h"
 
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +107,128 @@ TEST(TraybellProgram, TheTerminationSignalEndsItAtOnceWithSuccessAndTheMenuReque
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // Far sooner than its wait for the tray would have ended.
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+    fs::remove_all(folder);
+}
+
+// The environment of a program run in the folder's profile on the offscreen platform (no tray).
+struct Environment {
+    explicit Environment(const fs::path& folder) {
+        entries = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                   "XDG_DATA_HOME=" + (folder / "data").string()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
+                entry.rfind("XDG_DATA_HOME=", 0) != 0)
+                entries.push_back(entry);
+        }
+        for (std::string& e : entries)
+            pointers.push_back(e.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<std::string> entries;
+    std::vector<char*> pointers;
+};
+
+// Starts the program with its output (descriptor `stream`) into the returned pipe end.
+pid_t spawn(std::vector<std::string> arguments, Environment& environment, int stream, int& output) {
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], stream);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.pointers.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    output = ends[0];
+    return pid;
+}
+
+// Reads the output until it holds `text`, for at most `patience`; all that was read.
+std::string readUntil(int output, const std::string& text, std::chrono::seconds patience) {
+    std::string read;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (read.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        char buffer[512];
+        const ssize_t n = ::read(output, buffer, sizeof buffer);
+        if (n > 0)
+            read.append(buffer, static_cast<std::size_t>(n));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return read;
+}
+
+// Sends the termination signal; the process's end within `patience`, else none (it is then killed,
+// after its FIFO was let go).
+std::optional<int> terminate(pid_t pid, std::chrono::milliseconds patience, const fs::path& fifo) {
+    EXPECT_EQ(::kill(pid, SIGTERM), 0);
+    const auto sent = std::chrono::steady_clock::now();
+    int status = 0;
+    while (std::chrono::steady_clock::now() - sent < patience) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const int end = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (end >= 0)
+        ::close(end);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return std::nullopt;
+}
+
+// A FIFO at the store's path: Traybell says so as it starts (without waiting on the pipe, which
+// nothing writes), and the termination signal ends it at once.
+TEST(TraybellProgram, AFIFOAtTheStoresPathIsNamedAtOnceAndTheTerminationSignalEndsIt) {
+    const fs::path folder = files::testing::freshTestFolder("traybell-fifo");
+    const fs::path store = folder / "data/orvanta/Group Containers/group.com.dunmorrow.Orvanta/Library/"
+                                    "Application Support/Store/Orvanta.sqlite";
+    fs::create_directories(store.parent_path());
+    ASSERT_EQ(::mkfifo(store.c_str(), 0644), 0);
+    Environment environment(folder);
+    int errors = -1;
+    const pid_t pid = spawn({TRAYBELL}, environment, 2, errors);
+    const std::string expected = "The store at " + store.string() +
+                                 " could not be opened: it is a named pipe (FIFO), not a regular file.\n";
+    const std::string printed = readUntil(errors, expected, std::chrono::seconds(5));
+    const std::optional<int> status = terminate(pid, std::chrono::seconds(2), store);
+    ::close(errors);
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed;
+    ASSERT_TRUE(status) << "traybell did not end within 2 seconds of the termination signal";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    struct stat st {};
+    EXPECT_TRUE(::stat(store.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    fs::remove_all(folder);
+}
+
+// Whatever holds the main thread up (here an open of a FIFO that no one writes), before the event
+// loop runs or inside it, the termination signal still ends the process, promptly and with success.
+TEST(TraybellProgram, TheTerminationSignalEndsItWhileItsMainThreadIsHeldUp) {
+    const fs::path folder = files::testing::freshTestFolder("traybell-held");
+    const fs::path fifo = folder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    Environment environment(folder);
+    for (const char* where : {"before", "inside"}) {
+        SCOPED_TRACE(where);
+        int output = -1;
+        const pid_t pid = spawn({TRAYBELL_HELD_UP, where, fifo.string()}, environment, 1, output);
+        const std::string said = readUntil(output, "held\n", std::chrono::seconds(5));
+        ASSERT_EQ(said, "held\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside its open
+        const std::optional<int> status = terminate(pid, std::chrono::seconds(2), fifo);
+        ::close(output);
+        ASSERT_TRUE(status) << "it did not end within 2 seconds of the termination signal";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+    }
     fs::remove_all(folder);
 }
 

@@ -90,6 +90,40 @@ TEST_F(TrayMenu, OpeningRebuildsTheMenuWithLiteralTitlesAndOptionTwins) {
     }
 }
 
+// A sentence too long for a menu is cut at a fixed width, however long; its tool tip holds it whole.
+TEST_F(TrayMenu, ALongNoticeIsCutAndWholeInItsToolTip) {
+    StatusMenuItem notice;
+    notice.title = "The store cannot be read: " + std::string(400, 'x') + " & more";
+    notice.enabled = false;
+    notice.toolTip = "The store at /somewhere could not be opened: " + std::string(400, 'x') + " & more";
+    StatusMenuItem open, empty, quit;
+    open.title = "Open Orvanta";
+    open.action = MenuAction::launchMainApp;
+    empty.title = "No Favorites";
+    empty.enabled = false;
+    quit.title = "Quit Menu";
+    quit.action = MenuAction::quit;
+    QMenu menu;
+    renderMenu(menu, {open, StatusMenuItem::separator(), notice, empty, StatusMenuItem::separator(), quit},
+               [](const StatusMenuItem&) {});
+    ASSERT_EQ(menu.actions().size(), 6);
+    const QAction* action = menu.actions()[2];
+    EXPECT_TRUE(action->text().startsWith(QStringLiteral("The store cannot be read: xxx")));
+    EXPECT_TRUE(action->text().endsWith(QChar(0x2026))) << action->text().toStdString();
+    EXPECT_LE(QFontMetrics(menu.font()).horizontalAdvance(action->text()), 480);
+    EXPECT_TRUE(action->toolTip().contains(QStringLiteral("could not be opened: xxx")));
+    EXPECT_TRUE(action->toolTip().contains(QStringLiteral("&amp; more")) ||
+                action->toolTip().contains(QStringLiteral("& more")));
+    EXPECT_TRUE(menu.toolTipsVisible());
+    EXPECT_LT(menu.sizeHint().width(), 640);
+    if (const char* folder = std::getenv("ORVANTA_SCREENSHOT_DIR")) {
+        menu.popup(QPoint(20, 20));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        menu.grab().save(QString::fromUtf8(folder) + "/traybell-menu-notice.png");
+        menu.hide();
+    }
+}
+
 TEST_F(TrayMenu, ATagRowShowsItsDotInTheTagsColourInTheMiddle) {
     StatusMenuItem row;
     row.image = ImageReference::named("tagDotTemplate");

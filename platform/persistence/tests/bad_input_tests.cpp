@@ -7,14 +7,18 @@
 #include "platform/persistence/error.h"
 #include "platform/fs/testing/test_folder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -158,6 +162,85 @@ TEST_F(BadInput, AStoreLockedByAnotherWriterIsReportedAndLeftAlone) {
     container.reset();
     ASSERT_EQ(openError(container), "");
     EXPECT_EQ(boxCount(*container), 1u);
+}
+
+// A FIFO, a folder or a device at the store's path or beside it (where SQLite keeps its log, index
+// and journal) is refused by name, for a writer and a reader alike, before anything opens it: an
+// open of a FIFO would wait for a writer of the pipe, for good. Nothing is made or changed.
+TEST_F(BadInput, AFileThatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
+    struct Case {
+        const char* name;
+        const char* suffix; // where the odd file lies: the store itself, or beside it
+        std::function<void(const std::string&)> make;
+        std::string reason;
+    };
+    const auto fifo = [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); };
+    const std::string pipe = "is a named pipe (FIFO), not a regular file.";
+    const Case cases[] = {
+        {"a FIFO", "", fifo, "it " + pipe},
+        {"a FIFO for the log", "-wal", fifo, "\"Shop.sqlite-wal\" beside it " + pipe},
+        {"a FIFO for the index", "-shm", fifo, "\"Shop.sqlite-shm\" beside it " + pipe},
+        {"a FIFO for the journal", "-journal", fifo, "\"Shop.sqlite-journal\" beside it " + pipe},
+        {"a folder", "", [](const std::string& p) { fs::create_directory(p); },
+         "it is a folder, not a regular file."},
+        {"a link to a device", "",
+         [](const std::string& p) { ASSERT_EQ(::symlink("/dev/null", p.c_str()), 0); },
+         "it is a character device, not a regular file."},
+    };
+    for (const bool readOnly : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (readOnly ? ", read only" : ", read and written"));
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            if (*c.suffix != '\0') {
+                std::unique_ptr<PersistentContainer> container;
+                ASSERT_EQ(openError(container), "");
+                container->viewContext().insert("Box");
+                container->viewContext().save();
+            }
+            dispatch::runMainQueueUntilIdle();
+            const std::string odd = path_.string() + c.suffix;
+            c.make(odd);
+            const std::string before = *c.suffix != '\0' ? bytes(path_) : "";
+
+            std::string failure;
+            std::atomic<bool> done = false;
+            std::thread opening([&] {
+                PersistentContainer container("Shop", testmodel::model());
+                StoreDescription description{path_.string()};
+                description.readOnly = readOnly;
+                container.setStoreDescription(description);
+                container.loadPersistentStores(
+                    [&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
+                done = true;
+            });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const bool waited = !done;
+            // Whatever waits on the FIFO is let go: its other end is opened, and closed.
+            while (!done) {
+                const int end = ::open(odd.c_str(), O_WRONLY | O_NONBLOCK);
+                if (end >= 0)
+                    ::close(end);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            opening.join();
+            EXPECT_FALSE(waited) << "the opening waited on the FIFO";
+            EXPECT_EQ(failure, "The store at " + path_.string() + " could not be opened: " + c.reason);
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(dir_))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            if (*c.suffix == '\0') {
+                EXPECT_EQ(names, std::vector<std::string>{"Shop.sqlite"});
+            } else {
+                EXPECT_EQ(names,
+                          (std::vector<std::string>{"Shop.sqlite", std::string("Shop.sqlite") + c.suffix}));
+                EXPECT_EQ(bytes(path_), before);
+            }
+        }
+    }
 }
 
 TEST_F(BadInput, AReaderProcessSeesWhatAWriterProcessSaved) {

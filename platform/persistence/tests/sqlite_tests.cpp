@@ -3,8 +3,12 @@
 #include "platform/persistence/error.h"
 #include "platform/persistence/sqlite.h"
 
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +89,63 @@ TEST_F(Sqlite, TransactionsRollBackUnlessCommitted) {
         t.commit();
     }
     EXPECT_EQ(count(), 1);
+}
+
+// Whatever checks come before, a FIFO that takes a file's place just before SQLite opens it must
+// not hold the opening: an open of a FIFO for reading waits for a writer of the pipe, for good. The
+// database and the log SQLite opens beside it are refused as files that cannot be opened.
+TEST_F(Sqlite, AFIFOInAFilesPlaceIsRefusedWithoutWaitingOnIt) {
+    db_->execute("PRAGMA journal_mode = WAL");
+    db_->execute("INSERT INTO t VALUES (1)");
+    db_.reset();
+    const std::string fifo = path_.string() + ".fifo";
+    const std::string log = path_.string() + "-wal";
+    struct Case {
+        const char* name;
+        std::string path; // what the connection opens
+        std::string pipe; // the FIFO
+        sqlite::Connection::Mode mode;
+    };
+    const Case cases[] = {
+        {"the database, read and written", fifo, fifo, sqlite::Connection::Mode::readWrite},
+        {"the database, read only", fifo, fifo, sqlite::Connection::Mode::readOnly},
+        {"the database, immutable", fifo, fifo, sqlite::Connection::Mode::immutable},
+        {"the log, read only", path_.string(), log, sqlite::Connection::Mode::readOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(c.pipe);
+        ASSERT_EQ(::mkfifo(c.pipe.c_str(), 0644), 0);
+        std::string failure;
+        std::atomic<bool> done = false;
+        std::thread opening([&] {
+            try {
+                sqlite::Connection connection(c.path, c.mode, std::chrono::milliseconds(100));
+                auto s = connection.prepared("SELECT count(*) FROM sqlite_master");
+                s->step();
+            } catch (const Error& e) {
+                failure = e.what();
+            }
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool waited = !done;
+        while (!done) { // lets go of an opening that waits: the pipe's other end opens and closes
+            const int end = ::open(c.pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (end >= 0)
+                ::close(end);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        opening.join();
+        EXPECT_FALSE(waited) << "the opening waited on the FIFO";
+        EXPECT_EQ(failure, "unable to open database file");
+        struct stat st {};
+        EXPECT_TRUE(::stat(c.pipe.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the FIFO is left as it was";
+        fs::remove(c.pipe);
+    }
+    fs::remove(fifo);
 }
 
 } // namespace

@@ -448,7 +448,7 @@ TEST_F(Store, AContainerWhoseStoreFailedHasFetchesAndSavesThatFail) {
     container->loadPersistentStores(
         [&](const StoreDescription&, const Error* e) { failure = e ? e->what() : ""; });
     EXPECT_EQ(failure, "The store at " + (dir_ / "folder.sqlite").string() +
-                           " could not be opened: unable to open database file");
+                           " could not be opened: it is a folder, not a regular file.");
     EXPECT_FALSE(container->isLoaded());
     auto& c = container->viewContext();
     try {
@@ -570,6 +570,49 @@ protected:
             box(writer.viewContext(), name);
         writer.viewContext().save();
     }
+    // Starts a writer in a process of its own that saves two boxes, "w0" and "w1", and keeps the
+    // store open, its log live, until the returned function stops it; none when it did not save.
+    std::function<void()> holdingWriter() {
+        int input[2], output[2];
+        if (::pipe(input) != 0 || ::pipe(output) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return {};
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        posix_spawn_file_actions_addclose(&actions, input[1]);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        const char* argv[] = {PERSISTENCE_TEST_WRITER, "hold", path_.c_str(), "2", nullptr};
+        pid_t pid = 0;
+        const int spawned =
+            posix_spawn(&pid, PERSISTENCE_TEST_WRITER, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        if (spawned != 0) {
+            ::close(input[1]);
+            ::close(output[0]);
+            ADD_FAILURE() << "the writer did not start";
+            return {};
+        }
+        std::string line;
+        for (char c; ::read(output[0], &c, 1) == 1 && c != '\n';)
+            line += c;
+        ::close(output[0]);
+        const auto stopWriter = [pid, in = input[1]] {
+            ::close(in);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        };
+        if (line != "saved") {
+            stopWriter();
+            ADD_FAILURE() << "the writer said: " << line;
+            return {};
+        }
+        return stopWriter;
+    }
     // Lets no one but root write the folder, as long as the test runs.
     void closeFolder(const fs::path& folder) { fs::permissions(folder, fs::perms(0555)); }
     void TearDown() override {
@@ -636,36 +679,8 @@ TEST_F(ReadOnlyStoreFolder, AReaderSeesEverySaveOfAWriterThatComesAndGoesAndKeep
 }
 
 TEST_F(ReadOnlyStoreFolder, AStoreIsReadWithItsLiveOrLeftOverLogInAFolderTheReaderCannotWrite) {
-    // The writer runs in a process of its own and keeps the store open, its log live, until its
-    // input ends.
-    int input[2], output[2];
-    ASSERT_EQ(::pipe(input), 0);
-    ASSERT_EQ(::pipe(output), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-    posix_spawn_file_actions_addclose(&actions, input[1]);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const char* argv[] = {PERSISTENCE_TEST_WRITER, "hold", path_.c_str(), "2", nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, PERSISTENCE_TEST_WRITER, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    ::close(output[1]);
-    std::string line;
-    for (char c; ::read(output[0], &c, 1) == 1 && c != '\n';)
-        line += c;
-    ::close(output[0]);
-    const auto stopWriter = [&] {
-        ::close(input[1]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    };
-    if (line != "saved") {
-        stopWriter();
-        FAIL() << "the writer said: " << line;
-    }
+    const std::function<void()> stopWriter = holdingWriter();
+    ASSERT_TRUE(stopWriter);
     ASSERT_EQ(entries(dir_), (std::vector<std::string>{"Shop.sqlite", "Shop.sqlite-shm", "Shop.sqlite-wal"}));
     // What a writer that stopped at this point without closing leaves: the store, its log and index.
     const fs::path left = dir_ / "left";
@@ -685,6 +700,39 @@ TEST_F(ReadOnlyStoreFolder, AStoreIsReadWithItsLiveOrLeftOverLogInAFolderTheRead
     fs::permissions(left, fs::perms(0755));
     EXPECT_EQ(readBoxes((left / "Shop.sqlite").string()), (std::vector<std::string>{"w0", "w1"}));
     EXPECT_EQ(entries(left), leftFiles);
+}
+
+// A writer that stopped without folding its log in, and whose index was removed since: a reader
+// needs the index to read the log. Where it may write it makes the index and leaves it (as the
+// writer would have); where it may not, it reads nothing and says why.
+TEST_F(ReadOnlyStoreFolder, ALeftOverLogWithoutItsIndexIsReadWhereTheIndexCanBeMadeAndNamedWhereNot) {
+    const std::function<void()> stopWriter = holdingWriter();
+    ASSERT_TRUE(stopWriter);
+    const fs::path writable = dir_ / "open", closed = dir_ / "closed";
+    for (const fs::path& folder : {writable, closed}) {
+        fs::create_directory(folder);
+        for (const char* suffix : {"", "-wal"})
+            fs::copy_file(path_ + suffix, folder / (std::string("Shop.sqlite") + suffix));
+    }
+    stopWriter();
+
+    EXPECT_EQ(readBoxes((writable / "Shop.sqlite").string()), (std::vector<std::string>{"w0", "w1"}));
+    EXPECT_EQ(entries(writable),
+              (std::vector<std::string>{"Shop.sqlite", "Shop.sqlite-shm", "Shop.sqlite-wal"}));
+
+    closeFolder(closed);
+    closeFolder(dir_);
+    files::testing::asUnprivileged([&] {
+        const std::string store = (closed / "Shop.sqlite").string();
+        EXPECT_EQ(readBoxes(store), std::vector<std::string>{
+                                        "<not loaded: The store at " + store +
+                                        " could not be opened: its last saves are in its log "
+                                        "\"Shop.sqlite-wal\", which cannot be read without "
+                                        "\"Shop.sqlite-shm\" beside it; that file is missing and cannot be "
+                                        "made there (Permission denied).>"});
+        EXPECT_EQ(entries(closed), (std::vector<std::string>{"Shop.sqlite", "Shop.sqlite-wal"}));
+    });
+    fs::permissions(closed, fs::perms(0755));
 }
 
 TEST_F(ReadOnlyStore, AStoreOfAnotherModelFailsToLoad) {
