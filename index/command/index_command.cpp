@@ -12,11 +12,11 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <iomanip>
 #include <mutex>
 #include <ostream>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace orvanta {
 
@@ -233,13 +233,6 @@ std::string failedRunLine(const files::Path& folder, std::string_view reason) {
 
 namespace {
 
-bool isSameFolder(const files::Path& a, const files::Path& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.string().c_str(), &first) == 0 && ::stat(b.string().c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 /// What a run of `folder` into the application's store indexes: the folder granted to Orvanta, as
 /// Orvanta's own preferences keep it and by the path its window's run indexes, when `folder` is that
 /// folder by any spelling. Otherwise the sentence that refuses the run, which would replace the
@@ -274,7 +267,8 @@ std::variant<files::Path, std::string> folderForApplicationStore(const files::Pa
                folderText +
                " in Orvanta (its permission screen, or orvanta --grant-folder FOLDER), or index it into a "
                "store of its own with --store FILE\n";
-    if (isSameFolder(folder, *granted))
+    std::error_code error;
+    if (std::filesystem::equivalent(folder.native(), granted->native(), error))
         return *granted;
     return "orvanta-index: Orvanta's store keeps only the projects of the folder granted to Orvanta, " +
            escapingControlCharacters(granted->string()) + ", and indexing " + folderText +

@@ -207,11 +207,11 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     }
     // By its real path, settled once its folder is made; a folder that cannot be reached as the path
     // names it is not made elsewhere, and the store is not opened.
-    std::optional<StorageError> unreachable;
+    std::optional<StorageError> refused;
     try {
         storeFile = settleStoreFile(storeFile);
     } catch (const StorageError& e) {
-        unreachable = e;
+        refused = e;
     }
     // The caller's lock, whatever spelling it was taken by, when it is this store's.
     if (options_.writerLock && options_.writerLock->isOf(storeFile))
@@ -228,10 +228,10 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     };
     // A store that cannot be reached or written is not opened at all, so that nothing is left beside
     // it; the application goes on without a store, as after any failure to open one.
-    if (!unreachable)
-        unreachable = unwritableStore(storeFile);
-    if (unreachable) {
-        loadFailed(unreachable->what());
+    if (!refused)
+        refused = unwritableStore(storeFile);
+    if (refused) {
+        loadFailed(refused->what());
         configureViewContext();
         return;
     }

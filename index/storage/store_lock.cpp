@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -98,20 +99,12 @@ files::Path settleStoreFile(const files::Path& path) {
 }
 
 bool isSameStoreFile(const files::Path& a, const files::Path& b) {
-    const auto identity = [](const std::string& path) -> std::optional<std::pair<dev_t, ino_t>> {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0)
-            return std::nullopt;
-        return std::pair(st.st_dev, st.st_ino);
-    };
-    const auto first = identity(a.string());
-    const auto second = identity(b.string());
-    if (first || second)
-        return first == second;
-    if (a.lastComponent() != b.lastComponent())
-        return false;
-    const auto firstFolder = identity(a.parent().string());
-    return firstFolder && firstFolder == identity(b.parent().string());
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(a.native(), error) || fs::exists(b.native(), error))
+        return fs::equivalent(a.native(), b.native(), error);
+    return a.lastComponent() == b.lastComponent() &&
+           fs::equivalent(a.parent().native(), b.parent().native(), error);
 }
 
 std::optional<StorageError> unwritableStore(const files::Path& storeFile) {
