@@ -37,57 +37,57 @@ protected:
         const int status = runIndexCommand(arguments, {out, err, terminal});
         return {status, out.str(), err.str()};
     }
-    /// Titles of the items in a store, by path.
-    std::vector<std::string> titles(const Path& store) {
+    /// What `body` gives from a context over a store file.
+    template <class Body> static auto withStore(const Path& store, Body body) {
         persistence::PersistentContainer container(kModelName, orvantaModel());
         container.setStoreDescription({store.string()});
         container.loadPersistentStores(nullptr);
         auto context = container.newBackgroundContext();
-        auto request = XcodeEntity::fetchRequest();
-        request.sortDescriptors = {{"path", true}};
-        std::vector<std::string> out;
-        for (const XcodeEntity* item : context->fetch(request))
-            out.push_back(item->entity().name() + " " + item->title().value_or("-"));
-        return out;
+        return body(*context);
+    }
+    /// Titles of the items in a store, by path.
+    std::vector<std::string> titles(const Path& store) {
+        return withStore(store, [](persistence::ManagedObjectContext& context) {
+            auto request = XcodeEntity::fetchRequest();
+            request.sortDescriptors = {{"path", true}};
+            std::vector<std::string> out;
+            for (const XcodeEntity* item : context.fetch(request))
+                out.push_back(item->entity().name() + " " + item->title().value_or("-"));
+            return out;
+        });
     }
     /// Marks every item in a store a favourite with a comment, as the user does in the window.
     void markEveryItem(const Path& store) {
-        persistence::PersistentContainer container(kModelName, orvantaModel());
-        container.setStoreDescription({store.string()});
-        container.loadPersistentStores(nullptr);
-        auto context = container.newBackgroundContext();
-        for (XcodeEntity* item : context->fetch(XcodeEntity::fetchRequest())) {
-            item->setIsInFavorites(true);
-            item->setComment("mine");
-        }
-        context->save();
+        withStore(store, [](persistence::ManagedObjectContext& context) {
+            for (XcodeEntity* item : context.fetch(XcodeEntity::fetchRequest())) {
+                item->setIsInFavorites(true);
+                item->setComment("mine");
+            }
+            context.save();
+        });
     }
     /// What the user marked on the items of a store, by path.
     std::vector<std::string> marks(const Path& store) {
-        persistence::PersistentContainer container(kModelName, orvantaModel());
-        container.setStoreDescription({store.string()});
-        container.loadPersistentStores(nullptr);
-        auto context = container.newBackgroundContext();
-        auto request = XcodeEntity::fetchRequest();
-        request.sortDescriptors = {{"path", true}};
-        std::vector<std::string> out;
-        for (const XcodeEntity* item : context->fetch(request))
-            out.push_back(item->path().value_or("-") + (item->isInFavorites() ? " favourite " : " - ") +
-                          item->comment().value_or("-"));
-        return out;
+        return withStore(store, [](persistence::ManagedObjectContext& context) {
+            auto request = XcodeEntity::fetchRequest();
+            request.sortDescriptors = {{"path", true}};
+            std::vector<std::string> out;
+            for (const XcodeEntity* item : context.fetch(request))
+                out.push_back(item->path().value_or("-") + (item->isInFavorites() ? " favourite " : " - ") +
+                              item->comment().value_or("-"));
+            return out;
+        });
     }
     /// The names of the tags in a store, oldest first.
     std::vector<std::string> tagNames(const Path& store) {
-        persistence::PersistentContainer container(kModelName, orvantaModel());
-        container.setStoreDescription({store.string()});
-        container.loadPersistentStores(nullptr);
-        auto context = container.newBackgroundContext();
-        auto request = Tag::fetchRequest();
-        request.sortDescriptors = {{"insertionDate", true}};
-        std::vector<std::string> out;
-        for (const Tag* tag : context->fetch(request))
-            out.push_back(tag->name().value_or("-"));
-        return out;
+        return withStore(store, [](persistence::ManagedObjectContext& context) {
+            auto request = Tag::fetchRequest();
+            request.sortDescriptors = {{"insertionDate", true}};
+            std::vector<std::string> out;
+            for (const Tag* tag : context.fetch(request))
+                out.push_back(tag->name().value_or("-"));
+            return out;
+        });
     }
     /// Grants the folder to Orvanta as its permission screen does, in Orvanta's own preferences.
     void grant(const std::optional<Path>& folder) {

@@ -77,6 +77,13 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     ManagedObjectContext& view() { return storage_->persistentContainer().viewContext(); }
+    /// The names of the store's tags, in ascending order of a key.
+    std::vector<std::string> tagNames(const std::string& order) {
+        std::vector<std::string> out;
+        for (const Tag* tag : fetch<Tag>(std::nullopt, {{order, true}}))
+            out.push_back(tag->name().value_or("-"));
+        return out;
+    }
 
     template <class T>
     std::vector<T*> fetch(std::optional<Predicate> predicate = std::nullopt,
@@ -176,12 +183,7 @@ TEST_F(Storage, FirstStartMakesTheStoreAndTheThreeDefaultTagsOnce) {
 // A second program on the same store, or this one after its preferences were lost, adds none of
 // the default tags again; a tag of a default's name, in any letter case, stands for that default.
 TEST_F(Storage, TheDefaultTagsGoIntoAStoreOnceWhicheverProgramFillsIt) {
-    const auto names = [this] {
-        std::vector<std::string> out;
-        for (const Tag* tag : fetch<Tag>(std::nullopt, {{"name", true}}))
-            out.push_back(tag->name().value_or("-"));
-        return out;
-    };
+    const auto names = [this] { return tagNames("name"); };
     const std::vector<std::string> defaultNames = {"Home", "Opensource", "Work"};
     start();
     ASSERT_EQ(names(), defaultNames);
@@ -209,12 +211,7 @@ TEST_F(Storage, TheDefaultTagsGoIntoAStoreOnceWhicheverProgramFillsIt) {
 // filled before the store kept that (no mark) counts as filled when it holds any default tag by
 // name, or when the program's own preferences say it filled one; otherwise it gets them once.
 TEST_F(Storage, ADeletedDefaultTagStaysDeletedWhicheverProgramStartsNext) {
-    const auto names = [this] {
-        std::vector<std::string> out;
-        for (const Tag* tag : fetch<Tag>(std::nullopt, {{"insertionDate", true}}))
-            out.push_back(tag->name().value_or("-"));
-        return out;
-    };
+    const auto names = [this] { return tagNames("insertionDate"); };
     const auto deleteTags = [this](const std::vector<std::string>& doomed) {
         std::vector<persistence::ManagedObject*> tags;
         for (Tag* tag : fetch<Tag>())
