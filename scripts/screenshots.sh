@@ -36,9 +36,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Grants a folder to Orvanta in the profile the environment names, as the permission screen grants
+# one: Orvanta's store keeps the granted folder's projects alone. Orvanta's first run indexes it.
+grant() {
+  QT_QPA_PLATFORM=offscreen ./build/app/orvanta/orvanta --grant-folder "$1" --screenshot "$work/granted.png" \
+    >/dev/null || { echo "screenshots: Orvanta could not be granted $1" >&2; exit 1; }
+}
+
 # The indexing run keeps its preferences and its store (in the group container, where the
 # default tags are put in on first use) under these folders, never the user's.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+grant examples
 ./build/index/command/orvanta-index examples
 store=$(find "$work/data" -name Orvanta.sqlite -print -quit)
 [ -n "$store" ] || { echo "screenshots: the indexing run left no store" >&2; exit 1; }
@@ -71,7 +79,8 @@ if lists_wanted "$@"; then
   echo "ref: refs/heads/main" >"$fixture/Alamofire/.git/HEAD"
   echo "4f1c2ab9e07d3b55c2f0c8e1d6a7b9e2f3c4d5a6" >"$fixture/realm-swift/.git/HEAD"
   lists_data="$work/lists-data"
-  XDG_DATA_HOME="$lists_data" ./build/index/command/orvanta-index "$fixture"
+  XDG_CONFIG_HOME="$work/lists-config" XDG_DATA_HOME="$lists_data" grant "$fixture"
+  XDG_CONFIG_HOME="$work/lists-config" XDG_DATA_HOME="$lists_data" ./build/index/command/orvanta-index "$fixture"
   lists_store=$(find "$lists_data" -name Orvanta.sqlite -print -quit)
   [ -n "$lists_store" ] || { echo "screenshots: the lists' indexing run left no store" >&2; exit 1; }
   DISPLAY="$xvfb_display" QT_QPA_PLATFORM=xcb XDG_DATA_HOME="$lists_data" \

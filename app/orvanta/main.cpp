@@ -12,6 +12,8 @@
 #include "app/main_window/coordinator_view_controller.h"
 #include "app/main_window/main_window_controller.h"
 #include "index/controller/projects_controller.h"
+#include "index/identifiers.h"
+#include "platform/defaults/defaults.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/main_queue.h"
 
@@ -89,6 +91,9 @@ void saveWhenIndexed(orvanta::main_window::MainWindowController& window, const Q
 } // namespace
 
 int main(int argc, char** argv) {
+    // Named, not taken from the program's file name: the indexing command reads the granted folder
+    // in this domain.
+    defaults::setStandardDomainName(std::string(orvanta::kOrvantaDefaultsDomain));
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::fputs(kUsage, stderr);

@@ -4,12 +4,15 @@
 
 #include "index/controller/projects_controller.h"
 #include "index/identifiers.h"
+#include "index/preferences.h"
 #include "index/storage/store_lock.h"
+#include "platform/bookmark/bookmark.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <iomanip>
 #include <mutex>
 #include <ostream>
@@ -60,9 +63,9 @@ parseIndexArguments(const std::vector<std::string>& arguments) {
     // By its real path: the folder reached through a link and the folder itself index into the
     // same records.
     options.folder = files::Path(*folder).resolvingLinks();
-    // By its real path too: every spelling of one store takes one writer's lock.
+    // As named: the run settles its real path once, after its folder is made (settleStoreFile).
     if (store)
-        options.storeFile = realStoreFile(files::Path(*store));
+        options.storeFile = files::Path(*store);
     return options;
 }
 
@@ -230,32 +233,47 @@ std::string failedRunLine(const files::Path& folder, std::string_view reason) {
 
 namespace {
 
-/// Whether one of the two folders is the other or lies in it, by path component.
-bool overlaps(const files::Path& a, const files::Path& b) {
-    const auto within = [](const std::string& inner, const std::string& outer) {
-        return inner.starts_with(outer) &&
-               (inner.size() == outer.size() || outer == "/" || inner[outer.size()] == '/');
-    };
-    return within(a.string(), b.string()) || within(b.string(), a.string());
-}
-
-/// Why a run of `folder` into the application's store must not happen: the folder granted to the
-/// application (as its shared bookmark records it) is gone or was replaced at its path, and the
-/// run would take the folder there now for it and remove its records. None when it may.
-std::optional<std::string> lostRootInTheWay(const files::Path& folder) {
-    const std::shared_ptr<defaults::UserDefaults> group =
-        defaults::UserDefaults::suite(kApplicationGroupIdentifier);
-    const std::optional<plist::Data> data = group ? group->dataForKey(keys::sharedBookmark) : std::nullopt;
-    const std::optional<LostFolder> lost = data ? lostFolder(*data) : std::nullopt;
-    if (!lost || !overlaps(folder, lost->path))
-        return std::nullopt;
-    const std::string what = lost->why == LostFolder::Why::gone
-                                 ? " is gone"
-                                 : " was replaced by another folder at its path (a disk that is not "
-                                   "mounted, or a folder made anew)";
-    return "orvanta-index: the folder granted to Orvanta, " + escapingControlCharacters(lost->path.string()) +
-           "," + what + "; indexing " + escapingControlCharacters(folder.string()) +
-           " would remove the records of its projects, so nothing was indexed and the store is as it was\n";
+/// What a run of `folder` into the application's store indexes: the folder granted to Orvanta, as
+/// Orvanta's own preferences keep it and by the path its window's run indexes, when `folder` is that
+/// folder by any spelling. Otherwise the sentence that refuses the run, which would replace the
+/// records of the granted folder (and with them what the user marked on its items) by another
+/// folder's, or by none: no folder is granted, the granted one is gone or was replaced at its path,
+/// or `folder` is another one.
+std::variant<files::Path, std::string> folderForApplicationStore(const files::Path& folder) {
+    defaults::UserDefaults orvanta(defaults::preferencesDirectory() /
+                                   (std::string(kOrvantaDefaultsDomain) + ".plist"));
+    const std::optional<plist::Data> data = orvanta.dataForKey(keys::bookmark);
+    const std::string folderText = escapingControlCharacters(folder.string());
+    if (const std::optional<LostFolder> lost = data ? lostFolder(*data) : std::nullopt) {
+        const std::string what = lost->why == LostFolder::Why::gone
+                                     ? " is gone"
+                                     : " was replaced by another folder at its path (a disk that is not "
+                                       "mounted, or a folder made anew)";
+        return "orvanta-index: the folder granted to Orvanta, " +
+               escapingControlCharacters(lost->path.string()) + "," + what + "; indexing " + folderText +
+               " would remove the records of its projects, so nothing was indexed and the store is as it "
+               "was\n";
+    }
+    std::optional<files::Path> granted;
+    try {
+        if (data)
+            granted = bookmark::resolveBookmarkData(*data, bookmark::kResolveWithSecurityScope).path;
+    } catch (const bookmark::BookmarkError&) {
+        // Data that is no bookmark grants nothing, as Orvanta reads it.
+    }
+    if (!granted)
+        return "orvanta-index: no folder is granted to Orvanta yet, and its store keeps only the granted "
+               "folder's projects, so nothing was indexed; grant " +
+               folderText +
+               " in Orvanta (its permission screen, or orvanta --grant-folder FOLDER), or index it into a "
+               "store of its own with --store FILE\n";
+    std::error_code error;
+    if (std::filesystem::equivalent(folder.native(), granted->native(), error))
+        return *granted;
+    return "orvanta-index: Orvanta's store keeps only the projects of the folder granted to Orvanta, " +
+           escapingControlCharacters(granted->string()) + ", and indexing " + folderText +
+           " into it would remove their records, so nothing was indexed and the store is as it was; index " +
+           folderText + " into a store of its own with --store FILE\n";
 }
 
 std::string seconds(std::chrono::steady_clock::duration elapsed) {
@@ -277,9 +295,9 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
         return help ? 0 : 2;
     }
     const IndexCommandOptions& options = std::get<IndexCommandOptions>(parsed);
-    const std::string folderText = escapingControlCharacters(options.folder.string());
     if (const std::optional<std::string> why = unreadableFolder(options.folder)) {
-        console.err << "orvanta-index: cannot read the folder " << folderText << ": " << *why << "\n";
+        console.err << "orvanta-index: cannot read the folder "
+                    << escapingControlCharacters(options.folder.string()) << ": " << *why << "\n";
         return 1;
     }
 
@@ -294,24 +312,35 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
         dispatch::runMainQueueUntilIdle();
         return 1;
     };
-    // The store by its real path, writable, and this run its one writer from before the walk to the
-    // save: a second run waits here, before it reads anything, and says so.
+    // The store by its real path, settled once its folder is made, and writable.
     files::Path store;
     try {
-        store = options.storeFile ? *options.storeFile : ProjectsStorage::applicationStoreFile();
+        store =
+            options.storeFile ? settleStoreFile(*options.storeFile) : ProjectsStorage::applicationStoreFile();
     } catch (const StorageError& e) {
         return unusable(e.what());
     }
     if (const std::optional<StorageError> readOnly = unwritableStore(store))
         return unusable(readOnly->what());
-    if (!options.storeFile)
-        if (const std::optional<std::string> refusal = lostRootInTheWay(options.folder)) {
+    // Into the application's store, however it is named, a run indexes what the application's own run
+    // would: the granted folder, and nothing while that is not there.
+    const std::optional<files::Path> applicationStore = ProjectsStorage::applicationStoreLocation();
+    const bool intoApplicationStore =
+        !options.storeFile || (applicationStore && isSameStoreFile(store, *applicationStore));
+    files::Path folder = options.folder;
+    if (intoApplicationStore) {
+        const std::variant<files::Path, std::string> granted = folderForApplicationStore(options.folder);
+        if (const std::string* refusal = std::get_if<std::string>(&granted)) {
             console.err << *refusal;
             return 1;
         }
+        folder = std::get<files::Path>(granted);
+    }
+    const std::string folderText = escapingControlCharacters(folder.string());
+    // This run is the store's one writer from before the walk to the save: a second run waits here,
+    // before it reads anything, and says so.
     std::shared_ptr<const StoreWriterLock> writerLock;
     try {
-        store.parent().mkpath();
         writerLock = std::make_shared<StoreWriterLock>(store, ProjectsStorageOptions().writerPatience, [&] {
             console.err << "waiting for another indexing run on " << escapingControlCharacters(store.string())
                         << "\u2026\n"
@@ -319,7 +348,7 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
         });
     } catch (const StorageError& e) {
         // Another run kept the store past this one's patience, or the lock file cannot be opened.
-        console.err << failedRunLine(options.folder, e.what());
+        console.err << failedRunLine(folder, e.what());
         return 1;
     } catch (const std::exception& e) {
         return unusable(e.what());
@@ -328,8 +357,12 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
     std::unique_ptr<ProjectsStorage> storage;
     std::string storeFailure;
     try {
+        // The application's store, however it was named, as the application opens it (an older
+        // store moved in, the default tags); any other as the file it is. Either way the storage
+        // takes this run's lock as its own.
         ProjectsStorageOptions storageOptions;
-        storageOptions.storeFile = options.storeFile;
+        if (!intoApplicationStore)
+            storageOptions.storeFile = store;
         storageOptions.writerLock = writerLock;
         storage = std::make_unique<ProjectsStorage>(defaults::UserDefaults::standard(), storageOptions);
         storeFailure = storage->loadFailure();
@@ -344,7 +377,7 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
         std::make_unique<MetadataQuery>(MetadataQuery::defaultSearchString,
                                         std::vector<std::string>{MetadataQuery::localComputerScope},
                                         std::vector<std::string>{}),
-        std::move(storage), std::make_unique<FolderURLProvider>(options.folder), nullptr);
+        std::move(storage), std::make_unique<FolderURLProvider>(folder), nullptr);
     ProgressDisplay display(console);
     controller.setProgressObserver(
         [&display](const IndexingProgress& progress) { display.report(progress); });
@@ -377,7 +410,7 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
     dispatch::runMainQueueUntilIdle();
 
     if (!response) {
-        console.err << failedRunLine(options.folder, failure);
+        console.err << failedRunLine(folder, failure);
         return 1;
     }
     // What the run could not see is named, one line each; the records of all of it were kept.
@@ -387,8 +420,8 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
     };
     for (const auto& item : response->unopened)
         name("could not read", item);
-    for (const auto& folder : response->unreadable)
-        name("could not read", folder);
+    for (const auto& unreadable : response->unreadable)
+        name("could not read", unreadable);
     for (const auto& entry : response->skipped)
         name("skipped", entry);
     console.out << "Indexed " << folderText << " into " << escapingControlCharacters(storePath) << " in "

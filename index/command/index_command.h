@@ -16,7 +16,7 @@ namespace orvanta {
 struct IndexCommandOptions {
     /// The folder to index, by its real path (absolute, links resolved).
     files::Path folder;
-    /// The store to index into; none for the application's own.
+    /// The store to index into, as named; none for the application's own.
     std::optional<files::Path> storeFile;
 };
 
@@ -48,11 +48,13 @@ std::string failedRunLine(const files::Path& folder, std::string_view reason);
 /// store it says so on `err` and waits (as long as an import would). Names on `err` every item
 /// found but not read and every folder not read, with the error, and every entry passed over; the
 /// summary counts them and the records it removed; every path and reason printed is escaped
-/// (`escapingControlCharacters`). Into the application's store, a folder that is, holds or lies in
-/// the application's granted folder while that is gone or replaced at its path is not indexed.
-/// Returns the exit status: 0 after a run that saved (whatever it could not read), 1 when the
-/// folder or the store cannot be used or the run failed (the store then stays as it was), 2 for
-/// a usage error.
+/// (`escapingControlCharacters`). The store's folder is made as its path names it, never where a
+/// link of the store file leads. Into the application's store, however it is named, only the folder
+/// granted to the application is indexed (by any spelling), as the application's own run indexes
+/// it; another folder, or any while none is granted or the granted one is gone or replaced at its
+/// path, is refused with a sentence that says what to do. Returns the exit status: 0 after a run
+/// that saved (whatever it could not read), 1 when the folder or the store cannot be used or the
+/// run failed (the store then stays as it was), 2 for a usage error.
 int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole console);
 
 } // namespace orvanta

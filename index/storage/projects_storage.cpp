@@ -22,6 +22,7 @@ namespace {
 using persistence::ManagedObjectContext;
 using persistence::ObjectID;
 
+constexpr const char* kStoreFolderName = "Store";
 constexpr const char* kStoreFileName = "Orvanta.sqlite";
 
 Date now() {
@@ -92,20 +93,32 @@ void logError(const std::exception_ptr& error) {
         systemlog::write(promise::describe(error));
 }
 
-/// Inserts the default tags whose names the store does not hold, and saves. The flag that says they
-/// were handed over lives in each program's own preferences, and preferences can be lost: a store
-/// that another program (or an earlier life of this one) filled keeps its tags, and a tag of a
-/// default's name, in any letter case (as the new-tag sheet compares names), stands for it.
-void insertMissingDefaultTags(ManagedObjectContext& context) {
-    std::unordered_set<std::string> names;
-    for (const Tag* tag : context.fetch(Tag::fetchRequest()))
-        if (const std::optional<std::string> name = tag->name())
-            names.insert(lowercased(*name));
-    std::vector<ProjectsStorage::TagInfo> missing;
-    for (const ProjectsStorage::TagInfo& tag : ProjectsStorage::defaultTags())
-        if (names.count(lowercased(tag.title)) == 0)
-            missing.push_back(tag);
-    ProjectsStorage::insertTags(missing, context);
+/// The store's own mark that it was filled with the default tags. It lives in the store, not in a
+/// program's preferences: each program that writes the store has preferences of its own, and they
+/// can be lost, yet a default tag the user deleted must never come back.
+constexpr const char* kDefaultTagsInsertedKey = "defaultTagsInserted";
+
+/// Fills the store with the default tags once in its life and marks it so in the same save. A store
+/// filled before it kept the mark counts as filled when it holds a tag of a default's name, in any
+/// letter case (as the new-tag sheet compares names), or when this program's preferences say that
+/// it filled a store: that may be this one, its default tags since deleted by the user. Such a store
+/// gets the mark alone.
+void insertDefaultTagsOnce(ManagedObjectContext& context, bool programFilledAStore) {
+    if (context.storeMetadata(kDefaultTagsInsertedKey))
+        return;
+    bool filled = programFilledAStore;
+    if (!filled) {
+        std::unordered_set<std::string> defaults;
+        for (const ProjectsStorage::TagInfo& tag : ProjectsStorage::defaultTags())
+            defaults.insert(lowercased(tag.title));
+        for (const Tag* tag : context.fetch(Tag::fetchRequest()))
+            if (const std::optional<std::string> name = tag->name();
+                name && defaults.count(lowercased(*name)))
+                filled = true;
+    }
+    if (!filled)
+        ProjectsStorage::insertTags(ProjectsStorage::defaultTags(), context);
+    context.setStoreMetadata(kDefaultTagsInsertedKey, "YES");
     context.save();
 }
 
@@ -149,6 +162,17 @@ StorageError StorageError::lockFile(std::string_view path, int error) {
                         "\" of the store cannot be opened: " + std::strerror(error) + ".");
 }
 
+StorageError StorageError::unreachable(std::string_view store, std::string_view folder,
+                                       std::string_view reason) {
+    return StorageError("The folder \"" + std::string(folder) + "\" of the store \"" + std::string(store) +
+                        "\" cannot be reached: " + std::string(reason) + ".");
+}
+
+StorageError StorageError::linkIntoNothing(std::string_view store, std::string_view target) {
+    return StorageError("The store \"" + std::string(store) + "\" is a link to \"" + std::string(target) +
+                        "\", in a folder that does not exist; no folder is made for it.");
+}
+
 StorageError StorageError::unusable(std::string_view reason) {
     return StorageError("The store cannot be used: " + std::string(reason));
 }
@@ -170,12 +194,6 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     files::Path storeFile;
     if (options_.storeFile) {
         storeFile = *options_.storeFile;
-        try {
-            storeFile.parent().mkpath();
-        } catch (const std::exception& e) {
-            // Opening the store then fails and says so.
-            loadFailed(e.what());
-        }
     } else {
         const std::optional<files::Path> folder = storeDirectory();
         if (!folder) {
@@ -187,8 +205,16 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
             systemlog::write("Store has been migrated");
         storeFile = *folder / kStoreFileName;
     }
-    storeFile = realStoreFile(storeFile);
-    if (options_.writerLock && options_.writerLock->store() == storeFile)
+    // By its real path, settled once its folder is made; a folder that cannot be reached as the path
+    // names it is not made elsewhere, and the store is not opened.
+    std::optional<StorageError> refused;
+    try {
+        storeFile = settleStoreFile(storeFile);
+    } catch (const StorageError& e) {
+        refused = e;
+    }
+    // The caller's lock, whatever spelling it was taken by, when it is this store's.
+    if (options_.writerLock && options_.writerLock->isOf(storeFile))
         heldWriterLock_ = options_.writerLock;
 
     persistentContainer_ = std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel());
@@ -200,10 +226,12 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
         if (!options_.storeFile)
             prefillInitialDataIfNeeded();
     };
-    // A store that cannot be written is not opened at all, so that nothing is left beside it; the
-    // application goes on without a store, as after any failure to open one.
-    if (const std::optional<StorageError> readOnly = unwritableStore(storeFile)) {
-        loadFailed(readOnly->what());
+    // A store that cannot be reached or written is not opened at all, so that nothing is left beside
+    // it; the application goes on without a store, as after any failure to open one.
+    if (!refused)
+        refused = unwritableStore(storeFile);
+    if (refused) {
+        loadFailed(refused->what());
         configureViewContext();
         return;
     }
@@ -224,14 +252,21 @@ void ProjectsStorage::loadFailed(std::string_view message) {
 }
 
 std::optional<files::Path> ProjectsStorage::storeDirectory() {
-    return container::groupSupportFolder(kApplicationGroupIdentifier, "Store");
+    return container::groupSupportFolder(kApplicationGroupIdentifier, kStoreFolderName);
 }
 
 files::Path ProjectsStorage::applicationStoreFile() {
     const std::optional<files::Path> folder = storeDirectory();
     if (!folder)
         throw StorageError::noGroupContainer();
-    return realStoreFile(*folder / kStoreFileName);
+    return settleStoreFile(*folder / kStoreFileName);
+}
+
+std::optional<files::Path> ProjectsStorage::applicationStoreLocation() {
+    const std::optional<files::Path> container = container::groupContainerPath(kApplicationGroupIdentifier);
+    if (!container)
+        return std::nullopt;
+    return *container / container::kApplicationSupportSubpath / kStoreFolderName / kStoreFileName;
 }
 
 bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
@@ -312,8 +347,6 @@ std::vector<Tag*> ProjectsStorage::insertTags(const std::vector<TagInfo>& tags,
 }
 
 void ProjectsStorage::prefillInitialDataIfNeeded() {
-    if (userDefaults_.boolForKey(keys::initialDataPrefilled))
-        return;
     defaults::UserDefaults* userDefaults = &userDefaults_;
     std::optional<files::Path> store;
     if (persistentContainer_->isLoaded())
@@ -323,16 +356,20 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
          patience = options_.writerPatience](ManagedObjectContext& context) {
             std::exception_ptr error;
             try {
-                // The writer's lock keeps a second program from adding them between the look and the save.
-                std::optional<StoreWriterLock> lock;
-                if (!held && store)
-                    lock.emplace(*store, patience);
-                insertMissingDefaultTags(context);
+                // Once marked, the store is only read; the writer's lock keeps a second program from
+                // filling it between the look and the save.
+                if (!context.storeMetadata(kDefaultTagsInsertedKey)) {
+                    std::optional<StoreWriterLock> lock;
+                    if (!held && store)
+                        lock.emplace(*store, patience);
+                    insertDefaultTagsOnce(context, userDefaults->boolForKey(keys::initialDataPrefilled));
+                }
             } catch (...) {
                 error = std::current_exception();
             }
-            // Marked only once the tags are in the store, so that a start whose save failed tries again.
-            if (!error)
+            // Set once the store holds the tags (or its mark), so that a start whose save failed
+            // tries again.
+            if (!error && !userDefaults->boolForKey(keys::initialDataPrefilled))
                 userDefaults->set(keys::initialDataPrefilled, plist::Value(true));
             logError(error);
         });

@@ -47,6 +47,10 @@ public:
     /// Another import held the store's writer lock for longer than this one would wait.
     static StorageError busy(std::string_view path, std::chrono::milliseconds waited);
     static StorageError lockFile(std::string_view path, int error);
+    /// A folder on the way to the store file is no folder, cannot be made or cannot be entered.
+    static StorageError unreachable(std::string_view store, std::string_view folder, std::string_view reason);
+    /// The store file is a link to a file in a folder that does not exist.
+    static StorageError linkIntoNothing(std::string_view store, std::string_view target);
     /// The store could not be opened, for `reason` (ProjectsStorage::loadFailure).
     static StorageError unusable(std::string_view reason);
 };
@@ -119,12 +123,15 @@ public:
     /// The outcome of a task: null after a successful save, else the error.
     using Completion = std::function<void(std::exception_ptr error)>;
 
-    /// Places and opens the store (synchronously) and starts the default-tag task when the tags were
-    /// never saved. A store file or folder that cannot be written is not opened (the system log
-    /// names which), and nothing is made beside it. Reads and writes "initialDataPrefilled" in
-    /// `userDefaults`. A store that fails to open is reported in the system log; the storage then works
-    /// without one (fetches and saves fail) and the file is left as it is. Throws StorageError when there is
-    /// no group container.
+    /// Places and opens the store (synchronously), then in the background puts the default tags
+    /// into a store that never had them. The store itself keeps the mark that it had them, set in
+    /// the same save, so that no program fills it twice and a default tag the user deleted stays
+    /// deleted. A store file or folder that cannot be reached or written is not opened (the system
+    /// log names which), and nothing is made beside it. Reads and writes "initialDataPrefilled" in
+    /// `userDefaults`: a program whose preferences hold it takes a store without the mark as filled
+    /// by an earlier version. A store that fails to open is reported in the system log; the storage
+    /// then works without one (fetches and saves fail) and the file is left as it is. Throws
+    /// StorageError when there is no group container.
     explicit ProjectsStorage(defaults::UserDefaults& userDefaults = defaults::UserDefaults::standard(),
                              ProjectsStorageOptions options = ProjectsStorageOptions());
     ProjectsStorage(const ProjectsStorage&) = delete;
@@ -141,9 +148,13 @@ public:
     /// "Library/Application Support/Store" of the group container (created when missing); none
     /// when there is no group container.
     static std::optional<files::Path> storeDirectory();
-    /// The application's store file, "Orvanta.sqlite" in `storeDirectory()`, by its real path.
-    /// Throws StorageError when there is no group container.
+    /// The application's store file, "Orvanta.sqlite" in `storeDirectory()`, by its real path
+    /// (`settleStoreFile`). Throws StorageError when there is no group container, or its folder
+    /// cannot be reached.
     static files::Path applicationStoreFile();
+    /// Where the application's store file is placed, as `applicationStoreFile` names it before its
+    /// links are resolved, without making any folder; none when there is no group container.
+    static std::optional<files::Path> applicationStoreLocation();
     /// Moves the entries of the older store folder ("Orvanta" in the application's own support
     /// folder) into `storeDirectory`; true when it found entries to move. The store's database moves
     /// together with its "-wal" and "-shm" files, and only when `storeDirectory` holds no store yet.

@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -56,6 +58,55 @@ files::Path realStoreFile(const files::Path& path) {
     return files::Path(text).absolute();
 }
 
+namespace {
+
+/// Makes the missing folders of `folder` one name at a time, each where the path names it: a link on
+/// the way leads into a folder that is there, and none is made for a link that leads nowhere.
+void makeNamedFolder(const std::string& folder, const std::string& store) {
+    for (std::size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string prefix = folder.substr(0, end);
+        struct stat st {};
+        if (::stat(prefix.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                throw StorageError::unreachable(store, prefix, std::strerror(ENOTDIR));
+        } else if (errno != ENOENT) {
+            throw StorageError::unreachable(store, prefix, std::strerror(errno));
+        } else if (::lstat(prefix.c_str(), &st) == 0) {
+            throw StorageError::unreachable(store, prefix, "it is a link to nothing");
+        } else if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+            throw StorageError::unreachable(store, prefix, std::strerror(errno));
+        }
+        if (end == std::string::npos)
+            return;
+    }
+}
+
+} // namespace
+
+files::Path settleStoreFile(const files::Path& path) {
+    const std::string text = absoluteText(path.string());
+    const std::size_t slash = text.rfind('/');
+    if (slash != 0)
+        makeNamedFolder(text.substr(0, slash), text);
+    const files::Path real = realStoreFile(files::Path(text));
+    // The store is a link: its target's folder is reached only through the link, which names no
+    // folder to make.
+    struct stat st {};
+    const std::string folder = real.parent().string();
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw StorageError::linkIntoNothing(text, real.string());
+    return real;
+}
+
+bool isSameStoreFile(const files::Path& a, const files::Path& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::exists(a.native(), error) || fs::exists(b.native(), error))
+        return fs::equivalent(a.native(), b.native(), error);
+    return a.lastComponent() == b.lastComponent() &&
+           fs::equivalent(a.parent().native(), b.parent().native(), error);
+}
+
 std::optional<StorageError> unwritableStore(const files::Path& storeFile) {
     const std::string folder = storeFile.parent().string();
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno != ENOENT)
@@ -92,6 +143,13 @@ StoreWriterLock::StoreWriterLock(files::Path store, std::chrono::milliseconds pa
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+bool StoreWriterLock::isOf(const files::Path& store) const {
+    struct stat mine {};
+    struct stat theirs {};
+    return ::fstat(descriptor_, &mine) == 0 && ::stat((store.string() + ".lock").c_str(), &theirs) == 0 &&
+           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 StoreWriterLock::~StoreWriterLock() {

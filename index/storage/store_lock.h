@@ -15,6 +15,17 @@ namespace orvanta {
 /// it are resolved. A path whose folder does not exist yet is given made absolute.
 files::Path realStoreFile(const files::Path& path);
 
+/// The store file as a run will use it, settled once: the folders of `path` that are missing are
+/// made as the path names them (a linked folder on the way is followed), then its real path
+/// (`realStoreFile`). No folder is made outside the named path: throws StorageError::unreachable
+/// when a name on the way is no folder (or a link to nothing), a folder cannot be made or entered,
+/// or the store file is a link into a folder that does not exist.
+files::Path settleStoreFile(const files::Path& path);
+
+/// Whether two paths name one store file: the same file (device and inode) when both are there;
+/// when neither is, the same name in the same folder.
+bool isSameStoreFile(const files::Path& a, const files::Path& b);
+
 /// Why a store file cannot be written, the file itself or the folder that keeps its files, or
 /// nothing. SQLite would open a read-only file for reading, leave its "-wal" and "-shm" beside
 /// it and fail only at the save of a whole run; in a read-only folder it names the database
@@ -37,8 +48,9 @@ public:
     StoreWriterLock(const StoreWriterLock&) = delete;
     StoreWriterLock& operator=(const StoreWriterLock&) = delete;
 
-    /// The store file the lock is of.
-    const files::Path& store() const { return store_; }
+    /// Whether this is the lock of the store at `store`, however either is spelled: its lock file is
+    /// this lock's file (device and inode).
+    bool isOf(const files::Path& store) const;
 
 private:
     files::Path store_;

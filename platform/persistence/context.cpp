@@ -90,6 +90,8 @@ struct ManagedObjectContext::Impl {
     std::vector<std::unique_ptr<ManagedObject>> graveyard;
     std::vector<ManagedObject*> updated;
     std::vector<ManagedObject*> deleted;
+    // Unsaved values of the store's own, in the order they were first set.
+    std::vector<std::pair<std::string, std::string>> metadata;
     // Objects with unsaved changes, by the code of their root entity.
     std::vector<std::vector<ManagedObject*>> pending;
     // Indexes of unsaved objects by the value of one property, made when a fetch first asks.
@@ -467,6 +469,7 @@ struct ManagedObjectContext::Impl {
         indexes.clear();
         updated.clear();
         deleted.clear();
+        metadata.clear();
         self.inserted_.clear();
     }
 };
@@ -822,7 +825,27 @@ ManagedObject* ManagedObjectContext::existingObject(const ObjectID& id) {
     return impl_->materialize(std::move(*row));
 }
 
+std::optional<std::string> ManagedObjectContext::storeMetadata(std::string_view key) {
+    for (const auto& [pendingKey, value] : impl_->metadata)
+        if (pendingKey == key)
+            return value;
+    return coordinator_->store().metadata(key);
+}
+
+void ManagedObjectContext::setStoreMetadata(std::string key, std::string value) {
+    if (detail::Store::isReservedMetadataKey(key))
+        throw std::invalid_argument("The store's value \"" + key + "\" is the persistence layer's own.");
+    for (auto& [pendingKey, pendingValue] : impl_->metadata)
+        if (pendingKey == key) {
+            pendingValue = std::move(value);
+            return;
+        }
+    impl_->metadata.emplace_back(std::move(key), std::move(value));
+}
+
 bool ManagedObjectContext::hasChanges() const {
+    if (!impl_->metadata.empty())
+        return true;
     for (const auto& list : impl_->pending)
         if (!list.empty())
             return true;
@@ -857,6 +880,7 @@ void ManagedObjectContext::save() {
     changes.inserted = insertedObjects();
     changes.updated = updatedObjects();
     changes.deleted = impl_->deleted;
+    changes.metadata = impl_->metadata;
     const detail::Saved saved = coordinator_->store().save(changes);
 
     auto shared = std::make_shared<SaveNotification>();

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +86,15 @@ public:
     /// nullptr when there is no such record (or it is deleted here). Throws persistence::Error when
     /// the store cannot be read.
     ManagedObject* existingObject(const ObjectID& id);
+
+    /// A value the store keeps of itself beside its records (a fact about the whole store): this
+    /// context's unsaved value, else the store's as last saved; none when it was never set. Throws
+    /// persistence::Error when the store cannot be read.
+    std::optional<std::string> storeMetadata(std::string_view key);
+    /// Sets a value of the store's own. The next save writes it in the same transaction as the
+    /// records' changes, so that both are stored or neither is. The keys the layer keeps for itself
+    /// ("model", "fingerprint") throw std::invalid_argument.
+    void setStoreMetadata(std::string key, std::string value);
 
     bool hasChanges() const;
     std::vector<ManagedObject*> insertedObjects() const;

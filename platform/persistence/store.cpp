@@ -1107,6 +1107,17 @@ Saved Store::save(const Changes& changes) {
         for (ManagedObject* o : changes.updated)
             writeLinks(*o, false);
 
+        if (!changes.metadata.empty()) {
+            auto s = db.prepared(std::string("INSERT OR REPLACE INTO ") + metadataTable +
+                                 " (key, value) VALUES (?, ?)");
+            for (const auto& [key, value] : changes.metadata) {
+                s->bind(1, std::string_view(key));
+                s->bind(2, std::string_view(value));
+                s->run();
+                s->reset();
+            }
+        }
+
         try {
             transaction.commit();
         } catch (const Error& e) {
@@ -1117,6 +1128,20 @@ Saved Store::save(const Changes& changes) {
     }
     scheduleCheckpoint();
     return saved;
+}
+
+std::optional<std::string> Store::metadata(std::string_view key) {
+    return withReader([&](sqlite::Connection& connection) -> std::optional<std::string> {
+        auto s = connection.prepared(std::string("SELECT value FROM ") + metadataTable + " WHERE key = ?");
+        s->bind(1, key);
+        if (!s->step())
+            return std::nullopt;
+        return std::string(s->text(0));
+    });
+}
+
+bool Store::isReservedMetadataKey(std::string_view key) {
+    return key == "model" || key == "fingerprint";
 }
 
 } // namespace persistence::detail

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace persistence {
@@ -58,6 +60,8 @@ struct Changes {
     std::vector<ManagedObject*> deleted;
     /// Fails the save when a record changed since it was read (otherwise this save's values win).
     bool checkVersions = true;
+    /// Values of the store's own to set, key and value (see Store::metadata).
+    std::vector<std::pair<std::string, std::string>> metadata;
 };
 
 struct Saved {
@@ -90,6 +94,11 @@ public:
     /// Writes everything in one transaction; throws persistence::Error (ErrorCode::conflict when a
     /// record changed or vanished since it was read) and then nothing is written.
     Saved save(const Changes& changes);
+    /// A value the store keeps of itself under `key`, as last saved; none when it was never set.
+    std::optional<std::string> metadata(std::string_view key);
+    /// Whether a key names one of the values the layer keeps for itself (the model and its
+    /// fingerprint), which no save may set.
+    static bool isReservedMetadataKey(std::string_view key);
 
 private:
     struct Table;

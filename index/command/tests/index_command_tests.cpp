@@ -4,7 +4,7 @@
 #include "index/command/index_command.h"
 #include "index/controller/tests/indexing_fixture.h"
 #include "index/identifiers.h"
-#include "platform/bookmark/bookmark.h"
+#include "index/security_scoped_url_provider.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -37,18 +37,64 @@ protected:
         const int status = runIndexCommand(arguments, {out, err, terminal});
         return {status, out.str(), err.str()};
     }
-    /// Titles of the items in a store, by path.
-    std::vector<std::string> titles(const Path& store) {
+    /// What `body` gives from a context over a store file.
+    template <class Body> static auto withStore(const Path& store, Body body) {
         persistence::PersistentContainer container(kModelName, orvantaModel());
         container.setStoreDescription({store.string()});
         container.loadPersistentStores(nullptr);
         auto context = container.newBackgroundContext();
-        auto request = XcodeEntity::fetchRequest();
-        request.sortDescriptors = {{"path", true}};
-        std::vector<std::string> out;
-        for (const XcodeEntity* item : context->fetch(request))
-            out.push_back(item->entity().name() + " " + item->title().value_or("-"));
-        return out;
+        return body(*context);
+    }
+    /// Titles of the items in a store, by path.
+    std::vector<std::string> titles(const Path& store) {
+        return withStore(store, [](persistence::ManagedObjectContext& context) {
+            auto request = XcodeEntity::fetchRequest();
+            request.sortDescriptors = {{"path", true}};
+            std::vector<std::string> out;
+            for (const XcodeEntity* item : context.fetch(request))
+                out.push_back(item->entity().name() + " " + item->title().value_or("-"));
+            return out;
+        });
+    }
+    /// Marks every item in a store a favourite with a comment, as the user does in the window.
+    void markEveryItem(const Path& store) {
+        withStore(store, [](persistence::ManagedObjectContext& context) {
+            for (XcodeEntity* item : context.fetch(XcodeEntity::fetchRequest())) {
+                item->setIsInFavorites(true);
+                item->setComment("mine");
+            }
+            context.save();
+        });
+    }
+    /// What the user marked on the items of a store, by path.
+    std::vector<std::string> marks(const Path& store) {
+        return withStore(store, [](persistence::ManagedObjectContext& context) {
+            auto request = XcodeEntity::fetchRequest();
+            request.sortDescriptors = {{"path", true}};
+            std::vector<std::string> out;
+            for (const XcodeEntity* item : context.fetch(request))
+                out.push_back(item->path().value_or("-") + (item->isInFavorites() ? " favourite " : " - ") +
+                              item->comment().value_or("-"));
+            return out;
+        });
+    }
+    /// The names of the tags in a store, oldest first.
+    std::vector<std::string> tagNames(const Path& store) {
+        return withStore(store, [](persistence::ManagedObjectContext& context) {
+            auto request = Tag::fetchRequest();
+            request.sortDescriptors = {{"insertionDate", true}};
+            std::vector<std::string> out;
+            for (const Tag* tag : context.fetch(request))
+                out.push_back(tag->name().value_or("-"));
+            return out;
+        });
+    }
+    /// Grants the folder to Orvanta as its permission screen does, in Orvanta's own preferences.
+    void grant(const std::optional<Path>& folder) {
+        defaults::UserDefaults orvanta(root_ / "config/orvanta/Preferences/orvanta.plist");
+        SecurityScopedURLProvider provider(orvanta,
+                                           defaults::UserDefaults::suite(kApplicationGroupIdentifier));
+        provider.setURL(folder);
     }
 };
 
@@ -340,6 +386,66 @@ TEST_F(IndexCommand, ARunWaitsForAnotherWriterOfTheStoreBeforeItWalksHoweverTheS
     EXPECT_FALSE(Path(link.string() + ".lock").exists());
 }
 
+// A store in a folder not made yet under a linked folder: the run makes the folder, takes the
+// store by its real path once, and its storage writes under the run's own lock, without waiting.
+TEST_F(IndexCommand, AStoreInANewFolderUnderALinkedFolderIsIndexedWithoutWaitingOnItself) {
+    const Path real = root_ / "stores";
+    real.mkpath();
+    const Path linked = root_ / "linked";
+    ASSERT_EQ(::symlink(real.string().c_str(), linked.string().c_str()), 0);
+    for (const std::string relative : {"new/index.sqlite", "newer/deeper/index.sqlite"}) {
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome outcome =
+            command({ORVANTA_SOURCE_DIR "/examples", "--store", (linked / relative).string()});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err.find("waiting"), std::string::npos) << outcome.err;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << relative;
+        EXPECT_TRUE(outcome.out.starts_with("Indexed " + std::string(ORVANTA_SOURCE_DIR "/examples") +
+                                            " into " + (real / relative).string() + " in "))
+            << outcome.out;
+        EXPECT_EQ(titles(real / relative).size(), 4u) << relative;
+    }
+}
+
+// A store whose folder cannot be reached as its path names it is refused with a sentence, and no
+// folder is made anywhere: not where a link of the store file leads, nor through a link to nothing.
+TEST_F(IndexCommand, AStoreWhoseFolderCannotBeReachedAsNamedIsRefusedAndNoFolderIsMade) {
+    ASSERT_EQ(::symlink((root_ / "nowhere/dir/s.sqlite").string().c_str(),
+                        (root_ / "dangling.sqlite").string().c_str()),
+              0);
+    ASSERT_EQ(::symlink("gone/dir/s.sqlite", (root_ / "relative.sqlite").string().c_str()), 0);
+    ASSERT_EQ(::symlink((root_ / "away").string().c_str(), (root_ / "to-nothing").string().c_str()), 0);
+    (root_ / "a-file").write(std::string("x"));
+    struct Case {
+        Path store;
+        std::string message;
+    };
+    const Case cases[] = {
+        {root_ / "dangling.sqlite", "The store \"" + (root_ / "dangling.sqlite").string() +
+                                        "\" is a link to \"" + (root_ / "nowhere/dir/s.sqlite").string() +
+                                        "\", in a folder that does not exist; no folder is made for it."},
+        {root_ / "relative.sqlite", "The store \"" + (root_ / "relative.sqlite").string() +
+                                        "\" is a link to \"" + (root_ / "gone/dir/s.sqlite").string() +
+                                        "\", in a folder that does not exist; no folder is made for it."},
+        {root_ / "to-nothing/x/s.sqlite",
+         "The folder \"" + (root_ / "to-nothing").string() + "\" of the store \"" +
+             (root_ / "to-nothing/x/s.sqlite").string() + "\" cannot be reached: it is a link to nothing."},
+        {root_ / "a-file/s.sqlite", "The folder \"" + (root_ / "a-file").string() + "\" of the store \"" +
+                                        (root_ / "a-file/s.sqlite").string() +
+                                        "\" cannot be reached: Not a directory."},
+    };
+    const std::vector<Path> before = root_.children();
+    for (const Case& c : cases) {
+        const Outcome outcome = command({ORVANTA_SOURCE_DIR "/examples", "--store", c.store.string()});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "orvanta-index: the store cannot be used: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(root_.children(), before) << "nothing made beside the links";
+    for (const char* folder : {"nowhere", "gone", "away"})
+        EXPECT_FALSE((root_ / folder).exists()) << folder;
+}
+
 // A save that fails (another program keeps the database locked past the store's time-out): the
 // step is never reported saved, and the failure is one sentence.
 TEST_F(IndexCommand, ARunWhoseSaveFailsNeverSaysSavedAndSaysWhyInOneSentence) {
@@ -404,36 +510,138 @@ TEST_F(IndexCommand, ARunSaysHowManyRecordsItRemoved) {
 }
 
 // The folder granted to Orvanta was replaced at its path by an empty one: indexing it (or a folder
-// in it, or one that holds it) into Orvanta's store would take the empty folder for it and remove
-// every record, so the command refuses and says why; into a store of its own it indexes as asked.
+// in it, or one that holds it) into Orvanta's store, however the store is named, would take the
+// empty folder for it and remove every record, so the command refuses and says why; into a store of
+// its own it indexes as asked.
 TEST_F(IndexCommand, AFolderGrantedToTheApplicationAndReplacedIsNotIndexedIntoItsStore) {
     testing::copy(Path(ORVANTA_SOURCE_DIR "/examples"), tree_);
-    ASSERT_EQ(command({tree_.string()}).status, 0);
+    grant(tree_);
+    ASSERT_EQ(command({tree_.string()}).status, 0) << "the granted folder itself is indexed";
     const Path store = ProjectsStorage::applicationStoreFile();
     ASSERT_EQ(titles(store).size(), 4u);
-    const std::shared_ptr<defaults::UserDefaults> group =
-        defaults::UserDefaults::suite(kApplicationGroupIdentifier);
-    ASSERT_NE(group, nullptr);
-    group->set(keys::sharedBookmark, bookmark::createBookmarkData(tree_, bookmark::kMinimalBookmark));
-    ASSERT_EQ(command({tree_.string()}).status, 0) << "the granted folder itself is indexed";
+    const Path linkedStoreFolder = root_ / "linked-store-folder";
+    ASSERT_EQ(::symlink(store.parent().string().c_str(), linkedStoreFolder.string().c_str()), 0);
 
     std::filesystem::rename(tree_.native(), (root_ / "Dev-away").native());
     (tree_ / "Inside").mkpath();
+    const std::vector<std::string> spellings[] = {
+        {}, {"--store", store.string()}, {"--store", (linkedStoreFolder / "Orvanta.sqlite").string()}};
     for (const Path& folder : {tree_, tree_ / "Inside", root_}) {
-        const Outcome outcome = command({folder.string()});
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err,
-                  "orvanta-index: the folder granted to Orvanta, " + tree_.string() +
-                      ", was replaced by another folder at its path (a disk that is not mounted, "
-                      "or a folder made anew); indexing " +
-                      folder.string() +
-                      " would remove the records of its projects, so nothing was indexed and the "
-                      "store is as it was\n");
-        EXPECT_EQ(outcome.out, "");
+        for (const std::vector<std::string>& storeArguments : spellings) {
+            std::vector<std::string> arguments = {folder.string()};
+            arguments.insert(arguments.end(), storeArguments.begin(), storeArguments.end());
+            const Outcome outcome = command(arguments);
+            EXPECT_EQ(outcome.status, 1) << folder.string() << " " << storeArguments.size();
+            EXPECT_EQ(outcome.err,
+                      "orvanta-index: the folder granted to Orvanta, " + tree_.string() +
+                          ", was replaced by another folder at its path (a disk that is not mounted, "
+                          "or a folder made anew); indexing " +
+                          folder.string() +
+                          " would remove the records of its projects, so nothing was indexed and the "
+                          "store is as it was\n");
+            EXPECT_EQ(outcome.out, "");
+        }
     }
     EXPECT_EQ(titles(store).size(), 4u);
     EXPECT_EQ(command({tree_.string(), "--store", (root_ / "own.sqlite").string()}).status, 0);
-    group->removeObject(keys::sharedBookmark);
+}
+
+// Orvanta's store keeps what its window's run indexes, the granted folder: the command indexes that
+// folder into it by any spelling of either, and refuses any other folder (one inside the granted
+// folder too) however the store is named, so that the records of the granted folder keep what the
+// user marked on them; with no folder granted it says how to grant one.
+TEST_F(IndexCommand, IntoOrvantasStoreOnlyTheGrantedFolderIsIndexedHoweverEitherIsNamed) {
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples"), tree_);
+    const Path other = root_ / "Other";
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj"), other / "Other.xcodeproj");
+    const Path linkedTree = root_ / "linked-dev";
+    ASSERT_EQ(::symlink(tree_.string().c_str(), linkedTree.string().c_str()), 0);
+
+    // Nothing granted yet: nothing is indexed into Orvanta's store.
+    Outcome outcome = command({tree_.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "orvanta-index: no folder is granted to Orvanta yet, and its store keeps only the "
+                           "granted folder's projects, so nothing was indexed; grant " +
+                               tree_.string() +
+                               " in Orvanta (its permission screen, or orvanta --grant-folder FOLDER), or "
+                               "index it into a store of its own with --store FILE\n");
+    EXPECT_EQ(outcome.out, "");
+
+    grant(tree_);
+    ASSERT_EQ(command({tree_.string()}).status, 0);
+    const Path store = ProjectsStorage::applicationStoreFile();
+    markEveryItem(store);
+    const std::vector<std::string> marked = marks(store);
+    ASSERT_EQ(marked.size(), 4u);
+    const Path linkedStoreFolder = root_ / "linked-store-folder";
+    ASSERT_EQ(::symlink(store.parent().string().c_str(), linkedStoreFolder.string().c_str()), 0);
+    const Path linkedStore = root_ / "linked-store.sqlite";
+    ASSERT_EQ(::symlink(store.string().c_str(), linkedStore.string().c_str()), 0);
+    const std::vector<std::string> storeSpellings[] = {
+        {},
+        {"--store", store.string()},
+        {"--store", (linkedStoreFolder / "Orvanta.sqlite").string()},
+        {"--store=" + linkedStore.string()},
+        {"--store", (linkedStoreFolder / "../Store/Orvanta.sqlite").string()},
+    };
+    for (const std::vector<std::string>& storeArguments : storeSpellings) {
+        const std::string spelling = storeArguments.empty() ? "(none)" : storeArguments.back();
+        for (const Path& folder : {other, tree_ / "Greeting", root_}) {
+            std::vector<std::string> arguments = {folder.string()};
+            arguments.insert(arguments.end(), storeArguments.begin(), storeArguments.end());
+            outcome = command(arguments);
+            EXPECT_EQ(outcome.status, 1) << spelling;
+            EXPECT_EQ(outcome.err,
+                      "orvanta-index: Orvanta's store keeps only the projects of the folder granted to "
+                      "Orvanta, " +
+                          tree_.string() + ", and indexing " + folder.string() +
+                          " into it would remove their records, so nothing was indexed and the store is as "
+                          "it was; index " +
+                          folder.string() + " into a store of its own with --store FILE\n")
+                << spelling;
+            EXPECT_EQ(outcome.out, "") << spelling;
+        }
+        // The granted folder by another spelling is the granted folder, by the path the window indexes.
+        std::vector<std::string> arguments = {linkedTree.string()};
+        arguments.insert(arguments.end(), storeArguments.begin(), storeArguments.end());
+        outcome = command(arguments);
+        EXPECT_EQ(outcome.status, 0) << spelling << outcome.err;
+        EXPECT_TRUE(outcome.out.starts_with("Indexed " + tree_.string() + " into " + store.string() + " in "))
+            << spelling << outcome.out;
+        EXPECT_EQ(marks(store), marked) << spelling;
+    }
+    // Another folder goes into a store of its own.
+    outcome = command({other.string(), "--store", (root_ / "own.sqlite").string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(titles(root_ / "own.sqlite"), (std::vector<std::string>{"Project Other"}));
+    EXPECT_EQ(marks(store), marked);
+}
+
+// A default tag the user deleted stays deleted when the command is the first program of its kind to
+// start on Orvanta's store after Orvanta filled it, whatever the command's own preferences hold.
+TEST_F(IndexCommand, ADefaultTagTheUserDeletedDoesNotComeBackWithTheCommand) {
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples"), tree_);
+    grant(tree_);
+    {
+        // Orvanta's start fills the store; the user deletes a default tag.
+        defaults::UserDefaults orvanta(root_ / "config/orvanta/Preferences/orvanta.plist");
+        ProjectsStorage storage(orvanta);
+        dispatch::runMainQueueUntilIdle();
+        ASSERT_EQ(tagNames(ProjectsStorage::applicationStoreFile()),
+                  (std::vector<std::string>{"Work", "Home", "Opensource"}));
+        auto context = storage.persistentContainer().newBackgroundContext();
+        auto request = Tag::fetchRequest();
+        request.predicate = persistence::key("name") == std::string("Home");
+        context->deleteObject(context->fetch(request).at(0));
+        context->save();
+        dispatch::runMainQueueUntilIdle();
+    }
+    for (int run = 0; run < 2; ++run) {
+        const Outcome outcome = command({tree_.string()});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(tagNames(ProjectsStorage::applicationStoreFile()),
+                  (std::vector<std::string>{"Work", "Opensource"}));
+    }
 }
 
 // A project bundle the user may not read is named with the reason, not as a bundle without a

@@ -77,6 +77,13 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     ManagedObjectContext& view() { return storage_->persistentContainer().viewContext(); }
+    /// The names of the store's tags, in ascending order of a key.
+    std::vector<std::string> tagNames(const std::string& order) {
+        std::vector<std::string> out;
+        for (const Tag* tag : fetch<Tag>(std::nullopt, {{order, true}}))
+            out.push_back(tag->name().value_or("-"));
+        return out;
+    }
 
     template <class T>
     std::vector<T*> fetch(std::optional<Predicate> predicate = std::nullopt,
@@ -173,16 +180,10 @@ TEST_F(Storage, FirstStartMakesTheStoreAndTheThreeDefaultTagsOnce) {
     EXPECT_EQ(fetch<Tag>()[0]->name(), "Opensource");
 }
 
-// The "already filled" flag lives in each program's own preferences: a second program on the same
-// store, or this one after its preferences were lost, finds the default tags there and adds none
-// again; a tag of a default's name, in any letter case, stands for that default.
+// A second program on the same store, or this one after its preferences were lost, adds none of
+// the default tags again; a tag of a default's name, in any letter case, stands for that default.
 TEST_F(Storage, TheDefaultTagsGoIntoAStoreOnceWhicheverProgramFillsIt) {
-    const auto names = [this] {
-        std::vector<std::string> out;
-        for (const Tag* tag : fetch<Tag>(std::nullopt, {{"name", true}}))
-            out.push_back(tag->name().value_or("-"));
-        return out;
-    };
+    const auto names = [this] { return tagNames("name"); };
     const std::vector<std::string> defaultNames = {"Home", "Opensource", "Work"};
     start();
     ASSERT_EQ(names(), defaultNames);
@@ -203,6 +204,124 @@ TEST_F(Storage, TheDefaultTagsGoIntoAStoreOnceWhicheverProgramFillsIt) {
     defaults_->removeObject(keys::initialDataPrefilled);
     start();
     EXPECT_EQ(names(), (std::vector<std::string>{"Home", "Opensource", "work"}));
+}
+
+// Whether a store had the default tags is the store's own to say: a default tag the user deleted
+// stays deleted whichever program starts next, with preferences of its own or new ones. A store
+// filled before the store kept that (no mark) counts as filled when it holds any default tag by
+// name, or when the program's own preferences say it filled one; otherwise it gets them once.
+TEST_F(Storage, ADeletedDefaultTagStaysDeletedWhicheverProgramStartsNext) {
+    const auto names = [this] { return tagNames("insertionDate"); };
+    const auto deleteTags = [this](const std::vector<std::string>& doomed) {
+        std::vector<persistence::ManagedObject*> tags;
+        for (Tag* tag : fetch<Tag>())
+            if (std::find(doomed.begin(), doomed.end(), tag->name().value_or("")) != doomed.end())
+                tags.push_back(tag);
+        storage_->deleteObjects(tags);
+        dispatch::runMainQueueUntilIdle();
+    };
+    int programs = 0;
+    // A program that has never filled a store: preferences of its own, new.
+    const auto newProgram = [&] {
+        return std::make_unique<defaults::UserDefaults>(
+            files::Path((dir_ / ("program-" + std::to_string(++programs) + ".plist")).string()));
+    };
+
+    start();
+    ASSERT_EQ(names(), (std::vector<std::string>{"Work", "Home", "Opensource"}));
+    deleteTags({"Work"});
+    auto second = newProgram();
+    start(std::chrono::milliseconds(5000), second.get());
+    EXPECT_EQ(names(), (std::vector<std::string>{"Home", "Opensource"}));
+    EXPECT_TRUE(second->boolForKey(keys::initialDataPrefilled));
+    deleteTags({"Home", "Opensource"});
+    for (int again = 0; again < 2; ++again) {
+        auto next = newProgram();
+        start(std::chrono::milliseconds(5000), next.get());
+        EXPECT_EQ(names(), std::vector<std::string>{});
+    }
+    defaults_->removeObject(keys::initialDataPrefilled);
+    start();
+    EXPECT_EQ(names(), std::vector<std::string>{});
+
+    // Stores that an earlier version filled, without the mark.
+    struct Case {
+        const char* what;
+        std::vector<std::string> tags;
+        bool programFilledAStore;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"one default tag left, in other letters", {"mine", "hOME"}, false, {"mine", "hOME"}},
+        {"no default tag left, the program filled a store", {"mine"}, true, {"mine"}},
+        {"never filled", {"mine"}, false, {"mine", "Work", "Home", "Opensource"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storage_.reset();
+        dispatch::runMainQueueUntilIdle();
+        fs::remove_all(storeFolder_);
+        fs::create_directories(storeFolder_);
+        {
+            PersistentContainer old(kModelName, orvantaModel());
+            old.setStoreDescription({(storeFolder_ / "Orvanta.sqlite").string()});
+            old.loadPersistentStores(nullptr);
+            auto context = old.newBackgroundContext();
+            for (const std::string& name : c.tags)
+                ProjectsStorage::insertTags({{name, "#123456"}}, *context);
+            context->save();
+        }
+        auto program = newProgram();
+        if (c.programFilledAStore)
+            program->set(keys::initialDataPrefilled, plist::Value(true));
+        start(std::chrono::milliseconds(5000), program.get());
+        EXPECT_EQ(names(), c.after);
+        // Whatever that start found, the next new program adds nothing, even with every tag gone.
+        deleteTags(names());
+        auto next = newProgram();
+        start(std::chrono::milliseconds(5000), next.get());
+        EXPECT_EQ(names(), std::vector<std::string>{});
+    }
+}
+
+// A storage handed the lock its caller holds writes under it, whatever spelling the lock was taken
+// by: a second lock of the same file would wait for the caller's own.
+TEST_F(Storage, ALockTheCallerTookUnderAnotherSpellingOfTheStoreIsTheStoragesOwn) {
+    const fs::path real = dir_ / "stores/index.sqlite";
+    fs::create_directories(real.parent_path());
+    fs::create_directory_symlink(real.parent_path(), dir_ / "linked");
+    for (const fs::path& spelling : {dir_ / "linked/index.sqlite", dir_ / "linked/../stores/index.sqlite"}) {
+        SCOPED_TRACE(spelling.string());
+        storage_.reset();
+        dispatch::runMainQueueUntilIdle();
+        auto lock =
+            std::make_shared<StoreWriterLock>(files::Path(spelling.string()), std::chrono::seconds(1));
+        ProjectsStorageOptions options;
+        options.storeFile = files::Path(real.string());
+        options.writerLock = lock;
+        options.writerPatience = std::chrono::milliseconds(200);
+        storage_ = std::make_unique<ProjectsStorage>(*defaults_, options);
+        auto run = storage_->importItems({});
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return run.isResolved(); }));
+        EXPECT_TRUE(run.isFulfilled()) << (run.isFulfilled() ? "" : promise::describe(run.rejectionError()));
+    }
+}
+
+// The application's store file is a link into a folder that does not exist: the store is not
+// opened, the reason is a sentence, and the folder is not made.
+TEST_F(Storage, AStoreFileThatIsALinkIntoNothingIsNotOpenedAndItsFolderIsNotMade) {
+    fs::create_directories(storeFolder_);
+    const fs::path file = storeFolder_ / "Orvanta.sqlite";
+    fs::create_symlink(dir_ / "nowhere/dir/Orvanta.sqlite", file);
+    start();
+    const std::string reason = "The store \"" + file.string() + "\" is a link to \"" +
+                               (dir_ / "nowhere/dir/Orvanta.sqlite").string() +
+                               "\", in a folder that does not exist; no folder is made for it.";
+    EXPECT_EQ(storage_->loadFailure(), reason);
+    EXPECT_TRUE(logged(reason));
+    EXPECT_FALSE(storage_->persistentContainer().isLoaded());
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+    EXPECT_TRUE(fs::is_symlink(file));
 }
 
 // A store file named by the caller (the indexing command's) is made where it says, gets no

@@ -373,6 +373,46 @@ TEST_F(Store, TheLaterOfTwoConflictingSavesFailsAndChangesNothing) {
               (std::vector<std::string>{"new in second", "second"}));
 }
 
+// A value of the store's own goes in with the records of the save that set it, or not at all: a
+// save that fails writes neither, and the value waits in the context for its next save.
+TEST_F(Store, AStoresOwnValueIsSavedWithTheRecordsOfItsSaveOrNotAtAll) {
+    auto container = open();
+    auto& c = container->viewContext();
+    ManagedObject* b = box(c, "b");
+    c.save();
+    EXPECT_EQ(c.storeMetadata("filled"), std::nullopt);
+    EXPECT_THROW(c.setStoreMetadata("model", "Other"), std::invalid_argument);
+    EXPECT_THROW(c.setStoreMetadata("fingerprint", "0"), std::invalid_argument);
+    EXPECT_FALSE(c.hasChanges());
+
+    // A save that conflicts stores neither its record nor its value.
+    auto first = container->newBackgroundContext();
+    auto second = container->newBackgroundContext();
+    first->existingObject(b->objectID())->setAttribute(marked, true);
+    second->existingObject(b->objectID())->setAttribute(count, 3);
+    box(*second, "with the value");
+    second->setStoreMetadata("filled", "1");
+    EXPECT_EQ(second->storeMetadata("filled"), "1") << "the context sees its unsaved value";
+    first->save();
+    EXPECT_THROW(second->save(), Error);
+    EXPECT_EQ(container->newBackgroundContext()->storeMetadata("filled"), std::nullopt);
+    EXPECT_EQ(names(container->newBackgroundContext()->fetch(request("Box"))),
+              (std::vector<std::string>{"b"}));
+
+    second->setMergePolicy(MergePolicy::overwrite);
+    second->save();
+    EXPECT_FALSE(second->hasChanges());
+    EXPECT_EQ(c.storeMetadata("filled"), "1");
+
+    // A save of a value alone, then another store's container sees the last one.
+    auto third = container->newBackgroundContext();
+    third->setStoreMetadata("filled", "2");
+    EXPECT_TRUE(third->hasChanges());
+    third->save();
+    container.reset();
+    EXPECT_EQ(open()->viewContext().storeMetadata("filled"), "2");
+}
+
 TEST_F(Store, ViewContextMergesBackgroundSavesAndRefreshesTheRecordsItHolds) {
     auto container = open();
     auto& view = container->viewContext();
