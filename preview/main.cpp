@@ -2,6 +2,7 @@
 // where the desktop has no preview service to host it.
 #include "index/identifiers.h"
 #include "platform/defaults/defaults.h"
+#include "platform/log/log.h"
 #include "preview/preview_view_controller.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 int main(int argc, char** argv) {
     // Before anything reads a preference: the process's own domain holds its bookmark copy.
@@ -31,7 +33,10 @@ int main(int argc, char** argv) {
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "peekwell-preview: %s: %s\n", argv[1], e.what());
+            // A name is printed escaped: it can neither forge a line nor act on the terminal.
+            const std::string line = "peekwell-preview: " + systemlog::escapingControlCharacters(argv[1]) + ": " +
+                                     systemlog::escapingControlCharacters(e.what());
+            std::fprintf(stderr, "%s\n", line.c_str());
         }
         return 1;
     }

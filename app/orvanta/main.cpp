@@ -14,6 +14,7 @@
 #include "index/controller/projects_controller.h"
 #include "index/identifiers.h"
 #include "platform/defaults/defaults.h"
+#include "platform/log/log.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/main_queue.h"
 
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -54,6 +56,11 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
+// A path as it may be printed: its control characters escaped.
+std::string printable(const QString& path) {
+    return systemlog::escapingControlCharacters(path.toLocal8Bit().toStdString());
+}
+
 /// Saves the window once the first run has ended and the shown list has settled, then quits.
 void saveWhenIndexed(orvanta::main_window::MainWindowController& window, const QString& file) {
     auto* timer = new QTimer(&window);
@@ -79,9 +86,9 @@ void saveWhenIndexed(orvanta::main_window::MainWindowController& window, const Q
         QTimer::singleShot(800, &window, [&window, file] {
             const bool saved = window.grab().save(file, "PNG");
             if (saved)
-                std::printf("%s\n", QFileInfo(file).absoluteFilePath().toLocal8Bit().constData());
+                std::printf("%s\n", printable(QFileInfo(file).absoluteFilePath()).c_str());
             else
-                std::fprintf(stderr, "orvanta: cannot write %s\n", file.toLocal8Bit().constData());
+                std::fprintf(stderr, "orvanta: cannot write %s\n", printable(file).c_str());
             QCoreApplication::exit(saved ? 0 : 1);
         });
     });
@@ -100,7 +107,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options->grantFolder && !QFileInfo(*options->grantFolder).isDir()) {
-        std::fprintf(stderr, "orvanta: %s is not a folder\n", options->grantFolder->toLocal8Bit().constData());
+        std::fprintf(stderr, "orvanta: %s is not a folder\n", printable(*options->grantFolder).c_str());
         return 2;
     }
     QApplication application(argc, argv);

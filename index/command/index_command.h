@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/fs/path.h"
+#include "platform/log/log.h"
 
 #include <iosfwd>
 #include <optional>
@@ -34,10 +35,8 @@ std::variant<IndexCommandOptions, std::string> parseIndexArguments(const std::ve
 
 extern const char* const kIndexCommandUsage;
 
-/// The text as it may be printed on a terminal: a line feed as "\n", every other control character
-/// (C0, DEL, and U+0080 to U+009F) and every byte that is not part of valid UTF-8 as "\xNN";
-/// everything else as it is. A name cannot then forge a line of its own or act on the terminal.
-std::string escapingControlCharacters(std::string_view text);
+/// Every path and reason the command prints goes through the log layer's one escaping.
+using systemlog::escapingControlCharacters;
 
 /// The line that says a run of `folder` failed and stored nothing, with the reason (escaped) as
 /// the one sentence's end.

@@ -1,6 +1,8 @@
 // Locating the group container and the support folder.
 #include "platform/container/container.h"
 
+#include "platform/log/log.h"
+
 #include <cstdio>
 
 namespace container {
@@ -44,7 +46,7 @@ std::optional<files::Path> groupSupportFolder(std::string_view identifier, std::
     try {
         folder.mkpath();
     } catch (const std::exception& e) {
-        std::printf("%s\n", e.what());
+        std::printf("%s\n", systemlog::escapingControlCharacters(e.what()).c_str());
         std::fflush(stdout);
     }
     return folder;

@@ -1,6 +1,7 @@
 // User defaults over property-list files: locating the domains, typed reads, locked atomic writes.
 #include "platform/defaults/defaults.h"
 
+#include "platform/log/log.h"
 #include "platform/plist/reader.h"
 #include "platform/plist/writer.h"
 
@@ -20,6 +21,11 @@
 namespace defaults {
 
 namespace {
+
+// A problem with a defaults file, on standard error, its paths and reasons escaped.
+void report(const std::string& text) {
+    std::fprintf(stderr, "defaults: %s\n", systemlog::escapingControlCharacters(text).c_str());
+}
 
 std::mutex& namesMutex() {
     static auto* m = new std::mutex;
@@ -160,9 +166,9 @@ void UserDefaults::refresh() {
             values_ = std::move(*d);
             return;
         }
-        std::fprintf(stderr, "defaults: %s: the top level is not a dictionary\n", file_.string().c_str());
+        report(file_.string() + ": the top level is not a dictionary");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "defaults: %s: %s\n", file_.string().c_str(), e.what());
+        report(file_.string() + ": " + e.what());
     }
     unreadable_ = true;
 }
@@ -171,7 +177,7 @@ void UserDefaults::change(std::string_view key, const plist::Value* value) {
     try {
         file_.parent().mkpath();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "defaults: %s\n", e.what());
+        report(e.what());
     }
     FileLock lock(file_.string() + ".lock");
     refresh();
@@ -187,14 +193,13 @@ void UserDefaults::change(std::string_view key, const plist::Value* value) {
         if (unreadable_) {
             const std::string kept = file_.string() + ".bad";
             if (std::rename(file_.string().c_str(), kept.c_str()) == 0)
-                std::fprintf(stderr, "defaults: kept the unreadable %s as %s\n", file_.string().c_str(),
-                             kept.c_str());
+                report("kept the unreadable " + file_.string() + " as " + kept);
             unreadable_ = false;
         }
         file_.write(plist::writeXML(plist::Value(values_)), true);
         loaded_ = stamp();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "defaults: %s\n", e.what());
+        report(e.what());
     }
 }
 

@@ -60,6 +60,24 @@ TEST(PeekwellPreview, SaysHowToUseItAndRefusesOtherFilesWithTheirReason) {
     fs::remove_all(folder);
 }
 
+// A name with a line feed, ESC or CR is printed escaped: it can neither forge a line of its own
+// nor reach the terminal as a control.
+TEST(PeekwellPreview, APathIsPrintedWithItsControlCharactersEscaped) {
+    const fs::path folder = files::testing::freshTestFolder("peekwell-escape");
+    const std::string name = "notes\npeekwell-preview: forged\x1b[31m\r.txt";
+    std::ofstream(folder / name) << "text";
+    const Outcome refused = run(folder, "'" + (folder / name).string() + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.errors.find("peekwell-preview: " + folder.string() +
+                                  "/notes\\npeekwell-preview: forged\\x1B[31m\\x0D.txt: The file is not an Xcode "
+                                  "project, workspace or playground.\n"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_EQ(refused.errors.find("\npeekwell-preview: forged"), std::string::npos) << refused.errors;
+    EXPECT_EQ(refused.errors.find_first_of("\x1b\r"), std::string::npos) << refused.errors;
+    fs::remove_all(folder);
+}
+
 TEST(PeekwellPreview, KeepsItsCopyOfTheRootFolderBookmarkInItsOwnDomain) {
     const fs::path folder = files::testing::freshTestFolder("peekwell-domain");
     fs::create_directories(folder / "root");

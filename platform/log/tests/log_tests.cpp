@@ -1,4 +1,4 @@
-// Tests of the system log's sink.
+// Tests of the system log's sink, and of the escaping of what it writes and prints.
 #include "platform/log/log.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,25 @@ TEST(SystemLog, SendsMessagesToTheInstalledSinkUntilItIsRemoved) {
     systemlog::setSink(nullptr);
     systemlog::write("to syslog");
     EXPECT_EQ(lines, (std::vector<std::string>{"Migration started", "100% done %s"}));
+}
+
+// A message's control characters reach neither the log nor the terminal: a path holding a line
+// feed, ESC or CR goes out as the escaping writes it, on one line, in both places.
+TEST(SystemLog, MessagesAreWrittenAndPrintedEscapedOnOneLine) {
+    std::vector<std::string> lines;
+    systemlog::setSink([&](std::string_view m) { lines.emplace_back(m); });
+    ::testing::internal::CaptureStderr();
+    systemlog::writeAndPrint("Could not open /p/a\nforged: line\x1b[2J\r.xcodeproj: no opener");
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    systemlog::write("\xC2\x9B kept: D\xC3\xA9v \xE5\x90\x8D, cut \xE2\x82");
+    systemlog::setSink(nullptr);
+
+    const std::string escaped = "Could not open /p/a\\nforged: line\\x1B[2J\\x0D.xcodeproj: no opener";
+    EXPECT_EQ(printed, escaped + "\n");
+    EXPECT_EQ(lines, (std::vector<std::string>{escaped,
+                                               "\\xC2\\x9B kept: D\xC3\xA9v \xE5\x90\x8D, cut \\xE2\\x82"}));
+    // What was escaped once stays as it is.
+    EXPECT_EQ(systemlog::escapingControlCharacters(escaped), escaped);
 }
 
 } // namespace
