@@ -1,6 +1,7 @@
 // The desktop calls of companion control over the login-item and process layers.
 #include "app/companion/desktop_companion.h"
 
+#include "app/companion/companion_presence.h"
 #include "app/companion/install_layout.h"
 #include "index/identifiers.h"
 #include "platform/log/log.h"
@@ -27,9 +28,9 @@ DesktopCompanionPlatform::DesktopCompanionPlatform(Companion companion, std::chr
 DesktopCompanionPlatform& DesktopCompanionPlatform::shared() {
     static auto* shared = [] {
         const InstallLayout layout = InstallLayout::ofRunningProgram(Program::orvanta);
-        return new DesktopCompanionPlatform(Companion{std::string(kTraybellBundleIdentifier), "Traybell",
-                                                      layout.companionExecutable(),
-                                                      layout.companionInformation()});
+        return new DesktopCompanionPlatform(
+            Companion{std::string(kTraybellBundleIdentifier), "Traybell", layout.companionExecutable(),
+                      layout.companionInformation(), CompanionPresence::fileOfThisProfile()});
     }();
     return *shared;
 }
@@ -48,7 +49,7 @@ bool DesktopCompanionPlatform::setLoginItemEnabled(bool enabled) {
         return false;
     }
     // As a login item registered in a running session starts at once.
-    if (!process::instancesOf(companion_.executable).empty())
+    if (!runningCompanions().empty())
         return true;
     return start();
 }
@@ -70,8 +71,10 @@ bool DesktopCompanionPlatform::start() {
 }
 
 std::vector<CompanionPlatform::ProcessID> DesktopCompanionPlatform::runningCompanions() const {
-    const std::vector<pid_t> found = process::instancesOf(companion_.executable);
-    return {found.begin(), found.end()};
+    const std::optional<pid_t> holder = CompanionPresence::holderOf(companion_.presence);
+    if (holder && process::isInstanceOf(*holder, companion_.executable))
+        return {static_cast<ProcessID>(*holder)};
+    return {};
 }
 
 bool DesktopCompanionPlatform::terminate(ProcessID process) {

@@ -50,7 +50,8 @@ public:
     /// Registers the companion as a login item and starts it when no copy of it runs; or removes
     /// the registration (a running copy keeps running). True when done.
     virtual bool setLoginItemEnabled(bool enabled) = 0;
-    /// The running copies of the installed companion that belong to this user.
+    /// The running copies of the installed companion in this profile (the same preferences and
+    /// store): never another profile's.
     virtual std::vector<ProcessID> runningCompanions() const = 0;
     /// Asks one copy to quit; true when the request was delivered.
     virtual bool terminate(ProcessID process) = 0;

@@ -1,19 +1,18 @@
 // The socket lives in a folder of the user's own (mode 0700), so no other user can stand in for a
 // running Orvanta; a lock file keeps two launches at the same moment from both listening.
 #include "app/companion/single_instance.h"
+
+#include "app/companion/companion_presence.h"
 #include "platform/defaults/defaults.h"
 
 #include <QCryptographicHash>
-#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QWidget>
 
-#include <cerrno>
-#include <cstdlib>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvanta {
@@ -42,10 +41,7 @@ SingleInstance::SingleInstance(QObject* parent) : SingleInstance(defaultFolder()
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && QDir(QString::fromLocal8Bit(runtime)).exists())
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/orvanta");
-    return QDir::tempPath() + QStringLiteral("/orvanta-") + QString::number(::geteuid());
+    return QFile::decodeName(QByteArray::fromStdString(runtimeFolder().string()));
 }
 
 QString SingleInstance::defaultKey() {
@@ -59,12 +55,7 @@ QString SingleInstance::socketPath() const {
 }
 
 bool SingleInstance::folderIsSafe() const {
-    const QByteArray path = QFile::encodeName(folder_);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-           (info.st_mode & 077) == 0;
+    return isPrivateFolder(files::Path(QFile::encodeName(folder_).toStdString()));
 }
 
 SingleInstance::Claim SingleInstance::claim() {

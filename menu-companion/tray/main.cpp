@@ -1,10 +1,12 @@
 // Traybell: the tray companion. It lists favourites, recent items and tags from Orvanta's store
 // and opens them; it writes nothing but its own copy of the root-folder bookmark.
+#include "app/companion/companion_presence.h"
 #include "index/identifiers.h"
 #include "index/preferences.h"
 #include "menu-companion/tray/status_item.h"
 #include "menu-companion/tray/termination.h"
 #include "platform/defaults/defaults.h"
+#include "platform/log/log.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -37,6 +40,17 @@ int main(int argc, char** argv) {
     std::signal(SIGUSR1, SIG_IGN);
     // Before anything reads a preference: the process's own domain holds its bookmark copy.
     defaults::setStandardDomainName(std::string(orvanta::kTraybellBundleIdentifier));
+    // One companion per profile (its preferences and store); Orvanta finds and controls its own
+    // profile's by this claim, and never touches another profile's.
+    const orvanta::CompanionPresence presence;
+    if (const std::optional<pid_t> other = presence.otherHolder()) {
+        std::fprintf(stderr, "traybell: Traybell already runs in this profile (process %d); quitting.\n",
+                     static_cast<int>(*other));
+        return 0;
+    }
+    if (!presence.isHeld())
+        std::fprintf(stderr, "traybell: Orvanta will not find this Traybell: %s\n",
+                     systemlog::escapingControlCharacters(presence.failure()).c_str());
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Traybell"));
     QApplication::setQuitOnLastWindowClosed(false);

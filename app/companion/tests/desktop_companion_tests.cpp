@@ -1,6 +1,8 @@
 // Tests of companion control on this desktop with real processes: a program copied into a
-// temporary installation stands for the companion, and a copy of the same name elsewhere for an
-// unrelated program that must never be touched.
+// temporary installation stands for the companion (it claims its profile's presence as Traybell
+// does), a copy of it run in a second profile for another profile's companion, and a program of
+// the same name elsewhere for an unrelated program; the last two must never be touched.
+#include "app/companion/companion_presence.h"
 #include "app/companion/desktop_companion.h"
 #include "app/companion/install_layout.h"
 #include "index/preferences.h"
@@ -11,7 +13,9 @@
 #include "platform/process/testing/child_processes.h"
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -31,36 +35,80 @@ private:
     orvanta::Preferences& preferences_;
 };
 
+// The XDG folders of one profile, under a folder of its own.
+struct Profile {
+    fs::path root;
+
+    void enter() const {
+        for (const auto& [variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"},
+                                               {"XDG_DATA_HOME", "data"},
+                                               {"XDG_RUNTIME_DIR", "runtime"}}) {
+            fs::create_directories(root / folder);
+            ::setenv(variable, (root / folder).c_str(), 1);
+        }
+        ::chmod((root / "runtime").c_str(), 0700);
+    }
+};
+
 class DesktopCompanionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = files::testing::freshTestFolder("desktop-companion");
-        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+        ours_ = {folder_ / "ours"};
+        theirs_ = {folder_ / "theirs"};
+        ours_.enter();
         const orvanta::InstallLayout layout(files::Path((folder_ / "prefix/bin").string()),
                                             orvanta::Program::orvanta);
         installed_ = layout.companionExecutable().native();
         elsewhere_ = folder_ / "elsewhere/traybell";
-        process::testing::placeProgram(installed_, ORVANTA_DUMMY_PROGRAM);
+        process::testing::placeProgram(installed_, COMPANION_STAND_IN);
         process::testing::placeProgram(elsewhere_, ORVANTA_DUMMY_PROGRAM);
-        platform_ = std::make_unique<DesktopCompanionPlatform>(
-            DesktopCompanionPlatform::Companion{"com.example.Tray", "Tray", layout.companionExecutable(),
-                                                layout.companionInformation()},
-            5s);
+        platform_ = platformOfThisProfile();
     }
     void TearDown() override {
         // Copies the tests started on their own, in a session of their own.
         for (pid_t pid : process::instancesOf(platform_->companion().executable))
             process::terminate(pid, platform_->companion().executable);
-        ::unsetenv("XDG_CONFIG_HOME");
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+            ::unsetenv(variable);
         fs::remove_all(folder_);
+    }
+
+    std::unique_ptr<DesktopCompanionPlatform> platformOfThisProfile() const {
+        const orvanta::InstallLayout layout(files::Path((folder_ / "prefix/bin").string()),
+                                            orvanta::Program::orvanta);
+        return std::make_unique<DesktopCompanionPlatform>(
+            DesktopCompanionPlatform::Companion{"com.example.Tray", "Tray", layout.companionExecutable(),
+                                                layout.companionInformation(),
+                                                orvanta::CompanionPresence::fileOfThisProfile()},
+            5s);
+    }
+
+    // Runs `work` with the other profile's folders, then comes back to this one.
+    template <class Work> auto inOtherProfile(Work work) {
+        theirs_.enter();
+        auto result = work();
+        ours_.enter();
+        return result;
     }
 
     void writeInformation(const std::string& text) const {
         files::Path(platform_->companion().information).write(text);
     }
     std::vector<int> running() const { return platform_->runningCompanions(); }
+    // A started copy claims its presence a moment after it starts.
+    static std::vector<int> settled(const DesktopCompanionPlatform& platform, std::size_t count) {
+        std::vector<int> found = platform.runningCompanions();
+        for (int i = 0; i < 2500 && found.size() != count; ++i) {
+            std::this_thread::sleep_for(2ms);
+            found = platform.runningCompanions();
+        }
+        return found;
+    }
+    std::vector<int> settledRunning(std::size_t count = 1) const { return settled(*platform_, count); }
 
     fs::path folder_, installed_, elsewhere_;
+    Profile ours_, theirs_;
     std::unique_ptr<DesktopCompanionPlatform> platform_;
     Children children_;
 };
@@ -69,7 +117,7 @@ TEST_F(DesktopCompanionTest, FindsTheInstalledCopyByItsExactPathAndTerminatesOnl
     const int ours = children_.start(installed_);
     const int sameName = children_.start(elsewhere_);
 
-    EXPECT_EQ(running(), (std::vector<int>{ours}));
+    EXPECT_EQ(settledRunning(), (std::vector<int>{ours}));
     EXPECT_FALSE(platform_->terminate(sameName));
     EXPECT_TRUE(platform_->terminate(ours));
     EXPECT_TRUE(platform_->waitUntilExited({ours}));
@@ -81,15 +129,16 @@ TEST_F(DesktopCompanionTest, FindsTheInstalledCopyByItsExactPathAndTerminatesOnl
 TEST_F(DesktopCompanionTest, EnablingRegistersTheLoginItemAndStartsTheCompanionOnce) {
     ASSERT_TRUE(platform_->setLoginItemEnabled(true));
     EXPECT_TRUE(loginitem::isEnabled("com.example.Tray"));
-    EXPECT_EQ(running().size(), 1u);
-    // Enabled again while it runs: still one copy.
+    const std::vector<int> started = settledRunning();
+    EXPECT_EQ(started.size(), 1u);
+    // Enabled again while it runs: still the same one copy.
     ASSERT_TRUE(platform_->setLoginItemEnabled(true));
-    EXPECT_EQ(running().size(), 1u);
+    EXPECT_EQ(process::instancesOf(platform_->companion().executable), started);
 
     // Disabling leaves the running copy alone.
     EXPECT_TRUE(platform_->setLoginItemEnabled(false));
     EXPECT_FALSE(loginitem::isEnabled("com.example.Tray"));
-    EXPECT_EQ(running().size(), 1u);
+    EXPECT_EQ(running(), started);
 }
 
 TEST_F(DesktopCompanionTest, AMissingCompanionIsNeitherRegisteredNorStartedAndTheLogSaysWhy) {
@@ -110,12 +159,7 @@ TEST_F(DesktopCompanionTest, AMissingCompanionIsNeitherRegisteredNorStartedAndTh
 TEST_F(DesktopCompanionTest, StartingLeavesTheLoginItemAloneAndShowingSignalsOnlyTheInstalledCopy) {
     ASSERT_TRUE(platform_->start());
     EXPECT_FALSE(loginitem::isEnabled("com.example.Tray"));
-    std::vector<int> started;
-    for (int i = 0; i < 500 && started.empty(); ++i) {
-        started = running();
-        if (started.empty())
-            std::this_thread::sleep_for(2ms);
-    }
+    const std::vector<int> started = settledRunning();
     ASSERT_EQ(started.size(), 1u);
     EXPECT_TRUE(platform_->terminate(started[0]));
     EXPECT_TRUE(platform_->waitUntilExited(started));
@@ -156,12 +200,13 @@ TEST_F(DesktopCompanionTest, ANewVersionReplacesTheRunningCopy) {
     writeInformation("{ CFBundleShortVersionString = 1.4; }");
     const int old = children_.start(installed_);
     const int sameName = children_.start(elsewhere_);
+    ASSERT_EQ(settledRunning(), (std::vector<int>{old}));
 
     ControllerOverPreferences controller(*platform_, preferences);
     controller.launchTraybell();
 
     EXPECT_EQ(children_.reap(old), SIGTERM);
-    const std::vector<int> now = running();
+    const std::vector<int> now = settledRunning();
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], old);
     EXPECT_TRUE(loginitem::isEnabled("com.example.Tray"));
@@ -174,6 +219,54 @@ TEST_F(DesktopCompanionTest, ANewVersionReplacesTheRunningCopy) {
     EXPECT_FALSE(loginitem::isEnabled("com.example.Tray"));
     EXPECT_TRUE(process::waitForExit({now[0]}, 5s));
     EXPECT_TRUE(Children::running(sameName));
+}
+
+// Two profiles of one user (their own XDG folders) run the same installed companion side by side:
+// each Orvanta starts, relaunches, shows and stops only its own profile's copy, and never counts
+// the other's.
+TEST_F(DesktopCompanionTest, TwoProfilesEachKeepTheirOwnCompanion) {
+    const int theirs = inOtherProfile([&] { return children_.start(installed_); });
+    const std::unique_ptr<DesktopCompanionPlatform> theirPlatform =
+        inOtherProfile([&] { return platformOfThisProfile(); });
+    ASSERT_EQ(settled(*theirPlatform, 1), (std::vector<int>{theirs}));
+    EXPECT_TRUE(running().empty());
+
+    // This profile's first launch: no copy of its own runs, so one is started, and the other
+    // profile's is left as it is.
+    defaults::UserDefaults defaults(files::Path((folder_ / "standard.plist").string()));
+    orvanta::PreferencesImpl preferences(defaults);
+    preferences.registerDefaults();
+    writeInformation("{ CFBundleShortVersionString = 1.4; }");
+    ControllerOverPreferences controller(*platform_, preferences);
+    controller.launchTraybell();
+    const std::vector<int> ours = settledRunning();
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_NE(ours[0], theirs);
+    EXPECT_TRUE(Children::running(theirs));
+    EXPECT_EQ(theirPlatform->runningCompanions(), (std::vector<int>{theirs}));
+
+    // A new version relaunches only this profile's copy.
+    preferences.setLastKnownMenuRelaunchedVersion("1.3");
+    controller.launchTraybell();
+    EXPECT_TRUE(process::waitForExit({ours[0]}, 5s));
+    const std::vector<int> relaunched = settledRunning();
+    ASSERT_EQ(relaunched.size(), 1u);
+    EXPECT_NE(relaunched[0], ours[0]);
+    EXPECT_TRUE(Children::running(theirs));
+
+    // The about window's request opens this profile's menu only (the stand-in ends by it).
+    controller.showTraybell();
+    EXPECT_TRUE(process::waitForExit(relaunched, 5s));
+    EXPECT_TRUE(Children::running(theirs));
+
+    // Quitting without the companion at login stops this profile's copies, never the other's.
+    controller.launchTraybell();
+    ASSERT_EQ(settledRunning().size(), 1u);
+    defaults.set("launchTraybellAtLogin", false);
+    controller.mainAppWillTerminate();
+    EXPECT_TRUE(settledRunning(0).empty());
+    EXPECT_TRUE(Children::running(theirs));
+    EXPECT_EQ(theirPlatform->runningCompanions(), (std::vector<int>{theirs}));
 }
 
 } // namespace

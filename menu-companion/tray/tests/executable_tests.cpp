@@ -232,4 +232,57 @@ TEST(TraybellProgram, TheTerminationSignalEndsItWhileItsMainThreadIsHeldUp) {
     fs::remove_all(folder);
 }
 
+// Ends a traybell started by the test, whatever state it is in.
+void end(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Waits until the process has its own handler for the termination signal: Traybell sets it up once
+// it has claimed its profile.
+bool waitUntilItCatchesTheTerminationSignal(pid_t pid) {
+    const auto started = std::chrono::steady_clock::now();
+    while (!catches(pid, SIGTERM) && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return catches(pid, SIGTERM);
+}
+
+// One Traybell per profile: a second one in the same profile (its preferences and store) says so
+// and ends at once, while one in a profile of its own runs beside the first.
+TEST(TraybellProgram, ASecondCopyInTheSameProfileEndsSayingSoAndAnotherProfileKeepsItsOwn) {
+    const fs::path folder = files::testing::freshTestFolder("traybell-profiles");
+    Environment one(folder / "one");
+    Environment two(folder / "two");
+    int firstErrors = -1, otherErrors = -1, secondErrors = -1;
+    const pid_t first = spawn({TRAYBELL}, one, 2, firstErrors);
+    ASSERT_TRUE(waitUntilItCatchesTheTerminationSignal(first));
+    const pid_t other = spawn({TRAYBELL}, two, 2, otherErrors);
+    ASSERT_TRUE(waitUntilItCatchesTheTerminationSignal(other));
+
+    const pid_t second = spawn({TRAYBELL}, one, 2, secondErrors);
+    const std::string expected =
+        "traybell: Traybell already runs in this profile (process " + std::to_string(first) + "); quitting.\n";
+    const std::string printed = readUntil(secondErrors, expected, std::chrono::seconds(5));
+    int status = 0;
+    pid_t ended = 0;
+    const auto waited = std::chrono::steady_clock::now();
+    while ((ended = ::waitpid(second, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - waited < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0)
+        end(second);
+    EXPECT_EQ(printed, expected);
+    ASSERT_EQ(ended, second) << "the second copy in the same profile kept running";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0) << "the first copy ended";
+    EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0) << "the other profile's copy ended";
+    end(first);
+    end(other);
+    for (int descriptor : {firstErrors, otherErrors, secondErrors})
+        ::close(descriptor);
+    fs::remove_all(folder);
+}
+
 } // namespace

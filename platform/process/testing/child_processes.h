@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
+
 namespace process::testing {
 
 /// Copies the waiting program to `path` (making its folders), executable by everyone.
@@ -46,7 +48,8 @@ public:
             }
         } else {
             char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, nullptr) != 0)
+            // With this process's environment, so that a child finds the folders the test set up.
+            if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
                 pid = -1;
         }
         EXPECT_GT(pid, 0) << program;
