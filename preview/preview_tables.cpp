@@ -107,7 +107,7 @@ void PackagesViewController::linkButtonClicked(QWidget* button) {
         return;
     const std::optional<std::string> address = ui::repositoryAddress(repository.toString().toStdString());
     if (address)
-        (void)workspace_.openURL(*address);
+        (void)workspace::openURLOrReport(workspace_, *address);
 }
 
 WorkspaceProjectsViewController::WorkspaceProjectsViewController(std::vector<Project*> projects, QWidget* parent)

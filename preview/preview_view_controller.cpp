@@ -175,7 +175,18 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     layout->addWidget(scrollView_, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    // What failed takes the room left of the buttons, which stay at the right edge either way.
+    auto* failure = new ui::ElidedPlainLabel(this);
+    QPalette red = failure->palette();
+    red.setColor(QPalette::WindowText, QColor(190, 30, 30));
+    failure->setPalette(red);
+    QSizePolicy keepsItsPlace = failure->sizePolicy();
+    keepsItsPlace.setHorizontalStretch(1);
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    failure->setSizePolicy(keepsItsPlace);
+    failure->hide();
+    failureLabel_ = failure;
+    buttons->addWidget(failureLabel_, 1);
     showInFinderButton_ = new QPushButton(QStringLiteral("Show in Folder"), this);
     launchOrvantaButton_ = new QPushButton(QStringLiteral("Open Orvanta"), this);
     buttons->addWidget(showInFinderButton_);
@@ -183,6 +194,23 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     layout->addLayout(buttons);
     connect(showInFinderButton_, &QPushButton::clicked, this, [this] { showInFinderButtonClicked(); });
     connect(launchOrvantaButton_, &QPushButton::clicked, this, [this] { launchOrvanta(); });
+
+    // The preview is its process's one window: every request reported failed is one of its own.
+    notifications::Center& process = notifications::Center::defaultCenter();
+    requestFailedObservation_ = notifications::Observation(
+        process,
+        process.addObserver(std::string(workspace::kRequestFailedNotificationName), nullptr, nullptr,
+                            [this](const notifications::Notification& notification) {
+                                const auto found = notification.userInfo.find(
+                                    std::string(workspace::kFailedRequestSentenceKey));
+                                if (found == notification.userInfo.end())
+                                    return;
+                                if (const auto* sentence = std::any_cast<std::string>(&found->second)) {
+                                    failureLabel_->setText(QString::fromStdString(*sentence));
+                                    failureLabel_->setToolTip(ui::plainToolTip(failureLabel_->text()));
+                                    failureLabel_->show();
+                                }
+                            }));
 }
 
 void PreviewViewController::preparePreviewOfFile(const std::string& path, const Completion& completion) {
@@ -259,7 +287,7 @@ void PreviewViewController::showInFinderButtonClicked() {
     if (!url_)
         return;
     const files::Path file(*url_);
-    (void)workspace_.selectFile(file, file.parent());
+    (void)workspace::selectFileOrReport(workspace_, file, file.parent());
 }
 
 void PreviewViewController::launchOrvanta() {

@@ -7,6 +7,7 @@
 #include "menu-companion/store_client/security_scoped_access.h"
 #include "preview/preview_tables.h"
 #include "preview/quicklookable.h"
+#include "platform/notifications/center.h"
 #include "platform/workspace/workspace.h"
 
 #include <QWidget>
@@ -27,7 +28,8 @@ namespace orvanta::peekwell {
 class PreviewViewController : public QWidget {
 public:
     /// The file is revealed, Orvanta launched and package repositories opened through `workspace`;
-    /// Orvanta's program is the one `layout` places.
+    /// Orvanta's program is the one `layout` places. Any of these that fails is said under the
+    /// preview (`failureLabel`), as well as in the log and on standard error.
     PreviewViewController(storeclient::ProjectsStorage& projectsStorage,
                           storeclient::SecurityScopedAccess& securityScopedAccess,
                           workspace::Services& workspace = workspace::Services::shared(),
@@ -75,6 +77,8 @@ public:
     QScrollArea* scrollView() const { return scrollView_; }
     QPushButton* showInFinderButton() const { return showInFinderButton_; }
     QPushButton* launchOrvantaButton() const { return launchOrvantaButton_; }
+    /// Beside the buttons: what the last request that failed says; hidden until one fails.
+    QLabel* failureLabel() const { return failureLabel_; }
 
     TargetsViewController* targetsViewController() const { return targets_; }
     PackagesViewController* packagesViewController() const { return packages_; }
@@ -114,6 +118,8 @@ private:
     QScrollArea* scrollView_ = nullptr;
     QPushButton* showInFinderButton_ = nullptr;
     QPushButton* launchOrvantaButton_ = nullptr;
+    QLabel* failureLabel_ = nullptr;
+    notifications::Observation requestFailedObservation_;
     TargetsViewController* targets_ = nullptr;
     PackagesViewController* packages_ = nullptr;
     WorkspaceProjectsViewController* projects_ = nullptr;

@@ -1,11 +1,14 @@
 // Traybell's status menu opened over the store, and Peekwell's preview of the store's first
-// project and first workspace, each read through the companions' read-only store client.
+// project and first workspace, each read through the companions' read-only store client; the
+// workspace's again on a desktop that shows no folder.
 #include "screenshots/screens.h"
 #include "menu-companion/tray/status_item.h"
+#include "platform/workspace/testing/recording_services.h"
 #include "preview/preview_view_controller.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 
 #include <iostream>
 
@@ -26,7 +29,8 @@ std::optional<std::string> firstPath(Shots& shots, const char* entity) {
     return std::nullopt;
 }
 
-void preview(Shots& shots, const char* entity, const QString& name) {
+// With `failedShow`, on a desktop with no file manager and no opener, after "Show in Folder".
+void preview(Shots& shots, const char* entity, const QString& name, bool failedShow = false) {
     const std::optional<std::string> path = firstPath(shots, entity);
     if (!path) {
         std::cerr << "orvanta-screenshots: the store has no " << entity << " to preview\n";
@@ -34,13 +38,21 @@ void preview(Shots& shots, const char* entity, const QString& name) {
     }
     storeclient::ProjectsStorage storage(files::Path(shots.storeFile()));
     storeclient::SecurityScopedAccess access;
-    peekwell::PreviewViewController controller(storage, access);
+    ::workspace::testing::RecordingServices noDesktop;
+    noDesktop.acceptsSelect = false;
+    peekwell::PreviewViewController controller(storage, access,
+                                               failedShow ? noDesktop : ::workspace::Services::shared(),
+                                               InstallLayout::ofRunningProgram(Program::peekwell));
     controller.preparePreviewOfFile(*path, [&](std::exception_ptr error) {
         if (error)
             std::cerr << "orvanta-screenshots: " << *path << " has no preview\n";
     });
     controller.setWindowTitle(controller.titleLabel()->text());
     controller.resize(520, 600);
+    if (failedShow) {
+        controller.show();
+        controller.showInFinderButton()->click();
+    }
     shots.save(controller, name);
 }
 
@@ -59,6 +71,10 @@ const Registration project{{"peekwell-project", "the preview of the store's most
                             [](Shots& shots) { preview(shots, "Project", QStringLiteral("peekwell-project")); }}};
 const Registration workspace{{"peekwell-workspace", "the preview of the store's most recently used workspace",
                               [](Shots& shots) { preview(shots, "Workspace", QStringLiteral("peekwell-workspace")); }}};
+const Registration failedShow{
+    {"peekwell-failed-request",
+     "the workspace's preview after Show in Folder on a desktop with no file manager",
+     [](Shots& shots) { preview(shots, "Workspace", QStringLiteral("peekwell-failed-request"), true); }}};
 const Registration menu{{"traybell-menu", "the tray companion's menu, opened over the store", statusMenu}};
 
 } // namespace

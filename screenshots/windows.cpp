@@ -92,9 +92,16 @@ void statisticsLine(Shots& shots) {
         line->setState(state);
         layout->addWidget(line);
     }
+    // An item that no application opens, in place of the counts for a while.
+    auto* failed = new statistics::StatisticsViewController(&frame);
+    failed->setState(states[0]);
+    failed->showFailure(
+        QStringLiteral("Could not open /home/me/Developer/Weather/Weather.xcodeproj: no opener: "
+                       "\"xdg-open\" was not found in PATH"));
+    layout->addWidget(failed);
     auto* details = new statistics::StatisticsDetailsViewController(&frame);
     layout->addWidget(details);
-    frame.resize(620, 260);
+    frame.resize(620, 290);
     settle();
     shots.save(frame, QStringLiteral("statistics-line"));
 }
@@ -187,7 +194,9 @@ void quickSearch(Shots& shots) {
 }
 
 const Registration r2{{"new-tag-sheet", "the new-tag sheet telling that a tag exists", newTagSheet}};
-const Registration r4{{"statistics-line", "the statistics line in three states and its segment bar", statisticsLine}};
+const Registration r4{{"statistics-line",
+                       "the statistics line in its states, with a failed request, and its segment bar",
+                       statisticsLine}};
 const Registration r5{{"permission-screen", "the first-run screen that asks for the projects folder", permissionScreen}};
 const Registration r6{{"about", "the about window, its icons flown out, and the acknowledgements", about}};
 const Registration r7{{"preferences",

@@ -1,9 +1,8 @@
-// A launch that fails is said in the log and on standard error: the person who started the
-// program from a terminal sees why nothing came up.
+// A launch that fails is said in the log and on standard error, where the person who started the
+// program from a terminal sees why nothing came up, and to the window that shows failures.
 #include "app/companion/main_app_launcher.h"
 
 #include "index/identifiers.h"
-#include "platform/log/log.h"
 
 namespace orvanta {
 
@@ -21,21 +20,21 @@ bool launchMainApp(workspace::Services& workspace, const InstallLayout& layout) 
     const workspace::Launch byEntry = workspace.launchApplication(kOrvantaBundleIdentifier);
     if (byEntry)
         return true;
-    systemlog::writeAndPrint("Orvanta could not be launched: " + reasons + "; " + byEntry.failure);
+    workspace::reportFailedRequest("Orvanta could not be launched: " + reasons + "; " + byEntry.failure);
     return false;
 }
 
 bool launchPreview(workspace::Services& workspace, const InstallLayout& layout, const std::string& path) {
     const files::Path program = layout.executable(Program::peekwell);
     if (!program.exists()) {
-        systemlog::writeAndPrint("Peekwell could not be launched: no program at " + program.string());
+        workspace::reportFailedRequest("Peekwell could not be launched: no program at " + program.string());
         return false;
     }
     // The path is one argument, never read as an option.
     const std::string argument = !path.empty() && path.front() == '-' ? "./" + path : path;
     const workspace::Launch launched = workspace.launchProgram(program, {argument});
     if (!launched)
-        systemlog::writeAndPrint("Peekwell could not be launched: " + launched.failure);
+        workspace::reportFailedRequest("Peekwell could not be launched: " + launched.failure);
     return static_cast<bool>(launched);
 }
 

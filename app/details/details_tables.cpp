@@ -141,7 +141,7 @@ void PackagesViewController::linkButtonClicked(QWidget* button) {
     if (!repository)
         return;
     if (const std::optional<std::string> address = ui::repositoryAddress(*repository))
-        workspace_.openURL(*address);
+        workspace::openURLOrReport(workspace_, *address);
 }
 
 WorkspaceProjectsViewController::WorkspaceProjectsViewController(QWidget* parent)

@@ -364,7 +364,7 @@ void ProjectDetailsViewController::showInFinderButtonClicked() {
     if (!path)
         return;
     workspace::Services& services = services_.workspace ? *services_.workspace : workspace::Services::shared();
-    services.selectFile(*path, path->parent());
+    workspace::selectFileOrReport(services, *path, path->parent());
 }
 
 void ProjectDetailsViewController::launchButtonClicked() {
@@ -372,7 +372,7 @@ void ProjectDetailsViewController::launchButtonClicked() {
     const std::optional<files::Path> path = item ? lists::openablePath(*item) : std::nullopt;
     if (!path)
         return;
-    openInXcodeOrFallback(*path, services_.workspace ? *services_.workspace : workspace::Services::shared());
+    openInXcodeOrReport(*path, services_.workspace ? *services_.workspace : workspace::Services::shared());
 }
 
 void ProjectDetailsViewController::tagIndexChanged(int index) {

@@ -338,14 +338,14 @@ void XcodeEntityViewController::openEntity(XcodeEntity* entity) {
     if (entity == nullptr)
         return;
     if (const std::optional<files::Path> file = openablePath(*entity))
-        openInXcodeOrFallback(*file, workspace_);
+        openInXcodeOrReport(*file, workspace_);
 }
 
 void XcodeEntityViewController::showEntity(XcodeEntity* entity) {
     if (entity == nullptr)
         return;
     if (const std::optional<files::Path> file = openablePath(*entity))
-        workspace_.selectFile(*file, file->parent());
+        workspace::selectFileOrReport(workspace_, *file, file->parent());
 }
 
 void XcodeEntityViewController::ignoreEntity(XcodeEntity* entity) {

@@ -23,7 +23,7 @@ StoreBrowser& StoreBrowser::shared() {
 void StoreBrowser::openPage(const AppStoreInfo& info) {
     // A store page is always https; anything else in the cache is not followed.
     if (isSecureWebAddress(info.url))
-        workspace_.openURL(info.url);
+        workspace::openURLOrReport(workspace_, info.url);
 }
 
 void StoreBrowser::menuItemClicked(const AppStoreInfo& info) { openPage(info); }

@@ -130,6 +130,22 @@ void CoordinatorViewController::viewDidLoad() {
                             self->permissionGranted();
                     });
             }));
+    // An item that no application opens, a page no browser shows: the user sees it on the
+    // statistics line, whichever pane or window it was asked from. Such requests are reported on
+    // the process's own centre.
+    notifications::Center& process = notifications::Center::defaultCenter();
+    requestFailedObservation_ = notifications::Observation(
+        process,
+        process.addObserver(
+            std::string(workspace::kRequestFailedNotificationName), nullptr, nullptr,
+            [self](const notifications::Notification& notification) {
+                const auto found =
+                    notification.userInfo.find(std::string(workspace::kFailedRequestSentenceKey));
+                if (!self || !self->statisticsViewController_ || found == notification.userInfo.end())
+                    return;
+                if (const auto* sentence = std::any_cast<std::string>(&found->second))
+                    self->statisticsViewController_->showFailure(QString::fromStdString(*sentence));
+            }));
 }
 
 QSplitter* CoordinatorViewController::splitViewController() {
@@ -410,14 +426,14 @@ void CoordinatorViewController::showPreferences() {
 void CoordinatorViewController::openURL(std::string_view address) {
     if (!isWebAddress(address))
         return;
-    workspace_.openURL(address);
+    workspace::openURLOrReport(workspace_, address);
 }
 
 void CoordinatorViewController::launch(XcodeEntity& entity) {
     const std::optional<files::Path> path = lists::openablePath(entity);
     if (!path)
         return;
-    openInXcodeOrFallback(files::Path(stringByExpandingTildeInPath(path->string())), workspace_);
+    openInXcodeOrReport(files::Path(stringByExpandingTildeInPath(path->string())), workspace_);
 }
 
 void CoordinatorViewController::showCreateTag() {

@@ -89,7 +89,9 @@ public:
     std::function<void(bool)> onDetailsCollapseChange;
 
     /// Builds the view the first time: defaults, launch counter, split view, lists or permission
-    /// screen, statistics line, the first indexing run, the indexing requests.
+    /// screen, statistics line, the first indexing run, the indexing requests, and the failed
+    /// requests of the user's (`workspace::reportFailedRequest`, from any pane or window of the
+    /// process), which the statistics line shows.
     void loadViewIfNeeded();
     bool isViewLoaded() const { return viewLoaded_; }
 
@@ -215,6 +217,7 @@ private:
     std::unique_ptr<SplitViewItem> detailsSplitItem_;
     notifications::Observation indexingRequestObservation_;
     notifications::Observation readyObservation_;
+    notifications::Observation requestFailedObservation_;
 };
 
 } // namespace orvanta::main_window

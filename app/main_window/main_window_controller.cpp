@@ -341,7 +341,7 @@ void MainWindowController::showPreferences() {
 
 void MainWindowController::openPage(std::string_view address) {
     if (isWebAddress(address))
-        workspace_.openURL(address);
+        workspace::openURLOrReport(workspace_, address);
 }
 
 void MainWindowController::showFullDiskAccess() {

@@ -256,7 +256,7 @@ void GlobalSearchWindowController::open(XcodeEntity& entity) {
     if (!path)
         return; // nothing to open: the window and the search stay as they are
     close();
-    openInXcodeOrFallback(*path, workspace_);
+    openInXcodeOrReport(*path, workspace_);
     searchTextField_->clear();
     setSearchTerm(std::string());
     installFreshPredicate();

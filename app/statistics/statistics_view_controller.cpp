@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -14,7 +15,16 @@
 
 namespace orvanta::statistics {
 
-StatisticsViewController::StatisticsViewController(QWidget* parent) : QWidget(parent) {}
+StatisticsViewController::StatisticsViewController(QWidget* parent) : QWidget(parent) {
+    failureTimer_ = new QTimer(this);
+    failureTimer_->setSingleShot(true);
+    failureTimer_->setInterval(kFailureShownFor);
+    connect(failureTimer_, &QTimer::timeout, this, [this] {
+        failure_.clear();
+        if (viewLoaded_)
+            draw();
+    });
+}
 
 void StatisticsViewController::loadViewIfNeeded() {
     if (viewLoaded_)
@@ -49,6 +59,15 @@ void StatisticsViewController::viewDidLoad() {
 
 void StatisticsViewController::setState(State state) {
     state_ = std::move(state);
+    failure_.clear();
+    failureTimer_->stop();
+    if (viewLoaded_)
+        draw();
+}
+
+void StatisticsViewController::showFailure(const QString& sentence) {
+    failure_ = sentence;
+    failureTimer_->start();
     if (viewLoaded_)
         draw();
 }
@@ -105,8 +124,8 @@ QString StatisticsViewController::toolTipText(const State& state) {
 
 void StatisticsViewController::draw() {
     moreInfoButton_->setHidden(true);
-    progressLabel_->setText(text(state_));
-    progressLabel_->setToolTip(ui::plainToolTip(toolTipText(state_)));
+    progressLabel_->setText(failure_.isEmpty() ? text(state_) : failure_);
+    progressLabel_->setToolTip(ui::plainToolTip(failure_.isEmpty() ? toolTipText(state_) : failure_));
     if (state_.kind == State::Kind::indexing)
         progressIndicator_->startAnimation();
     else

@@ -6,12 +6,14 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <vector>
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace orvanta::statistics {
 
@@ -54,8 +56,17 @@ public:
     explicit StatisticsViewController(QWidget* parent = nullptr);
 
     const State& state() const { return state_; }
-    /// Redraws at once when the view is loaded; before that only keeps the state.
+    /// Redraws at once when the view is loaded; before that only keeps the state. A failure shown
+    /// gives way to the new state.
     void setState(State state);
+
+    /// Says that something the user asked for could not be done (an item no application opens):
+    /// the sentence takes the text's place, whole in the tool tip, until the state changes or
+    /// `kFailureShownFor` has passed; the indicator goes on showing the state.
+    void showFailure(const QString& sentence);
+    /// The failure shown now; empty when the line shows its state.
+    const QString& failure() const { return failure_; }
+    static constexpr std::chrono::seconds kFailureShownFor{12};
 
     /// The line's text for a state.
     static QString text(const State& state);
@@ -83,6 +94,8 @@ private:
     void draw();
 
     State state_;
+    QString failure_;
+    QTimer* failureTimer_ = nullptr;
     bool viewLoaded_ = false;
     QWidget* segmentsContainer_ = nullptr;
     QPushButton* moreInfoButton_ = nullptr;

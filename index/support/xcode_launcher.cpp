@@ -8,7 +8,7 @@ namespace orvanta {
 namespace {
 
 bool openWith(workspace::Services& workspace, const files::Path& file, const files::Path& application) {
-    return workspace.open({file}, application, workspace::OpenConfiguration{});
+    return static_cast<bool>(workspace.open({file}, application, workspace::OpenConfiguration{}));
 }
 
 bool isXcode(const std::string& bundleIdentifier) {
@@ -31,9 +31,18 @@ bool openInXcode(const files::Path& file, workspace::Services& workspace) {
     return application && openWith(workspace, file, *application);
 }
 
-bool openInXcodeOrFallback(const files::Path& file, workspace::Services& workspace) {
-    return openInRunningXcode(file, workspace) || openInXcode(file, workspace) ||
-           workspace.openFile(file, "Xcode") || workspace.openFile(file);
+workspace::Outcome openInXcodeOrFallback(const files::Path& file, workspace::Services& workspace) {
+    if (openInRunningXcode(file, workspace) || openInXcode(file, workspace) ||
+        workspace.openFile(file, "Xcode"))
+        return {};
+    return workspace.openFile(file);
+}
+
+bool openInXcodeOrReport(const files::Path& file, workspace::Services& workspace) {
+    const workspace::Outcome opened = openInXcodeOrFallback(file, workspace);
+    if (!opened)
+        workspace::reportFailedRequest("Could not open " + file.string() + ": " + opened.failure);
+    return static_cast<bool>(opened);
 }
 
 } // namespace orvanta

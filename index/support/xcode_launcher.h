@@ -20,8 +20,14 @@ bool openInRunningXcode(const files::Path& file,
 bool openInXcode(const files::Path& file, workspace::Services& workspace = workspace::Services::shared());
 
 /// The order every caller uses: `openInRunningXcode`, then `openInXcode`, then the application
-/// named "Xcode", then the file's default application. True when one of them took the file.
-bool openInXcodeOrFallback(const files::Path& file,
-                           workspace::Services& workspace = workspace::Services::shared());
+/// named "Xcode", then the file's default application. True when one of them took the file;
+/// otherwise the reason is the last attempt's (the default application's).
+workspace::Outcome openInXcodeOrFallback(const files::Path& file,
+                                         workspace::Services& workspace = workspace::Services::shared());
+
+/// `openInXcodeOrFallback` for a request of the user's: when nothing took the file, that is
+/// reported as "Could not open FILE: REASON" (`workspace::reportFailedRequest`).
+bool openInXcodeOrReport(const files::Path& file,
+                         workspace::Services& workspace = workspace::Services::shared());
 
 } // namespace orvanta

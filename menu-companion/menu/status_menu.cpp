@@ -174,10 +174,11 @@ void ProjectsMenuContoller::perform(const StatusMenuItem& item) {
     if (!item.entity || !item.entity->path || item.entity->path->empty())
         return;
     const files::Path path(*item.entity->path);
+    // A failure is said on standard error and in the log: the menu has no place to show it.
     if (item.action == MenuAction::open)
-        (void)openInXcodeOrFallback(path, workspace_);
+        (void)openInXcodeOrReport(path, workspace_);
     else
-        (void)workspace_.selectFile(path, path.parent());
+        (void)workspace::selectFileOrReport(workspace_, path, path.parent());
 }
 
 } // namespace orvanta::traybell

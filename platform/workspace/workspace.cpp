@@ -4,6 +4,7 @@
 #include "platform/workspace/workspace.h"
 
 #include "platform/log/log.h"
+#include "platform/notifications/center.h"
 #include "platform/process/process.h"
 
 #include <QDBusConnection>
@@ -16,8 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,19 +34,12 @@ std::string argumentFor(const files::Path& file) {
     return !text.empty() && text.front() == '-' ? "./" + text : text;
 }
 
-// The desktop's openers. A missing one is said once in the log, not at every request.
+// The desktop's openers.
 constexpr const char* kOpener = "xdg-open";
 constexpr const char* kLauncher = "gio";
 
-bool installed(const char* opener) {
-    if (executableNamed(opener))
-        return true;
-    static std::mutex mutex;
-    static std::set<std::string> told;
-    std::lock_guard lock(mutex);
-    if (told.insert(opener).second)
-        systemlog::write(std::string("No opener is installed: \"") + opener + "\" was not found in PATH");
-    return false;
+std::string notInstalled(const char* opener) {
+    return std::string("\"") + opener + "\" was not found in PATH";
 }
 
 // Reports a started program that ends with a failure, from the thread that reaps it.
@@ -61,8 +53,7 @@ process::ExitHandler reportFailedEnd(std::string what) {
 // Starts the program with these arguments and returns at once; the child is reaped in the
 // background so that it leaves no zombie, and `onExit` is told how it ended. On failure, the
 // reason: the system's words for the error.
-std::optional<std::string> spawn(const std::vector<std::string>& arguments,
-                                 process::ExitHandler onExit = {}) {
+std::optional<std::string> spawn(const std::vector<std::string>& arguments, process::ExitHandler onExit) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& a : arguments)
@@ -101,36 +92,38 @@ public:
         return desktopEntry(bundleIdentifier);
     }
 
-    bool open(const std::vector<files::Path>& files, const files::Path& applicationURL,
-              const OpenConfiguration&) override {
-        if (!installed(kLauncher))
-            return false;
+    Outcome open(const std::vector<files::Path>& files, const files::Path& applicationURL,
+                 const OpenConfiguration&) override {
         std::vector<std::string> arguments{kLauncher, "launch", applicationURL.string()};
         for (const files::Path& f : files)
             arguments.push_back(argumentFor(f));
-        return !spawn(arguments);
+        return run(arguments);
     }
 
-    bool openFile(const files::Path& file, std::string_view applicationName) override {
+    Outcome openFile(const files::Path& file, std::string_view applicationName) override {
         const std::optional<files::Path> executable = executableNamed(applicationName);
-        return executable && !spawn({executable->string(), argumentFor(file)});
+        if (!executable)
+            return {"no program \"" + std::string(applicationName) + "\" was found in PATH"};
+        return run({executable->string(), argumentFor(file)});
     }
 
-    bool openFile(const files::Path& file) override {
-        return installed(kOpener) && !spawn({kOpener, argumentFor(file)});
-    }
+    Outcome openFile(const files::Path& file) override { return run({kOpener, argumentFor(file)}); }
 
-    bool openURL(std::string_view address) override {
+    Outcome openURL(std::string_view address) override {
         // An address is one argument and never an option of the opener.
         if (address.empty() || address.front() == '-')
-            return false;
-        return installed(kOpener) && !spawn({kOpener, std::string(address)});
+            return {"\"" + std::string(address) + "\" is not an address"};
+        return run({kOpener, std::string(address)});
     }
 
-    bool selectFile(const files::Path& file, const files::Path& rootedAt) override {
-        if (showInFileManager(file))
-            return true;
-        return openFile(revealFolder(file, rootedAt));
+    Outcome selectFile(const files::Path& file, const files::Path& rootedAt) override {
+        const std::optional<std::string> notShown = showInFileManager(file);
+        if (!notShown)
+            return {};
+        const Outcome opened = openFile(revealFolder(file, rootedAt));
+        if (opened)
+            return {};
+        return {*notShown + ", and its folder could not be opened: " + opened.failure};
     }
 
     Launch launchApplication(std::string_view bundleIdentifier) override {
@@ -138,8 +131,8 @@ public:
         if (!entry)
             return {"no desktop entry \"" + std::string(bundleIdentifier) +
                     ".desktop\" in the applications folders of the data folders"};
-        if (!installed(kLauncher))
-            return {std::string("no launcher: \"") + kLauncher + "\" was not found in PATH"};
+        if (!executableNamed(kLauncher))
+            return {"no launcher: " + notInstalled(kLauncher)};
         const std::vector<std::string> arguments{kLauncher, "launch", entry->string()};
         if (std::optional<std::string> error =
                 spawn(arguments, reportFailedEnd("The launch of " + entry->string())))
@@ -157,26 +150,42 @@ public:
 private:
     static constexpr int kFileManagerTimeout = 3000; // milliseconds
 
+    // Starts an opener or program with its arguments (the first is the program, looked for in
+    // PATH); one that ends with a failure later is logged with how it ended.
+    static Outcome run(const std::vector<std::string>& arguments) {
+        const std::string& program = arguments.front();
+        if (program.find('/') == std::string::npos && !executableNamed(program))
+            return {"no opener: " + notInstalled(program.c_str())};
+        std::string what = program;
+        for (std::size_t i = 1; i < arguments.size(); ++i)
+            what += " " + arguments[i];
+        if (std::optional<std::string> error = spawn(arguments, reportFailedEnd(what)))
+            return {"cannot start \"" + program + "\": " + *error};
+        return {};
+    }
+
     // Asks the file manager that owns (or can be started for) the well-known name on the session
-    // bus to show the file selected. False when there is no bus, no such file manager, or it
-    // answered with an error.
-    static bool showInFileManager(const files::Path& file) {
+    // bus to show the file selected. None when it did; otherwise why not: no bus, no such file
+    // manager, or its error.
+    static std::optional<std::string> showInFileManager(const files::Path& file) {
         const QString service = QStringLiteral("org.freedesktop.FileManager1");
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected())
-            return false;
+            return "there is no session bus";
         QDBusConnectionInterface* names = bus.interface();
         if (names == nullptr)
-            return false;
+            return "the session bus does not answer";
         const QDBusReply<bool> owned = names->isServiceRegistered(service);
         if (!(owned.isValid() && owned.value()) && !isActivatable(bus, service))
-            return false;
+            return "no file manager answers on the session bus";
         QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
                                                            service, QStringLiteral("ShowItems"));
         const QString uri = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
         call << QStringList{uri} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, kFileManagerTimeout);
-        return reply.type() == QDBusMessage::ReplyMessage;
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        return "the file manager answered: " + reply.errorMessage().toStdString();
     }
 
     static bool isActivatable(QDBusConnection& bus, const QString& service) {
@@ -194,6 +203,28 @@ private:
 Services& Services::shared() {
     static DesktopServices services;
     return services;
+}
+
+void reportFailedRequest(std::string_view sentence) {
+    systemlog::writeAndPrint(sentence);
+    // The window shows it as the log has it: on one line, a name unable to forge another.
+    notifications::Center::defaultCenter().post(
+        std::string(kRequestFailedNotificationName), nullptr,
+        {{std::string(kFailedRequestSentenceKey), std::any(systemlog::escapingControlCharacters(sentence))}});
+}
+
+bool openURLOrReport(Services& services, std::string_view address) {
+    const Outcome opened = services.openURL(address);
+    if (!opened)
+        reportFailedRequest("Could not open " + std::string(address) + ": " + opened.failure);
+    return static_cast<bool>(opened);
+}
+
+bool selectFileOrReport(Services& services, const files::Path& file, const files::Path& rootedAt) {
+    const Outcome shown = services.selectFile(file, rootedAt);
+    if (!shown)
+        reportFailedRequest("Could not show " + file.string() + " in a file manager: " + shown.failure);
+    return static_cast<bool>(shown);
 }
 
 std::optional<files::Path> desktopEntry(std::string_view identifier) {

@@ -23,12 +23,15 @@ struct RunningApplication {
 /// asynchronous launch.
 struct OpenConfiguration {};
 
-/// What became of a request to start a program: true when it was started; otherwise `failure`
-/// says why.
-struct Launch {
+/// What became of a request to the desktop: true when it was handed over; otherwise `failure`
+/// says why, in words that can end a sentence.
+struct Outcome {
     std::string failure;
     explicit operator bool() const { return failure.empty(); }
 };
+
+/// What became of a request to start a program: true when it was started.
+using Launch = Outcome;
 
 class Services {
 public:
@@ -39,20 +42,20 @@ public:
     /// The application the system knows by this identifier (compared exactly), or none.
     virtual std::optional<files::Path> urlForApplication(std::string_view bundleIdentifier) const = 0;
     /// Hands the files to the application at `applicationURL`; true when the request was accepted.
-    /// Failures are reported only as false.
-    virtual bool open(const std::vector<files::Path>& files, const files::Path& applicationURL,
-                      const OpenConfiguration& configuration) = 0;
+    /// Nothing is logged: the caller decides whether a failure is worth telling.
+    virtual Outcome open(const std::vector<files::Path>& files, const files::Path& applicationURL,
+                         const OpenConfiguration& configuration) = 0;
     /// Opens the file with the application of this name; false when there is none or it failed.
-    virtual bool openFile(const files::Path& file, std::string_view applicationName) = 0;
+    virtual Outcome openFile(const files::Path& file, std::string_view applicationName) = 0;
     /// Opens the file with its default application; false when that failed.
-    virtual bool openFile(const files::Path& file) = 0;
+    virtual Outcome openFile(const files::Path& file) = 0;
     /// Opens the address with the desktop's default opener (the browser for a web address); false
     /// when it could not be handed over. Callers check the address first (index/support).
-    virtual bool openURL(std::string_view address) = 0;
+    virtual Outcome openURL(std::string_view address) = 0;
     /// Shows the file selected in the file manager (org.freedesktop.FileManager1.ShowItems on the
     /// session bus); where no file manager answers there, opens the folder `rootedAt` (the file's
-    /// folder when empty) instead. False when neither could be done.
-    virtual bool selectFile(const files::Path& file, const files::Path& rootedAt) = 0;
+    /// folder when empty) instead. False when neither could be done, with both reasons.
+    virtual Outcome selectFile(const files::Path& file, const files::Path& rootedAt) = 0;
     /// Starts the application whose desktop entry has this identifier (`desktopEntry`), without
     /// waiting for it; fails when there is no such entry or it could not be started. A launcher
     /// that ends with a failure later is written to the log.
@@ -66,6 +69,23 @@ public:
     /// The desktop's own services, taken once per process.
     static Services& shared();
 };
+
+/// Posted on the default notification centre by `reportFailedRequest`, without a sender; its
+/// user information holds the sentence (escaped, a `std::string`) under `kFailedRequestSentenceKey`.
+inline constexpr std::string_view kRequestFailedNotificationName = "workspaceRequestFailed";
+inline constexpr std::string_view kFailedRequestSentenceKey = "sentence";
+
+/// Tells that something the user asked for (opening an item, showing it, an address, a program)
+/// could not be done: the sentence goes to the log and to standard error, escaped, as other
+/// failures do, and is posted as `kRequestFailedNotificationName` for the window that shows
+/// failures to the user. Main thread.
+void reportFailedRequest(std::string_view sentence);
+
+/// `services.openURL(address)`; when it fails, reported as "Could not open ADDRESS: REASON".
+bool openURLOrReport(Services& services, std::string_view address);
+/// `services.selectFile(file, rootedAt)`; when it fails, reported as "Could not show FILE in a
+/// file manager: REASON".
+bool selectFileOrReport(Services& services, const files::Path& file, const files::Path& rootedAt);
 
 /// The desktop entry ("<identifier>.desktop") of the application with this identifier in the
 /// "applications" folders of the XDG data folders, searched in their order; none when there is

@@ -383,6 +383,42 @@ TEST_F(PreviewWindow, AProjectWithManyTargetsScrollsInsideTheWindowAndTheWheelOv
     screenshot("peekwell-many-targets");
 }
 
+// On a desktop with no file manager and no Orvanta to start, the preview's buttons say what
+// failed and why beside them, as well as in the log and on standard error.
+TEST_F(PreviewWindow, WhatItsButtonsCannotDoIsSaidBesideThem) {
+    const std::string path = copy("playgrounds/SnapKit__SnapKit__SnapKitPlayground.playground",
+                                  dir_ / "plain" / "SnapKit.playground");
+    ASSERT_EQ(prepare(path), nullptr);
+    PreviewViewController& p = preview();
+    p.resize(520, 640);
+    p.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(p.failureLabel()->isVisible());
+    const int buttonsRight = p.launchOrvantaButton()->geometry().right();
+
+    workspace_.acceptsSelect = false;
+    const std::string notShown = "Could not show " + path + " in a file manager: " +
+                                 ::workspace::testing::RecordingServices::kNoFileManager;
+    const std::string notLaunched = "Orvanta could not be launched: no program at " +
+                                    (dir_ / "install/bin/orvanta").string() +
+                                    "; no desktop entry \"com.dunmorrow.Orvanta.desktop\"";
+    std::vector<std::string> log;
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    p.showInFinderButton()->click();
+    EXPECT_TRUE(p.failureLabel()->isVisible());
+    EXPECT_EQ(p.failureLabel()->text().toStdString(), notShown);
+    p.launchOrvantaButton()->click();
+    systemlog::setSink(previous);
+    EXPECT_EQ(p.failureLabel()->text().toStdString(), notLaunched);
+    EXPECT_EQ(log, (std::vector<std::string>{notShown, notLaunched}));
+    QCoreApplication::processEvents();
+    // The sentence never moves the buttons or widens the window.
+    EXPECT_EQ(p.launchOrvantaButton()->geometry().right(), buttonsRight);
+    EXPECT_EQ(p.width(), 520);
+    screenshot("peekwell-failed-request");
+}
+
 TEST_F(PreviewWindow, BeforeAnyPreviewRevealingDoesNothingAndSearchResultsCompleteAtOnce) {
     PreviewViewController& p = preview();
     p.showInFinderButtonClicked();

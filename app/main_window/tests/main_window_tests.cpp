@@ -4,7 +4,9 @@
 // start and stop around the window.
 #include "app/companion/app_delegate.h"
 #include "app/companion/testing/recording_companion_platform.h"
+#include "app/details/project_details_container_view_controller.h"
 #include "app/details/project_details_view_controller.h"
+#include "app/lists/item_path.h"
 #include "app/lists/content_view_controller.h"
 #include "app/main_window/coordinator_view_controller.h"
 #include "app/main_window/main_window_controller.h"
@@ -37,6 +39,7 @@
 #include <QTreeView>
 
 #include <filesystem>
+#include <functional>
 #include <tuple>
 
 namespace orvanta::main_window {
@@ -554,6 +557,84 @@ TEST_F(MainWindow, LaunchingAndOpeningPages) {
     window_->supportButtonClicked();
     ASSERT_EQ(workspace_.requests.size(), 1u);
     EXPECT_EQ(workspace_.requests[0], "openURL " + std::string(MainWindowController::supportURL));
+}
+
+// On a desktop with no opener and no file manager, whatever the window asks of it says what
+// failed and why on the statistics line, in the log and on standard error, wherever it was asked
+// from; the next run's counts take the line again.
+TEST_F(MainWindow, RequestsTheDesktopCannotHandOverAreSaidOnTheStatisticsLine) {
+    fs::copy(fs::path(ORVANTA_SOURCE_DIR) / "examples", fs::path(tree_.string()) / "Examples",
+             fs::copy_options::recursive);
+    openWindow(true);
+    ASSERT_TRUE(waitForIdle());
+    const QString counts = coordinator_->statisticsViewController()->progressLabel()->text();
+    lists::XcodeEntityViewController& list =
+        coordinator_->contentViewController()->contentController(GlobalContentType::projects);
+    ASSERT_FALSE(list.arrayController().arrangedObjects().empty());
+    list.arrayController().setSelectionIndexes({0});
+    auto* item = dynamic_cast<XcodeEntity*>(list.arrayController().arrangedObjects().front());
+    ASSERT_NE(item, nullptr);
+    details::ProjectDetailsViewController* details =
+        coordinator_->projectDetailsViewController()->singleProjectDetailsViewController();
+    ASSERT_NE(details, nullptr);
+    search::GlobalSearchWindowController& quickSearch = coordinator_->globalSearchWindowController();
+
+    workspace_.acceptsDefaultOpen = false;
+    workspace_.acceptsURL = false;
+    workspace_.acceptsSelect = false;
+    using Desktop = workspace::testing::RecordingServices;
+    const std::string path = lists::openablePath(*item)->string();
+    const std::string notOpened = "Could not open " + path + ": " + Desktop::kNoOpener;
+    const std::string notShown = "Could not show " + path + " in a file manager: " + Desktop::kNoFileManager;
+    const auto pageNotOpened = [](std::string_view page) {
+        return "Could not open " + std::string(page) + ": " + Desktop::kNoOpener;
+    };
+    struct Request {
+        const char* where;
+        std::function<void()> ask;
+        std::string said;
+    };
+    const Request requests[] = {
+        {"the list's Open in Xcode", [&] { list.openInXcode(0); }, notOpened},
+        {"the list's Show in Finder", [&] { list.showInFinder(0); }, notShown},
+        {"a double click in the list", [&] { coordinator_->launch(*item); }, notOpened},
+        {"the details' open button", [&] { details->launchButtonClicked(); }, notOpened},
+        {"the details' show button", [&] { details->showInFinderButtonClicked(); }, notShown},
+        {"Return in quick search",
+         [&] {
+             coordinator_->showGlobalSearch();
+             QTest::keyClicks(quickSearch.searchTextField(), QString::fromStdString(path));
+             QTest::keyClick(quickSearch.searchTextField(), Qt::Key_Return);
+         },
+         notOpened},
+        {"the Help menu's support page", [&] { window_->supportButtonClicked(); },
+         pageNotOpened(MainWindowController::supportURL)},
+        {"the Help menu's review page", [&] { window_->submitReview(); },
+         pageNotOpened(MainWindowController::reviewURL)},
+        {"the Help menu's folder access page", [&] { window_->showFullDiskAccess(); },
+         pageNotOpened(MainWindowController::fullDiskAccessURL)},
+    };
+    std::vector<std::string> log;
+    const systemlog::Sink before = systemlog::setSink([&](std::string_view line) { log.emplace_back(line); });
+    for (const Request& request : requests) {
+        SCOPED_TRACE(request.where);
+        log.clear();
+        ::testing::internal::CaptureStderr();
+        request.ask();
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(coordinator_->statisticsViewController()->progressLabel()->text().toStdString(),
+                  request.said);
+        EXPECT_EQ(log, std::vector<std::string>{request.said});
+        // After whatever the platform itself says.
+        EXPECT_TRUE(printed.ends_with("\n" + request.said + "\n") || printed == request.said + "\n")
+            << printed;
+    }
+    systemlog::setSink(before);
+    EXPECT_FALSE(quickSearch.isVisible());
+
+    window_->reloadButtonClicked();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(coordinator_->statisticsViewController()->progressLabel()->text(), counts);
 }
 
 TEST_F(MainWindow, AFilterChosenBeforeTheListsExistIsKeptButTheNewListsStartWithout) {

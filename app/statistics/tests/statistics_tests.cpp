@@ -1,6 +1,6 @@
 // The statistics line and its details bar on the offscreen platform: the texts of every state, what a
 // run could not read, a text too long for the window, the indicator, the segment widths and
-// outlines, the drawn colours and the pointer reports.
+// outlines, the drawn colours and the pointer reports; a failed request in place of the text.
 #include "app/statistics/color_segments_view.h"
 #include "app/statistics/statistics_view_controller.h"
 
@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -155,6 +157,43 @@ TEST(StatisticsLine, AStateSetBeforeTheViewLoadsIsDrawnWhenItLoads) {
     EXPECT_EQ(line.progressLabel()->text(),
               QStringLiteral("Projects: 1 \u00b7 Workspaces: 2 \u00b7 Playgrounds: 3 \u00b7 Swift Packages: 4"));
     EXPECT_FALSE(line.progressIndicator()->isAnimating());
+}
+
+// Something the user asked for that failed takes the line's text, whole in the tool tip, while
+// the indicator goes on showing the state; the next state, or the time it is shown for, gives the
+// line back to the state.
+TEST(StatisticsLine, AFailedRequestTakesTheTextUntilTheNextStateOrItsTimeHasPassed) {
+    const QString counts =
+        QStringLiteral("Projects: 1 \u00b7 Workspaces: 2 \u00b7 Playgrounds: 3 \u00b7 Swift Packages: 4");
+    const QString failure = QStringLiteral("Could not open /p/App.xcodeproj: no opener: \"xdg-open\" was not "
+                                           "found in PATH");
+    StatisticsViewController line;
+    line.show();
+    line.setState(State::indexing());
+    line.showFailure(failure);
+    EXPECT_EQ(line.failure(), failure);
+    EXPECT_EQ(line.progressLabel()->text(), failure);
+    EXPECT_EQ(shownToolTip(*line.progressLabel()), failure);
+    EXPECT_TRUE(line.progressIndicator()->isAnimating());
+
+    line.setState(State::makeResults(1, 2, 3, 4));
+    EXPECT_TRUE(line.failure().isEmpty());
+    EXPECT_EQ(line.progressLabel()->text(), counts);
+    EXPECT_FALSE(line.progressIndicator()->isAnimating());
+
+    line.showFailure(failure);
+    EXPECT_EQ(line.progressLabel()->text(), failure);
+    QTimer* shownFor = nullptr;
+    for (QTimer* timer : line.findChildren<QTimer*>())
+        if (timer->isActive() && timer->interval() == 12000)
+            shownFor = timer;
+    ASSERT_NE(shownFor, nullptr) << "the failure is shown for twelve seconds";
+    shownFor->start(1);
+    for (int i = 0; i < 500 && !line.failure().isEmpty(); ++i)
+        QTest::qWait(2);
+    EXPECT_TRUE(line.failure().isEmpty());
+    EXPECT_EQ(line.progressLabel()->text(), counts);
+    EXPECT_EQ(shownToolTip(*line.progressLabel()), counts);
 }
 
 TEST(StatisticsLine, TheMoreInfoActionCallsItsClosureWhenSet) {

@@ -213,7 +213,10 @@ TEST_F(XcodeLauncher, FallsBackInTheFixedOrder) {
         if (c.named)
             ws.named.insert("Xcode");
         ws.acceptsDefaultOpen = c.acceptsDefault;
-        EXPECT_EQ(openInXcodeOrFallback(file, ws), c.result);
+        const workspace::Outcome opened = openInXcodeOrFallback(file, ws);
+        EXPECT_EQ(static_cast<bool>(opened), c.result);
+        // Why nothing took it: the last attempt's reason.
+        EXPECT_EQ(opened.failure, c.result ? "" : workspace::testing::RecordingServices::kNoOpener);
         EXPECT_EQ(ws.requests, c.requests);
     }
 }

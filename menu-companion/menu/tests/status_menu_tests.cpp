@@ -231,6 +231,31 @@ TEST_F(StatusMenu, OpenOrvantaStartsTheProgramBesideTraybellElseItsDesktopEntryA
     EXPECT_TRUE(log.empty());
 }
 
+// The menu has no place to show a failure: a row no application opens, or no file manager shows,
+// is said on standard error and in the log, with why.
+TEST_F(StatusMenu, ARowTheDesktopCannotOpenOrShowIsSaidOnStandardErrorAndInTheLog) {
+    item<Project>("A", 1, true);
+    save();
+    const std::vector<StatusMenuItem> menu = controller().rebuildMenu();
+    workspace_.running.clear();
+    workspace_.acceptsDefaultOpen = false;
+    workspace_.acceptsSelect = false;
+    using Desktop = ::workspace::testing::RecordingServices;
+    const std::vector<std::string> said = {"Could not open /work/items/A: " + std::string(Desktop::kNoOpener),
+                                           "Could not show /work/items/A in a file manager: " +
+                                               std::string(Desktop::kNoFileManager)};
+    std::vector<std::string> log;
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    ::testing::internal::CaptureStderr();
+    controller().perform(menu[3]); // A
+    controller().perform(menu[4]); // A with Option
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    systemlog::setSink(previous);
+    EXPECT_EQ(log, said);
+    EXPECT_EQ(printed, said[0] + "\n" + said[1] + "\n");
+}
+
 TEST_F(StatusMenu, OpeningPrefersARunningXcodeThenTheKnownOneThenAnyXcodeThenTheDefaultApplication) {
     item<Project>("A", 1, true);
     save();

@@ -13,6 +13,13 @@ namespace workspace::testing {
 
 class RecordingServices final : public Services {
 public:
+    /// The reasons of refused requests.
+    static constexpr const char* kNoOpener = "no opener: \"xdg-open\" was not found in PATH";
+    static constexpr const char* kNoFileManager =
+        "no file manager answers on the session bus, and its folder "
+        "could not be opened: no opener: \"xdg-open\" was not found "
+        "in PATH";
+
     /// One request, written as a line ("open <app> <files…>", "openFile <file> with <name>",
     /// "openFile <file>", "urlForApplication <id>", "openURL <address>", "selectFile <file> in
     /// <root>", "launchApplication <id>", "launchProgram <path> <arguments…>").
@@ -42,33 +49,34 @@ public:
         return found == known.end() ? std::nullopt : std::optional(found->second);
     }
 
-    bool open(const std::vector<files::Path>& files, const files::Path& applicationURL,
-              const OpenConfiguration&) override {
+    Outcome open(const std::vector<files::Path>& files, const files::Path& applicationURL,
+                 const OpenConfiguration&) override {
         std::string line = "open " + applicationURL.string();
         for (const files::Path& f : files)
             line += " " + f.string();
         requests.push_back(line);
-        return acceptsOpen;
+        return answer(acceptsOpen, "the application refused the files");
     }
 
-    bool openFile(const files::Path& file, std::string_view applicationName) override {
+    Outcome openFile(const files::Path& file, std::string_view applicationName) override {
         requests.push_back("openFile " + file.string() + " with " + std::string(applicationName));
-        return named.count(std::string(applicationName)) != 0;
+        return answer(named.count(std::string(applicationName)) != 0,
+                      "no program \"" + std::string(applicationName) + "\" was found in PATH");
     }
 
-    bool openFile(const files::Path& file) override {
+    Outcome openFile(const files::Path& file) override {
         requests.push_back("openFile " + file.string());
-        return acceptsDefaultOpen;
+        return answer(acceptsDefaultOpen, kNoOpener);
     }
 
-    bool openURL(std::string_view address) override {
+    Outcome openURL(std::string_view address) override {
         requests.push_back("openURL " + std::string(address));
-        return acceptsURL;
+        return answer(acceptsURL, kNoOpener);
     }
 
-    bool selectFile(const files::Path& file, const files::Path& rootedAt) override {
+    Outcome selectFile(const files::Path& file, const files::Path& rootedAt) override {
         requests.push_back("selectFile " + file.string() + " in " + rootedAt.string());
-        return acceptsSelect;
+        return answer(acceptsSelect, kNoFileManager);
     }
 
     Launch launchApplication(std::string_view bundleIdentifier) override {
@@ -86,6 +94,11 @@ public:
         if (startable.count(executable.string()) != 0)
             return {};
         return {"cannot start " + executable.string()};
+    }
+
+private:
+    static Outcome answer(bool accepted, std::string reason) {
+        return accepted ? Outcome{} : Outcome{std::move(reason)};
     }
 };
 

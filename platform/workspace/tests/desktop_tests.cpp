@@ -1,6 +1,6 @@
 // Tests of the desktop services that hand requests on: showing a file in the file manager over a
 // private session bus (with and without a file manager there), opening addresses and launching
-// applications through stand-in openers, and the one log line for a missing opener.
+// applications through stand-in openers, and why a request could not be handed over.
 #include "platform/workspace/workspace.h"
 
 #include "platform/fs/testing/test_folder.h"
@@ -218,17 +218,6 @@ TEST_F(DesktopServicesTest, OpensAddressesAndLaunchesApplicationsByTheirDesktopE
     EXPECT_FALSE(services_.launchApplication("../escape"));
 }
 
-TEST_F(DesktopServicesTest, AMissingOpenerIsSaidOnceInTheLog) {
-    std::vector<std::string> lines;
-    const auto previous = systemlog::setSink([&](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_FALSE(services_.openURL("https://example.com"));
-    EXPECT_FALSE(services_.openFile("/tmp/a.txt"));
-    EXPECT_FALSE(services_.openURL("https://example.org"));
-    systemlog::setSink(previous);
-    const auto said = std::count(lines.begin(), lines.end(), "No opener is installed: \"xdg-open\" was not found in PATH");
-    EXPECT_EQ(said, 1);
-}
-
 // Collects the log's lines, which may come from the threads that reap started programs.
 class LogLines {
 public:
@@ -290,6 +279,35 @@ TEST_F(DesktopServicesTest, ALaunchThatFailsSaysWhyAndOneThatEndsBadlyIsLogged) 
     EXPECT_EQ(launched.failure, "cannot start " + (dir_ / "missing").string() + ": No such file or directory");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(log.waitFor(0).size(), 2u);
+}
+
+// Every request that cannot be handed over says why, so that its caller can tell the user; the
+// services themselves log nothing then. An opener that takes a request but fails later is logged
+// with how it ended.
+TEST_F(DesktopServicesTest, ARequestThatCannotBeHandedOverSaysWhyAndAnOpenerThatFailsLaterIsLogged) {
+    LogLines log;
+    const std::string noOpener = "no opener: \"xdg-open\" was not found in PATH";
+    EXPECT_EQ(services_.openURL("https://example.com").failure, noOpener);
+    EXPECT_EQ(services_.openURL("--help").failure, "\"--help\" is not an address");
+    EXPECT_EQ(services_.openFile("/tmp/a.xcodeproj").failure, noOpener);
+    EXPECT_EQ(services_.openFile("/tmp/a.xcodeproj", "Xcode").failure,
+              "no program \"Xcode\" was found in PATH");
+    EXPECT_EQ(services_.open({"/tmp/a.xcodeproj"}, "/opt/Xcode.desktop", {}).failure,
+              "no opener: \"gio\" was not found in PATH");
+    if (bus().skipReason.empty()) {
+        EXPECT_EQ(services_.selectFile("/tmp/a.xcodeproj", "/tmp").failure,
+                  "no file manager answers on the session bus, and its folder could not be opened: " +
+                      noOpener);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(log.waitFor(0).empty());
+
+    const fs::path opener = dir_ / "bin/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nexit 4\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    EXPECT_TRUE(services_.openFile("/tmp/a\nb.xcodeproj"));
+    EXPECT_EQ(log.waitFor(1),
+              (std::vector<std::string>{"xdg-open /tmp/a\\nb.xcodeproj exited with status 4"}));
 }
 
 } // namespace
