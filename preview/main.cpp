@@ -3,6 +3,7 @@
 #include "index/identifiers.h"
 #include "platform/defaults/defaults.h"
 #include "platform/log/log.h"
+#include "platform/widgets/messages.h"
 #include "preview/preview_view_controller.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
     // Before anything reads a preference: the process's own domain holds its bookmark copy.
     defaults::setStandardDomainName(std::string(orvanta::kPeekwellBundleIdentifier));
+    widgets::printQtMessagesEscaped();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Peekwell"));
     if (argc != 2) {

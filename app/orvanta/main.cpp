@@ -17,6 +17,7 @@
 #include "platform/log/log.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/main_queue.h"
+#include "platform/widgets/messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvanta: %s is not a folder\n", printable(*options->grantFolder).c_str());
         return 2;
     }
+    widgets::printQtMessagesEscaped();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     QApplication::setDesktopFileName(QStringLiteral("com.dunmorrow.Orvanta"));

@@ -7,6 +7,7 @@
 #include "menu-companion/tray/termination.h"
 #include "platform/defaults/defaults.h"
 #include "platform/log/log.h"
+#include "platform/widgets/messages.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     if (!presence.isHeld())
         std::fprintf(stderr, "traybell: Orvanta will not find this Traybell: %s\n",
                      systemlog::escapingControlCharacters(presence.failure()).c_str());
+    widgets::printQtMessagesEscaped();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Traybell"));
     QApplication::setQuitOnLastWindowClosed(false);

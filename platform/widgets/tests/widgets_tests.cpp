@@ -1,4 +1,6 @@
-// Tests of embedding views and of window styles, on the offscreen platform.
+// Tests of embedding views and of window styles, on the offscreen platform; Qt's messages printed
+// escaped.
+#include "platform/widgets/messages.h"
 #include "platform/widgets/widgets.h"
 
 #include <QApplication>
@@ -70,6 +72,18 @@ TEST(WindowStyle, TitlebarAndBackgroundMovingAreKeptPerWindow) {
     EXPECT_FALSE(widgets::isMovableByWindowBackground(&other));
     widgets::setMovableByWindowBackground(&window, false);
     EXPECT_FALSE(widgets::isMovableByWindowBackground(&window));
+}
+
+// A warning of Qt's that names a file with a line feed, ESC or CR is printed on one line with them
+// escaped, as the programs print every path.
+TEST(QtMessages, ArePrintedOnOneLineWithTheirControlCharactersEscaped) {
+    const QtMessageHandler before = widgets::printQtMessagesEscaped();
+    ::testing::internal::CaptureStderr();
+    qWarning("inotify_add_watch(%s) failed: (Not a directory)", "/p/x\nforged: line\x1b[2J\r/.git/HEAD");
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(printed,
+              "inotify_add_watch(/p/x\\nforged: line\\x1B[2J\\x0D/.git/HEAD) failed: (Not a directory)\n");
 }
 
 } // namespace
