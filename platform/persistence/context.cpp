@@ -99,6 +99,39 @@ struct ManagedObjectContext::Impl {
 
     detail::Store& store() { return self.coordinator_->store(); }
 
+    // Whether a failure to read the store is this context's to take as no data (see
+    // setReadFailureHandler); the handler hears of it then. A request's own errors are never taken.
+    bool absorbs(const Error& error) {
+        if (!self.readFailureHandler_ || error.code() == ErrorCode::invalidKeyPath ||
+            error.code() == ErrorCode::unknownEntity)
+            return false;
+        self.readFailureHandler_(error);
+        return true;
+    }
+
+    // The readings behind the getters of links. A failed one leaves the link unloaded, so that the
+    // next reading asks again.
+    ManagedObject* readLink(ManagedObject& o, const Property& p) {
+        try {
+            return resolve(o, p);
+        } catch (const Error& error) {
+            if (!absorbs(error))
+                throw;
+            return nullptr;
+        }
+    }
+
+    const std::vector<ManagedObject*>& readMembers(ManagedObject& o, const Property& p) {
+        try {
+            return members(o, p).list;
+        } catch (const Error& error) {
+            if (!absorbs(error))
+                throw;
+            static const std::vector<ManagedObject*> none;
+            return none;
+        }
+    }
+
     ManagedObject* create(const EntityDescription& entity, std::int64_t key, std::int64_t version,
                           bool isNew = false) {
         auto object = entity.makeObject();
@@ -653,7 +686,7 @@ ManagedObject* ManagedObject::toOne(int index) const {
     const Property& p = checked(index, Property::Kind::toOne);
     if (context_ == nullptr)
         return links_[static_cast<std::size_t>(p.slot)].object;
-    return context_->impl_->resolve(const_cast<ManagedObject&>(*this), p);
+    return context_->impl_->readLink(const_cast<ManagedObject&>(*this), p);
 }
 
 void ManagedObject::setToOne(int index, ManagedObject* object) {
@@ -670,7 +703,7 @@ const std::vector<ManagedObject*>& ManagedObject::toMany(int index) const {
         const auto& set = members_[static_cast<std::size_t>(p.slot)];
         return set ? set->list : none;
     }
-    return context_->impl_->members(const_cast<ManagedObject&>(*this), p).list;
+    return context_->impl_->readMembers(const_cast<ManagedObject&>(*this), p);
 }
 
 void ManagedObject::addToMany(int index, ManagedObject* object) {
@@ -736,7 +769,15 @@ std::vector<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& requ
     const EntityDescription* entity = model().entity(request.entityName);
     if (entity == nullptr)
         throw Error::unknownEntity(request.entityName);
-    detail::Store& store = coordinator_->store();
+    detail::Store* connected = nullptr;
+    try {
+        connected = &coordinator_->store();
+    } catch (const Error& error) {
+        if (!impl_->absorbs(error))
+            throw;
+        return {};
+    }
+    detail::Store& store = *connected;
     const Predicate* predicate = request.predicate ? &*request.predicate : nullptr;
     const detail::Sql filter = store.filter(*entity, predicate);
     const detail::Sql order = store.order(*entity, request.sortDescriptors);
@@ -753,7 +794,15 @@ std::vector<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& requ
                 results.push_back(o);
         return impl_->sortAndLimit(std::move(results), request);
     }
-    for (detail::Row& row : store.fetch(*entity, filter, order, sqlLimit)) {
+    std::vector<detail::Row> rows;
+    try {
+        rows = store.fetch(*entity, filter, order, sqlLimit);
+    } catch (const Error& error) {
+        if (!impl_->absorbs(error))
+            throw;
+        return {};
+    }
+    for (detail::Row& row : rows) {
         ManagedObject* o = impl_->materialize(std::move(row));
         // Objects with unsaved changes are judged on their values here, below.
         if (o->hasChanges())
@@ -819,7 +868,14 @@ ManagedObject* ManagedObjectContext::existingObject(const ObjectID& id) {
     const auto found = impl_->objects.find({&id.entity()->root(), id.key()});
     if (found != impl_->objects.end())
         return found->second->isDeleted() ? nullptr : found->second.get();
-    auto row = coordinator_->store().row(id.entity()->root(), id.key());
+    std::optional<detail::Row> row;
+    try {
+        row = coordinator_->store().row(id.entity()->root(), id.key());
+    } catch (const Error& error) {
+        if (!impl_->absorbs(error))
+            throw;
+        return nullptr;
+    }
     if (!row || !row->entity->isKindOf(*id.entity()))
         return nullptr;
     return impl_->materialize(std::move(*row));
@@ -829,7 +885,13 @@ std::optional<std::string> ManagedObjectContext::storeMetadata(std::string_view 
     for (const auto& [pendingKey, value] : impl_->metadata)
         if (pendingKey == key)
             return value;
-    return coordinator_->store().metadata(key);
+    try {
+        return coordinator_->store().metadata(key);
+    } catch (const Error& error) {
+        if (!impl_->absorbs(error))
+            throw;
+        return std::nullopt;
+    }
 }
 
 void ManagedObjectContext::setStoreMetadata(std::string key, std::string value) {
@@ -925,8 +987,17 @@ void ManagedObjectContext::mergeChanges(const SaveNotification& notification) {
         if (impl_->objects.count({&id.entity()->root(), id.key()}) != 0)
             keys[&id.entity()->root()].push_back(id.key());
     for (const auto& [root, list] : keys) {
+        std::vector<detail::Row> rows;
+        try {
+            rows = coordinator_->store().rows(*root, list);
+        } catch (const Error& error) {
+            // Records that cannot be read again are not known to be gone: they stay as they were.
+            if (!impl_->absorbs(error))
+                throw;
+            continue;
+        }
         std::unordered_set<std::int64_t> missing(list.begin(), list.end());
-        for (detail::Row& row : coordinator_->store().rows(*root, list)) {
+        for (detail::Row& row : rows) {
             missing.erase(row.key);
             const auto found = impl_->objects.find({root, row.key});
             if (found == impl_->objects.end())

@@ -1,6 +1,7 @@
 // Managed-object contexts: a scratch pad of records with an identity map, fetches and saves.
 #pragma once
 
+#include "platform/persistence/error.h"
 #include "platform/persistence/model.h"
 #include "platform/persistence/object.h"
 #include "platform/persistence/predicate.h"
@@ -62,6 +63,19 @@ public:
     bool automaticallyMergesChangesFromParent() const { return automaticallyMerges_; }
     void setAutomaticallyMergesChangesFromParent(bool merges) { automaticallyMerges_ = merges; }
 
+    /// Told, on the context's queue, of each reading of the store that failed.
+    using ReadFailureHandler = std::function<void(const Error&)>;
+    /// Makes this a context of a reader that must go on whatever the store holds (the windows', the
+    /// companions'): a reading of the store that fails (a damaged file, no store loaded) is no
+    /// data, and the handler hears of it. A fetch then finds nothing, `existingObject` finds no
+    /// object, a to-one link leads nowhere and a to-many link has no members, and a merge keeps
+    /// the records it cannot read as they were. Nothing of a failed reading is kept, so the next
+    /// reading asks the store again. Changes (inserts, links, deletes, saves) still throw, so that
+    /// nothing is written from a partial reading; so do requests that name no entity or key path.
+    /// Without a handler (the default) every failure throws persistence::Error.
+    void setReadFailureHandler(ReadFailureHandler handler) { readFailureHandler_ = std::move(handler); }
+    bool readsLeniently() const { return static_cast<bool>(readFailureHandler_); }
+
     /// Inserts a new object of a concrete entity; its attributes have their default values.
     /// Throws persistence::Error for an unknown name and std::invalid_argument for an abstract entity.
     ManagedObject* insert(const EntityDescription& entity);
@@ -73,7 +87,8 @@ public:
     void deleteObject(ManagedObject* object);
 
     /// The objects of the request's entity and its sub-entities that match, sorted, limited. Throws
-    /// persistence::Error (the store's failure, an unknown entity or key path).
+    /// persistence::Error (the store's failure, unless the context reads leniently; an unknown
+    /// entity or key path).
     std::vector<ManagedObject*> fetch(const FetchRequest& request);
     template <class T> std::vector<T*> fetch(const TypedFetchRequest<T>& request) {
         std::vector<T*> typed;
@@ -84,12 +99,12 @@ public:
 
     /// The object of an identifier in this context, read from the store when it is not yet here;
     /// nullptr when there is no such record (or it is deleted here). Throws persistence::Error when
-    /// the store cannot be read.
+    /// the store cannot be read, unless the context reads leniently.
     ManagedObject* existingObject(const ObjectID& id);
 
     /// A value the store keeps of itself beside its records (a fact about the whole store): this
     /// context's unsaved value, else the store's as last saved; none when it was never set. Throws
-    /// persistence::Error when the store cannot be read.
+    /// persistence::Error when the store cannot be read, unless the context reads leniently.
     std::optional<std::string> storeMetadata(std::string_view key);
     /// Sets a value of the store's own. The next save writes it in the same transaction as the
     /// records' changes, so that both are stored or neither is. The keys the layer keeps for itself
@@ -121,6 +136,7 @@ private:
     ConcurrencyType type_;
     MergePolicy mergePolicy_ = MergePolicy::error;
     bool automaticallyMerges_ = false;
+    ReadFailureHandler readFailureHandler_;
     std::vector<ManagedObject*> inserted_;
     std::unique_ptr<Impl> impl_;
 };

@@ -59,11 +59,13 @@ public:
     std::optional<Date> dateAttribute(int index) const;
     bool flagAttribute(int index) const;
 
-    /// The linked object, loaded from the store when needed; none when there is none.
+    /// The linked object, loaded from the store when needed; none when there is none. A store that
+    /// cannot be read throws persistence::Error (gives none in a context that reads leniently).
     ManagedObject* toOne(int index) const;
     void setToOne(int index, ManagedObject* object);
     /// The members, loaded from the store when first asked for: in order for an ordered link, in no
-    /// particular order otherwise. The reference is valid until the link next changes.
+    /// particular order otherwise. The reference is valid until the link next changes. A store that
+    /// cannot be read throws persistence::Error (gives no members in a context that reads leniently).
     const std::vector<ManagedObject*>& toMany(int index) const;
     /// Adds a member (at the end of an ordered link); one already there keeps its place.
     void addToMany(int index, ManagedObject* object);

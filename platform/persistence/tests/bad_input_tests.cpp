@@ -1,11 +1,12 @@
-// Tests of store files that cannot be opened (not a database, another model, locked) and of other
-// processes on one file: a reader sees a writer's saves, and a writer killed during a save leaves
-// the store as it was before.
+// Tests of store files that cannot be opened (not a database, another model, locked) or that open
+// with a damaged page, and of other processes on one file: a reader sees a writer's saves, and a
+// writer killed during a save leaves the store as it was before.
 #include "test_model.h"
 
+#include "platform/fs/testing/test_folder.h"
 #include "platform/persistence/container.h"
 #include "platform/persistence/error.h"
-#include "platform/fs/testing/test_folder.h"
+#include "platform/persistence/testing/damaged_store.h"
 
 #include <algorithm>
 #include <atomic>
@@ -294,6 +295,185 @@ TEST_F(BadInput, AWriterKilledDuringASaveLeavesTheStoreAsBefore) {
     c->insert("Box");
     c->save();
     EXPECT_EQ(boxCount(*container), 4u);
+}
+
+// A store whose file has one page of random bytes: the schema and the model's record read well, so
+// it opens, and the damage shows only when a reading reaches that page.
+class DamagedStore : public BadInput {
+protected:
+    void SetUp() override {
+        BadInput::SetUp();
+        std::unique_ptr<PersistentContainer> container;
+        ASSERT_EQ(openError(container), "");
+        auto c = container->newBackgroundContext();
+        ManagedObject* red = c->insert("Label");
+        red->setValue("name", std::string("red"));
+        ManagedObject* box = c->insert("Box");
+        box->setValue("name", std::string("b1"));
+        box->setToOne(testmodel::label, red);
+        for (const char* name : {"p1", "p2"}) {
+            ManagedObject* part = c->insert("Part");
+            part->setValue("name", std::string(name));
+            box->addToMany(testmodel::parts, part);
+        }
+        ManagedObject* shelf = c->insert("Shelf");
+        shelf->setValue("name", std::string("s1"));
+        shelf->addToMany(testmodel::boxes, box);
+        c->save();
+        boxID_ = box->objectID();
+        partID_ = c->fetch(FetchRequest{"Part", {}, {}, 0}).front()->objectID();
+        labelID_ = red->objectID();
+        shelfID_ = shelf->objectID();
+        c.reset();
+        container.reset();
+        persistence::testing::foldLogIn(path_);
+    }
+
+    // What a reader finds of every record and link, read in one go; each failed reading is no data.
+    std::string whatIsRead(ManagedObjectContext& c) const {
+        const auto names = [](const std::vector<ManagedObject*>& objects, const char* key) {
+            std::vector<std::string> found;
+            for (const ManagedObject* o : objects)
+                found.push_back(o->textAttribute(o->entity().property(key)->index).value_or("?"));
+            std::sort(found.begin(), found.end());
+            std::string text;
+            for (const std::string& n : found)
+                text += (text.empty() ? "" : " ") + n;
+            return "[" + text + "]";
+        };
+        const auto one = [&](const ManagedObject* o, const char* key) {
+            return o == nullptr ? std::string("none") : names({const_cast<ManagedObject*>(o)}, key);
+        };
+        ManagedObject* b1 = c.existingObject(boxID_);
+        ManagedObject* p1 = c.existingObject(partID_);
+        ManagedObject* red = c.existingObject(labelID_);
+        ManagedObject* s1 = c.existingObject(shelfID_);
+        std::string read = "nodes " + names(c.fetch(FetchRequest{"Node", {}, {}, 0}), "name") + ", parts " +
+                           names(c.fetch(FetchRequest{"Part", {}, {}, 0}), "name") + ", labels " +
+                           names(c.fetch(FetchRequest{"Label", {}, {}, 0}), "name");
+        read += "; b1 " + one(b1, "name");
+        if (b1 != nullptr)
+            read += " label " + one(b1->toOne(testmodel::label), "name") + " parts " +
+                    names(b1->toMany(testmodel::parts), "name") + " shelves " +
+                    names(b1->toMany(testmodel::shelves), "name");
+        read += "; p1 box " + (p1 == nullptr ? std::string("?") : one(p1->toOne(testmodel::box), "name"));
+        read += "; red nodes " +
+                (red == nullptr ? std::string("?") : names(red->toMany(testmodel::nodes), "name"));
+        read +=
+            "; s1 boxes " + (s1 == nullptr ? std::string("?") : names(s1->toMany(testmodel::boxes), "name"));
+        return read;
+    }
+
+    ObjectID boxID_, partID_, labelID_, shelfID_;
+};
+
+TEST_F(DamagedStore, AReaderThatReadsLenientlyFindsNothingWhereThePageIsDamagedAndIsTold) {
+    struct Case {
+        const char* damaged; // a table or index of the schema
+        const char* read;
+    };
+    const Case cases[] = {
+        {nullptr,
+         "nodes [b1 s1], parts [p1 p2], labels [red]; b1 [b1] label [red] parts [p1 p2] shelves [s1]; "
+         "p1 box [b1]; red nodes [b1]; s1 boxes [b1]"},
+        {"Node", "nodes [], parts [p1 p2], labels [red]; b1 none; p1 box none; red nodes []; s1 boxes ?"},
+        {"Part",
+         "nodes [b1 s1], parts [], labels [red]; b1 [b1] label [red] parts [] shelves [s1]; p1 box ?; "
+         "red nodes [b1]; s1 boxes [b1]"},
+        {"Label", "nodes [b1 s1], parts [p1 p2], labels []; b1 [b1] label none parts [p1 p2] shelves [s1]; "
+                  "p1 box [b1]; red nodes ?; s1 boxes [b1]"},
+        {"Shelf_boxes", "nodes [b1 s1], parts [p1 p2], labels [red]; b1 [b1] label [red] parts [p1 p2] "
+                        "shelves [s1]; p1 box [b1]; red nodes [b1]; s1 boxes []"},
+        // Only the readings that go through the index fail: the members of a box.
+        {"Part_box", "nodes [b1 s1], parts [p1 p2], labels [red]; b1 [b1] label [red] parts [] shelves [s1]; "
+                     "p1 box [b1]; red nodes [b1]; s1 boxes [b1]"},
+    };
+    const std::string pristine = bytes(path_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged ? c.damaged : "no damage");
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << pristine;
+        if (c.damaged)
+            persistence::testing::damagePage(path_, persistence::testing::rootPage(path_, c.damaged));
+        std::unique_ptr<PersistentContainer> container;
+        ASSERT_EQ(openError(container), "");
+        std::vector<std::string> told;
+        ManagedObjectContext& view = container->viewContext();
+        view.setReadFailureHandler([&](const Error& e) { told.push_back(e.what()); });
+        std::string read;
+        EXPECT_NO_THROW(read = whatIsRead(view));
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(told.empty(), c.damaged == nullptr);
+        for (const std::string& message : told)
+            EXPECT_EQ(message, "database disk image is malformed");
+
+        // A context without a handler is told by the exception, as before.
+        if (c.damaged) {
+            auto strict = container->newBackgroundContext();
+            EXPECT_THROW(whatIsRead(*strict), Error);
+        }
+        // The reader changed nothing: the file holds what it held.
+        container.reset();
+    }
+}
+
+TEST_F(DamagedStore, AFailedReadingIsAskedAgainNotRememberedAsEmpty) {
+    const std::string pristine = bytes(path_);
+    persistence::testing::damagePage(path_, persistence::testing::rootPage(path_, "Part"));
+    std::unique_ptr<PersistentContainer> container;
+    ASSERT_EQ(openError(container), "");
+    ManagedObjectContext& view = container->viewContext();
+    int told = 0;
+    view.setReadFailureHandler([&](const Error&) { ++told; });
+    ManagedObject* box = view.existingObject(boxID_);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->toMany(testmodel::parts).empty());
+    EXPECT_TRUE(box->toMany(testmodel::parts).empty());
+    EXPECT_EQ(told, 2);
+    // Mended underneath (as a reader of another process may see a store put back), the members come.
+    container.reset();
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << pristine;
+    ASSERT_EQ(openError(container), "");
+    container->viewContext().setReadFailureHandler([&](const Error&) { ++told; });
+    box = container->viewContext().existingObject(boxID_);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->toMany(testmodel::parts).size(), 2u);
+    EXPECT_EQ(told, 2);
+}
+
+TEST_F(DamagedStore, ChangesThatNeedAnUnreadablePageStillFailAndWriteNothing) {
+    persistence::testing::damagePage(path_, persistence::testing::rootPage(path_, "Part"));
+    const std::string damaged = bytes(path_);
+    std::unique_ptr<PersistentContainer> container;
+    ASSERT_EQ(openError(container), "");
+    auto c = container->newBackgroundContext();
+    int told = 0;
+    c->setReadFailureHandler([&](const Error&) { ++told; });
+    ManagedObject* box = c->existingObject(boxID_);
+    ASSERT_NE(box, nullptr);
+    // Adding to, or deleting along, members that cannot be read would write a partial reading.
+    ManagedObject* part = c->insert("Part");
+    EXPECT_THROW(box->addToMany(testmodel::parts, part), Error);
+    EXPECT_THROW(c->deleteObject(box), Error);
+    EXPECT_EQ(told, 0);
+    container.reset();
+    EXPECT_EQ(bytes(path_), damaged);
+}
+
+TEST_F(DamagedStore, EveryDamagedPageLeavesALenientReaderStanding) {
+    const std::string pristine = bytes(path_);
+    const std::size_t pages = persistence::testing::pageCount(path_);
+    ASSERT_GT(pages, 8u);
+    for (std::size_t page = 2; page <= pages; ++page) {
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE("page " + std::to_string(page) + ", seed " + std::to_string(seed));
+            std::ofstream(path_, std::ios::binary | std::ios::trunc) << pristine;
+            persistence::testing::damagePage(path_, page, seed);
+            std::unique_ptr<PersistentContainer> container;
+            openError(container); // the page may be one that opening reads: then no store loads
+            container->viewContext().setReadFailureHandler([](const Error&) {});
+            EXPECT_NO_THROW(whatIsRead(container->viewContext()));
+        }
+    }
 }
 
 } // namespace
