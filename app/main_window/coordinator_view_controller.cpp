@@ -146,6 +146,13 @@ void CoordinatorViewController::viewDidLoad() {
                 if (const auto* sentence = std::any_cast<std::string>(&found->second))
                     self->statisticsViewController_->showFailure(QString::fromStdString(*sentence));
             }));
+    notifications::Center& storage = projectsController_.storage().keyPathObservers();
+    readFailureObservation_ = notifications::Observation(
+        storage, storage.addObserver(ProjectsStorage::readFailureKeyPath, nullptr, nullptr,
+                                     [self](const notifications::Notification&) {
+                                         if (self)
+                                             self->storeReadFailed();
+                                     }));
 }
 
 QSplitter* CoordinatorViewController::splitViewController() {
@@ -322,7 +329,10 @@ void CoordinatorViewController::startIndexing() {
               [self](const State& state) {
                   if (!self)
                       return;
-                  if (self->statisticsViewController_)
+                  // The counts are of a store the windows could not read all of: the line says so.
+                  if (!self->projectsController_.storage().readFailure().empty())
+                      self->showReadFailure();
+                  else if (self->statisticsViewController_)
                       self->statisticsViewController_->setState(state);
                   self->finishIndexing();
               })
@@ -342,6 +352,26 @@ void CoordinatorViewController::finishIndexing() {
         indexingPending_ = false;
         startIndexing();
     }
+}
+
+void CoordinatorViewController::storeReadFailed() {
+    // A run under way says it when it ends, unless it failed itself.
+    if (!loadingInProgress_)
+        showReadFailure();
+}
+
+void CoordinatorViewController::showReadFailure() {
+    const std::string& reason = projectsController_.storage().readFailure();
+    if (!statisticsViewController_ || reason.empty())
+        return;
+    // A line that names the reason already (a run that failed on the same damage) stays.
+    using State = statistics::StatisticsViewController::State;
+    const State& shown = statisticsViewController_->state();
+    if (shown.kind == State::Kind::error &&
+        statistics::StatisticsViewController::text(shown).contains(QString::fromStdString(reason)))
+        return;
+    statisticsViewController_->setState(
+        State::makeError(std::make_exception_ptr(StorageError::unreadable(reason))));
 }
 
 void CoordinatorViewController::indexingRequestReceived() {

@@ -187,6 +187,10 @@ private:
     void setLoadingInProgress(bool loading);
     void finishIndexing();
     void filterChanged(const sidebar::Filter& filter);
+    /// The windows failed to read the store: the statistics line says why, at once or, during a
+    /// run, in place of the run's counts (a store with a damaged page stays so).
+    void storeReadFailed();
+    void showReadFailure();
 
     ProjectsController& projectsController_;
     Preferences& preferences_;
@@ -218,6 +222,7 @@ private:
     notifications::Observation indexingRequestObservation_;
     notifications::Observation readyObservation_;
     notifications::Observation requestFailedObservation_;
+    notifications::Observation readFailureObservation_;
 };
 
 } // namespace orvanta::main_window

@@ -177,6 +177,10 @@ StorageError StorageError::unusable(std::string_view reason) {
     return StorageError("The store cannot be used: " + std::string(reason));
 }
 
+StorageError StorageError::unreadable(std::string_view reason) {
+    return StorageError("The store cannot be read: " + std::string(reason));
+}
+
 StorageError StorageError::noGroupContainer() {
     return StorageError("The application group container \"" + std::string(kApplicationGroupIdentifier) +
                         "\" cannot be given: the store has no place.");
@@ -213,6 +217,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     } catch (const StorageError& e) {
         refused = e;
     }
+    storeFile_ = storeFile;
     // The caller's lock, whatever spelling it was taken by, when it is this store's.
     if (options_.writerLock && options_.writerLock->isOf(storeFile))
         heldWriterLock_ = options_.writerLock;
@@ -223,6 +228,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
         persistence::ManagedObjectContext& view = persistentContainer_->viewContext();
         view.setAutomaticallyMergesChangesFromParent(true);
         view.setMergePolicy(persistence::MergePolicy::overwrite);
+        view.setReadFailureHandler([this](const persistence::Error& error) { readFailed(error); });
         if (!options_.storeFile)
             prefillInitialDataIfNeeded();
     };
@@ -249,6 +255,28 @@ void ProjectsStorage::loadFailed(std::string_view message) {
     if (!loadFailure_.empty())
         loadFailure_ += ": ";
     loadFailure_ += message;
+}
+
+void ProjectsStorage::readFailed(const persistence::Error& error) {
+    // A store that did not open has said why already (loadFailure).
+    if (error.code() == persistence::ErrorCode::storeNotLoaded)
+        return;
+    ReadFailures& failures = *readFailures_;
+    if (failures.reason != error.what()) {
+        failures.reason = error.what();
+        systemlog::write("The store at " + storeFile_.string() + " could not be read: " + failures.reason);
+    }
+    // A damaged page fails every row that reads it, each time it is drawn: the observers hear of
+    // it once per turn, after the drawing.
+    if (failures.posting)
+        return;
+    failures.posting = true;
+    dispatch::Queue::main().async([weak = std::weak_ptr<ReadFailures>(readFailures_)] {
+        if (const std::shared_ptr<ReadFailures> shared = weak.lock()) {
+            shared->posting = false;
+            shared->observers.post(readFailureKeyPath);
+        }
+    });
 }
 
 std::optional<files::Path> ProjectsStorage::storeDirectory() {

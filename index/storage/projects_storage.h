@@ -10,6 +10,7 @@
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
 #include "platform/fs/path.h"
+#include "platform/notifications/center.h"
 #include "platform/persistence/container.h"
 #include "platform/promise/promise.h"
 #include "project-file/bundle/workspace.h"
@@ -53,6 +54,8 @@ public:
     static StorageError linkIntoNothing(std::string_view store, std::string_view target);
     /// The store could not be opened, for `reason` (ProjectsStorage::loadFailure).
     static StorageError unusable(std::string_view reason);
+    /// The store opened, but reading it failed, for `reason` (ProjectsStorage::readFailure).
+    static StorageError unreadable(std::string_view reason);
 };
 
 struct ProjectsStorageOptions {
@@ -144,6 +147,16 @@ public:
     /// by ": "); empty when it is open. An import on a store that is not open fails with
     /// StorageError::unusable of it.
     const std::string& loadFailure() const { return loadFailure_; }
+
+    /// Why the view context last failed to read the open store (a damaged page, say): the
+    /// reading's error; empty until one failed, and kept then, as the damage stays. For the
+    /// windows a failed reading is no data (a fetch finds nothing, a link leads nowhere) and never
+    /// an exception. Each new reason goes to the system log once, and `readFailureKeyPath` is
+    /// posted on `keyPathObservers()` from the main queue, at most once per turn of it, after
+    /// readings failed. Main thread only.
+    const std::string& readFailure() const { return readFailures_->reason; }
+    static constexpr const char* readFailureKeyPath = "readFailure";
+    notifications::Center& keyPathObservers() { return readFailures_->observers; }
 
     /// "Library/Application Support/Store" of the group container (created when missing); none
     /// when there is no group container.
@@ -283,6 +296,8 @@ private:
     void prefillInitialDataIfNeeded();
     /// Writes the message to the system log and keeps it as (part of) `loadFailure_`.
     void loadFailed(std::string_view message);
+    /// Takes a failed reading of the view context (see `readFailure()`).
+    void readFailed(const persistence::Error& error);
 
     defaults::UserDefaults& userDefaults_;
     ProjectsStorageOptions options_;
@@ -291,6 +306,14 @@ private:
     std::shared_ptr<dispatch::Queue> internalQueue_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
     std::string loadFailure_;
+    // Shared with the posts queued on the main queue, which may run after the storage is gone.
+    struct ReadFailures {
+        std::string reason;
+        bool posting = false;
+        notifications::Center observers;
+    };
+    std::shared_ptr<ReadFailures> readFailures_ = std::make_shared<ReadFailures>();
+    files::Path storeFile_;
     /// The caller's lock of this store, if it gave one.
     std::shared_ptr<const StoreWriterLock> heldWriterLock_;
 };

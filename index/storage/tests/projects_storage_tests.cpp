@@ -9,6 +9,7 @@
 #include "platform/fs/testing/test_folder.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
+#include "platform/persistence/testing/damaged_store.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -461,7 +462,9 @@ TEST_F(Storage, AStoreFileThatCannotBeOpenedIsLoggedAndKeptAndTheAppRunsWithoutI
         EXPECT_EQ(promise::describe(run.rejectionError()),
                   "The store cannot be used: The store at " + file.string() + " could not be opened: " + c.reason);
         EXPECT_FALSE(defaults_->boolForKey(keys::initialDataPrefilled));
-        EXPECT_THROW(fetch<Tag>(), persistence::Error);
+        // The windows' fetches find nothing; that no store opened is not taken for a failed reading.
+        EXPECT_TRUE(fetch<Tag>().empty());
+        EXPECT_EQ(storage_->readFailure(), "");
         clearLog();
         auto created = storage_->createTag("New", "#112233");
         dispatch::runMainQueueUntil([&] { return created.isResolved(); });
@@ -470,6 +473,62 @@ TEST_F(Storage, AStoreFileThatCannotBeOpenedIsLoggedAndKeptAndTheAppRunsWithoutI
         EXPECT_TRUE(dispatch::runMainQueueUntil([&] { return logged("The store is not loaded."); }));
         EXPECT_EQ(bytes(file), before);
     }
+}
+
+TEST_F(Storage, AReadingThatFailsOnADamagedPageIsNoDataForTheWindowsAndIsToldOnce) {
+    start();
+    const ObjectID project = insertItems({{"Project", "/p/App.xcodeproj"}}).front();
+    {
+        auto context = storage_->persistentContainer().newBackgroundContext();
+        auto* app = static_cast<Project*>(context->existingObject(project));
+        for (const char* name : {"App", "Tests"}) {
+            Target* target = context->insert<Target>();
+            target->setName(std::string(name));
+            app->addTargetsObject(target);
+        }
+        context->save();
+    }
+    storage_.reset();
+    dispatch::runMainQueueUntilIdle();
+    const fs::path file = storeFolder_ / "Orvanta.sqlite";
+    persistence::testing::damagePage(file, persistence::testing::rootPage(file, "Target"));
+    const std::string damaged = bytes(file);
+    start();
+    EXPECT_EQ(storage_->loadFailure(), "");
+    int posted = 0;
+    const notifications::Observation observation(
+        storage_->keyPathObservers(),
+        storage_->keyPathObservers().addObserver(ProjectsStorage::readFailureKeyPath, nullptr, nullptr,
+                                                 [&](const notifications::Notification&) { ++posted; }));
+    clearLog();
+
+    // Every row drawn reads the targets again: no reading throws, each finds none.
+    auto* app = inView<Project>(project);
+    ASSERT_NE(app, nullptr);
+    for (int drawn = 0; drawn < 3; ++drawn) {
+        EXPECT_TRUE(app->sortedTargets().empty());
+        EXPECT_TRUE(app->platformsList().empty());
+    }
+    EXPECT_TRUE(fetch<Target>().empty());
+    EXPECT_EQ(storage_->readFailure(), "database disk image is malformed");
+    EXPECT_EQ(log(), std::vector<std::string>{"The store at " + file.string() +
+                                              " could not be read: database disk image is malformed"});
+    // The observers hear of it after the drawing, once for all those readings.
+    EXPECT_EQ(posted, 0);
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(posted, 1);
+    // A later turn that fails again tells them again; the log keeps its one line.
+    EXPECT_TRUE(app->sortedTargets().empty());
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(log().size(), 1u);
+    // An indexing run reads the targets too, and fails with the reason rather than write over them.
+    auto run = storage_->importItems({});
+    ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return run.isResolved(); }));
+    EXPECT_TRUE(run.isRejected());
+    storage_.reset();
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_EQ(bytes(file), damaged);
 }
 
 TEST_F(Storage, AStoreLockedByAnotherProcessIsLoggedAndKept) {
