@@ -82,17 +82,26 @@ std::vector<T*> ProjectsStorage::fetchOrNothing(persistence::TypedFetchRequest<T
     try {
         return reading->fetch(request);
     } catch (const std::exception& e) {
-        report(readFailure_,
-               Failure{"The store at " + storeFile_->string() + " could not be read: " + e.what(), e.what()});
+        readFailed(e);
         return {};
     }
+}
+
+void ProjectsStorage::readFailed(const std::exception& error) {
+    report(readFailure_,
+           Failure{"The store at " + storeFile_->string() + " could not be read: " + error.what(),
+                   error.what()});
 }
 
 persistence::ManagedObjectContext* ProjectsStorage::context() {
     if (!persistentContainer_->isLoaded())
         return nullptr;
-    if (!context_)
+    if (!context_) {
         context_ = persistentContainer_->newBackgroundContext();
+        // A damaged store is read as far as it can be: a record, link or list that cannot be read
+        // is not there, as a failed fetch finds nothing, and is named as a failed fetch is.
+        context_->setReadFailureHandler([this](const persistence::Error& error) { readFailed(error); });
+    }
     return context_.get();
 }
 

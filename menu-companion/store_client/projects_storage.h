@@ -16,10 +16,11 @@ namespace orvanta::storeclient {
 
 /// Orvanta alone writes the store; this client never creates, migrates or changes it. A store that
 /// is missing, empty, of another model or unreadable leaves the client without one: every fetch
-/// then gives nothing. A failed fetch gives nothing too; no error reaches the caller. Why a store
-/// that is there could not be read, on opening or in a fetch, goes to the system log and standard
-/// error (once for each reason) and stays at hand for what the program shows (`failure()`); a
-/// store that is not there yet (Orvanta has not made it) is no failure.
+/// then gives nothing. A failed fetch gives nothing too, and so does a record's link that cannot be
+/// read (a page of the store damaged); no error reaches the caller. Why a store that is there could
+/// not be read, on opening, in a fetch or in a link, goes to the system log and standard error
+/// (once for each reason) and stays at hand for what the program shows (`failure()`); a store that
+/// is not there yet (Orvanta has not made it) is no failure.
 ///
 /// Records come from the client's reading context, and live until the next `beginReading()` (or
 /// the client's end). Use the client on one thread.
@@ -46,7 +47,7 @@ public:
         std::string message;
         std::string reason;
     };
-    /// Why the store could not be opened, else why the latest reading's fetches failed; none when
+    /// Why the store could not be opened, else why the latest reading failed; none when
     /// it reads (or is not there yet).
     const std::optional<Failure>& failure() const { return loadFailure_ ? loadFailure_ : readFailure_; }
     persistence::PersistentContainer& persistentContainer() { return *persistentContainer_; }
@@ -70,6 +71,7 @@ private:
     persistence::ManagedObjectContext* context();
     template <class T> std::vector<T*> fetchOrNothing(persistence::TypedFetchRequest<T> request);
     void report(std::optional<Failure>& slot, Failure failure);
+    void readFailed(const std::exception& error);
 
     std::optional<files::Path> storeFile_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;

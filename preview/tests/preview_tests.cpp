@@ -7,6 +7,7 @@
 #include "app/ui/testing/shown_text.h"
 #include "index/discovery/content_types.h"
 #include "platform/log/log.h"
+#include "platform/persistence/testing/damaged_store.h"
 #include "platform/workspace/testing/recording_services.h"
 #include "preview/tests/preview_fixture.h"
 
@@ -314,6 +315,66 @@ TEST_F(PreviewWindow, AStoreThatCannotBeReadIsNamedAndTheFileStillShows) {
     EXPECT_FALSE(p.scrollView()->verticalScrollBar()->isVisible()) << "one line needs no scrolling";
     if (const char* folder = std::getenv("ORVANTA_SCREENSHOT_DIR"))
         p.grab().save(QString::fromUtf8(folder) + "/peekwell-unreadable-store.png");
+}
+
+// A store with a page of random bytes where a table of it was: the preview shows what the file
+// itself gives and what the store still gives, and nothing where the store could not be read.
+TEST_F(PreviewWindow, AStoreWithADamagedPageStillPreviewsTheFile) {
+    const std::string path =
+        copy("bundles/ViennaRSS__vienna-rss/Vienna.xcodeproj", checkout_ / "App" / "Vienna.xcodeproj");
+    const auto imported = import({{path, std::string(contentTypes::project)}});
+    ASSERT_EQ(imported.projects.size(), 1u);
+    Project* record = imported.projects.front();
+    record->setTag(tag("Work", 1, "#336699"));
+    const std::size_t targets = record->sortedTargets().size(), packages = record->sortedPackages().size();
+    ASSERT_GT(targets, 0u);
+    ASSERT_GT(packages, 0u);
+    save();
+    writerContext_.reset();
+    writer_.reset();
+    dispatch::runMainQueueUntilIdle();
+    persistence::testing::foldLogIn(storeFile_);
+    const std::string pristine = files::Path(storeFile_.string()).read();
+
+    // Each case also says why what is missing is missing.
+    struct Case {
+        const char* damaged;
+        bool tag;
+        std::size_t targets, packages;
+    };
+    const Case cases[] = {
+        {nullptr, true, targets, packages}, {"XcodeEntity", false, 0, 0},  {"Tag", false, targets, packages},
+        {"Target", true, 0, packages},      {"Package", true, targets, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged ? c.damaged : "no damage");
+        preview_.reset();
+        storage_.reset();
+        files::Path(storeFile_.string()).write(pristine);
+        if (c.damaged)
+            persistence::testing::damagePage(storeFile_,
+                                             persistence::testing::rootPage(storeFile_, c.damaged));
+        storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
+        preview_ = std::make_unique<PreviewViewController>(*storage_, *access_, workspace_, layout());
+        preview_->resize(520, 640);
+        preview_->show();
+        ASSERT_EQ(prepare(path), nullptr);
+        PreviewViewController& p = preview();
+        EXPECT_EQ(p.titleLabel()->text(), "Vienna.xcodeproj");
+        EXPECT_EQ(p.sourceControlBranchName()->text(), "feature/x");
+        EXPECT_NE(p.modificationDateLabel()->text(), "Unknown");
+        EXPECT_EQ(p.tagBox()->isVisible(), c.tag);
+        EXPECT_EQ(p.targetsContainer()->isVisible(), c.targets > 0);
+        EXPECT_EQ(p.packagesContainer()->isVisible(), c.packages > 0);
+        EXPECT_EQ(column(p.targetsViewController()->tableView()).size(), c.targets);
+        EXPECT_EQ(static_cast<std::size_t>(p.packagesViewController()->count()), c.packages);
+        EXPECT_EQ(p.storeNoticeLabel()->isVisible(), c.damaged != nullptr);
+        if (c.damaged) {
+            EXPECT_EQ(p.storeNoticeLabel()->text().toStdString(),
+                      "The store cannot be read: database disk image is malformed");
+        }
+        (void)p.grab();
+    }
 }
 
 TEST_F(PreviewWindow, APlaygroundShowsNoTablesAndItsTagOnlyWhenStored) {

@@ -1,10 +1,11 @@
-// The read-only store client: its fetches, a store that is missing or not a store, and reading
-// while Orvanta's storage writes the same file in another process.
+// The read-only store client: its fetches, a store that is missing, not a store or damaged in one
+// page, and reading while Orvanta's storage writes the same file in another process.
 #include "menu-companion/store_client/projects_storage.h"
-
 #include "menu-companion/testing/store_fixture.h"
+
 #include "platform/fs/testing/folder_fixture.h"
 #include "platform/log/log.h"
+#include "platform/persistence/testing/damaged_store.h"
 
 #include <algorithm>
 #include <fstream>
@@ -166,6 +167,95 @@ TEST_F(StoreClient, FetchesLeaveOutIgnoredItemsAndOrderByLastUse) {
     EXPECT_NE(dynamic_cast<Playground*>(found), nullptr);
     EXPECT_EQ(storage.entity("/work/items/FavPlay/"), nullptr); // exact text only
     EXPECT_EQ(storage.entity("/work/items/favplay"), nullptr);
+}
+
+// What the menu's fetches and the preview's look-ups find (with the links of the records: their tag,
+// targets, packages, projects) when one table of the store has a page of random bytes: what can be
+// read, and nothing in the place of what cannot, never an error.
+TEST_F(StoreClient, AStoreWithADamagedPageGivesWhatCanBeRead) {
+    Tag* work = tag("Work", 1);
+    Project* app = item<Project>("App", 5, true);
+    app->setTag(work);
+    for (const char* name : {"App", "AppTests"}) {
+        Target* target = writer().insert<Target>();
+        target->setName(std::string(name));
+        app->addTargetsObject(target);
+    }
+    Package* package = writer().insert<Package>();
+    package->setName(std::string("Collections"));
+    app->addPackagesObject(package);
+    Workspace* suite = item<Workspace>("Suite", 4);
+    suite->setTag(work);
+    suite->addProjectsObject(app);
+    save();
+    writerContext_.reset();
+    writer_.reset();
+    dispatch::runMainQueueUntilIdle();
+    persistence::testing::foldLogIn(storeFile_);
+    const std::string pristine = fileBytes(storeFile_);
+
+    // The menu: favourites, recents, tags with their items. The preview: the item at a path, its
+    // tag, and a project's targets and packages or a workspace's projects.
+    const auto whatIsRead = [](ProjectsStorage& storage) {
+        std::string read = "favorites " + std::to_string(storage.favorites().size()) + ", recents " +
+                           std::to_string(storage.recents(10).size()) + ", tags";
+        for (const Tag* tag : storage.tags())
+            read +=
+                " " + tag->name().value_or("-") + "(" + std::to_string(storage.entities(*tag).size()) + ")";
+        for (const char* path : {"/work/items/App", "/work/items/Suite"}) {
+            const XcodeEntity* found = storage.entity(path);
+            read += std::string("; ") + (found ? found->title().value_or("-") : "none");
+            if (found == nullptr)
+                continue;
+            read += " tag " + (found->tag() ? found->tag()->name().value_or("-") : std::string("none"));
+            if (const auto* project = dynamic_cast<const Project*>(found))
+                read += " targets " + std::to_string(project->sortedTargets().size()) + " packages " +
+                        std::to_string(project->sortedPackages().size());
+            if (const auto* workspace = dynamic_cast<const Workspace*>(found))
+                read += " projects " + std::to_string(workspace->projects().size());
+        }
+        return read;
+    };
+    struct Case {
+        const char* damaged;
+        const char* read;
+    };
+    const Case cases[] = {
+        {nullptr, "favorites 1, recents 2, tags Work(2); App tag Work targets 2 packages 1; Suite tag Work "
+                  "projects 1"},
+        {"XcodeEntity", "favorites 0, recents 0, tags; none; none"},
+        {"Tag", "favorites 1, recents 2, tags; App tag none targets 2 packages 1; Suite tag none projects 1"},
+        {"Target", "favorites 1, recents 2, tags Work(2); App tag Work targets 0 packages 1; Suite tag Work "
+                   "projects 1"},
+        {"Package", "favorites 1, recents 2, tags Work(2); App tag Work targets 2 packages 0; Suite tag Work "
+                    "projects 1"},
+        {"Workspace_projects", "favorites 1, recents 2, tags Work(2); App tag Work targets 2 packages 1; "
+                               "Suite tag Work projects 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damaged ? c.damaged : "no damage");
+        std::ofstream(storeFile_, std::ios::binary | std::ios::trunc) << pristine;
+        if (c.damaged)
+            persistence::testing::damagePage(storeFile_,
+                                             persistence::testing::rootPage(storeFile_, c.damaged));
+        const std::string before = fileBytes(storeFile_);
+        {
+            std::vector<std::string> logged;
+            systemlog::setSink([&](std::string_view message) { logged.emplace_back(message); });
+            ProjectsStorage storage(files::Path(storeFile_.string()));
+            EXPECT_TRUE(storage.isLoaded());
+            std::string read;
+            EXPECT_NO_THROW(read = whatIsRead(storage));
+            systemlog::setSink({});
+            EXPECT_EQ(read, c.read);
+            // Why, for the menu's and the preview's notice, and once in the log however often read.
+            const std::string why = "The store at " + storeFile_.string() +
+                                    " could not be read: database disk image is malformed";
+            EXPECT_EQ(storage.failure() ? storage.failure()->message : "", c.damaged ? why : "");
+            EXPECT_EQ(logged, c.damaged ? std::vector<std::string>{why} : std::vector<std::string>{});
+        }
+        EXPECT_EQ(fileBytes(storeFile_), before);
+    }
 }
 
 TEST_F(StoreClient, EachReadingSeesTheStoreAsItIsThen) {
