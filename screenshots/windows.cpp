@@ -9,6 +9,7 @@
 #include "app/ui/images.h"
 #include "index/controller/testing/local_controller.h"
 #include "index/identifiers.h"
+#include "index/storage/projects_storage.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/workspace/testing/recording_services.h"
 #include "app/statistics/color_segments_view.h"
@@ -86,6 +87,9 @@ void statisticsLine(Shots& shots) {
             "The store cannot be used: The store at /home/me/.local/share/orvanta/Group Containers/"
             "group.com.dunmorrow.Orvanta/Library/Application Support/Store/Orvanta.sqlite could not be "
             "opened: file is not a database"))),
+        // A store that opened but has a damaged page, found when the windows read it.
+        statistics::StatisticsViewController::State::makeError(
+            std::make_exception_ptr(StorageError::unreadable("database disk image is malformed"))),
     };
     for (const auto& state : states) {
         auto* line = new statistics::StatisticsViewController(&frame);
@@ -101,7 +105,7 @@ void statisticsLine(Shots& shots) {
     layout->addWidget(failed);
     auto* details = new statistics::StatisticsDetailsViewController(&frame);
     layout->addWidget(details);
-    frame.resize(620, 290);
+    frame.resize(620, 316);
     settle();
     shots.save(frame, QStringLiteral("statistics-line"));
 }
