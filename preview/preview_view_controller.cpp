@@ -174,19 +174,17 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     scrollView_->setWidget(document);
     layout->addWidget(scrollView_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    // What failed takes the room left of the buttons, which stay at the right edge either way.
-    auto* failure = new ui::ElidedPlainLabel(this);
+    // What failed stands whole on a line of its own above the buttons: beside them a sentence had
+    // room for little more than its path, and the reason is what the user needs to read.
+    auto* failure = new ui::WrappingLabel(this);
     QPalette red = failure->palette();
     red.setColor(QPalette::WindowText, QColor(190, 30, 30));
     failure->setPalette(red);
-    QSizePolicy keepsItsPlace = failure->sizePolicy();
-    keepsItsPlace.setHorizontalStretch(1);
-    keepsItsPlace.setRetainSizeWhenHidden(true);
-    failure->setSizePolicy(keepsItsPlace);
     failure->hide();
     failureLabel_ = failure;
-    buttons->addWidget(failureLabel_, 1);
+    layout->addWidget(failureLabel_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     showInFinderButton_ = new QPushButton(QStringLiteral("Show in Folder"), this);
     launchOrvantaButton_ = new QPushButton(QStringLiteral("Open Orvanta"), this);
     buttons->addWidget(showInFinderButton_);

@@ -446,7 +446,7 @@ TEST_F(PreviewWindow, AProjectWithManyTargetsScrollsInsideTheWindowAndTheWheelOv
 
 // On a desktop with no file manager and no Orvanta to start, the preview's buttons say what
 // failed and why beside them, as well as in the log and on standard error.
-TEST_F(PreviewWindow, WhatItsButtonsCannotDoIsSaidBesideThem) {
+TEST_F(PreviewWindow, WhatItsButtonsCannotDoIsSaidWholeAboveThem) {
     const std::string path = copy("playgrounds/SnapKit__SnapKit__SnapKitPlayground.playground",
                                   dir_ / "plain" / "SnapKit.playground");
     ASSERT_EQ(prepare(path), nullptr);
@@ -474,9 +474,16 @@ TEST_F(PreviewWindow, WhatItsButtonsCannotDoIsSaidBesideThem) {
     EXPECT_EQ(p.failureLabel()->text().toStdString(), notLaunched);
     EXPECT_EQ(log, (std::vector<std::string>{notShown, notLaunched}));
     QCoreApplication::processEvents();
-    // The sentence never moves the buttons or widens the window.
+    // The sentence never moves the buttons or widens the window, and it reads whole: its reason
+    // is at its end, which a line cut to fit beside the buttons used to lose.
     EXPECT_EQ(p.launchOrvantaButton()->geometry().right(), buttonsRight);
     EXPECT_EQ(p.width(), 520);
+    QLabel* line = p.failureLabel();
+    EXPECT_LE(line->geometry().right(), p.width());
+    const QRect whole = line->fontMetrics().boundingRect(QRect(0, 0, line->contentsRect().width(), 10000),
+                                                         Qt::TextWrapAnywhere, line->text());
+    EXPECT_GE(line->contentsRect().height(), whole.height());
+    EXPECT_LT(line->geometry().bottom(), p.launchOrvantaButton()->geometry().top());
     screenshot("peekwell-failed-request");
 }
 
