@@ -5,6 +5,7 @@
 #include "platform/bookmark/bookmark.h"
 #include "platform/defaults/defaults.h"
 #include "platform/fs/testing/test_folder.h"
+#include "platform/process/testing/profile_programs.h"
 
 #include <array>
 #include <chrono>
@@ -14,15 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -113,45 +111,15 @@ TEST(PeekwellPreview, AFIFOAtTheStoresPathIsNamedAndThePreviewStillShows) {
     fs::create_directories(store.parent_path());
     ASSERT_EQ(::mkfifo(store.c_str(), 0644), 0);
 
-    int output[2];
-    ASSERT_EQ(::pipe(output), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], 2);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
-                                            "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                                            "XDG_DATA_HOME=" + (folder / "data").string()};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-            entry.rfind("XDG_DATA_HOME=", 0) != 0)
-            environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = PEEKWELL_PREVIEW, project = ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj";
-    char* argv[] = {program.data(), project.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
-    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    process::testing::ProfileEnvironment environment(folder);
+    int output = -1;
+    const pid_t pid = process::testing::spawnWithOutput(
+        {PEEKWELL_PREVIEW, ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj"}, environment, 2, output);
+    ASSERT_GT(pid, 0);
 
     const std::string expected = "The store at " + store.string() +
                                  " could not be opened: it is a named pipe (FIFO), not a regular file.\n";
-    std::string errors;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (errors.find(expected) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        char buffer[512];
-        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-        if (n > 0)
-            errors.append(buffer, static_cast<std::size_t>(n));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const std::string errors = process::testing::readUntil(output, expected, std::chrono::seconds(10));
     // It is running its window now; a program that waits on the pipe is let go first.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int status = 0;
@@ -161,7 +129,7 @@ TEST(PeekwellPreview, AFIFOAtTheStoresPathIsNamedAndThePreviewStillShows) {
         ::close(end);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
-    ::close(output[0]);
+    ::close(output);
     EXPECT_NE(errors.find(expected), std::string::npos) << errors;
     EXPECT_TRUE(ranOn) << "it ended instead of showing the preview";
     struct stat st {};

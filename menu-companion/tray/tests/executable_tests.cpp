@@ -2,6 +2,7 @@
 // termination signal Orvanta sends ends it at once, with success, also while its main thread is
 // held up, and its request to open the menu leaves it running; a store it cannot read is named.
 #include "platform/fs/testing/test_folder.h"
+#include "platform/process/testing/profile_programs.h"
 
 #include <array>
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,11 +20,12 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using process::testing::ProfileEnvironment;
+using process::testing::readUntil;
+using process::testing::spawnWithOutput;
 
 TEST(TraybellProgram, WithoutASystemTrayItWaitsSaysSoAndQuits) {
     const fs::path folder = files::testing::freshTestFolder("traybell-run");
@@ -59,23 +60,10 @@ bool catches(pid_t pid, int signal) {
 
 TEST(TraybellProgram, TheTerminationSignalEndsItAtOnceWithSuccessAndTheMenuRequestDoesNotAlsoWhileItWaits) {
     const fs::path folder = files::testing::freshTestFolder("traybell-term");
-    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", // no tray: it waits
-                                            "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                                            "XDG_DATA_HOME=" + (folder / "data").string()};
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-            entry.rfind("XDG_DATA_HOME=", 0) != 0)
-            environment.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = TRAYBELL;
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    ProfileEnvironment environment(folder); // offscreen: no tray, so it waits
+    int output = -1;
+    const pid_t pid = spawnWithOutput({TRAYBELL}, environment, 2, output);
+    ASSERT_GT(pid, 0);
 
     // Once it has its handler, the signal is its to answer.
     const auto started = std::chrono::steady_clock::now();
@@ -107,62 +95,8 @@ TEST(TraybellProgram, TheTerminationSignalEndsItAtOnceWithSuccessAndTheMenuReque
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // Far sooner than its wait for the tray would have ended.
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+    ::close(output);
     fs::remove_all(folder);
-}
-
-// The environment of a program run in the folder's profile on the offscreen platform (no tray).
-struct Environment {
-    explicit Environment(const fs::path& folder) {
-        entries = {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                   "XDG_DATA_HOME=" + (folder / "data").string()};
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0 &&
-                entry.rfind("XDG_DATA_HOME=", 0) != 0)
-                entries.push_back(entry);
-        }
-        for (std::string& e : entries)
-            pointers.push_back(e.data());
-        pointers.push_back(nullptr);
-    }
-    std::vector<std::string> entries;
-    std::vector<char*> pointers;
-};
-
-// Starts the program with its output (descriptor `stream`) into the returned pipe end.
-pid_t spawn(std::vector<std::string> arguments, Environment& environment, int stream, int& output) {
-    int ends[2];
-    EXPECT_EQ(::pipe(ends), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], stream);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.pointers.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
-    ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    output = ends[0];
-    return pid;
-}
-
-// Reads the output until it holds `text`, for at most `patience`; all that was read.
-std::string readUntil(int output, const std::string& text, std::chrono::seconds patience) {
-    std::string read;
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (read.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        char buffer[512];
-        const ssize_t n = ::read(output, buffer, sizeof buffer);
-        if (n > 0)
-            read.append(buffer, static_cast<std::size_t>(n));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return read;
 }
 
 // Sends the termination signal; the process's end within `patience`, else none (it is then killed,
@@ -192,9 +126,9 @@ TEST(TraybellProgram, AFIFOAtTheStoresPathIsNamedAtOnceAndTheTerminationSignalEn
                                     "Application Support/Store/Orvanta.sqlite";
     fs::create_directories(store.parent_path());
     ASSERT_EQ(::mkfifo(store.c_str(), 0644), 0);
-    Environment environment(folder);
+    ProfileEnvironment environment(folder);
     int errors = -1;
-    const pid_t pid = spawn({TRAYBELL}, environment, 2, errors);
+    const pid_t pid = spawnWithOutput({TRAYBELL}, environment, 2, errors);
     const std::string expected = "The store at " + store.string() +
                                  " could not be opened: it is a named pipe (FIFO), not a regular file.\n";
     const std::string printed = readUntil(errors, expected, std::chrono::seconds(5));
@@ -215,11 +149,11 @@ TEST(TraybellProgram, TheTerminationSignalEndsItWhileItsMainThreadIsHeldUp) {
     const fs::path folder = files::testing::freshTestFolder("traybell-held");
     const fs::path fifo = folder / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    Environment environment(folder);
+    ProfileEnvironment environment(folder);
     for (const char* where : {"before", "inside"}) {
         SCOPED_TRACE(where);
         int output = -1;
-        const pid_t pid = spawn({TRAYBELL_HELD_UP, where, fifo.string()}, environment, 1, output);
+        const pid_t pid = spawnWithOutput({TRAYBELL_HELD_UP, where, fifo.string()}, environment, 1, output);
         const std::string said = readUntil(output, "held\n", std::chrono::seconds(5));
         ASSERT_EQ(said, "held\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well inside its open
@@ -251,15 +185,15 @@ bool waitUntilItCatchesTheTerminationSignal(pid_t pid) {
 // and ends at once, while one in a profile of its own runs beside the first.
 TEST(TraybellProgram, ASecondCopyInTheSameProfileEndsSayingSoAndAnotherProfileKeepsItsOwn) {
     const fs::path folder = files::testing::freshTestFolder("traybell-profiles");
-    Environment one(folder / "one");
-    Environment two(folder / "two");
+    ProfileEnvironment one(folder / "one");
+    ProfileEnvironment two(folder / "two");
     int firstErrors = -1, otherErrors = -1, secondErrors = -1;
-    const pid_t first = spawn({TRAYBELL}, one, 2, firstErrors);
+    const pid_t first = spawnWithOutput({TRAYBELL}, one, 2, firstErrors);
     ASSERT_TRUE(waitUntilItCatchesTheTerminationSignal(first));
-    const pid_t other = spawn({TRAYBELL}, two, 2, otherErrors);
+    const pid_t other = spawnWithOutput({TRAYBELL}, two, 2, otherErrors);
     ASSERT_TRUE(waitUntilItCatchesTheTerminationSignal(other));
 
-    const pid_t second = spawn({TRAYBELL}, one, 2, secondErrors);
+    const pid_t second = spawnWithOutput({TRAYBELL}, one, 2, secondErrors);
     const std::string expected =
         "traybell: Traybell already runs in this profile (process " + std::to_string(first) + "); quitting.\n";
     const std::string printed = readUntil(secondErrors, expected, std::chrono::seconds(5));
