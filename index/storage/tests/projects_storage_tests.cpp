@@ -496,7 +496,7 @@ TEST_F(Storage, AReadingThatFailsOnADamagedPageIsNoDataForTheWindowsAndIsToldOnc
     start();
     EXPECT_EQ(storage_->loadFailure(), "");
     int posted = 0;
-    const notifications::Observation observation(
+    notifications::Observation observation(
         storage_->keyPathObservers(),
         storage_->keyPathObservers().addObserver(ProjectsStorage::readFailureKeyPath, nullptr, nullptr,
                                                  [&](const notifications::Notification&) { ++posted; }));
@@ -526,6 +526,7 @@ TEST_F(Storage, AReadingThatFailsOnADamagedPageIsNoDataForTheWindowsAndIsToldOnc
     auto run = storage_->importItems({});
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return run.isResolved(); }));
     EXPECT_TRUE(run.isRejected());
+    observation.reset(); // its centre goes with the storage
     storage_.reset();
     dispatch::runMainQueueUntilIdle();
     EXPECT_EQ(bytes(file), damaged);
