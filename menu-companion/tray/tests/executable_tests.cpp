@@ -143,9 +143,28 @@ TEST(TraybellProgram, AFIFOAtTheStoresPathIsNamedAtOnceAndTheTerminationSignalEn
     fs::remove_all(folder);
 }
 
+// Whether the programs run under ThreadSanitizer, which holds a signal back until the thread it
+// came to leaves the system call it is in; a thread held up in an open() never does.
+constexpr bool underThreadSanitizer() {
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 // Whatever holds the main thread up (here an open of a FIFO that no one writes), before the event
 // loop runs or inside it, the termination signal still ends the process, promptly and with success.
 TEST(TraybellProgram, TheTerminationSignalEndsItWhileItsMainThreadIsHeldUp) {
+    if (underThreadSanitizer())
+        GTEST_SKIP() << "ThreadSanitizer delivers a signal only once the thread leaves its system call, "
+                        "so no handler runs while the main thread is held up in one";
     const fs::path folder = files::testing::freshTestFolder("traybell-held");
     const fs::path fifo = folder / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
