@@ -91,18 +91,17 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     headerRow->addWidget(iconImageView_, 0, Qt::AlignTop);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    titleLabel_ = plainLabel(this);
+    // Long names and folders are shortened in the middle, whole in their tool tips, rather than
+    // widen the window or be cut at its edge.
+    titleLabel_ = new ui::ElidedPlainLabel(this);
     QFont titleFont = titleLabel_->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
     titleLabel_->setFont(titleFont);
-    pathLabel_ = plainLabel(this);
+    pathLabel_ = new ui::ElidedPlainLabel(this);
     QPalette grey = pathLabel_->palette();
     grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
     pathLabel_->setPalette(grey);
-    // Long names and folders are cut at the window's edge rather than widening it.
-    for (QLabel* label : {titleLabel_, pathLabel_})
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     names->addWidget(titleLabel_);
     names->addWidget(pathLabel_);
     names->addStretch(1);
@@ -251,6 +250,7 @@ void PreviewViewController::embed(Table*& current, Table* next, QWidget* box, QW
 
 void PreviewViewController::fill(const Quicklookable& item) {
     ui::setPlainText(*titleLabel_, item.title());
+    titleLabel_->setToolTip(ui::plainToolTip(titleLabel_->text()));
     ui::setPlainText(*pathLabel_, collapsingTildeInPath(deletingLastPathComponent(item.url())));
     pathLabel_->setToolTip(ui::plainToolTip(pathLabel_->text()));
     iconImageView_->setPixmap(ui::pixmap(item.icon(), QSize(kIconSide, kIconSide)));

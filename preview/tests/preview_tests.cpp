@@ -4,6 +4,7 @@
 // package links.
 #include "preview/preview_view_controller.h"
 
+#include "app/ui/plain_text.h"
 #include "app/ui/testing/shown_text.h"
 #include "index/discovery/content_types.h"
 #include "platform/log/log.h"
@@ -485,6 +486,39 @@ TEST_F(PreviewWindow, WhatItsButtonsCannotDoIsSaidWholeAboveThem) {
     EXPECT_GE(line->contentsRect().height(), whole.height());
     EXPECT_LT(line->geometry().bottom(), p.launchOrvantaButton()->geometry().top());
     screenshot("peekwell-failed-request");
+}
+
+// A long name and a long folder are shortened in the middle, both ends showing, and stand whole in
+// their tool tips; neither widens the window nor runs off its edge.
+TEST_F(PreviewWindow, ALongNameAndFolderAreShortenedInTheMiddleAndWholeInTheirToolTips) {
+    const fs::path folder = dir_ / std::string(200, 'f') / std::string(200, 'g');
+    const std::string name = std::string(200, 'n') + ".xcodeproj";
+    fs::create_directories(folder);
+    fs::copy(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj", folder / name, fs::copy_options::recursive);
+    ASSERT_EQ(prepare((folder / name).string()), nullptr);
+    PreviewViewController& p = preview();
+    p.resize(520, 640);
+    p.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.width(), 520);
+    const struct {
+        const char* place;
+        QLabel* label;
+        QString whole;
+    } cases[] = {{"the name", p.titleLabel(), QString::fromStdString(name)},
+                 {"the folder", p.pathLabel(), QString::fromStdString(folder.string())}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        auto* label = dynamic_cast<ui::ElidedPlainLabel*>(c.label);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), c.whole);
+        EXPECT_EQ(shown(label->toolTip()), c.whole);
+        EXPECT_LE(label->geometry().right(), p.width());
+        const QString shows = label->shownText();
+        EXPECT_TRUE(shows.contains(QChar(0x2026))) << shows.toStdString();
+        EXPECT_TRUE(shows.startsWith(c.whole.left(4)) && shows.endsWith(c.whole.right(4))) << shows.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shows), label->contentsRect().width());
+    }
 }
 
 TEST_F(PreviewWindow, BeforeAnyPreviewRevealingDoesNothingAndSearchResultsCompleteAtOnce) {
