@@ -6,7 +6,6 @@
 #include "other-apps/featured_applications_view_controller.h"
 #include "platform/widgets/widgets.h"
 
-#include <QCoreApplication>
 #include <QFrame>
 #include <QPointer>
 #include <QScrollArea>
@@ -75,17 +74,11 @@ void ApplicationsViewController::viewDidLoad() {
             std::fflush(stdout);
             return;
         }
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return;
         auto applications = std::get<std::vector<LookupResult::StoreApplication>>(std::move(result));
-        QMetaObject::invokeMethod(
-            application,
-            [controller, applications = std::move(applications)]() mutable {
-                if (controller)
-                    controller->showApplications(std::move(applications));
-            },
-            Qt::QueuedConnection);
+        onMainThread([controller, applications = std::move(applications)]() mutable {
+            if (controller)
+                controller->showApplications(std::move(applications));
+        });
     });
 }
 

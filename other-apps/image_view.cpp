@@ -3,7 +3,6 @@
 
 #include "other-apps/services.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -27,16 +26,10 @@ void ImageView::setImage(std::string_view urlString) {
             return;
         // Decoded here, off the main thread, so that a large screenshot never stalls the window.
         QImage image = QImage::fromData(*contents);
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application)
-            return;
-        QMetaObject::invokeMethod(
-            application,
-            [view, image = std::move(image)] {
-                if (view)
-                    view->setImage(image);
-            },
-            Qt::QueuedConnection);
+        onMainThread([view, image = std::move(image)] {
+            if (view)
+                view->setImage(image);
+        });
     });
 }
 

@@ -3,8 +3,12 @@
 
 #include "platform/net/url_session.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QString>
+
+#include <deque>
+#include <mutex>
 
 namespace kithbay {
 
@@ -39,6 +43,32 @@ Workspace& Workspace::shared() {
 ContentsReader& ContentsReader::shared() {
     static SessionContentsReader reader;
     return reader;
+}
+
+void onMainThread(std::function<void()> work) {
+    static std::mutex pendingMutex;
+    static std::deque<std::function<void()>> pending;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    {
+        std::lock_guard lock(pendingMutex);
+        pending.push_back(std::move(work));
+    }
+    // Qt's queue only wakes the main thread; each wake-up runs all that is pending, so later ones
+    // may find nothing.
+    QMetaObject::invokeMethod(
+        application,
+        [] {
+            std::deque<std::function<void()>> due;
+            {
+                std::lock_guard lock(pendingMutex);
+                due.swap(pending);
+            }
+            for (std::function<void()>& each : due)
+                each();
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<QUrl> secureURL(std::string_view text) {

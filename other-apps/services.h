@@ -45,6 +45,12 @@ struct Environment {
     }
 };
 
+/// Runs `work` on the main thread, from its event loop, in the order given; from any thread. The
+/// work is handed over under a lock of our own, so that it and what it carries are seen to cross
+/// threads in order, also by a thread checker that cannot see inside Qt. Nothing runs when there
+/// is no application.
+void onMainThread(std::function<void()> work);
+
 /// The address in `text` when it is a valid https address with a host; nothing otherwise. The
 /// addresses of a lookup's answer come from outside: only these are opened or fetched.
 std::optional<QUrl> secureURL(std::string_view text);
