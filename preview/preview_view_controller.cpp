@@ -193,21 +193,11 @@ PreviewViewController::PreviewViewController(storeclient::ProjectsStorage& proje
     connect(launchOrvantaButton_, &QPushButton::clicked, this, [this] { launchOrvanta(); });
 
     // The preview is its process's one window: every request reported failed is one of its own.
-    notifications::Center& process = notifications::Center::defaultCenter();
-    requestFailedObservation_ = notifications::Observation(
-        process,
-        process.addObserver(std::string(workspace::kRequestFailedNotificationName), nullptr, nullptr,
-                            [this](const notifications::Notification& notification) {
-                                const auto found = notification.userInfo.find(
-                                    std::string(workspace::kFailedRequestSentenceKey));
-                                if (found == notification.userInfo.end())
-                                    return;
-                                if (const auto* sentence = std::any_cast<std::string>(&found->second)) {
-                                    failureLabel_->setText(QString::fromStdString(*sentence));
-                                    failureLabel_->setToolTip(ui::plainToolTip(failureLabel_->text()));
-                                    failureLabel_->show();
-                                }
-                            }));
+    requestFailedObservation_ = workspace::observeFailedRequests([this](const std::string& sentence) {
+        failureLabel_->setText(QString::fromStdString(sentence));
+        failureLabel_->setToolTip(ui::plainToolTip(failureLabel_->text()));
+        failureLabel_->show();
+    });
 }
 
 void PreviewViewController::preparePreviewOfFile(const std::string& path, const Completion& completion) {
@@ -227,7 +217,7 @@ void PreviewViewController::preparePreviewOfFile(const std::string& path, const 
     fill(*item);
     const std::optional<storeclient::ProjectsStorage::Failure>& failure = projectsStorage_.failure();
     storeNoticeLabel_->setVisible(failure.has_value());
-    ui::setPlainText(*storeNoticeLabel_, failure ? "The store cannot be read: " + failure->reason : "");
+    ui::setPlainText(*storeNoticeLabel_, failure ? failure->summary() : "");
     storeNoticeLabel_->setToolTip(ui::plainToolTip(QString::fromStdString(failure ? failure->message : "")));
     completion(nullptr);
 }

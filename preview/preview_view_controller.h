@@ -77,7 +77,7 @@ public:
     QScrollArea* scrollView() const { return scrollView_; }
     QPushButton* showInFinderButton() const { return showInFinderButton_; }
     QPushButton* launchOrvantaButton() const { return launchOrvantaButton_; }
-    /// Beside the buttons: what the last request that failed says; hidden until one fails.
+    /// Above the buttons: what the last request that failed says; hidden until one fails.
     QLabel* failureLabel() const { return failureLabel_; }
 
     TargetsViewController* targetsViewController() const { return targets_; }

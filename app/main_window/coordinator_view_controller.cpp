@@ -131,21 +131,11 @@ void CoordinatorViewController::viewDidLoad() {
                     });
             }));
     // An item that no application opens, a page no browser shows: the user sees it on the
-    // statistics line, whichever pane or window it was asked from. Such requests are reported on
-    // the process's own centre.
-    notifications::Center& process = notifications::Center::defaultCenter();
-    requestFailedObservation_ = notifications::Observation(
-        process,
-        process.addObserver(
-            std::string(workspace::kRequestFailedNotificationName), nullptr, nullptr,
-            [self](const notifications::Notification& notification) {
-                const auto found =
-                    notification.userInfo.find(std::string(workspace::kFailedRequestSentenceKey));
-                if (!self || !self->statisticsViewController_ || found == notification.userInfo.end())
-                    return;
-                if (const auto* sentence = std::any_cast<std::string>(&found->second))
-                    self->statisticsViewController_->showFailure(QString::fromStdString(*sentence));
-            }));
+    // statistics line, whichever pane or window it was asked from.
+    requestFailedObservation_ = workspace::observeFailedRequests([self](const std::string& sentence) {
+        if (self && self->statisticsViewController_)
+            self->statisticsViewController_->showFailure(QString::fromStdString(sentence));
+    });
     notifications::Center& storage = projectsController_.storage().keyPathObservers();
     readFailureObservation_ = notifications::Observation(
         storage, storage.addObserver(ProjectsStorage::readFailureKeyPath, nullptr, nullptr,

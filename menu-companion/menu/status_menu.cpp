@@ -141,7 +141,7 @@ std::vector<StatusMenuItem> ProjectsMenuContoller::rebuildMenu() {
 
     // Known once the fetches ran: otherwise the empty lists above would read as an empty store.
     if (const std::optional<storeclient::ProjectsStorage::Failure>& failure = storage_.failure()) {
-        StatusMenuItem notice = header("The store cannot be read: " + failure->reason);
+        StatusMenuItem notice = header(failure->summary());
         notice.toolTip = failure->message;
         menu.insert(menu.begin() + 2, std::move(notice));
     }

@@ -46,6 +46,8 @@ public:
     struct Failure {
         std::string message;
         std::string reason;
+        /// What a window shows of it: "The store cannot be read: REASON".
+        std::string summary() const { return "The store cannot be read: " + reason; }
     };
     /// Why the store could not be opened, else why the latest reading failed; none when
     /// it reads (or is not there yet).

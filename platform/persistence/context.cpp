@@ -99,37 +99,35 @@ struct ManagedObjectContext::Impl {
 
     detail::Store& store() { return self.coordinator_->store(); }
 
-    // Whether a failure to read the store is this context's to take as no data (see
-    // setReadFailureHandler); the handler hears of it then. A request's own errors are never taken.
-    bool absorbs(const Error& error) {
-        if (!self.readFailureHandler_ || error.code() == ErrorCode::invalidKeyPath ||
-            error.code() == ErrorCode::unknownEntity)
+    // Runs a reading of the store; false when it failed and this context takes that as no data
+    // (see setReadFailureHandler), its handler told. A request's own errors, and every failure in a
+    // context without a handler, throw.
+    template <class Reading> bool read(Reading&& reading) {
+        try {
+            reading();
+            return true;
+        } catch (const Error& error) {
+            if (!self.readFailureHandler_ || error.code() == ErrorCode::invalidKeyPath ||
+                error.code() == ErrorCode::unknownEntity)
+                throw;
+            self.readFailureHandler_(error);
             return false;
-        self.readFailureHandler_(error);
-        return true;
+        }
     }
 
     // The readings behind the getters of links. A failed one leaves the link unloaded, so that the
     // next reading asks again.
     ManagedObject* readLink(ManagedObject& o, const Property& p) {
-        try {
-            return resolve(o, p);
-        } catch (const Error& error) {
-            if (!absorbs(error))
-                throw;
-            return nullptr;
-        }
+        ManagedObject* linked = nullptr;
+        read([&] { linked = resolve(o, p); });
+        return linked;
     }
 
     const std::vector<ManagedObject*>& readMembers(ManagedObject& o, const Property& p) {
-        try {
-            return members(o, p).list;
-        } catch (const Error& error) {
-            if (!absorbs(error))
-                throw;
-            static const std::vector<ManagedObject*> none;
-            return none;
-        }
+        static const std::vector<ManagedObject*> none;
+        const std::vector<ManagedObject*>* list = &none;
+        read([&] { list = &members(o, p).list; });
+        return *list;
     }
 
     ManagedObject* create(const EntityDescription& entity, std::int64_t key, std::int64_t version,
@@ -770,13 +768,8 @@ std::vector<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& requ
     if (entity == nullptr)
         throw Error::unknownEntity(request.entityName);
     detail::Store* connected = nullptr;
-    try {
-        connected = &coordinator_->store();
-    } catch (const Error& error) {
-        if (!impl_->absorbs(error))
-            throw;
+    if (!impl_->read([&] { connected = &coordinator_->store(); }))
         return {};
-    }
     detail::Store& store = *connected;
     const Predicate* predicate = request.predicate ? &*request.predicate : nullptr;
     const detail::Sql filter = store.filter(*entity, predicate);
@@ -795,13 +788,8 @@ std::vector<ManagedObject*> ManagedObjectContext::fetch(const FetchRequest& requ
         return impl_->sortAndLimit(std::move(results), request);
     }
     std::vector<detail::Row> rows;
-    try {
-        rows = store.fetch(*entity, filter, order, sqlLimit);
-    } catch (const Error& error) {
-        if (!impl_->absorbs(error))
-            throw;
+    if (!impl_->read([&] { rows = store.fetch(*entity, filter, order, sqlLimit); }))
         return {};
-    }
     for (detail::Row& row : rows) {
         ManagedObject* o = impl_->materialize(std::move(row));
         // Objects with unsaved changes are judged on their values here, below.
@@ -869,13 +857,8 @@ ManagedObject* ManagedObjectContext::existingObject(const ObjectID& id) {
     if (found != impl_->objects.end())
         return found->second->isDeleted() ? nullptr : found->second.get();
     std::optional<detail::Row> row;
-    try {
-        row = coordinator_->store().row(id.entity()->root(), id.key());
-    } catch (const Error& error) {
-        if (!impl_->absorbs(error))
-            throw;
+    if (!impl_->read([&] { row = coordinator_->store().row(id.entity()->root(), id.key()); }))
         return nullptr;
-    }
     if (!row || !row->entity->isKindOf(*id.entity()))
         return nullptr;
     return impl_->materialize(std::move(*row));
@@ -885,13 +868,9 @@ std::optional<std::string> ManagedObjectContext::storeMetadata(std::string_view 
     for (const auto& [pendingKey, value] : impl_->metadata)
         if (pendingKey == key)
             return value;
-    try {
-        return coordinator_->store().metadata(key);
-    } catch (const Error& error) {
-        if (!impl_->absorbs(error))
-            throw;
-        return std::nullopt;
-    }
+    std::optional<std::string> value;
+    impl_->read([&] { value = coordinator_->store().metadata(key); });
+    return value;
 }
 
 void ManagedObjectContext::setStoreMetadata(std::string key, std::string value) {
@@ -987,15 +966,10 @@ void ManagedObjectContext::mergeChanges(const SaveNotification& notification) {
         if (impl_->objects.count({&id.entity()->root(), id.key()}) != 0)
             keys[&id.entity()->root()].push_back(id.key());
     for (const auto& [root, list] : keys) {
+        // Records that cannot be read again are not known to be gone: they stay as they were.
         std::vector<detail::Row> rows;
-        try {
-            rows = coordinator_->store().rows(*root, list);
-        } catch (const Error& error) {
-            // Records that cannot be read again are not known to be gone: they stay as they were.
-            if (!impl_->absorbs(error))
-                throw;
+        if (!impl_->read([&] { rows = coordinator_->store().rows(*root, list); }))
             continue;
-        }
         std::unordered_set<std::int64_t> missing(list.begin(), list.end());
         for (detail::Row& row : rows) {
             missing.erase(row.key);

@@ -213,6 +213,20 @@ void reportFailedRequest(std::string_view sentence) {
         {{std::string(kFailedRequestSentenceKey), std::any(systemlog::escapingControlCharacters(sentence))}});
 }
 
+notifications::Observation observeFailedRequests(std::function<void(const std::string& sentence)> show) {
+    notifications::Center& center = notifications::Center::defaultCenter();
+    return notifications::Observation(
+        center, center.addObserver(std::string(kRequestFailedNotificationName), nullptr, nullptr,
+                                   [show = std::move(show)](const notifications::Notification& notification) {
+                                       const auto found =
+                                           notification.userInfo.find(std::string(kFailedRequestSentenceKey));
+                                       if (found == notification.userInfo.end())
+                                           return;
+                                       if (const auto* sentence = std::any_cast<std::string>(&found->second))
+                                           show(*sentence);
+                                   }));
+}
+
 bool openURLOrReport(Services& services, std::string_view address) {
     const Outcome opened = services.openURL(address);
     if (!opened)

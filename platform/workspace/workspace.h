@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/fs/path.h"
+#include "platform/notifications/center.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +76,10 @@ public:
 /// user information holds the sentence (escaped, a `std::string`) under `kFailedRequestSentenceKey`.
 inline constexpr std::string_view kRequestFailedNotificationName = "workspaceRequestFailed";
 inline constexpr std::string_view kFailedRequestSentenceKey = "sentence";
+
+/// Calls `show` with the sentence of every request reported failed (`reportFailedRequest`) from
+/// now on, until the observation ends: for the window that shows failures to the user.
+notifications::Observation observeFailedRequests(std::function<void(const std::string& sentence)> show);
 
 /// Tells that something the user asked for (opening an item, showing it, an address, a program)
 /// could not be done: the sentence goes to the log and to standard error, escaped, as other
