@@ -968,7 +968,9 @@ void ManagedObjectContext::mergeChanges(const SaveNotification& notification) {
     for (const auto& [root, list] : keys) {
         // Records that cannot be read again are not known to be gone: they stay as they were.
         std::vector<detail::Row> rows;
-        if (!impl_->read([&] { rows = coordinator_->store().rows(*root, list); }))
+        const EntityDescription& entity = *root;
+        const std::vector<std::int64_t>& keysOfEntity = list;
+        if (!impl_->read([&] { rows = coordinator_->store().rows(entity, keysOfEntity); }))
             continue;
         std::unordered_set<std::int64_t> missing(list.begin(), list.end());
         for (detail::Row& row : rows) {
