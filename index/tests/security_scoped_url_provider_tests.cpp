@@ -1,12 +1,15 @@
 // Tests of the root-folder keeper: first launch, setting and clearing a folder, relaunches that
-// resolve, refresh or lose the bookmark or find the folder replaced (also by another disk), and a
-// group suite that cannot be opened. Each "launch" is a new provider over new defaults objects on the
-// same files, as a new process would have.
+// resolve, refresh or lose the bookmark or find the folder replaced (also by another disk), a refresh
+// while the folder cannot be read, and a group suite that cannot be opened. Each "launch" is a new
+// provider over new defaults objects on the same files, as a new process would have.
 #include "index/security_scoped_url_provider.h"
 #include "index/tests/settings_fixture.h"
 #include "platform/bookmark/bookmark.h"
+#include "platform/fs/testing/folder_fixture.h"
 #include "platform/plist/reader.h"
 #include "platform/plist/writer.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -244,6 +247,42 @@ TEST_F(RootFolder, AnotherDiskMountedAtTheFoldersPathIsToldByItsFileSystem) {
     EXPECT_EQ(storedNumber(onDisk(kStandard), kKey, "fileSystem"), identity->fileSystem);
     EXPECT_EQ(storedNumber(onDisk(kGroup), kSharedKey, "fileSystem"), identity->fileSystem);
     EXPECT_FALSE(stored(onDisk(kStandard), kKey)->isStale);
+}
+
+// The disk came back on another device while the granted folder cannot be read (mode 000): the
+// stale bookmark is refreshed with the generation number it had, which cannot be read now, so that
+// the folder deleted and made anew later on the same inode is not taken for the one granted.
+// Permissions bind users other than root: the launch runs as "nobody" in a process of its own.
+TEST_F(RootFolder, ABookmarkRefreshedWhileTheFolderCannotBeReadKeepsItsGenerationNumber) {
+    launch().setURL(folder());
+    provider_.reset();
+    bookmark::stopAccessingSecurityScopedResource(folder());
+    const std::optional<bookmark::Identity> identity = bookmark::identityOf(folder().string());
+    ASSERT_TRUE(identity);
+    if (!identity->generation)
+        GTEST_SKIP() << "the file system of " << dir_ << " gives no generation numbers (FS_IOC_GETVERSION)";
+    storeWithNumber("device", identity->device + 1);
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir_))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+        ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(folder().string().c_str(), 0), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        ASSERT_EQ(bookmark::identityOf(folder().string())->generation, std::nullopt);
+        EXPECT_EQ(launch().url(), folder());
+        provider_.reset();
+        for (const auto& [domain, key] : {std::pair{kStandard, kKey}, std::pair{kGroup, kSharedKey}}) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(storedNumber(onDisk(domain), key, "device"), identity->device);
+            EXPECT_EQ(storedNumber(onDisk(domain), key, "generation"), identity->generation);
+        }
+        // A process of its own ends without the tear-down, and removes its folder itself.
+        ::chmod(folder().string().c_str(), 0755);
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    });
 }
 
 TEST_F(RootFolder, ABookmarkThatNoLongerResolvesGivesNoFolderAndStaysStored) {

@@ -109,7 +109,7 @@ IdentityChange compareIdentities(const Identity& then, const Identity& now) {
     const bool replaced = now.inode != then.inode ||
                           (now.birth != 0 && then.birth != 0 && now.birth != then.birth) ||
                           differ(then.generation, now.generation) || differ(then.fileSystem, now.fileSystem);
-    const bool stale = replaced || now.device != then.device || now.birth != then.birth ||
+    const bool stale = replaced || now.device != then.device || (now.birth != 0 && then.birth == 0) ||
                        (now.generation && !then.generation) || (now.fileSystem && !then.fileSystem);
     return IdentityChange{stale, replaced};
 }
@@ -191,6 +191,22 @@ plist::Data createBookmarkData(const files::Path& path, unsigned options) {
     if (!id)
         throw BookmarkError(doesNotExist(absolute));
     return bookmarkData(absolute, *id, options);
+}
+
+plist::Data refreshBookmarkData(const plist::Data& data, unsigned options) {
+    const Record record = recordOf(data);
+    std::optional<Identity> now = identityOf(record.path);
+    if (!now)
+        throw BookmarkError(doesNotExist(record.path));
+    // What cannot be read now (a folder that cannot be opened has no generation number to give)
+    // is still known from before: dropped, a folder made anew on the same inode would pass for it.
+    if (now->birth == 0)
+        now->birth = record.identity.birth;
+    if (!now->generation)
+        now->generation = record.identity.generation;
+    if (!now->fileSystem)
+        now->fileSystem = record.identity.fileSystem;
+    return bookmarkData(record.path, *now, options);
 }
 
 Resolved resolveBookmarkData(const plist::Data& data, unsigned /*options*/) {

@@ -80,9 +80,9 @@ struct Resolved {
 };
 
 /// How the identity a bookmark recorded (`then`) compares with the one at its path `now`, as
-/// `Resolved` says. Stale also when `now` knows a generation number or file system's identity that
-/// `then` lacks, so that an older bookmark is made again with it; one that cannot be read now
-/// changes nothing.
+/// `Resolved` says. Stale also when `now` knows a birth time, generation number or file system's
+/// identity that `then` lacks, so that an older bookmark is made again with it; one that is not
+/// known now changes nothing.
 struct IdentityChange {
     bool isStale = false;
     bool isReplaced = false;
@@ -92,6 +92,13 @@ IdentityChange compareIdentities(const Identity& then, const Identity& now);
 
 /// The most bookmark data holds: a path and a few numbers take well under a KiB.
 inline constexpr std::size_t kMaxBookmarkDataSize = std::size_t{64} << 10;
+
+/// Bookmark data made anew, with `options`, for the item at the path that `data` records, as
+/// `createBookmarkData` makes it; but a number of its identity that cannot be read now (the
+/// generation number of a folder that cannot be opened) keeps the value `data` recorded, so that a
+/// refreshed bookmark never loses what tells its item from another one later made at its path. For
+/// data that resolved stale and not replaced. Throws as `resolveBookmarkData` does.
+plist::Data refreshBookmarkData(const plist::Data& data, unsigned options);
 
 /// Resolves bookmark data made by `createBookmarkData`. Throws BookmarkError for data that is no
 /// bookmark ("The bookmark data is not valid."; also data larger than kMaxBookmarkDataSize, which

@@ -1,6 +1,7 @@
 // Tests of bookmarks: round trip, a replaced, remounted or moved folder, another disk mounted at its
-// path, bad data, counted access.
+// path, a refresh that keeps what cannot be read, bad data, counted access.
 #include "platform/bookmark/bookmark.h"
+#include "platform/fs/testing/folder_fixture.h"
 #include "platform/fs/testing/test_folder.h"
 #include "platform/plist/reader.h"
 #include "platform/plist/writer.h"
@@ -141,6 +142,7 @@ TEST(BookmarkIdentity, AnotherItemIsToldByAnyNumberBothSidesKnow) {
         // A file system without an identity of its own (zero, or its device number) tells nothing.
         {"no file system identity now", bookmarked, {1, 100, 0, 7, none}, {false, false}},
         {"no file system identity now, another device", bookmarked, {2, 100, 0, 7, none}, {true, false}},
+        {"no birth time now", {1, 100, 5, 7, disk}, {1, 100, 0, 7, disk}, {false, false}},
         // A bookmark made before these were kept resolves, and is made again with them.
         {"a bookmark without a generation", {1, 100, 0, none, disk}, bookmarked, {true, false}},
         {"a bookmark without a file system", {1, 100, 0, 7, none}, bookmarked, {true, false}},
@@ -148,6 +150,7 @@ TEST(BookmarkIdentity, AnotherItemIsToldByAnyNumberBothSidesKnow) {
          {1, 100, 0, 7, none},
          {2, 100, 0, 7, disk},
          {true, false}},
+        {"a bookmark without a birth time", {1, 100, 0, 7, disk}, {1, 100, 5, 7, disk}, {true, false}},
         // Neither birth time nor generation: a new folder on the same inode cannot be told.
         {"neither side knows more than the inode",
          {1, 100, 0, none, none},
@@ -238,9 +241,39 @@ TEST_F(Bookmark, TheFileSystemTellsAnotherDiskMountedAtThePath) {
     EXPECT_EQ(resolved.path, folder());
     EXPECT_TRUE(resolved.isStale);
     EXPECT_FALSE(resolved.isReplaced);
-    const plist::Data refreshed = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
+    const plist::Data refreshed = bookmark::refreshBookmarkData(older, bookmark::kWithSecurityScope);
     EXPECT_EQ(numberIn(refreshed, "fileSystem"), identity->fileSystem);
     EXPECT_FALSE(bookmark::resolveBookmarkData(refreshed, 0).isStale);
+}
+
+// The disk came back on another device while the folder cannot be opened (mode 000), so its
+// generation number cannot be read: the refreshed bookmark keeps the one it had, and a folder made
+// anew later on the same inode is still told. Permissions bind users other than root.
+TEST_F(Bookmark, ARefreshKeepsWhatCannotBeReadNow) {
+    const std::optional<bookmark::Identity> identity = bookmark::identityOf(folder().string());
+    ASSERT_TRUE(identity);
+    if (!identity->generation)
+        GTEST_SKIP() << "the file system of " << dir_ << " gives no generation numbers (FS_IOC_GETVERSION)";
+    const plist::Data remounted = withNumber(
+        bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope), "device", identity->device + 1);
+    fs::permissions(dir_, fs::perms(0755));
+    fs::permissions(folder().native(), fs::perms::none);
+    files::testing::asUnprivileged([&] {
+        ASSERT_EQ(bookmark::identityOf(folder().string())->generation, std::nullopt);
+        const bookmark::Resolved resolved = bookmark::resolveBookmarkData(remounted, 0);
+        EXPECT_TRUE(resolved.isStale);
+        EXPECT_FALSE(resolved.isReplaced);
+        for (const unsigned options :
+             {unsigned{bookmark::kWithSecurityScope}, unsigned{bookmark::kMinimalBookmark}}) {
+            const plist::Data refreshed = bookmark::refreshBookmarkData(remounted, options);
+            EXPECT_EQ(numberIn(refreshed, "device"), identity->device);
+            EXPECT_EQ(numberIn(refreshed, "generation"), identity->generation);
+            EXPECT_EQ(numberIn(refreshed, "fileSystem"), identity->fileSystem);
+            EXPECT_EQ(numberIn(refreshed, "options"), options);
+            EXPECT_FALSE(bookmark::resolveBookmarkData(refreshed, 0).isStale);
+        }
+    });
+    fs::permissions(folder().native(), fs::perms(0755));
 }
 
 TEST_F(Bookmark, AFolderMovedAwayNoLongerResolves) {
