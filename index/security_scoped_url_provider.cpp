@@ -34,8 +34,10 @@ SecurityScopedURLProvider::SecurityScopedURLProvider(
     const std::optional<files::Path> folder = internalQueue_->sync([this] { return readURL(); });
     if (!folder)
         return;
-    // Rewritten at every launch, also when it is up to date. A failure stores nothing, silently.
-    internalQueue_->sync([this, &folder] { storeSharedBookmark(*folder); });
+    // Rewritten at every launch, also when it is up to date, from the bookmark the folder was resolved
+    // from, so that it keeps what cannot be read of the folder now. A failure stores nothing, silently.
+    internalQueue_->sync(
+        [this, &folder] { storeSharedBookmark(*folder, userDefaults_.dataForKey(keys::bookmark)); });
 }
 
 SecurityScopedURLProvider::~SecurityScopedURLProvider() {
@@ -85,19 +87,23 @@ std::optional<files::Path> SecurityScopedURLProvider::resolveStoredBookmark() {
     // that the granted folder is found again once it is back.
     if (resolved.isReplaced)
         return std::nullopt;
+    // Refreshed keeping what cannot be read now (a folder that cannot be opened gives no generation
+    // number): a bookmark without it would take a folder later made anew on its inode for this one.
     if (resolved.isStale) {
-        userDefaults_.set(keys::bookmark,
-                          bookmark::createBookmarkData(resolved.path, bookmark::kWithSecurityScope));
-        const plist::Data minimal = bookmark::createBookmarkData(resolved.path, bookmark::kMinimalBookmark);
+        userDefaults_.set(keys::bookmark, bookmark::refreshBookmarkData(*data, bookmark::kWithSecurityScope));
+        const plist::Data minimal = bookmark::refreshBookmarkData(*data, bookmark::kMinimalBookmark);
         if (sharedUserDefaults_)
             sharedUserDefaults_->set(keys::sharedBookmark, minimal);
     }
     return resolved.path;
 }
 
-void SecurityScopedURLProvider::storeSharedBookmark(const files::Path& folder) {
+void SecurityScopedURLProvider::storeSharedBookmark(const files::Path& folder,
+                                                    const std::optional<plist::Data>& bookmarkData) {
     try {
-        const plist::Data minimal = bookmark::createBookmarkData(folder, bookmark::kMinimalBookmark);
+        const plist::Data minimal =
+            bookmarkData ? bookmark::refreshBookmarkData(*bookmarkData, bookmark::kMinimalBookmark)
+                         : bookmark::createBookmarkData(folder, bookmark::kMinimalBookmark);
         if (sharedUserDefaults_)
             sharedUserDefaults_->set(keys::sharedBookmark, minimal);
     } catch (const bookmark::BookmarkError&) {

@@ -70,7 +70,9 @@ private:
     // On internalQueue_:
     std::optional<files::Path> readURL();
     std::optional<files::Path> resolveStoredBookmark();
-    void storeSharedBookmark(const files::Path& folder);
+    // Made from the folder's stored bookmark data when given (keeping what cannot be read now).
+    void storeSharedBookmark(const files::Path& folder,
+                             const std::optional<plist::Data>& bookmarkData = std::nullopt);
     void replaceURL(const std::optional<files::Path>& folder);
 
     std::shared_ptr<dispatch::Queue> internalQueue_;

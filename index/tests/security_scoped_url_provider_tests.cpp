@@ -1,12 +1,15 @@
 // Tests of the root-folder keeper: first launch, setting and clearing a folder, relaunches that
-// resolve, refresh or lose the bookmark or find the folder replaced, and a group suite that cannot
-// be opened. Each "launch" is a new provider over new defaults objects on the same files, as a new
-// process would have.
+// resolve, refresh or lose the bookmark or find the folder replaced (also by another disk), a refresh
+// while the folder cannot be read, and a group suite that cannot be opened. Each "launch" is a new
+// provider over new defaults objects on the same files, as a new process would have.
 #include "index/security_scoped_url_provider.h"
 #include "index/tests/settings_fixture.h"
 #include "platform/bookmark/bookmark.h"
+#include "platform/fs/testing/folder_fixture.h"
 #include "platform/plist/reader.h"
 #include "platform/plist/writer.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,6 +56,31 @@ protected:
         if (!v || !v->isData())
             return std::nullopt;
         return bookmark::resolveBookmarkData(*v->asData(), 0);
+    }
+
+    /// Stores the security-scoped bookmark with one number set to `value`, or taken out (none), as
+    /// another disk at the folder's path, a remount or an older bookmark would have it.
+    void storeWithNumber(const std::string& key, std::optional<std::int64_t> value) {
+        const plist::Data data = *onDisk(kStandard).find(kKey)->asData();
+        plist::Value record =
+            plist::parse(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        if (value)
+            record.asDictionary()->set(key, *value);
+        else
+            record.asDictionary()->erase(key);
+        const std::string text = plist::writeXML(record);
+        defaults::UserDefaults(domainFile(kStandard)).set(kKey, plist::Data(text.begin(), text.end()));
+    }
+    /// A number that a bookmark stored under `key` holds.
+    std::optional<std::int64_t> storedNumber(const plist::Dictionary& domain, const char* key,
+                                             const std::string& number) const {
+        const plist::Value* v = domain.find(key);
+        if (!v || !v->isData())
+            return std::nullopt;
+        const plist::Value record = plist::parse(
+            std::string_view(reinterpret_cast<const char*>(v->asData()->data()), v->asData()->size()));
+        const plist::Value* n = record.asDictionary()->find(number);
+        return n && n->asInteger() ? std::optional(n->asInteger()->value) : std::nullopt;
     }
 
     std::unique_ptr<defaults::UserDefaults> standard_;
@@ -188,6 +216,73 @@ TEST_F(RootFolder, AFolderMadeAnewOnTheSameInodeIsToldByItsGenerationNumber) {
     const auto scoped = stored(onDisk(kStandard), kKey);
     ASSERT_TRUE(scoped);
     EXPECT_FALSE(scoped->isStale);
+}
+
+// Another disk mounted at the granted folder's path, whose root has the same inode, birth time and
+// generation number (ext2 roots all do): only the file system's identity tells it, and the folder
+// there is not the one granted. A bookmark kept before that identity was still finds its folder and
+// is made again with it.
+TEST_F(RootFolder, AnotherDiskMountedAtTheFoldersPathIsToldByItsFileSystem) {
+    launch().setURL(folder());
+    provider_.reset();
+    bookmark::stopAccessingSecurityScopedResource(folder());
+    const std::optional<bookmark::Identity> identity = bookmark::identityOf(folder().string());
+    ASSERT_TRUE(identity);
+    if (!identity->fileSystem)
+        GTEST_SKIP() << "the file system of " << dir_ << " gives no identity of its own (statfs's f_fsid)";
+
+    storeWithNumber("fileSystem", *identity->fileSystem ^ 1);
+    const plist::Dictionary standardBefore = onDisk(kStandard);
+    const plist::Dictionary groupBefore = onDisk(kGroup);
+    SecurityScopedURLProvider& provider = launch();
+    EXPECT_EQ(provider.url(), std::nullopt);
+    EXPECT_EQ(provider.lostFolder(), (orvanta::LostFolder{orvanta::LostFolder::Why::replaced, folder()}));
+    EXPECT_EQ(bookmark::accessCount(folder()), 0);
+    EXPECT_EQ(onDisk(kStandard), standardBefore);
+    EXPECT_EQ(onDisk(kGroup), groupBefore);
+
+    storeWithNumber("fileSystem", std::nullopt);
+    EXPECT_EQ(launch().url(), folder());
+    EXPECT_EQ(provider_->lostFolder(), std::nullopt);
+    EXPECT_EQ(storedNumber(onDisk(kStandard), kKey, "fileSystem"), identity->fileSystem);
+    EXPECT_EQ(storedNumber(onDisk(kGroup), kSharedKey, "fileSystem"), identity->fileSystem);
+    EXPECT_FALSE(stored(onDisk(kStandard), kKey)->isStale);
+}
+
+// The disk came back on another device while the granted folder cannot be read (mode 000): the
+// stale bookmark is refreshed with the generation number it had, which cannot be read now, so that
+// the folder deleted and made anew later on the same inode is not taken for the one granted.
+// Permissions bind users other than root: the launch runs as "nobody" in a process of its own.
+TEST_F(RootFolder, ABookmarkRefreshedWhileTheFolderCannotBeReadKeepsItsGenerationNumber) {
+    launch().setURL(folder());
+    provider_.reset();
+    bookmark::stopAccessingSecurityScopedResource(folder());
+    const std::optional<bookmark::Identity> identity = bookmark::identityOf(folder().string());
+    ASSERT_TRUE(identity);
+    if (!identity->generation)
+        GTEST_SKIP() << "the file system of " << dir_ << " gives no generation numbers (FS_IOC_GETVERSION)";
+    storeWithNumber("device", identity->device + 1);
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::recursive_directory_iterator(dir_))
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+        ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(folder().string().c_str(), 0), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        ASSERT_EQ(bookmark::identityOf(folder().string())->generation, std::nullopt);
+        EXPECT_EQ(launch().url(), folder());
+        provider_.reset();
+        for (const auto& [domain, key] : {std::pair{kStandard, kKey}, std::pair{kGroup, kSharedKey}}) {
+            SCOPED_TRACE(key);
+            EXPECT_EQ(storedNumber(onDisk(domain), key, "device"), identity->device);
+            EXPECT_EQ(storedNumber(onDisk(domain), key, "generation"), identity->generation);
+        }
+        // A process of its own ends without the tear-down, and removes its folder itself.
+        ::chmod(folder().string().c_str(), 0755);
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    });
 }
 
 TEST_F(RootFolder, ABookmarkThatNoLongerResolvesGivesNoFolderAndStaysStored) {

@@ -40,8 +40,21 @@ struct Identity {
     /// where no birth time does. None where the file system gives none (tmpfs), where the item
     /// cannot be opened (no permission), and in bookmarks made before it was kept.
     std::optional<std::int64_t> generation;
+    /// The identity of the file system the item lies on (statfs's `f_fsid`), which ext2/3/4 and
+    /// Btrfs derive from the volume's UUID: it holds across remounts and device numbers, and tells
+    /// another disk mounted at the path whose root has the same inode, birth time and generation
+    /// number (ext2 roots are all inode 2, generation 0, without birth time). None where the file
+    /// system gives no identity of its own (see `fileSystemIdentity`) and in bookmarks made before
+    /// it was kept.
+    std::optional<std::int64_t> fileSystem;
     friend bool operator==(const Identity&, const Identity&) = default;
 };
+
+/// The identity of a file system from statfs's `f_fsid` (its halves as `val[0] | val[1] << 32`) and
+/// the numbers of the device it lies on: none for a zero `f_fsid`, and for one that is only the
+/// device number (XFS, FAT, the kernel's pseudo file systems), which changes with the device.
+std::optional<std::int64_t> fileSystemIdentity(std::uint64_t fsid, unsigned deviceMajor,
+                                               unsigned deviceMinor);
 
 /// The identity of what is at `path` now, links followed; none when nothing is there. Only a
 /// folder or a regular file is opened for its generation number, never a FIFO or a device.
@@ -59,16 +72,17 @@ struct Resolved {
     /// system that was given another device number (remounted).
     bool isStale = false;
     /// True when the item at the path is another one than the one bookmarked (another inode, or
-    /// another birth time or generation number where both are known): the bookmarked one was
-    /// deleted and made anew, or a file system was unmounted from over the path. Such a bookmark
-    /// is also stale. A file system with neither birth times nor generation numbers that hands the
-    /// same inode to the new item leaves it untold.
+    /// another birth time, generation number or file system where both are known): the bookmarked
+    /// one was deleted and made anew, or a file system was unmounted from over the path or another
+    /// one mounted there. Such a bookmark is also stale. A file system with neither birth times nor
+    /// generation numbers that hands the same inode to the new item leaves it untold.
     bool isReplaced = false;
 };
 
 /// How the identity a bookmark recorded (`then`) compares with the one at its path `now`, as
-/// `Resolved` says. Stale also when `now` knows a generation number that `then` lacks, so that an
-/// older bookmark is made again with it; a generation that cannot be read now changes nothing.
+/// `Resolved` says. Stale also when `now` knows a birth time, generation number or file system's
+/// identity that `then` lacks, so that an older bookmark is made again with it; one that is not
+/// known now changes nothing.
 struct IdentityChange {
     bool isStale = false;
     bool isReplaced = false;
@@ -78,6 +92,13 @@ IdentityChange compareIdentities(const Identity& then, const Identity& now);
 
 /// The most bookmark data holds: a path and a few numbers take well under a KiB.
 inline constexpr std::size_t kMaxBookmarkDataSize = std::size_t{64} << 10;
+
+/// Bookmark data made anew, with `options`, for the item at the path that `data` records, as
+/// `createBookmarkData` makes it; but a number of its identity that cannot be read now (the
+/// generation number of a folder that cannot be opened) keeps the value `data` recorded, so that a
+/// refreshed bookmark never loses what tells its item from another one later made at its path. For
+/// data that resolved stale and not replaced. Throws as `resolveBookmarkData` does.
+plist::Data refreshBookmarkData(const plist::Data& data, unsigned options);
 
 /// Resolves bookmark data made by `createBookmarkData`. Throws BookmarkError for data that is no
 /// bookmark ("The bookmark data is not valid."; also data larger than kMaxBookmarkDataSize, which

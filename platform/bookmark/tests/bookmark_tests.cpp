@@ -1,5 +1,7 @@
-// Tests of bookmarks: round trip, a replaced, remounted or moved folder, bad data, counted access.
+// Tests of bookmarks: round trip, a replaced, remounted or moved folder, another disk mounted at its
+// path, a refresh that keeps what cannot be read, bad data, counted access.
 #include "platform/bookmark/bookmark.h"
+#include "platform/fs/testing/folder_fixture.h"
 #include "platform/fs/testing/test_folder.h"
 #include "platform/plist/reader.h"
 #include "platform/plist/writer.h"
@@ -108,11 +110,16 @@ TEST_F(Bookmark, AnotherDeviceNumberAloneMakesTheBookmarkStaleButNotReplaced) {
 }
 
 // What tells a folder made anew at the bookmarked one's path, with the same inode number: where the
-// file system keeps no birth times (ext2, ext4 with small inodes), only the generation number.
+// file system keeps no birth times (ext2, ext4 with small inodes), only the generation number. What
+// tells another disk mounted there, whose root has the same inode, birth time and generation (every
+// ext2 root is inode 2, generation 0, without birth time): only the file system's identity.
 TEST(BookmarkIdentity, AnotherItemIsToldByAnyNumberBothSidesKnow) {
     using bookmark::Identity;
     using bookmark::IdentityChange;
-    const Identity bookmarked{1, 100, 0, 7};
+    constexpr std::int64_t disk = 0x512bf6da0bd07d78;
+    constexpr std::int64_t otherDisk = 0x3a0c51e2d4f17b09;
+    constexpr std::optional<std::int64_t> none;
+    const Identity bookmarked{1, 100, 0, 7, disk};
     struct Case {
         const char* name;
         Identity then;
@@ -121,18 +128,33 @@ TEST(BookmarkIdentity, AnotherItemIsToldByAnyNumberBothSidesKnow) {
     };
     const Case cases[] = {
         {"the same item", bookmarked, bookmarked, {false, false}},
-        {"the same inode, another generation, no birth times", bookmarked, {1, 100, 0, 8}, {true, true}},
-        {"another inode", bookmarked, {1, 101, 0, 7}, {true, true}},
-        {"another birth time", {1, 100, 5, 7}, {1, 100, 6, 7}, {true, true}},
-        {"another device alone (mounted again)", bookmarked, {2, 100, 0, 7}, {true, false}},
+        {"the same inode, another generation, no birth times",
+         bookmarked,
+         {1, 100, 0, 8, disk},
+         {true, true}},
+        {"another inode", bookmarked, {1, 101, 0, 7, disk}, {true, true}},
+        {"another birth time", {1, 100, 5, 7, disk}, {1, 100, 6, 7, disk}, {true, true}},
+        {"another device alone (mounted again)", bookmarked, {2, 100, 0, 7, disk}, {true, false}},
+        {"another disk mounted on the same device", bookmarked, {1, 100, 0, 7, otherDisk}, {true, true}},
+        {"another disk mounted on another device", bookmarked, {2, 100, 0, 7, otherDisk}, {true, true}},
         // A folder that cannot be opened now (no permission) tells nothing by its generation.
-        {"no generation readable now", bookmarked, {1, 100, 0, std::nullopt}, {false, false}},
-        // A bookmark made before generations were kept resolves, and is made again with one.
-        {"a bookmark without a generation", {1, 100, 0, std::nullopt}, bookmarked, {true, false}},
+        {"no generation readable now", bookmarked, {1, 100, 0, none, disk}, {false, false}},
+        // A file system without an identity of its own (zero, or its device number) tells nothing.
+        {"no file system identity now", bookmarked, {1, 100, 0, 7, none}, {false, false}},
+        {"no file system identity now, another device", bookmarked, {2, 100, 0, 7, none}, {true, false}},
+        {"no birth time now", {1, 100, 5, 7, disk}, {1, 100, 0, 7, disk}, {false, false}},
+        // A bookmark made before these were kept resolves, and is made again with them.
+        {"a bookmark without a generation", {1, 100, 0, none, disk}, bookmarked, {true, false}},
+        {"a bookmark without a file system", {1, 100, 0, 7, none}, bookmarked, {true, false}},
+        {"a bookmark without a file system, another device",
+         {1, 100, 0, 7, none},
+         {2, 100, 0, 7, disk},
+         {true, false}},
+        {"a bookmark without a birth time", {1, 100, 0, 7, disk}, {1, 100, 5, 7, disk}, {true, false}},
         // Neither birth time nor generation: a new folder on the same inode cannot be told.
         {"neither side knows more than the inode",
-         {1, 100, 0, std::nullopt},
-         {1, 100, 0, std::nullopt},
+         {1, 100, 0, none, none},
+         {1, 100, 0, none, none},
          {false, false}},
     };
     for (const Case& c : cases) {
@@ -168,6 +190,92 @@ TEST_F(Bookmark, TheGenerationNumberTellsAFolderMadeAnewOnTheSameInode) {
     EXPECT_FALSE(older.isReplaced);
 }
 
+// A file system's fsid is its identity only where it is more than the device it lies on: XFS, FAT and
+// the kernel's own file systems give the device number encoded as the kernel encodes it (or zero),
+// which another loop device changes for the same disk.
+TEST(BookmarkIdentity, AFileSystemIdentityIsNeitherZeroNorTheDeviceNumber) {
+    struct Case {
+        const char* name;
+        std::uint64_t fsid;
+        unsigned major;
+        unsigned minor;
+        std::optional<std::int64_t> identity;
+    };
+    const Case cases[] = {
+        {"ext4, from the volume's UUID", 0x0bd07d78512bf6da, 254, 0, 0x0bd07d78512bf6da},
+        {"an fsid above INT64_MAX", 0xd2f1a3c4b5e60718, 7, 1, static_cast<std::int64_t>(0xd2f1a3c4b5e60718)},
+        {"none given", 0, 7, 1, std::nullopt},
+        {"the device number (a loop device)", 0x701, 7, 1, std::nullopt},
+        {"the device number (proc)", 0x14, 0, 20, std::nullopt},
+        {"the device number, minor above 255", 0x11032c, 259, 300, std::nullopt},
+        {"another device's number", 0x702, 7, 1, 0x702},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bookmark::fileSystemIdentity(c.fsid, c.major, c.minor), c.identity);
+    }
+    // The kernel's own file systems have none of their own, whatever the kernel's version.
+    const std::optional<bookmark::Identity> proc = bookmark::identityOf("/proc");
+    ASSERT_TRUE(proc);
+    EXPECT_EQ(proc->fileSystem, std::nullopt);
+}
+
+// On a file system with an identity of its own the bookmark keeps it, so another disk mounted at
+// the path is told; a bookmark kept before it was still finds its folder, and is made again with it.
+TEST_F(Bookmark, TheFileSystemTellsAnotherDiskMountedAtThePath) {
+    const std::optional<bookmark::Identity> identity = bookmark::identityOf(folder().string());
+    ASSERT_TRUE(identity);
+    if (!identity->fileSystem)
+        GTEST_SKIP() << "the file system of " << dir_ << " gives no identity of its own (statfs's f_fsid)";
+    const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
+    EXPECT_EQ(numberIn(data, "fileSystem"), identity->fileSystem);
+
+    const bookmark::Resolved otherDisk =
+        bookmark::resolveBookmarkData(withNumber(data, "fileSystem", *identity->fileSystem ^ 1), 0);
+    EXPECT_EQ(otherDisk.path, folder());
+    EXPECT_TRUE(otherDisk.isStale);
+    EXPECT_TRUE(otherDisk.isReplaced);
+
+    const plist::Data older = withNumber(data, "fileSystem", std::nullopt);
+    const bookmark::Resolved resolved = bookmark::resolveBookmarkData(older, 0);
+    EXPECT_EQ(resolved.path, folder());
+    EXPECT_TRUE(resolved.isStale);
+    EXPECT_FALSE(resolved.isReplaced);
+    const plist::Data refreshed = bookmark::refreshBookmarkData(older, bookmark::kWithSecurityScope);
+    EXPECT_EQ(numberIn(refreshed, "fileSystem"), identity->fileSystem);
+    EXPECT_FALSE(bookmark::resolveBookmarkData(refreshed, 0).isStale);
+}
+
+// The disk came back on another device while the folder cannot be opened (mode 000), so its
+// generation number cannot be read: the refreshed bookmark keeps the one it had, and a folder made
+// anew later on the same inode is still told. Permissions bind users other than root.
+TEST_F(Bookmark, ARefreshKeepsWhatCannotBeReadNow) {
+    const std::optional<bookmark::Identity> identity = bookmark::identityOf(folder().string());
+    ASSERT_TRUE(identity);
+    if (!identity->generation)
+        GTEST_SKIP() << "the file system of " << dir_ << " gives no generation numbers (FS_IOC_GETVERSION)";
+    const plist::Data remounted = withNumber(
+        bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope), "device", identity->device + 1);
+    fs::permissions(dir_, fs::perms(0755));
+    fs::permissions(folder().native(), fs::perms::none);
+    files::testing::asUnprivileged([&] {
+        ASSERT_EQ(bookmark::identityOf(folder().string())->generation, std::nullopt);
+        const bookmark::Resolved resolved = bookmark::resolveBookmarkData(remounted, 0);
+        EXPECT_TRUE(resolved.isStale);
+        EXPECT_FALSE(resolved.isReplaced);
+        for (const unsigned options :
+             {unsigned{bookmark::kWithSecurityScope}, unsigned{bookmark::kMinimalBookmark}}) {
+            const plist::Data refreshed = bookmark::refreshBookmarkData(remounted, options);
+            EXPECT_EQ(numberIn(refreshed, "device"), identity->device);
+            EXPECT_EQ(numberIn(refreshed, "generation"), identity->generation);
+            EXPECT_EQ(numberIn(refreshed, "fileSystem"), identity->fileSystem);
+            EXPECT_EQ(numberIn(refreshed, "options"), options);
+            EXPECT_FALSE(bookmark::resolveBookmarkData(refreshed, 0).isStale);
+        }
+    });
+    fs::permissions(folder().native(), fs::perms(0755));
+}
+
 TEST_F(Bookmark, AFolderMovedAwayNoLongerResolves) {
     const plist::Data data = bookmark::createBookmarkData(folder(), bookmark::kWithSecurityScope);
     fs::rename(dir_ / "Dev", dir_ / "Moved");
@@ -193,6 +301,10 @@ TEST_F(Bookmark, DataThatIsNoBookmarkIsRefused) {
         "<plist><dict><key>path</key><string>/tmp</string><key>device</key><integer>1</integer>"
         "<key>inode</key><integer>1</integer><key>birth</key><integer>0</integer>"
         "<key>generation</key><string>7</string></dict></plist>",
+        // A file system's identity that is no number.
+        "<plist><dict><key>path</key><string>/tmp</string><key>device</key><integer>1</integer>"
+        "<key>inode</key><integer>1</integer><key>birth</key><integer>0</integer>"
+        "<key>fileSystem</key><data>AQ==</data></dict></plist>",
     };
     for (const std::string& text : notBookmarks) {
         const plist::Data data(text.begin(), text.end());
