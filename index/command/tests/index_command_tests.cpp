@@ -672,5 +672,69 @@ TEST_F(IndexCommand, ABundleThatCannotBeReadIsNamedOnceWithTheReason) {
     ::chmod((tree_ / "Locked/Locked.xcodeproj").string().c_str(), 0755);
 }
 
+// Folders, bundles and workspaces that list their names but may not be entered (mode 400, as their
+// non-root owner: the command runs as "nobody", who owns them): each item or folder that cannot be
+// read is named once, with the reason, and counted once. As root they could be entered, so the
+// permissions take effect in a process of "nobody".
+TEST_F(IndexCommand, WhatListsItsNamesButMayNotBeEnteredIsNamedOnceWithTheReason) {
+    const Path examples(ORVANTA_SOURCE_DIR "/examples");
+    const auto bundle = [&](const Path& at, bool innerWorkspace) {
+        testing::copy(examples / "Example.xcodeproj", at);
+        if (innerWorkspace)
+            testing::copy(examples / "Example.xcworkspace", at / "project.xcworkspace");
+    };
+    // A folder holding a bundle, a workspace and a package.
+    bundle(tree_ / "Closed/App.xcodeproj", false);
+    testing::copy(examples / "Example.xcworkspace", tree_ / "Closed/Work.xcworkspace");
+    testing::copy(examples / "Greeting/Package.swift", tree_ / "Closed/Greeting/Package.swift");
+    // A bundle with its workspace inside; a workspace; a readable bundle whose workspace is closed.
+    bundle(tree_ / "Bundle/Locked.xcodeproj", true);
+    testing::copy(examples / "Example.xcworkspace", tree_ / "Workspace/Locked.xcworkspace");
+    bundle(tree_ / "Inner/Open.xcodeproj", true);
+    const Path storeFolder = root_ / "open";
+    storeFolder.mkpath();
+    ASSERT_EQ(::chmod(storeFolder.string().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(root_.string().c_str(), 0755), 0);
+    const Path closed[] = {tree_ / "Closed", tree_ / "Bundle/Locked.xcodeproj",
+                           tree_ / "Workspace/Locked.xcworkspace",
+                           tree_ / "Inner/Open.xcodeproj/project.xcworkspace"};
+    for (const Path& folder : closed) {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(folder.string().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(folder.string().c_str(), 0400), 0);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        const Outcome outcome = command({tree_.string(), "--store", (storeFolder / "index.sqlite").string()});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        const std::string dataFile =
+            (tree_ / "Inner/Open.xcodeproj/project.xcworkspace/contents.xcworkspacedata").string();
+        // Items that did not open, in the order found, then the folders and items the walk could
+        // not read, by path.
+        const std::vector<std::pair<std::string, std::string>> named = {
+            {"Bundle/Locked.xcodeproj", "Permission denied"},
+            {"Inner/Open.xcodeproj", dataFile + ": Permission denied"},
+            {"Inner/Open.xcodeproj/project.xcworkspace", "Permission denied"},
+            {"Workspace/Locked.xcworkspace", "Permission denied"},
+            {"Bundle/Locked.xcodeproj/project.xcworkspace", "Permission denied"},
+            {"Bundle/Locked.xcodeproj/xcshareddata", "Permission denied"},
+            {"Closed/App.xcodeproj", "Permission denied"},
+            {"Closed/Greeting", "Permission denied"},
+            {"Closed/Work.xcworkspace", "Permission denied"},
+        };
+        std::string lines;
+        for (const auto& [path, reason] : named)
+            lines += "orvanta-index: could not read " + (tree_ / path).string() + ": " + reason + "\n";
+        EXPECT_TRUE(outcome.err.ends_with("saved\n" + lines)) << outcome.err;
+        EXPECT_TRUE(
+            outcome.out.ends_with("  4 of 4 could not be read; their records were kept\n"
+                                  "  5 folders could not be read; the records under them were kept\n"))
+            << outcome.out;
+    });
+    for (const Path& folder : closed)
+        ::chmod(folder.string().c_str(), 0755);
+}
+
 } // namespace
 } // namespace orvanta
