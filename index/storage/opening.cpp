@@ -281,6 +281,11 @@ std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const 
         // its bound, no permission, no descriptor left, an I/O error. The item fails this run, as a
         // project would, and its stored title, dependencies and targets stay.
         throw;
+    } catch (const SwiftPackageDecoder::Error& error) {
+        // Nor does one the parser cannot take whole: read, but never looked at.
+        if (error.value() == SwiftPackageDecoder::Error::tooLarge)
+            throw;
+        return std::nullopt;
     } catch (...) {
         return std::nullopt; // read, but no package's manifest: recorded without one
     }

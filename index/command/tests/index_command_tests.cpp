@@ -736,5 +736,62 @@ TEST_F(IndexCommand, WhatListsItsNamesButMayNotBeEnteredIsNamedOnceWithTheReason
         ::chmod(folder.string().c_str(), 0755);
 }
 
+// A manifest grown past what the parser takes (8,000 lines added to a two-target package, 220 KB)
+// fails its item with the reason, as a manifest that cannot be read does: it is named and counted,
+// and its record keeps its title, targets and dependencies.
+TEST_F(IndexCommand, AManifestTooLargeToParseIsNamedAndKeepsItsRecord) {
+    const Path manifest = tree_ / "Two/Package.swift";
+    manifest.parent().mkpath();
+    const std::string declaration = R"(// swift-tools-version:5.9
+import PackageDescription
+
+let package = Package(
+    name: "Two",
+    dependencies: [.package(url: "https://github.com/apple/swift-collections.git", from: "1.1.0")],
+    targets: [
+        .target(name: "Core"),
+        .testTarget(name: "CoreTests", dependencies: ["Core"]),
+    ]
+)
+)";
+    manifest.write(declaration);
+    const Path store = root_ / "index.sqlite";
+    ASSERT_EQ(command({tree_.string(), "--store", store.string()}).status, 0);
+    const auto stored = [&] {
+        return withStore(store, [](persistence::ManagedObjectContext& context) {
+            std::vector<std::string> out;
+            for (const SwiftPackage* package : context.fetch(SwiftPackage::fetchRequest())) {
+                out.push_back(package->title().value_or("-"));
+                for (const Target* target : package->targets())
+                    out.push_back("target " + target->name().value_or("-"));
+                for (const Package* dependency : package->packages())
+                    out.push_back("package " + dependency->name().value_or("-"));
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        });
+    };
+    const std::vector<std::string> before = stored();
+    ASSERT_EQ(before, (std::vector<std::string>{"Two", "package swift-collections", "target Core",
+                                                "target CoreTests"}));
+
+    // Eight tokens a line, after the declaration's 107: all of them are counted, not only those up
+    // to the limit.
+    std::string grown = declaration;
+    for (int i = 0; i < 8000; ++i)
+        grown += "let padding" + std::to_string(i) + " = \"a line\"\n";
+    manifest.write(grown);
+    ASSERT_GT(grown.size(), std::size_t{210} << 10);
+    const Outcome outcome = command({tree_.string(), "--store", store.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("saved\norvanta-index: could not read " + manifest.string() +
+                                      ": too large to parse: 64107 tokens, at most 32,000\n"))
+        << outcome.err;
+    EXPECT_TRUE(outcome.out.ends_with("  packages     0\n  removed      0 records of items no longer found\n"
+                                      "  1 of 1 could not be read; their records were kept\n"))
+        << outcome.out;
+    EXPECT_EQ(stored(), before);
+}
+
 } // namespace
 } // namespace orvanta
