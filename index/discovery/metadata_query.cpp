@@ -211,10 +211,15 @@ Discovery MetadataQuery::discover(const files::Path& root, std::size_t walkers) 
                     std::string path = joined(entry.folder, entry.name);
                     int error = 0;
                     auto file = foundItem(entry.folderDescriptor, entry.name.data(), path, type, error);
-                    if (file)
+                    if (file) {
                         found[entry.worker].push_back(std::move(*file));
-                    else if (!gone(error))
+                    } else if (!gone(error)) {
+                        // Named once, as the item: a bundle in a folder that lists its names but
+                        // may not be entered cannot be entered either, and everything under its
+                        // path is kept as unseen.
                         passOver(unreadable, std::move(path), std::strerror(error));
+                        return false;
+                    }
                 }
                 return isDirectory;
             },

@@ -51,6 +51,13 @@ bool isHexDigit(char c) {
 
 } // namespace
 
+SwiftPackageDecoder::Error SwiftPackageDecoder::Error::tooLargeToParse(std::size_t tokens) {
+    static_assert(swiftsyntax::SourceFile::maximumTokens == 32000, "the message names the limit");
+    Error error(tooLarge);
+    error.message_ = "too large to parse: " + std::to_string(tokens) + " tokens, at most 32,000";
+    return error;
+}
+
 bool SwiftPackageDecoder::isURL(std::string_view text) {
     if (text.empty())
         return false;
@@ -88,6 +95,9 @@ SwiftPackageDecoder::Package SwiftPackageDecoder::decodeBytes(std::string bytes)
     if (!files::isValidUTF8(bytes))
         throw Error(Error::noPackage);
     const auto source = swiftsyntax::SourceFile::parse(std::move(bytes));
+    // Its tree is empty, which would read as a file without a package.
+    if (source->isTooLarge())
+        throw Error::tooLargeToParse(source->tokenCount());
 
     FunctionCallFinder callFinder("Package");
     callFinder.walk(source->root());

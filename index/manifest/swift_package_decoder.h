@@ -17,15 +17,24 @@ class SwiftPackageDecoder {
 public:
     class Error : public std::exception {
     public:
-        enum Case { noPackage };
+        /// `tooLarge`: the manifest holds more tokens than the parser takes whole, so what it
+        /// declares cannot be told; unlike `noPackage`, it says nothing of the package.
+        enum Case { noPackage, tooLarge };
         Error(Case value) : value_(value) {}
+        /// A manifest of `tokens` tokens, past the parser's limit.
+        static Error tooLargeToParse(std::size_t tokens);
         Case value() const { return value_; }
-        /// The case's name; the error has no message of its own.
-        const char* what() const noexcept override { return "noPackage"; }
+        /// "noPackage", which has no message of its own; for `tooLarge`, "too large to parse: N
+        /// tokens, at most 32,000".
+        const char* what() const noexcept override {
+            return message_.empty() ? "noPackage" : message_.c_str();
+        }
+        /// Errors of one case are equal, whatever count they name.
         friend bool operator==(const Error& a, const Error& b) { return a.value_ == b.value_; }
 
     private:
         Case value_;
+        std::string message_;
     };
 
     struct Package {
@@ -42,9 +51,9 @@ public:
     static constexpr std::size_t kManifestReadLimit = std::size_t{4} << 20;
 
     /// Reads the manifest at `path`. Throws std::system_error (naming the path) when the file
-    /// cannot be read (also when it is no regular file, or past `kManifestReadLimit`), Error(noPackage) when
-    /// it holds no usable `Package` call. Text that is not Swift still yields whatever the parser's tree
-    /// holds.
+    /// cannot be read (also when it is no regular file, or past `kManifestReadLimit`), Error(tooLarge)
+    /// when it holds more tokens than the parser takes whole, Error(noPackage) when it holds no usable
+    /// `Package` call. Text that is not Swift still yields whatever the parser's tree holds.
     static Package decode(const files::Path& path);
 
     /// The same for a manifest's bytes: Error(noPackage) also for bytes that are not UTF-8.

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace orvanta {
@@ -89,16 +90,27 @@ bool unchanged(const Stamps& stamps) {
     return true;
 }
 
+/// A folder item that lists its names but may not be entered is as unreadable as one that cannot
+/// be listed, as the walk takes it: it throws that reason, naming the item, where reading would
+/// name some file inside it or take it for a folder without one. A plain file passes.
+void requireEntering(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::faccessat(AT_FDCWD, folder.c_str(), X_OK, AT_EACCESS) != 0)
+        throw std::system_error(errno, std::generic_category(), folder);
+}
+
 /// What decides a bundle's opening besides its icon sets: the bundle folder (its listing), and each
 /// project file and workspace in it with the workspace's data file. More than the opening reads,
-/// never less. A bundle that cannot be listed throws the reason: the package would only say that
-/// it holds no project file.
+/// never less. A bundle that cannot be listed or entered throws the reason: the package would only
+/// say that it holds no project file, or name one it cannot read.
 Stamps bundleStamps(const std::string& bundle) {
     Stamps stamps;
     stamp(stamps, bundle);
     // Listed as the opening lists it: without moving the bundle's last-access time, which the
     // index keeps as the item's last use.
     const std::vector<std::string> names = files::entryNames(files::Path(bundle));
+    requireEntering(bundle);
     for (const std::string& name : names) {
         const std::string path = bundle + "/" + name;
         if (name.ends_with(".pbxproj")) {
@@ -207,6 +219,7 @@ Opened open(Kind kind, const File& file, Stamps& stamps, ByteBudget& budget) {
             break;
         }
         case Kind::workspace: {
+            requireEntering(file.path);
             Stamps data;
             stamp(data, file.path + "/contents.xcworkspacedata");
             const ByteBudget::Claim claim(budget, bytesToRead(data));
@@ -268,6 +281,11 @@ std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const 
         // its bound, no permission, no descriptor left, an I/O error. The item fails this run, as a
         // project would, and its stored title, dependencies and targets stay.
         throw;
+    } catch (const SwiftPackageDecoder::Error& error) {
+        // Nor does one the parser cannot take whole: read, but never looked at.
+        if (error.value() == SwiftPackageDecoder::Error::tooLarge)
+            throw;
+        return std::nullopt;
     } catch (...) {
         return std::nullopt; // read, but no package's manifest: recorded without one
     }

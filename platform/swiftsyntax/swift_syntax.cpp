@@ -518,8 +518,11 @@ std::unique_ptr<SourceFile> SourceFile::parse(std::string text, std::chrono::mic
     std::replace(text.begin(), text.end(), '\0', ' ');
     if (text.empty() || text.back() != '\n')
         text.push_back('\n');
-    if (tokenBound(text) > maximumTokens)
-        return std::unique_ptr<SourceFile>(new SourceFile(std::move(text), nullptr));
+    // Counted to the end, not only to the limit: a text refused says by how much, and the count
+    // costs a fraction of a millisecond per 100 KB against tens of milliseconds for a parse.
+    const std::size_t tokens = tokenBound(text);
+    if (tokens > maximumTokens)
+        return std::unique_ptr<SourceFile>(new SourceFile(std::move(text), tokens, nullptr));
     TSParser* parser = ts_parser_new();
     if (!ts_parser_set_language(parser, Grammar::shared().language())) {
         ts_parser_delete(parser);
@@ -531,7 +534,7 @@ std::unique_ptr<SourceFile> SourceFile::parse(std::string text, std::chrono::mic
     TSTree* tree =
         ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
     ts_parser_delete(parser);
-    return std::unique_ptr<SourceFile>(new SourceFile(std::move(text), tree));
+    return std::unique_ptr<SourceFile>(new SourceFile(std::move(text), tokens, tree));
 }
 
 SourceFile::~SourceFile() {

@@ -112,9 +112,9 @@ public:
     /// The parser runtime keeps at most 65,535 children per node and corrupts memory beyond
     /// (tens of thousands of comment lines in a row or of unclosed brackets are enough), so a text
     /// that might hold more than `maximumTokens` tokens (about 140 KB of typical Swift) is not
-    /// parsed: its tree is empty. So is the tree of a parse that runs past `timeLimit`: some
-    /// short garbage texts send the runtime's error recovery into endless work (real manifests
-    /// parse in milliseconds; the largest text taken, in some 30 ms).
+    /// parsed: its tree is empty and `isTooLarge` says so. So is the tree of a parse that runs past
+    /// `timeLimit`: some short garbage texts send the runtime's error recovery into endless work
+    /// (real manifests parse in milliseconds; the largest text taken, in some 30 ms).
     static std::unique_ptr<SourceFile> parse(std::string text,
                                              std::chrono::microseconds timeLimit = std::chrono::seconds(2));
     /// Half the runtime's limit: each written token may come with one the parser assumes.
@@ -125,12 +125,20 @@ public:
 
     Syntax root() const;
     const std::string& text() const { return text_; }
+    /// The tokens of the whole text as the limit counts them: every run of word characters, every
+    /// other character that is not white space, and every line break; never fewer than the parser
+    /// makes of it.
+    std::size_t tokenCount() const { return tokens_; }
+    /// Whether the text was left unparsed for holding more than `maximumTokens` tokens.
+    bool isTooLarge() const { return tokens_ > maximumTokens; }
 
 private:
     friend class Syntax;
     friend class SyntaxVisitor;
-    SourceFile(std::string text, TSTree* tree) : text_(std::move(text)), tree_(tree) {}
+    SourceFile(std::string text, std::size_t tokens, TSTree* tree)
+        : text_(std::move(text)), tokens_(tokens), tree_(tree) {}
     std::string text_;
+    std::size_t tokens_;
     TSTree* tree_;
 };
 

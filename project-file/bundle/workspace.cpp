@@ -5,13 +5,28 @@
 #include "project-file/core/errors.h"
 #include "project-file/core/xml_layout.h"
 
+#include <cerrno>
 #include <iterator>
+#include <sys/stat.h>
+#include <system_error>
 
 namespace loomfile {
 
 namespace {
 
 constexpr std::string_view kDataFileName = "contents.xcworkspacedata";
+
+// Whether anything is at the path. A path that cannot be looked at, in a folder that lists its
+// names but may not be entered, is no sign that nothing is there: that fails with the system's
+// error, naming the path.
+bool existsOrThrow(const Path& path) {
+    struct stat st {};
+    if (::stat(path.string().c_str(), &st) == 0)
+        return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    throw std::system_error(errno, std::generic_category(), path.string());
+}
 
 struct SchemaWord {
     XCWorkspaceDataElementLocationType::Kind kind;
@@ -141,7 +156,7 @@ XCWorkspaceData::XCWorkspaceData(std::vector<XCWorkspaceDataElement> children_)
     : children(std::move(children_)) {}
 
 XCWorkspaceData::XCWorkspaceData(const Path& path) : children() {
-    if (!path.exists())
+    if (!existsOrThrow(path))
         throw XCWorkspaceDataError::notFound(path);
     *this = fromBytes(path.read(ReadLimit::workspaceData));
 }

@@ -142,8 +142,9 @@ class XCWorkspaceData : public Writable {
 public:
     explicit XCWorkspaceData(std::vector<XCWorkspaceDataElement> children);
     /// Reads a data file. Throws XCWorkspaceDataError when nothing is there, std::system_error when it
-    /// cannot be read, xml::ParseError when it is not XML, and the member readers' errors; the root
-    /// element's name and attributes are not looked at.
+    /// cannot be read or looked at (in a folder that may not be entered), xml::ParseError when it is
+    /// not XML, and the member readers' errors; the root element's name and attributes are not looked
+    /// at.
     explicit XCWorkspaceData(const Path& path);
     /// Reads data from the bytes of a data file; throws as the path form does after the file is read.
     static XCWorkspaceData fromBytes(std::string_view bytes);

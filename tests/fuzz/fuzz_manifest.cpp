@@ -1,4 +1,5 @@
-// Fuzz target: reading a manifest must give a package or noPackage, never a crash or another error.
+// Fuzz target: reading a manifest must give a package or the reader's error (noPackage, or too large to
+// parse), never a crash or another error.
 #include "index/manifest/swift_package_decoder.h"
 
 #include <cstddef>

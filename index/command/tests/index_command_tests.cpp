@@ -672,5 +672,126 @@ TEST_F(IndexCommand, ABundleThatCannotBeReadIsNamedOnceWithTheReason) {
     ::chmod((tree_ / "Locked/Locked.xcodeproj").string().c_str(), 0755);
 }
 
+// Folders, bundles and workspaces that list their names but may not be entered (mode 400, as their
+// non-root owner: the command runs as "nobody", who owns them): each item or folder that cannot be
+// read is named once, with the reason, and counted once. As root they could be entered, so the
+// permissions take effect in a process of "nobody".
+TEST_F(IndexCommand, WhatListsItsNamesButMayNotBeEnteredIsNamedOnceWithTheReason) {
+    const Path examples(ORVANTA_SOURCE_DIR "/examples");
+    const auto bundle = [&](const Path& at, bool innerWorkspace) {
+        testing::copy(examples / "Example.xcodeproj", at);
+        if (innerWorkspace)
+            testing::copy(examples / "Example.xcworkspace", at / "project.xcworkspace");
+    };
+    // A folder holding a bundle, a workspace and a package.
+    bundle(tree_ / "Closed/App.xcodeproj", false);
+    testing::copy(examples / "Example.xcworkspace", tree_ / "Closed/Work.xcworkspace");
+    testing::copy(examples / "Greeting/Package.swift", tree_ / "Closed/Greeting/Package.swift");
+    // A bundle with its workspace inside; a workspace; a readable bundle whose workspace is closed.
+    bundle(tree_ / "Bundle/Locked.xcodeproj", true);
+    testing::copy(examples / "Example.xcworkspace", tree_ / "Workspace/Locked.xcworkspace");
+    bundle(tree_ / "Inner/Open.xcodeproj", true);
+    const Path storeFolder = root_ / "open";
+    storeFolder.mkpath();
+    ASSERT_EQ(::chmod(storeFolder.string().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(root_.string().c_str(), 0755), 0);
+    const Path closed[] = {tree_ / "Closed", tree_ / "Bundle/Locked.xcodeproj",
+                           tree_ / "Workspace/Locked.xcworkspace",
+                           tree_ / "Inner/Open.xcodeproj/project.xcworkspace"};
+    for (const Path& folder : closed) {
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(folder.string().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(folder.string().c_str(), 0400), 0);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        const Outcome outcome = command({tree_.string(), "--store", (storeFolder / "index.sqlite").string()});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        const std::string dataFile =
+            (tree_ / "Inner/Open.xcodeproj/project.xcworkspace/contents.xcworkspacedata").string();
+        // Items that did not open, in the order found, then the folders and items the walk could
+        // not read, by path.
+        const std::vector<std::pair<std::string, std::string>> named = {
+            {"Bundle/Locked.xcodeproj", "Permission denied"},
+            {"Inner/Open.xcodeproj", dataFile + ": Permission denied"},
+            {"Inner/Open.xcodeproj/project.xcworkspace", "Permission denied"},
+            {"Workspace/Locked.xcworkspace", "Permission denied"},
+            {"Bundle/Locked.xcodeproj/project.xcworkspace", "Permission denied"},
+            {"Bundle/Locked.xcodeproj/xcshareddata", "Permission denied"},
+            {"Closed/App.xcodeproj", "Permission denied"},
+            {"Closed/Greeting", "Permission denied"},
+            {"Closed/Work.xcworkspace", "Permission denied"},
+        };
+        std::string lines;
+        for (const auto& [path, reason] : named)
+            lines += "orvanta-index: could not read " + (tree_ / path).string() + ": " + reason + "\n";
+        EXPECT_TRUE(outcome.err.ends_with("saved\n" + lines)) << outcome.err;
+        EXPECT_TRUE(
+            outcome.out.ends_with("  4 of 4 could not be read; their records were kept\n"
+                                  "  5 folders could not be read; the records under them were kept\n"))
+            << outcome.out;
+    });
+    for (const Path& folder : closed)
+        ::chmod(folder.string().c_str(), 0755);
+}
+
+// A manifest grown past what the parser takes (8,000 lines added to a two-target package, 220 KB)
+// fails its item with the reason, as a manifest that cannot be read does: it is named and counted,
+// and its record keeps its title, targets and dependencies.
+TEST_F(IndexCommand, AManifestTooLargeToParseIsNamedAndKeepsItsRecord) {
+    const Path manifest = tree_ / "Two/Package.swift";
+    manifest.parent().mkpath();
+    const std::string declaration = R"(// swift-tools-version:5.9
+import PackageDescription
+
+let package = Package(
+    name: "Two",
+    dependencies: [.package(url: "https://github.com/apple/swift-collections.git", from: "1.1.0")],
+    targets: [
+        .target(name: "Core"),
+        .testTarget(name: "CoreTests", dependencies: ["Core"]),
+    ]
+)
+)";
+    manifest.write(declaration);
+    const Path store = root_ / "index.sqlite";
+    ASSERT_EQ(command({tree_.string(), "--store", store.string()}).status, 0);
+    const auto stored = [&] {
+        return withStore(store, [](persistence::ManagedObjectContext& context) {
+            std::vector<std::string> out;
+            for (const SwiftPackage* package : context.fetch(SwiftPackage::fetchRequest())) {
+                out.push_back(package->title().value_or("-"));
+                for (const Target* target : package->targets())
+                    out.push_back("target " + target->name().value_or("-"));
+                for (const Package* dependency : package->packages())
+                    out.push_back("package " + dependency->name().value_or("-"));
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        });
+    };
+    const std::vector<std::string> before = stored();
+    ASSERT_EQ(before, (std::vector<std::string>{"Two", "package swift-collections", "target Core",
+                                                "target CoreTests"}));
+
+    // Eight tokens a line, after the declaration's 107: all of them are counted, not only those up
+    // to the limit.
+    std::string grown = declaration;
+    for (int i = 0; i < 8000; ++i)
+        grown += "let padding" + std::to_string(i) + " = \"a line\"\n";
+    manifest.write(grown);
+    ASSERT_GT(grown.size(), std::size_t{210} << 10);
+    const Outcome outcome = command({tree_.string(), "--store", store.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("saved\norvanta-index: could not read " + manifest.string() +
+                                      ": too large to parse: 64107 tokens, at most 32,000\n"))
+        << outcome.err;
+    EXPECT_TRUE(outcome.out.ends_with("  packages     0\n  removed      0 records of items no longer found\n"
+                                      "  1 of 1 could not be read; their records were kept\n"))
+        << outcome.out;
+    EXPECT_EQ(stored(), before);
+}
+
 } // namespace
 } // namespace orvanta

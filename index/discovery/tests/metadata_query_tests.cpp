@@ -279,6 +279,39 @@ TEST_F(Discovery, FoldersThatCouldNotBeReadAndEntriesPassedOverAreNamed) {
     EXPECT_EQ(seen.skipped[2].reason, "the name is not UTF-8");
 }
 
+// Folders that list their names but may not be entered (mode 400, as their non-root owner): each
+// item or folder inside that cannot be read is named once, with why, and nothing inside an item
+// named so is named again. As root they could be entered, so the walk runs as "nobody", who owns them.
+TEST_F(Discovery, WhatCannotBeEnteredIsNamedOnce) {
+    folder("Closed/App.xcodeproj/xcshareddata");
+    folder("Closed/Work.xcworkspace/xcshareddata");
+    file("Closed/Package.swift");
+    folder("Closed/Plain/Inner.xcodeproj");
+    folder("Bundle.xcodeproj/project.xcworkspace/xcuserdata");
+    folder("Bundle.xcodeproj/xcshareddata");
+    for (const char* closed : {"Closed", "Bundle.xcodeproj"}) {
+        const std::string path = (root_ / closed).string();
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+    }
+    const Path root = root_;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    files::testing::asUnprivileged([&] {
+        const orvanta::Discovery seen = standardQuery().discover(root, 2);
+        ASSERT_EQ(seen.files.size(), 1u);
+        EXPECT_EQ(seen.files[0].path, (root / "Bundle.xcodeproj").string());
+        std::vector<orvanta::PassedOver> expected;
+        for (const char* path :
+             {"Bundle.xcodeproj/project.xcworkspace", "Bundle.xcodeproj/xcshareddata", "Closed/App.xcodeproj",
+              "Closed/Package.swift", "Closed/Plain", "Closed/Work.xcworkspace"})
+            expected.push_back({(root / path).string(), "Permission denied"});
+        EXPECT_EQ(seen.unreadable, expected);
+        EXPECT_TRUE(seen.skipped.empty());
+    });
+}
+
 TEST_F(Discovery, EmptyFolderGivesNoItems) {
     EXPECT_TRUE(standardQuery().run(root_).empty());
 }

@@ -262,20 +262,42 @@ TEST(SwiftPackageDecoder, LargeAndDeeplyNestedManifestsAreRead) {
     EXPECT_EQ(d.targets, Strings{"In"});
 }
 
-TEST(SwiftPackageDecoder, TextsBeyondWhatTheParserCanHoldGiveNoPackage) {
-    // Each of these makes one node with more children than the parser runtime can count.
-    const std::string manifest = "let package = Package(name: \"Big\")\n";
+// A manifest past what the parser takes whole fails as too large, with the tokens it holds (all of
+// them counted: a word, another mark, a line break each), not as one without a package: its tree
+// says nothing of what it declares. One at the limit reads as ever.
+TEST(SwiftPackageDecoder, TextsBeyondWhatTheParserTakesFailAsTooLargeWithTheirTokenCount) {
+    const std::string manifest = "let package = Package(name: \"Big\")\n"; // 12 tokens
+    std::string padding;
+    for (int i = 0; i < 15993; ++i)
+        padding += "a\n";
+    EXPECT_EQ(decode(manifest + padding + "\n").name, "Big"); // 32,000 tokens
+
+    // Most of these make one node with more children than the parser runtime can count.
     std::string comments;
     for (int i = 0; i < 70000; ++i)
         comments += "// line\n";
-    for (const std::string& text : {manifest + comments, comments + manifest, std::string(70000, '('),
-                                    manifest + std::string(70000, '['), [] {
-                                        std::string s;
-                                        for (int i = 0; i < 70000; ++i)
-                                            s += "a ? ";
-                                        return s;
-                                    }()})
-        expectNoPackage(text);
+    std::string conditions;
+    for (int i = 0; i < 70000; ++i)
+        conditions += "a ? ";
+    const std::pair<std::string, std::size_t> cases[] = {
+        {manifest + padding + "\n\n", 32001},
+        {manifest + comments, 280013},
+        {comments + manifest, 280013},
+        {std::string(70000, '('), 70002},
+        {manifest + std::string(70000, '['), 70014},
+        {conditions, 140002},
+    };
+    for (const auto& [text, tokens] : cases) {
+        SCOPED_TRACE(tokens);
+        try {
+            const Package p = decode(text);
+            ADD_FAILURE() << "read a package named \"" << p.name << "\"";
+        } catch (const SwiftPackageDecoder::Error& e) {
+            EXPECT_EQ(e, SwiftPackageDecoder::Error(SwiftPackageDecoder::Error::tooLarge));
+            EXPECT_EQ(std::string(e.what()),
+                      "too large to parse: " + std::to_string(tokens) + " tokens, at most 32,000");
+        }
+    }
 }
 
 // A manifest that is a FIFO, a link to a device or past its bound fails with the reading error, at once.

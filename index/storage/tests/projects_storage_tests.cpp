@@ -729,8 +729,8 @@ TEST_F(Storage, CommentsAndNewTagsAreSavedAndANewTagComesBackAsAnIdentifier) {
 
 // A file read whole that holds no manifest gives a package without one, as the import records it;
 // a manifest that cannot be read whole as a regular file right now (gone since it was found, a FIFO
-// or a device in its place, no permission) fails the item instead, so the package's stored title,
-// dependencies and targets are not replaced by none.
+// or a device in its place, no permission), or that is too large to parse, fails the item instead,
+// so the package's stored title, dependencies and targets are not replaced by none.
 TEST(ManifestReading, NoManifestGivesNoneAndAFileThatCannotBeReadThrows) {
     const files::Path folder(files::testing::freshTestFolder("orvanta-manifest").string());
     const auto manifest = [&](const char* name, std::string_view text) {
@@ -764,6 +764,16 @@ TEST(ManifestReading, NoManifestGivesNoneAndAFileThatCannotBeReadThrows) {
         } catch (const std::system_error& error) {
             EXPECT_EQ(std::string(error.what()), (folder / u.name).string() + ": " + u.message);
         }
+    }
+
+    std::string large = "let package = Package(name: \"Large\", targets: [.target(name: \"Core\")])\n";
+    for (int i = 0; i < 40000; ++i)
+        large += "//\n";
+    try {
+        const auto read = ProjectsStorage::readManifest(manifest("Large.swift", large));
+        ADD_FAILURE() << "read as " << (read ? "a manifest" : "none");
+    } catch (const SwiftPackageDecoder::Error& error) {
+        EXPECT_STREQ(error.what(), "too large to parse: 120027 tokens, at most 32,000");
     }
 
     const files::Path locked = manifest("Locked.swift", "let package = Package(name: \"Locked\")\n");

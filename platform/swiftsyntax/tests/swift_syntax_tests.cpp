@@ -167,6 +167,32 @@ TEST(SwiftSyntax, AnyTextGivesATree) {
     }
 }
 
+// A text is parsed up to `maximumTokens` tokens as the limit counts them (a word, another mark, a
+// line break); past that its tree is empty, and it says so and how many it holds, all counted.
+TEST(SwiftSyntax, ATextPastTheTokenLimitIsNotParsedAndSaysHowManyTokensItHolds) {
+    std::string lines;
+    for (std::size_t i = 0; i < SourceFile::maximumTokens / 2 - 1; ++i)
+        lines += "a\n";
+    struct Case {
+        std::string text;
+        std::size_t tokens;
+        bool parsed;
+    };
+    const Case cases[] = {
+        {lines + "\n", 32000, true},
+        {lines + "\n\n", 32001, false},
+        {lines + "b == c\n", 32004, false},
+        {std::string(70000, '('), 70002, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        const auto file = SourceFile::parse(c.text);
+        EXPECT_EQ(file->tokenCount(), c.tokens);
+        EXPECT_EQ(file->isTooLarge(), !c.parsed);
+        EXPECT_EQ(file->root().children().empty(), !c.parsed);
+    }
+}
+
 TEST(SwiftSyntax, ParseThatRunsPastItsTimeLimitGivesAnEmptyTree) {
     // Found by fuzzing: the runtime's error recovery never ends on this text.
     const auto file = SourceFile::parse("{l f=   _/pen_rangep sl*p{p\n", std::chrono::milliseconds(50));

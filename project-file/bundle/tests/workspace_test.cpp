@@ -155,22 +155,40 @@ TEST_F(WorkspaceTest, DeeplyNestedGroupsFailInsteadOfExhaustingTheStack) {
 }
 
 // A folder that is there but cannot be listed is a failure, not a workspace without data: read as
-// the default one, a re-index would store the workspace without its projects.
-TEST_F(WorkspaceTest, AFolderThatCannotBeListedFailsInsteadOfReadingAsTheDefault) {
-    const Path folder = root / "Locked.xcworkspace";
-    folder.mkpath();
-    (folder / "contents.xcworkspacedata")
-        .write(std::string_view("<?xml version=\"1.0\"?>\n<Workspace><FileRef location=\"group:A.xcodeproj\"/></Workspace>"));
-    ASSERT_EQ(::chmod(folder.string().c_str(), 0311), 0);
-    files::testing::asUnprivileged([&] {
-        try {
-            XCWorkspace workspace(folder);
-            ADD_FAILURE() << "read as " << workspace.data.children.size() << " member(s)";
-        } catch (const std::system_error& error) {
-            EXPECT_EQ(error.code(), std::errc::permission_denied);
+// the default one, a re-index would store the workspace without its projects. One that lists its
+// data file but may not be entered (mode 400, as its non-root owner) fails with why, not as a data
+// file that is not there.
+TEST_F(WorkspaceTest, AFolderThatCannotBeListedOrEnteredFailsWithWhy) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool ownedByNobody;
+    };
+    for (const Case& c :
+         {Case{"Unlisted.xcworkspace", 0311, false}, Case{"Unentered.xcworkspace", 0400, true}}) {
+        SCOPED_TRACE(c.name);
+        const Path folder = root / c.name;
+        folder.mkpath();
+        (folder / "contents.xcworkspacedata")
+            .write(std::string_view(
+                "<?xml version=\"1.0\"?>\n<Workspace><FileRef location=\"group:A.xcodeproj\"/></Workspace>"));
+        if (c.ownedByNobody && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(folder.string().c_str(), 65534, 65534), 0);
         }
-    });
-    ::chmod(folder.string().c_str(), 0755);
+        ASSERT_EQ(::chmod(folder.string().c_str(), c.mode), 0);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        files::testing::asUnprivileged([&] {
+            try {
+                XCWorkspace workspace(folder);
+                ADD_FAILURE() << "read as " << workspace.data.children.size() << " member(s)";
+            } catch (const std::system_error& error) {
+                EXPECT_EQ(error.code(), std::errc::permission_denied);
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+        });
+        ::chmod(folder.string().c_str(), 0755);
+    }
 }
 
 TEST_F(WorkspaceTest, FolderWithoutDataIsTheDefaultWorkspace) {
