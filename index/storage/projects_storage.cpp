@@ -173,6 +173,10 @@ StorageError StorageError::linkIntoNothing(std::string_view store, std::string_v
                         "\", in a folder that does not exist; no folder is made for it.");
 }
 
+StorageError StorageError::folderName(std::string_view store) {
+    return StorageError("The store \"" + std::string(store) + "\" names a folder, not a file.");
+}
+
 StorageError StorageError::unusable(std::string_view reason) {
     return StorageError("The store cannot be used: " + std::string(reason));
 }

@@ -52,6 +52,8 @@ public:
     static StorageError unreachable(std::string_view store, std::string_view folder, std::string_view reason);
     /// The store file is a link to a file in a folder that does not exist.
     static StorageError linkIntoNothing(std::string_view store, std::string_view target);
+    /// The store's path names a folder (it ends in "/", "." or ".."), not a file.
+    static StorageError folderName(std::string_view store);
     /// The store could not be opened, for `reason` (ProjectsStorage::loadFailure).
     static StorageError unusable(std::string_view reason);
     /// The store opened, but reading it failed, for `reason` (ProjectsStorage::readFailure).

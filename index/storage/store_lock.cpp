@@ -1,6 +1,9 @@
 // The store's writer lock over flock(2), and the real path of a store file.
 #include "index/storage/store_lock.h"
 
+#include "platform/persistence/container.h"
+#include "platform/persistence/error.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -86,6 +89,9 @@ void makeNamedFolder(const std::string& folder, const std::string& store) {
 files::Path settleStoreFile(const files::Path& path) {
     const std::string text = absoluteText(path.string());
     const std::size_t slash = text.rfind('/');
+    if (const std::string_view name = std::string_view(text).substr(slash + 1);
+        name.empty() || name == "." || name == "..")
+        throw StorageError::folderName(text);
     if (slash != 0)
         makeNamedFolder(text.substr(0, slash), text);
     const files::Path real = realStoreFile(files::Path(text));
@@ -95,6 +101,12 @@ files::Path settleStoreFile(const files::Path& path) {
     const std::string folder = real.parent().string();
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw StorageError::linkIntoNothing(text, real.string());
+    // Refused before the run makes its lock file beside it, in the words opening the store would use.
+    try {
+        persistence::refuseStoreFilesThatAreNotRegular(real.string());
+    } catch (const persistence::Error& e) {
+        throw StorageError(e.what());
+    }
     return real;
 }
 

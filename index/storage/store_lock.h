@@ -17,9 +17,13 @@ files::Path realStoreFile(const files::Path& path);
 
 /// The store file as a run will use it, settled once: the folders of `path` that are missing are
 /// made as the path names them (a linked folder on the way is followed), then its real path
-/// (`realStoreFile`). No folder is made outside the named path: throws StorageError::unreachable
-/// when a name on the way is no folder (or a link to nothing), a folder cannot be made or entered,
-/// or the store file is a link into a folder that does not exist.
+/// (`realStoreFile`). Nothing is made for a path that is refused: a name that names a folder
+/// (ending in "/", "." or "..") throws StorageError::folderName before any folder is made; no folder
+/// is made outside the named path: throws StorageError::unreachable when a name on the way is no
+/// folder (or a link to nothing), a folder cannot be made or entered, or the store file is a link
+/// into a folder that does not exist. A store file, or one kept beside it, that is there but is no
+/// regular file (a FIFO, a folder, a device) throws StorageError with the reason that opening it
+/// would give.
 files::Path settleStoreFile(const files::Path& path);
 
 /// Whether two paths name one store file: the same file (device and inode) when both are there;
