@@ -513,6 +513,30 @@ TEST_F(IndexCommand, ARefusedStoreLeavesNoLockFileNoFolderAndNoStoreFile) {
     }
 }
 
+// A run into Orvanta's store refused for its folder (none granted, or another one) makes nothing:
+// not the store's folders in the group container, however the store is named.
+TEST_F(IndexCommand, ARunRefusedForItsFolderMakesNoFolderForOrvantasStore) {
+    const Path other = root_ / "Other";
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj"), other / "Other.xcodeproj");
+    const std::optional<Path> location = ProjectsStorage::applicationStoreLocation();
+    ASSERT_TRUE(location.has_value());
+    const std::vector<std::string> storeSpellings[] = {{}, {"--store", location->string()}};
+    for (const bool granted : {false, true}) {
+        if (granted)
+            grant(tree_);
+        for (const std::vector<std::string>& storeArguments : storeSpellings) {
+            std::vector<std::string> arguments = {other.string()};
+            arguments.insert(arguments.end(), storeArguments.begin(), storeArguments.end());
+            const Outcome outcome = command(arguments);
+            EXPECT_EQ(outcome.status, 1) << granted << " " << storeArguments.size();
+            EXPECT_TRUE(outcome.err.starts_with(granted ? "orvanta-index: Orvanta's store keeps only"
+                                                        : "orvanta-index: no folder is granted"))
+                << outcome.err;
+            EXPECT_FALSE((root_ / "data").exists()) << granted << " " << storeArguments.size();
+        }
+    }
+}
+
 // A save that fails (another program keeps the database locked past the store's time-out): the
 // step is never reported saved, and the failure is one sentence.
 TEST_F(IndexCommand, ARunWhoseSaveFailsNeverSaysSavedAndSaysWhyInOneSentence) {

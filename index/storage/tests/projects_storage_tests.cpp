@@ -366,9 +366,18 @@ TEST_F(Storage, EverySpellingOfAStoreGivesItsRealFile) {
                 << spelling << (made ? " (made)" : " (not made yet)");
     }
     fs::current_path(here);
-    // A folder not made yet: the path as it is written, made absolute.
+    // Folders not made yet: the path they will give once they are made, also under a linked folder,
+    // and one store for every spelling of it.
     EXPECT_EQ(realStoreFile(files::Path((dir_ / "new/folder/../index.sqlite").string())).string(),
               (dir_ / "new/index.sqlite").string());
+    const files::Path unmade((dir_ / "stores/new/deeper/index.sqlite").string());
+    for (const std::string& spelling : {(dir_ / "linked-folder/new/deeper/index.sqlite").string(),
+                                        (dir_ / "linked-folder/new/other/../deeper/index.sqlite").string()}) {
+        EXPECT_EQ(realStoreFile(files::Path(spelling)).string(), unmade.string()) << spelling;
+        EXPECT_TRUE(isSameStoreFile(files::Path(spelling), unmade)) << spelling;
+    }
+    EXPECT_FALSE(isSameStoreFile(files::Path((dir_ / "linked-folder/new/index.sqlite").string()), unmade));
+    EXPECT_FALSE(fs::exists(dir_ / "stores/new"));
 }
 
 TEST_F(Storage, TheOldStoreMovesWithItsLogAndTheOldFolderStays) {
