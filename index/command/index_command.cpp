@@ -301,6 +301,17 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
             return 1;
     }
     const std::string folderText = escapingControlCharacters(folder.string());
+    // Orvanta's store of another profile (a run as another user, or with another home) keeps the
+    // folder granted to that profile's Orvanta, which this run cannot know: indexing into it would
+    // remove the records of that folder with what was marked on them.
+    if (!intoApplicationStore && ProjectsStorage::isApplicationStore(store)) {
+        console.err << "orvanta-index: " << escapingControlCharacters(store.string())
+                    << " is an Orvanta store of another profile, and indexing " << folderText
+                    << " into it would remove the records of the folder granted to Orvanta there, so nothing "
+                       "was indexed and the store is as it was; index "
+                    << folderText << " into a store of its own with --store FILE\n";
+        return 1;
+    }
     if (const std::optional<StorageError> readOnly = unwritableStore(store))
         return unusable(readOnly->what());
     // This run is the store's one writer from before the walk to the save: a second run waits here,

@@ -301,6 +301,16 @@ std::optional<files::Path> ProjectsStorage::applicationStoreLocation() {
     return *container / container::kApplicationSupportSubpath / kStoreFolderName / kStoreFileName;
 }
 
+bool ProjectsStorage::isApplicationStore(const files::Path& storeFile) {
+    persistence::PersistentContainer container(kModelName, orvantaModel());
+    persistence::StoreDescription description{storeFile.string()};
+    description.readOnly = true;
+    container.setStoreDescription(std::move(description));
+    container.loadPersistentStores(nullptr);
+    return container.isLoaded() &&
+           container.newBackgroundContext()->storeMetadata(kDefaultTagsInsertedKey).has_value();
+}
+
 bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {
     files::Path source;
     try {

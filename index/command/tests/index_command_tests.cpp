@@ -513,6 +513,56 @@ TEST_F(IndexCommand, ARefusedStoreLeavesNoLockFileNoFolderAndNoStoreFile) {
     }
 }
 
+// Orvanta's store of another profile (a run as another user, or with another home) is known by the
+// mark Orvanta's storage put in it, and refused however it is named, so that it keeps its records
+// with what was marked on them and its own mark; a store made with --store has no mark and stays
+// free to use from any profile.
+TEST_F(IndexCommand, AnOrvantaStoreOfAnotherProfileIsRefusedAndKeepsItsRecords) {
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples"), tree_);
+    const Path other = root_ / "Other";
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj"), other / "Other.xcodeproj");
+    grant(tree_);
+    ASSERT_EQ(command({tree_.string()}).status, 0);
+    const Path store = ProjectsStorage::applicationStoreFile();
+    ASSERT_TRUE(ProjectsStorage::isApplicationStore(store));
+    markEveryItem(store);
+    const std::vector<std::string> marked = marks(store);
+    ASSERT_EQ(marked.size(), 4u);
+    const Path own = root_ / "own.sqlite";
+    ASSERT_EQ(command({other.string(), "--store", own.string()}).status, 0);
+    EXPECT_FALSE(ProjectsStorage::isApplicationStore(own));
+    const Path linkedStoreFolder = root_ / "linked-store-folder";
+    ASSERT_EQ(::symlink(store.parent().string().c_str(), linkedStoreFolder.string().c_str()), 0);
+
+    // The other profile, whose own Orvanta store is not made yet.
+    const Path profile = root_ / "profile";
+    ::setenv("XDG_CONFIG_HOME", (profile / "config").string().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (profile / "data").string().c_str(), 1);
+    const std::vector<std::string> storeFolder = everything(store.parent());
+    for (const Path& spelling : {store, linkedStoreFolder / "Orvanta.sqlite"}) {
+        for (const Path& folder : {other, tree_}) {
+            const Outcome outcome = command({folder.string(), "--store", spelling.string()});
+            EXPECT_EQ(outcome.status, 1) << spelling.string();
+            EXPECT_EQ(outcome.err, "orvanta-index: " + store.string() +
+                                       " is an Orvanta store of another profile, and indexing " +
+                                       folder.string() +
+                                       " into it would remove the records of the folder granted to Orvanta "
+                                       "there, so nothing was indexed and the store is as it was; index " +
+                                       folder.string() + " into a store of its own with --store FILE\n");
+            EXPECT_EQ(outcome.out, "") << spelling.string();
+        }
+    }
+    EXPECT_EQ(everything(store.parent()), storeFolder) << "nothing beside the store";
+    EXPECT_FALSE(profile.exists()) << "nothing made in the profile of the run";
+    EXPECT_EQ(marks(store), marked);
+    EXPECT_EQ(tagNames(store), (std::vector<std::string>{"Work", "Home", "Opensource"}));
+    EXPECT_TRUE(ProjectsStorage::isApplicationStore(store));
+
+    const Outcome outcome = command({other.string(), "--store", own.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(titles(own), (std::vector<std::string>{"Project Other"}));
+}
+
 // A run into Orvanta's store refused for its folder (none granted, or another one) makes nothing:
 // not the store's folders in the group container, however the store is named.
 TEST_F(IndexCommand, ARunRefusedForItsFolderMakesNoFolderForOrvantasStore) {

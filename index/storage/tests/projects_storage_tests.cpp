@@ -380,6 +380,24 @@ TEST_F(Storage, EverySpellingOfAStoreGivesItsRealFile) {
     EXPECT_FALSE(fs::exists(dir_ / "stores/new"));
 }
 
+// Only the store the storage opens as the application's own is marked so, in the save that puts
+// the default tags in: not a store of its own (the indexing command's), nor a file that is no store
+// or none at all; the look makes nothing.
+TEST_F(Storage, OnlyTheApplicationsOwnStoreIsKnownAsSuch) {
+    ProjectsStorageOptions options;
+    options.storeFile = files::Path((dir_ / "own/index.sqlite").string());
+    storage_ = std::make_unique<ProjectsStorage>(*defaults_, options);
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
+    EXPECT_FALSE(ProjectsStorage::isApplicationStore(*options.storeFile));
+    start();
+    ASSERT_EQ(tagNames("insertionDate"), (std::vector<std::string>{"Work", "Home", "Opensource"}));
+    EXPECT_TRUE(ProjectsStorage::isApplicationStore(files::Path((storeFolder_ / "Orvanta.sqlite").string())));
+    std::ofstream(dir_ / "no-store.sqlite") << "not a database";
+    EXPECT_FALSE(ProjectsStorage::isApplicationStore(files::Path((dir_ / "no-store.sqlite").string())));
+    EXPECT_FALSE(ProjectsStorage::isApplicationStore(files::Path((dir_ / "none.sqlite").string())));
+    EXPECT_FALSE(fs::exists(dir_ / "none.sqlite"));
+}
+
 TEST_F(Storage, TheOldStoreMovesWithItsLogAndTheOldFolderStays) {
     makeOldStore(oldFolder_, "/old/App.xcodeproj");
     std::ofstream(oldFolder_ / "notes.txt") << "n";
