@@ -265,6 +265,26 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
         dispatch::runMainQueueUntilIdle();
         return 1;
     };
+    // Into the application's store, however it is named, a run indexes what the application's own run
+    // would: the granted folder, and nothing while that is not there. That is decided before anything
+    // is made for the store, so that a refused run leaves no folder and no file.
+    const std::optional<files::Path> applicationStore = ProjectsStorage::applicationStoreLocation();
+    const auto namesApplicationStore = [&](const files::Path& path) {
+        return applicationStore && isSameStoreFile(path, *applicationStore);
+    };
+    bool intoApplicationStore = !options.storeFile || namesApplicationStore(*options.storeFile);
+    files::Path folder = options.folder;
+    const auto takeGrantedFolder = [&] {
+        const std::variant<files::Path, std::string> granted = folderForApplicationStore(options.folder);
+        if (const std::string* refusal = std::get_if<std::string>(&granted)) {
+            console.err << *refusal;
+            return false;
+        }
+        folder = std::get<files::Path>(granted);
+        return true;
+    };
+    if (intoApplicationStore && !takeGrantedFolder())
+        return 1;
     // The store by its real path, settled once its folder is made, and writable.
     files::Path store;
     try {
@@ -273,23 +293,27 @@ int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole co
     } catch (const StorageError& e) {
         return unusable(e.what());
     }
-    if (const std::optional<StorageError> readOnly = unwritableStore(store))
-        return unusable(readOnly->what());
-    // Into the application's store, however it is named, a run indexes what the application's own run
-    // would: the granted folder, and nothing while that is not there.
-    const std::optional<files::Path> applicationStore = ProjectsStorage::applicationStoreLocation();
-    const bool intoApplicationStore =
-        !options.storeFile || (applicationStore && isSameStoreFile(store, *applicationStore));
-    files::Path folder = options.folder;
-    if (intoApplicationStore) {
-        const std::variant<files::Path, std::string> granted = folderForApplicationStore(options.folder);
-        if (const std::string* refusal = std::get_if<std::string>(&granted)) {
-            console.err << *refusal;
+    // A spelling that names the application's store only once its folders are there (another mount
+    // of one folder).
+    if (!intoApplicationStore && namesApplicationStore(store)) {
+        intoApplicationStore = true;
+        if (!takeGrantedFolder())
             return 1;
-        }
-        folder = std::get<files::Path>(granted);
     }
     const std::string folderText = escapingControlCharacters(folder.string());
+    // Orvanta's store of another profile (a run as another user, or with another home) keeps the
+    // folder granted to that profile's Orvanta, which this run cannot know: indexing into it would
+    // remove the records of that folder with what was marked on them.
+    if (!intoApplicationStore && ProjectsStorage::isApplicationStore(store)) {
+        console.err << "orvanta-index: " << escapingControlCharacters(store.string())
+                    << " is an Orvanta store of another profile, and indexing " << folderText
+                    << " into it would remove the records of the folder granted to Orvanta there, so nothing "
+                       "was indexed and the store is as it was; index "
+                    << folderText << " into a store of its own with --store FILE\n";
+        return 1;
+    }
+    if (const std::optional<StorageError> readOnly = unwritableStore(store))
+        return unusable(readOnly->what());
     // This run is the store's one writer from before the walk to the save: a second run waits here,
     // before it reads anything, and says so.
     std::shared_ptr<const StoreWriterLock> writerLock;

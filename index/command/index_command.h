@@ -51,9 +51,11 @@ std::string failedRunLine(const files::Path& folder, std::string_view reason);
 /// link of the store file leads. Into the application's store, however it is named, only the folder
 /// granted to the application is indexed (by any spelling), as the application's own run indexes
 /// it; another folder, or any while none is granted or the granted one is gone or replaced at its
-/// path, is refused with a sentence that says what to do. Returns the exit status: 0 after a run
-/// that saved (whatever it could not read), 1 when the folder or the store cannot be used or the
-/// run failed (the store then stays as it was), 2 for a usage error.
+/// path, is refused with a sentence that says what to do. The application's store of another
+/// profile (`ProjectsStorage::isApplicationStore`, and not this run's) is refused with a sentence
+/// that names it. A refused run makes no folder and no file. Returns the exit status: 0 after a
+/// run that saved (whatever it could not read), 1 when the folder or the store cannot be used or
+/// the run failed (the store then stays as it was), 2 for a usage error.
 int runIndexCommand(const std::vector<std::string>& arguments, CommandConsole console);
 
 } // namespace orvanta

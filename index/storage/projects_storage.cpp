@@ -173,6 +173,10 @@ StorageError StorageError::linkIntoNothing(std::string_view store, std::string_v
                         "\", in a folder that does not exist; no folder is made for it.");
 }
 
+StorageError StorageError::folderName(std::string_view store) {
+    return StorageError("The store \"" + std::string(store) + "\" names a folder, not a file.");
+}
+
 StorageError StorageError::unusable(std::string_view reason) {
     return StorageError("The store cannot be used: " + std::string(reason));
 }
@@ -295,6 +299,16 @@ std::optional<files::Path> ProjectsStorage::applicationStoreLocation() {
     if (!container)
         return std::nullopt;
     return *container / container::kApplicationSupportSubpath / kStoreFolderName / kStoreFileName;
+}
+
+bool ProjectsStorage::isApplicationStore(const files::Path& storeFile) {
+    persistence::PersistentContainer container(kModelName, orvantaModel());
+    persistence::StoreDescription description{storeFile.string()};
+    description.readOnly = true;
+    container.setStoreDescription(std::move(description));
+    container.loadPersistentStores(nullptr);
+    return container.isLoaded() &&
+           container.newBackgroundContext()->storeMetadata(kDefaultTagsInsertedKey).has_value();
 }
 
 bool ProjectsStorage::migrateStore(const files::Path& storeDirectory) {

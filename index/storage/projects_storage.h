@@ -52,6 +52,8 @@ public:
     static StorageError unreachable(std::string_view store, std::string_view folder, std::string_view reason);
     /// The store file is a link to a file in a folder that does not exist.
     static StorageError linkIntoNothing(std::string_view store, std::string_view target);
+    /// The store's path names a folder (it ends in "/", "." or ".."), not a file.
+    static StorageError folderName(std::string_view store);
     /// The store could not be opened, for `reason` (ProjectsStorage::loadFailure).
     static StorageError unusable(std::string_view reason);
     /// The store opened, but reading it failed, for `reason` (ProjectsStorage::readFailure).
@@ -168,6 +170,11 @@ public:
     /// Where the application's store file is placed, as `applicationStoreFile` names it before its
     /// links are resolved, without making any folder; none when there is no group container.
     static std::optional<files::Path> applicationStoreLocation();
+    /// Whether the store file is an application's own store: the storage marks the store it opens
+    /// as the application's (not a `storeFile` of its options) in the save that puts the default
+    /// tags in, and no other store. Reads the file for reading only, as the companions do; a store
+    /// that is not there or cannot be read is none.
+    static bool isApplicationStore(const files::Path& storeFile);
     /// Moves the entries of the older store folder ("Orvanta" in the application's own support
     /// folder) into `storeDirectory`; true when it found entries to move. The store's database moves
     /// together with its "-wal" and "-shm" files, and only when `storeDirectory` holds no store yet.

@@ -1,6 +1,9 @@
 // The store's writer lock over flock(2), and the real path of a store file.
 #include "index/storage/store_lock.h"
 
+#include "platform/persistence/container.h"
+#include "platform/persistence/error.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -50,11 +53,13 @@ files::Path realStoreFile(const files::Path& path) {
     }
     if (std::optional<std::string> real = realPath(text))
         return files::Path(*real);
-    const std::size_t slash = text.rfind('/');
-    const std::string name = text.substr(slash + 1);
-    if (std::optional<std::string> folder = realPath(slash == 0 ? "/" : text.substr(0, slash));
-        folder && !name.empty() && name != "." && name != "..")
-        return files::Path(*folder) / name;
+    // Not there yet: the deepest folder on the way that is there, by its real path, and the names
+    // after it, which name folders still to be made. A folder made is no link, so "." and ".." among
+    // those names fold as they will once it is made.
+    for (std::size_t slash = text.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = text.rfind('/', slash - 1))
+        if (std::optional<std::string> folder = realPath(text.substr(0, slash)))
+            return files::Path(*folder + text.substr(slash)).absolute();
     return files::Path(text).absolute();
 }
 
@@ -86,6 +91,9 @@ void makeNamedFolder(const std::string& folder, const std::string& store) {
 files::Path settleStoreFile(const files::Path& path) {
     const std::string text = absoluteText(path.string());
     const std::size_t slash = text.rfind('/');
+    if (const std::string_view name = std::string_view(text).substr(slash + 1);
+        name.empty() || name == "." || name == "..")
+        throw StorageError::folderName(text);
     if (slash != 0)
         makeNamedFolder(text.substr(0, slash), text);
     const files::Path real = realStoreFile(files::Path(text));
@@ -95,6 +103,12 @@ files::Path settleStoreFile(const files::Path& path) {
     const std::string folder = real.parent().string();
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw StorageError::linkIntoNothing(text, real.string());
+    // Refused before the run makes its lock file beside it, in the words opening the store would use.
+    try {
+        persistence::refuseStoreFilesThatAreNotRegular(real.string());
+    } catch (const persistence::Error& e) {
+        throw StorageError(e.what());
+    }
     return real;
 }
 
@@ -103,8 +117,9 @@ bool isSameStoreFile(const files::Path& a, const files::Path& b) {
     std::error_code error;
     if (fs::exists(a.native(), error) || fs::exists(b.native(), error))
         return fs::equivalent(a.native(), b.native(), error);
-    return a.lastComponent() == b.lastComponent() &&
-           fs::equivalent(a.parent().native(), b.parent().native(), error);
+    return (a.lastComponent() == b.lastComponent() &&
+            fs::equivalent(a.parent().native(), b.parent().native(), error)) ||
+           realStoreFile(a) == realStoreFile(b);
 }
 
 std::optional<StorageError> unwritableStore(const files::Path& storeFile) {

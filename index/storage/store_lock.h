@@ -12,18 +12,24 @@ namespace orvanta {
 
 /// The real path of a store file, so that every spelling of one store names it by one text: the
 /// links of the file itself (also a link to a store not made yet) and of the folders that lead to
-/// it are resolved. A path whose folder does not exist yet is given made absolute.
+/// it are resolved. A path whose folders are not all there yet is given as the deepest of them that
+/// is there, resolved, and the names after it: the path the store will have once they are made.
 files::Path realStoreFile(const files::Path& path);
 
 /// The store file as a run will use it, settled once: the folders of `path` that are missing are
 /// made as the path names them (a linked folder on the way is followed), then its real path
-/// (`realStoreFile`). No folder is made outside the named path: throws StorageError::unreachable
-/// when a name on the way is no folder (or a link to nothing), a folder cannot be made or entered,
-/// or the store file is a link into a folder that does not exist.
+/// (`realStoreFile`). Nothing is made for a path that is refused: a name that names a folder
+/// (ending in "/", "." or "..") throws StorageError::folderName before any folder is made; no folder
+/// is made outside the named path: throws StorageError::unreachable when a name on the way is no
+/// folder (or a link to nothing), a folder cannot be made or entered, or the store file is a link
+/// into a folder that does not exist. A store file, or one kept beside it, that is there but is no
+/// regular file (a FIFO, a folder, a device) throws StorageError with the reason that opening it
+/// would give.
 files::Path settleStoreFile(const files::Path& path);
 
 /// Whether two paths name one store file: the same file (device and inode) when both are there;
-/// when neither is, the same name in the same folder.
+/// when neither is, the same name in the same folder, or the same path once the folders that lead
+/// to them are made.
 bool isSameStoreFile(const files::Path& a, const files::Path& b);
 
 /// Why a store file cannot be written, the file itself or the folder that keeps its files, or

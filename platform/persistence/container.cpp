@@ -5,6 +5,14 @@
 
 namespace persistence {
 
+void refuseStoreFilesThatAreNotRegular(const std::string& path) {
+    try {
+        detail::refuseFilesThatAreNotRegular(path);
+    } catch (const Error& e) {
+        throw Error::storeOpen(path, e);
+    }
+}
+
 PersistentContainer::PersistentContainer(std::string name, std::shared_ptr<const Model> model)
     : PersistentContainer(std::move(name), std::move(model), dispatch::Queue::main(),
                           dispatch::Queue::global()) {}

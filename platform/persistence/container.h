@@ -17,6 +17,12 @@ namespace detail {
 class Coordinator;
 }
 
+/// Throws the Error that loading the store at `path` would give (its path, then "it is a named pipe
+/// (FIFO), not a regular file." and the like) when its file, or one SQLite keeps beside it, is there
+/// but is not a regular file (through its links); else does nothing. It opens nothing, so it never
+/// waits: a caller can refuse such a store before it makes anything for it.
+void refuseStoreFilesThatAreNotRegular(const std::string& path);
+
 /// A store with its contexts. The view context belongs to the main queue; every background task
 /// gets a new private context on the global queue. When the view context automatically merges
 /// changes, every save of another context of the container reaches it on the main queue.

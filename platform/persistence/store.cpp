@@ -497,22 +497,6 @@ const char* kindOfSpecialFile(mode_t mode) {
     return "a special file";
 }
 
-/// Refuses a store whose file, or one SQLite would open beside it, is there but is not a regular
-/// file (through its links): SQLite would wait on a FIFO, read a device or fail with a vague error.
-/// stat(2) opens nothing, so this check cannot block; what appears after it is refused when
-/// SQLite opens it (see sqlite.cpp).
-void refuseFilesThatAreNotRegular(const std::string& path) {
-    const std::string name = path.substr(path.rfind('/') + 1);
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        struct stat st {};
-        if (::stat((path + suffix).c_str(), &st) != 0 || S_ISREG(st.st_mode))
-            continue;
-        throw Error::notRegularFile(*suffix == '\0' ? std::string("it")
-                                                    : "\"" + name + suffix + "\" beside it",
-                                    kindOfSpecialFile(st.st_mode));
-    }
-}
-
 /// Whether the database file's header says it is in WAL mode (its read and write versions are 2).
 bool inWALMode(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -525,6 +509,20 @@ bool inWALMode(const std::string& path) {
 }
 
 } // namespace
+
+// SQLite would wait on a FIFO, read a device or fail with a vague error. stat(2) opens nothing, so
+// this check cannot block; what appears after it is refused when SQLite opens it (see sqlite.cpp).
+void refuseFilesThatAreNotRegular(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st {};
+        if (::stat((path + suffix).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+            continue;
+        throw Error::notRegularFile(*suffix == '\0' ? std::string("it")
+                                                    : "\"" + name + suffix + "\" beside it",
+                                    kindOfSpecialFile(st.st_mode));
+    }
+}
 
 std::unique_ptr<sqlite::Connection> Store::openReader(sqlite::Connection::Mode mode) const {
     refuseFilesThatAreNotRegular(description_.path);

@@ -71,6 +71,10 @@ struct Saved {
     std::vector<std::int64_t> versions;
 };
 
+/// Refuses a store whose file, or one SQLite would open beside it, is there but is not a regular
+/// file (through its links): throws Error (ErrorCode::notRegularFile) without the store's path.
+void refuseFilesThatAreNotRegular(const std::string& path);
+
 class Store {
 public:
     /// Opens the file, creating the tables of a new store. Throws persistence::Error (with the path and

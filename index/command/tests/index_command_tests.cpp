@@ -6,7 +6,9 @@
 #include "index/identifiers.h"
 #include "index/security_scoped_url_provider.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sqlite3.h>
@@ -88,6 +90,22 @@ protected:
                 out.push_back(tag->name().value_or("-"));
             return out;
         });
+    }
+    /// Everything under a folder, one line per entry by its relative path, with its kind and, for a
+    /// file, its bytes: what a run that makes nothing must leave as it was.
+    static std::vector<std::string> everything(const Path& folder) {
+        namespace fs = std::filesystem;
+        std::vector<std::string> out;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.native())) {
+            const fs::file_status status = entry.symlink_status();
+            std::string line = entry.path().lexically_relative(folder.native()).string() + " " +
+                               std::to_string(static_cast<int>(status.type()));
+            if (fs::is_regular_file(status))
+                line += " " + Path(entry.path()).read();
+            out.push_back(line);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
     }
     /// Grants the folder to Orvanta as its permission screen does, in Orvanta's own preferences.
     void grant(const std::optional<Path>& folder) {
@@ -444,6 +462,129 @@ TEST_F(IndexCommand, AStoreWhoseFolderCannotBeReachedAsNamedIsRefusedAndNoFolder
     EXPECT_EQ(root_.children(), before) << "nothing made beside the links";
     for (const char* folder : {"nowhere", "gone", "away"})
         EXPECT_FALSE((root_ / folder).exists()) << folder;
+}
+
+// A store that is refused leaves nothing: its path is checked before a lock file or a folder is
+// made for it, and the folder around it stays exactly as it was.
+TEST_F(IndexCommand, ARefusedStoreLeavesNoLockFileNoFolderAndNoStoreFile) {
+    const Path stores = root_ / "stores";
+    stores.mkpath();
+    ASSERT_EQ(::mkfifo((stores / "fifo.sqlite").string().c_str(), 0644), 0);
+    (stores / "dir.sqlite").mkpath();
+    ASSERT_EQ(::symlink("/dev/null", (stores / "device.sqlite").string().c_str()), 0);
+    (stores / "logged.sqlite").write(std::string());
+    ASSERT_EQ(::mkfifo((stores / "logged.sqlite-wal").string().c_str(), 0644), 0);
+    const auto notRegular = [](const std::string& store, const std::string& what) {
+        return "The store at " + store + " could not be opened: " + what + ", not a regular file.";
+    };
+    const auto folderName = [](const std::string& store) {
+        return "The store \"" + store + "\" names a folder, not a file.";
+    };
+    struct Case {
+        std::string store;
+        std::string message;
+    };
+    const Case cases[] = {
+        {(stores / "fifo.sqlite").string(),
+         notRegular((stores / "fifo.sqlite").string(), "it is a named pipe (FIFO)")},
+        {(stores / "dir.sqlite").string(), notRegular((stores / "dir.sqlite").string(), "it is a folder")},
+        {"/dev/null", notRegular("/dev/null", "it is a character device")},
+        {(stores / "device.sqlite").string(), notRegular("/dev/null", "it is a character device")},
+        {(stores / "logged.sqlite").string(),
+         notRegular((stores / "logged.sqlite").string(),
+                    "\"logged.sqlite-wal\" beside it is a named pipe (FIFO)")},
+        {stores.string() + "/x/s.sqlite/", folderName(stores.string() + "/x/s.sqlite/")},
+        {stores.string() + "/x/y/z/..", folderName(stores.string() + "/x/y/z/..")},
+        {stores.string() + "/x/.", folderName(stores.string() + "/x/.")},
+        {stores.string() + "/", folderName(stores.string() + "/")},
+    };
+    const std::vector<std::string> before = everything(stores);
+    const bool deviceLockThere = Path("/dev/null.lock").exists();
+    for (const Case& c : cases) {
+        const Outcome outcome = command({ORVANTA_SOURCE_DIR "/examples", "--store", c.store});
+        EXPECT_EQ(outcome.status, 1) << c.store;
+        EXPECT_EQ(outcome.err, "orvanta-index: the store cannot be used: " + c.message + "\n");
+        EXPECT_EQ(outcome.out, "") << c.store;
+        EXPECT_EQ(everything(stores), before) << c.store;
+    }
+    if (!deviceLockThere) {
+        EXPECT_FALSE(Path("/dev/null.lock").exists()) << "a lock file beside the device";
+        ::unlink("/dev/null.lock");
+    }
+}
+
+// Orvanta's store of another profile (a run as another user, or with another home) is known by the
+// mark Orvanta's storage put in it, and refused however it is named, so that it keeps its records
+// with what was marked on them and its own mark; a store made with --store has no mark and stays
+// free to use from any profile.
+TEST_F(IndexCommand, AnOrvantaStoreOfAnotherProfileIsRefusedAndKeepsItsRecords) {
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples"), tree_);
+    const Path other = root_ / "Other";
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj"), other / "Other.xcodeproj");
+    grant(tree_);
+    ASSERT_EQ(command({tree_.string()}).status, 0);
+    const Path store = ProjectsStorage::applicationStoreFile();
+    ASSERT_TRUE(ProjectsStorage::isApplicationStore(store));
+    markEveryItem(store);
+    const std::vector<std::string> marked = marks(store);
+    ASSERT_EQ(marked.size(), 4u);
+    const Path own = root_ / "own.sqlite";
+    ASSERT_EQ(command({other.string(), "--store", own.string()}).status, 0);
+    EXPECT_FALSE(ProjectsStorage::isApplicationStore(own));
+    const Path linkedStoreFolder = root_ / "linked-store-folder";
+    ASSERT_EQ(::symlink(store.parent().string().c_str(), linkedStoreFolder.string().c_str()), 0);
+
+    // The other profile, whose own Orvanta store is not made yet.
+    const Path profile = root_ / "profile";
+    ::setenv("XDG_CONFIG_HOME", (profile / "config").string().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (profile / "data").string().c_str(), 1);
+    const std::vector<std::string> storeFolder = everything(store.parent());
+    for (const Path& spelling : {store, linkedStoreFolder / "Orvanta.sqlite"}) {
+        for (const Path& folder : {other, tree_}) {
+            const Outcome outcome = command({folder.string(), "--store", spelling.string()});
+            EXPECT_EQ(outcome.status, 1) << spelling.string();
+            EXPECT_EQ(outcome.err, "orvanta-index: " + store.string() +
+                                       " is an Orvanta store of another profile, and indexing " +
+                                       folder.string() +
+                                       " into it would remove the records of the folder granted to Orvanta "
+                                       "there, so nothing was indexed and the store is as it was; index " +
+                                       folder.string() + " into a store of its own with --store FILE\n");
+            EXPECT_EQ(outcome.out, "") << spelling.string();
+        }
+    }
+    EXPECT_EQ(everything(store.parent()), storeFolder) << "nothing beside the store";
+    EXPECT_FALSE(profile.exists()) << "nothing made in the profile of the run";
+    EXPECT_EQ(marks(store), marked);
+    EXPECT_EQ(tagNames(store), (std::vector<std::string>{"Work", "Home", "Opensource"}));
+    EXPECT_TRUE(ProjectsStorage::isApplicationStore(store));
+
+    const Outcome outcome = command({other.string(), "--store", own.string()});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(titles(own), (std::vector<std::string>{"Project Other"}));
+}
+
+// A run into Orvanta's store refused for its folder (none granted, or another one) makes nothing:
+// not the store's folders in the group container, however the store is named.
+TEST_F(IndexCommand, ARunRefusedForItsFolderMakesNoFolderForOrvantasStore) {
+    const Path other = root_ / "Other";
+    testing::copy(Path(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj"), other / "Other.xcodeproj");
+    const std::optional<Path> location = ProjectsStorage::applicationStoreLocation();
+    ASSERT_TRUE(location.has_value());
+    const std::vector<std::string> storeSpellings[] = {{}, {"--store", location->string()}};
+    for (const bool granted : {false, true}) {
+        if (granted)
+            grant(tree_);
+        for (const std::vector<std::string>& storeArguments : storeSpellings) {
+            std::vector<std::string> arguments = {other.string()};
+            arguments.insert(arguments.end(), storeArguments.begin(), storeArguments.end());
+            const Outcome outcome = command(arguments);
+            EXPECT_EQ(outcome.status, 1) << granted << " " << storeArguments.size();
+            EXPECT_TRUE(outcome.err.starts_with(granted ? "orvanta-index: Orvanta's store keeps only"
+                                                        : "orvanta-index: no folder is granted"))
+                << outcome.err;
+            EXPECT_FALSE((root_ / "data").exists()) << granted << " " << storeArguments.size();
+        }
+    }
 }
 
 // A save that fails (another program keeps the database locked past the store's time-out): the

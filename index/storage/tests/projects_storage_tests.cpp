@@ -366,9 +366,36 @@ TEST_F(Storage, EverySpellingOfAStoreGivesItsRealFile) {
                 << spelling << (made ? " (made)" : " (not made yet)");
     }
     fs::current_path(here);
-    // A folder not made yet: the path as it is written, made absolute.
+    // Folders not made yet: the path they will give once they are made, also under a linked folder,
+    // and one store for every spelling of it.
     EXPECT_EQ(realStoreFile(files::Path((dir_ / "new/folder/../index.sqlite").string())).string(),
               (dir_ / "new/index.sqlite").string());
+    const files::Path unmade((dir_ / "stores/new/deeper/index.sqlite").string());
+    for (const std::string& spelling : {(dir_ / "linked-folder/new/deeper/index.sqlite").string(),
+                                        (dir_ / "linked-folder/new/other/../deeper/index.sqlite").string()}) {
+        EXPECT_EQ(realStoreFile(files::Path(spelling)).string(), unmade.string()) << spelling;
+        EXPECT_TRUE(isSameStoreFile(files::Path(spelling), unmade)) << spelling;
+    }
+    EXPECT_FALSE(isSameStoreFile(files::Path((dir_ / "linked-folder/new/index.sqlite").string()), unmade));
+    EXPECT_FALSE(fs::exists(dir_ / "stores/new"));
+}
+
+// Only the store the storage opens as the application's own is marked so, in the save that puts
+// the default tags in: not a store of its own (the indexing command's), nor a file that is no store
+// or none at all; the look makes nothing.
+TEST_F(Storage, OnlyTheApplicationsOwnStoreIsKnownAsSuch) {
+    ProjectsStorageOptions options;
+    options.storeFile = files::Path((dir_ / "own/index.sqlite").string());
+    storage_ = std::make_unique<ProjectsStorage>(*defaults_, options);
+    ASSERT_TRUE(dispatch::runMainQueueUntilIdle());
+    EXPECT_FALSE(ProjectsStorage::isApplicationStore(*options.storeFile));
+    start();
+    ASSERT_EQ(tagNames("insertionDate"), (std::vector<std::string>{"Work", "Home", "Opensource"}));
+    EXPECT_TRUE(ProjectsStorage::isApplicationStore(files::Path((storeFolder_ / "Orvanta.sqlite").string())));
+    std::ofstream(dir_ / "no-store.sqlite") << "not a database";
+    EXPECT_FALSE(ProjectsStorage::isApplicationStore(files::Path((dir_ / "no-store.sqlite").string())));
+    EXPECT_FALSE(ProjectsStorage::isApplicationStore(files::Path((dir_ / "none.sqlite").string())));
+    EXPECT_FALSE(fs::exists(dir_ / "none.sqlite"));
 }
 
 TEST_F(Storage, TheOldStoreMovesWithItsLogAndTheOldFolderStays) {

@@ -229,6 +229,14 @@ TEST_F(BadInput, AFileThatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
             opening.join();
             EXPECT_FALSE(waited) << "the opening waited on the FIFO";
             EXPECT_EQ(failure, "The store at " + path_.string() + " could not be opened: " + c.reason);
+            // The same refusal, asked for before the store is opened.
+            try {
+                refuseStoreFilesThatAreNotRegular(path_.string());
+                ADD_FAILURE() << "not refused beforehand";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.code(), ErrorCode::notRegularFile);
+                EXPECT_EQ(e.what(), failure);
+            }
             std::vector<std::string> names;
             for (const auto& entry : fs::directory_iterator(dir_))
                 names.push_back(entry.path().filename().string());
@@ -242,6 +250,12 @@ TEST_F(BadInput, AFileThatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
             }
         }
     }
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    EXPECT_NO_THROW(refuseStoreFilesThatAreNotRegular(path_.string())) << "a store not made yet";
+    std::unique_ptr<PersistentContainer> container;
+    ASSERT_EQ(openError(container), "");
+    EXPECT_NO_THROW(refuseStoreFilesThatAreNotRegular(path_.string())) << "an open store";
 }
 
 TEST_F(BadInput, AReaderProcessSeesWhatAWriterProcessSaved) {
