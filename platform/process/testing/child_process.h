@@ -28,7 +28,7 @@ namespace process::testing {
 struct ChildOptions {
     /// The child's environment; this process's own (as it is when the options are made).
     char* const* environment = environ;
-    /// The child's descriptors (1, 2 or both) that write into one pipe, read through `output()`.
+    /// The child's descriptors (1, 2 or both) that write into one pipe, read through `readUntil`.
     std::vector<int> captured;
     /// Whether its standard input is a pipe that the test ends with `closeInput()`.
     bool input = false;
@@ -86,8 +86,6 @@ public:
 
     pid_t pid() const { return pid_; }
     const std::string& program() const { return program_; }
-    /// The reading end of the captured output, which never blocks; -1 when nothing is captured.
-    int output() const { return output_; }
 
     /// Ends its standard input.
     void closeInput() {
