@@ -122,7 +122,7 @@ TEST_F(DesktopCompanionTest, FindsTheInstalledCopyByItsExactPathAndTerminatesOnl
     EXPECT_TRUE(platform_->terminate(ours));
     EXPECT_TRUE(platform_->waitUntilExited({ours}));
     EXPECT_EQ(children_.reap(ours), SIGTERM);
-    EXPECT_TRUE(Children::running(sameName));
+    EXPECT_TRUE(children_.running(sameName));
     EXPECT_TRUE(running().empty());
 }
 
@@ -171,7 +171,7 @@ TEST_F(DesktopCompanionTest, StartingLeavesTheLoginItemAloneAndShowingSignalsOnl
     EXPECT_FALSE(platform_->showMenu(sameName));
     EXPECT_TRUE(platform_->showMenu(ours));
     EXPECT_EQ(children_.reap(ours), SIGUSR1);
-    EXPECT_TRUE(Children::running(sameName));
+    EXPECT_TRUE(children_.running(sameName));
 }
 
 TEST_F(DesktopCompanionTest, TheVersionIsReadFromTheInformationBesideTheCompanion) {
@@ -211,14 +211,14 @@ TEST_F(DesktopCompanionTest, ANewVersionReplacesTheRunningCopy) {
     EXPECT_NE(now[0], old);
     EXPECT_TRUE(loginitem::isEnabled("com.example.Tray"));
     EXPECT_EQ(preferences.lastKnownMenuRelaunchedVersion(), "1.4");
-    EXPECT_TRUE(Children::running(sameName));
+    EXPECT_TRUE(children_.running(sameName));
 
     // At quit, with the companion not wanted at login: unregistered and asked to quit.
     defaults.set("launchTraybellAtLogin", false);
     controller.mainAppWillTerminate();
     EXPECT_FALSE(loginitem::isEnabled("com.example.Tray"));
     EXPECT_TRUE(process::waitForExit({now[0]}, 5s));
-    EXPECT_TRUE(Children::running(sameName));
+    EXPECT_TRUE(children_.running(sameName));
 }
 
 // Two profiles of one user (their own XDG folders) run the same installed companion side by side:
@@ -242,7 +242,7 @@ TEST_F(DesktopCompanionTest, TwoProfilesEachKeepTheirOwnCompanion) {
     const std::vector<int> ours = settledRunning();
     ASSERT_EQ(ours.size(), 1u);
     EXPECT_NE(ours[0], theirs);
-    EXPECT_TRUE(Children::running(theirs));
+    EXPECT_TRUE(children_.running(theirs));
     EXPECT_EQ(theirPlatform->runningCompanions(), (std::vector<int>{theirs}));
 
     // A new version relaunches only this profile's copy.
@@ -252,12 +252,12 @@ TEST_F(DesktopCompanionTest, TwoProfilesEachKeepTheirOwnCompanion) {
     const std::vector<int> relaunched = settledRunning();
     ASSERT_EQ(relaunched.size(), 1u);
     EXPECT_NE(relaunched[0], ours[0]);
-    EXPECT_TRUE(Children::running(theirs));
+    EXPECT_TRUE(children_.running(theirs));
 
     // The about window's request opens this profile's menu only (the stand-in ends by it).
     controller.showTraybell();
     EXPECT_TRUE(process::waitForExit(relaunched, 5s));
-    EXPECT_TRUE(Children::running(theirs));
+    EXPECT_TRUE(children_.running(theirs));
 
     // Quitting without the companion at login stops this profile's copies, never the other's.
     controller.launchTraybell();
@@ -265,7 +265,7 @@ TEST_F(DesktopCompanionTest, TwoProfilesEachKeepTheirOwnCompanion) {
     defaults.set("launchTraybellAtLogin", false);
     controller.mainAppWillTerminate();
     EXPECT_TRUE(settledRunning(0).empty());
-    EXPECT_TRUE(Children::running(theirs));
+    EXPECT_TRUE(children_.running(theirs));
     EXPECT_EQ(theirPlatform->runningCompanions(), (std::vector<int>{theirs}));
 }
 

@@ -28,6 +28,11 @@ launch_count() { grep -A1 "<key>launchCount</key>" "$prefs" | sed -n 's/.*<integ
 # A grant and the window after the first run.
 status=0
 timeout 120 "$orvanta" --grant-folder "$scratch/Developer" --screenshot "$scratch/one.png" > "$scratch/out" 2>&1 || status=$?
+if [ "$status" -eq 126 ] || [ "$status" -eq 127 ]; then
+  # Missing, not executable, or without its libraries: nothing else can be checked.
+  echo "FAIL: $orvanta cannot be started: $(cat "$scratch/out")"
+  exit 1
+fi
 [ "$status" -eq 0 ] || fail "the first launch ended with $status: $(cat "$scratch/out")"
 is_png "$scratch/one.png" || fail "the first launch saved no picture"
 grep -q "<key>com.dunmorrow.sandbox.bookmark</key>" "$prefs" || fail "the grant stored no bookmark"

@@ -6,15 +6,14 @@
 #include "platform/fs/testing/folder_fixture.h"
 #include "platform/log/log.h"
 #include "platform/persistence/testing/damaged_store.h"
+#include "platform/process/testing/child_process.h"
 
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -367,21 +366,19 @@ TEST_F(StoreClient, ReadingWhileOrvantaWritesInAnotherProcessSeesWholeSaves) {
     const std::string ready = (dir_ / "ready").string();
     const std::string store = storeFile_.string();
     const std::string rounds = "150";
-    const char* argv[] = {COMPANIONS_STORE_WRITER, store.c_str(), ready.c_str(), rounds.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, COMPANIONS_STORE_WRITER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    process::testing::ChildProcess writer({COMPANIONS_STORE_WRITER, store, ready, rounds});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline)
+    while (!fs::exists(ready) && writer.running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(fs::exists(ready));
+    ASSERT_TRUE(fs::exists(ready)) << "the writer " << (writer.running() ? "is not ready" : "ended");
 
     ProjectsStorage storage(files::Path(storeFile_.string()));
     ASSERT_TRUE(storage.isLoaded());
-    int lastRound = -1, readings = 0, status = 0;
+    int lastRound = -1, readings = 0;
     bool writerDone = false;
     while (!writerDone) {
-        writerDone = waitpid(pid, &status, WNOHANG) == pid;
+        writerDone = !writer.running();
         storage.beginReading();
         // One round stamps every item's comment, in one save. (A later fetch of the same reading
         // refreshes the records it reads again, so each fetch is checked on its own.)
@@ -403,8 +400,10 @@ TEST_F(StoreClient, ReadingWhileOrvantaWritesInAnotherProcessSeesWholeSaves) {
         lastRound = favouritesRound;
         ++readings;
     }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> status = writer.wait();
+    ASSERT_TRUE(status && WIFEXITED(*status))
+        << (status ? process::testing::ChildProcess::describe(*status) : "");
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
     storage.beginReading();
     ASSERT_FALSE(storage.recents(1).empty());
     EXPECT_EQ(storage.recents(1).front()->comment(), std::optional<std::string>(rounds));

@@ -7,6 +7,7 @@
 #include "platform/persistence/container.h"
 #include "platform/persistence/error.h"
 #include "platform/persistence/testing/damaged_store.h"
+#include "platform/process/testing/child_process.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -24,12 +25,11 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace persistence;
 namespace fs = std::filesystem;
+using process::testing::ChildProcess;
 
 std::string bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,33 +64,11 @@ protected:
         return container.newBackgroundContext()->fetch(r).size();
     }
 
-    // Starts the writer process; its standard output is read through the returned descriptor.
-    pid_t spawnWriter(const std::string& mode, int count, int& output) {
-        int pipeEnds[2];
-        EXPECT_EQ(::pipe(pipeEnds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        const std::string countText = std::to_string(count), path = path_.string();
-        const char* argv[] = {PERSISTENCE_TEST_WRITER, mode.c_str(), path.c_str(), countText.c_str(),
-                              nullptr};
-        pid_t pid = 0;
-        EXPECT_EQ(
-            posix_spawn(&pid, PERSISTENCE_TEST_WRITER, &actions, nullptr, const_cast<char**>(argv), environ),
-            0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
-        output = pipeEnds[0];
-        return pid;
-    }
-
-    static std::string readLine(int fd) {
-        std::string line;
-        char c;
-        while (::read(fd, &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
+    // Starts the writer process; its standard output is read through it.
+    ChildProcess startWriter(const std::string& mode, int count) const {
+        ChildProcess::Options options;
+        options.captured = {STDOUT_FILENO};
+        return ChildProcess({PERSISTENCE_TEST_WRITER, mode, path_.string(), std::to_string(count)}, options);
     }
 
     fs::path dir_;
@@ -262,13 +240,11 @@ TEST_F(BadInput, AReaderProcessSeesWhatAWriterProcessSaved) {
     std::unique_ptr<PersistentContainer> reader;
     ASSERT_EQ(openError(reader), "");
     EXPECT_EQ(boxCount(*reader), 0u);
-    int output = -1;
-    const pid_t pid = spawnWriter("write", 25, output);
-    EXPECT_EQ(readLine(output), "saved");
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ChildProcess writer = startWriter("write", 25);
+    EXPECT_EQ(writer.readUntil("\n", std::chrono::seconds(120)), "saved\n");
+    const std::optional<int> status = writer.wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ChildProcess::describe(*status);
     EXPECT_EQ(boxCount(*reader), 25u);
 }
 
@@ -282,25 +258,22 @@ TEST_F(BadInput, AWriterKilledDuringASaveLeavesTheStoreAsBefore) {
         c->save();
     }
     const fs::path wal = path_.string() + "-wal";
-    int output = -1;
-    const pid_t pid = spawnWriter("bigsave", 100000, output);
-    ASSERT_EQ(readLine(output), "ready");
+    ChildProcess writer = startWriter("bigsave", 100000);
+    ASSERT_EQ(writer.readUntil("\n", std::chrono::seconds(120)), "ready\n");
     // The save is under way once its pages start to reach the log.
     const auto start = fs::exists(wal) ? fs::file_size(wal) : 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool killed = false;
     while (std::chrono::steady_clock::now() < deadline) {
         if (fs::exists(wal) && fs::file_size(wal) > start + 512 * 1024) {
-            killed = ::kill(pid, SIGKILL) == 0;
+            killed = writer.signal(SIGKILL);
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(output);
+    const std::optional<int> status = writer.wait();
     ASSERT_TRUE(killed);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer finished its save before it could be killed";
+    ASSERT_TRUE(status && WIFSIGNALED(*status)) << "the writer finished its save before it could be killed";
     container.reset();
     ASSERT_EQ(openError(container), "");
     EXPECT_EQ(boxCount(*container), 3u);

@@ -3,22 +3,21 @@
 #include "test_model.h"
 
 #include "platform/dispatch/queue.h"
+#include "platform/fs/testing/folder_fixture.h"
+#include "platform/fs/testing/test_folder.h"
 #include "platform/notifications/center.h"
 #include "platform/persistence/container.h"
 #include "platform/persistence/error.h"
-#include "platform/fs/testing/folder_fixture.h"
-#include "platform/fs/testing/test_folder.h"
+#include "platform/process/testing/child_process.h"
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
-#include <sys/wait.h>
-#include <spawn.h>
-
-extern char** environ;
 
 namespace {
 
@@ -508,6 +507,7 @@ namespace {
 
 using namespace persistence;
 namespace fs = std::filesystem;
+using process::testing::ChildProcess;
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -611,47 +611,23 @@ protected:
         writer.viewContext().save();
     }
     // Starts a writer in a process of its own that saves two boxes, "w0" and "w1", and keeps the
-    // store open, its log live, until the returned function stops it; none when it did not save.
-    std::function<void()> holdingWriter() {
-        int input[2], output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return {};
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        const char* argv[] = {PERSISTENCE_TEST_WRITER, "hold", path_.c_str(), "2", nullptr};
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, PERSISTENCE_TEST_WRITER, &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        if (spawned != 0) {
-            ::close(input[1]);
-            ::close(output[0]);
-            ADD_FAILURE() << "the writer did not start";
-            return {};
-        }
-        std::string line;
-        for (char c; ::read(output[0], &c, 1) == 1 && c != '\n';)
-            line += c;
-        ::close(output[0]);
-        const auto stopWriter = [pid, in = input[1]] {
-            ::close(in);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        };
-        if (line != "saved") {
-            stopWriter();
+    // store open, its log live, until its input is closed; none when it did not save.
+    std::unique_ptr<ChildProcess> holdingWriter() {
+        ChildProcess::Options options;
+        options.captured = {STDOUT_FILENO};
+        options.input = true;
+        auto writer = std::make_unique<ChildProcess>(
+            std::vector<std::string>{PERSISTENCE_TEST_WRITER, "hold", path_, "2"}, options);
+        if (const std::string line = writer->readUntil("\n", std::chrono::seconds(120)); line != "saved\n") {
             ADD_FAILURE() << "the writer said: " << line;
-            return {};
+            return nullptr;
         }
-        return stopWriter;
+        return writer;
+    }
+    // Lets the writer close the store and waits until it has.
+    static void stop(ChildProcess& writer) {
+        writer.closeInput();
+        writer.wait();
     }
     // Lets no one but root write the folder, as long as the test runs.
     void closeFolder(const fs::path& folder) { fs::permissions(folder, fs::perms(0555)); }
@@ -719,8 +695,8 @@ TEST_F(ReadOnlyStoreFolder, AReaderSeesEverySaveOfAWriterThatComesAndGoesAndKeep
 }
 
 TEST_F(ReadOnlyStoreFolder, AStoreIsReadWithItsLiveOrLeftOverLogInAFolderTheReaderCannotWrite) {
-    const std::function<void()> stopWriter = holdingWriter();
-    ASSERT_TRUE(stopWriter);
+    const std::unique_ptr<ChildProcess> writer = holdingWriter();
+    ASSERT_TRUE(writer);
     ASSERT_EQ(entries(dir_), (std::vector<std::string>{"Shop.sqlite", "Shop.sqlite-shm", "Shop.sqlite-wal"}));
     // What a writer that stopped at this point without closing leaves: the store, its log and index.
     const fs::path left = dir_ / "left";
@@ -736,7 +712,7 @@ TEST_F(ReadOnlyStoreFolder, AStoreIsReadWithItsLiveOrLeftOverLogInAFolderTheRead
         EXPECT_EQ(readBoxes((left / "Shop.sqlite").string()), (std::vector<std::string>{"w0", "w1"}));
         EXPECT_EQ(entries(left), leftFiles);
     });
-    stopWriter();
+    stop(*writer);
     fs::permissions(left, fs::perms(0755));
     EXPECT_EQ(readBoxes((left / "Shop.sqlite").string()), (std::vector<std::string>{"w0", "w1"}));
     EXPECT_EQ(entries(left), leftFiles);
@@ -746,15 +722,15 @@ TEST_F(ReadOnlyStoreFolder, AStoreIsReadWithItsLiveOrLeftOverLogInAFolderTheRead
 // needs the index to read the log. Where it may write it makes the index and leaves it (as the
 // writer would have); where it may not, it reads nothing and says why.
 TEST_F(ReadOnlyStoreFolder, ALeftOverLogWithoutItsIndexIsReadWhereTheIndexCanBeMadeAndNamedWhereNot) {
-    const std::function<void()> stopWriter = holdingWriter();
-    ASSERT_TRUE(stopWriter);
+    const std::unique_ptr<ChildProcess> writer = holdingWriter();
+    ASSERT_TRUE(writer);
     const fs::path writable = dir_ / "open", closed = dir_ / "closed";
     for (const fs::path& folder : {writable, closed}) {
         fs::create_directory(folder);
         for (const char* suffix : {"", "-wal"})
             fs::copy_file(path_ + suffix, folder / (std::string("Shop.sqlite") + suffix));
     }
-    stopWriter();
+    stop(*writer);
 
     EXPECT_EQ(readBoxes((writable / "Shop.sqlite").string()), (std::vector<std::string>{"w0", "w1"}));
     EXPECT_EQ(entries(writable),

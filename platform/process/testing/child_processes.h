@@ -2,16 +2,15 @@
 // child processes started from them that the test ends and reaps whatever happens.
 #pragma once
 
-#include <csignal>
+#include "platform/process/testing/child_process.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace process::testing {
 
@@ -23,60 +22,55 @@ inline void placeProgram(const std::filesystem::path& path, const std::filesyste
 }
 
 /// Children started by a test; those still running at the end are killed and every one is reaped.
+/// Only these children are ever signalled or waited for: another number is refused.
 class Children {
 public:
     Children() = default;
     Children(const Children&) = delete;
     Children& operator=(const Children&) = delete;
-    ~Children() {
-        for (pid_t pid : pids_) {
-            ::kill(pid, SIGKILL);
-            reap(pid);
-        }
-    }
 
-    /// Starts the program; with `user`, as that user (the caller must be root).
+    /// Starts the program with this process's environment, so that a child finds the folders the
+    /// test set up; with `user`, as that user (the caller must be root). Throws, ending the test,
+    /// when it cannot be started.
     pid_t start(const std::filesystem::path& program, std::optional<uid_t> user = std::nullopt) {
-        pid_t pid = -1;
-        if (user) {
-            pid = ::fork();
-            if (pid == 0) {
-                if (::setgid(*user) != 0 || ::setuid(*user) != 0)
-                    std::_Exit(126);
-                ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-                std::_Exit(127);
-            }
-        } else {
-            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            // With this process's environment, so that a child finds the folders the test set up.
-            if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-                pid = -1;
-        }
-        EXPECT_GT(pid, 0) << program;
-        if (pid > 0) {
-            pids_.push_back(pid);
-            waitUntilRunning(pid, program);
-        }
+        ChildProcess::Options options;
+        options.user = user;
+        auto child = std::make_unique<ChildProcess>(std::vector<std::string>{program.string()}, options);
+        const pid_t pid = child->pid();
+        children_.push_back(std::move(child));
+        waitUntilRunning(pid, program);
         return pid;
     }
 
-    /// Waits for the child to end and gives the signal that ended it (0 when it exited).
+    /// Waits for the child to end and gives the signal that ended it (0 when it exited); -1, with
+    /// a failure of the test, for a number that is not one of these children.
     int reap(pid_t pid) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        ChildProcess* child = find(pid);
+        if (child == nullptr) {
+            ADD_FAILURE() << pid << " is not a child this test started";
+            return -1;
         }
-        std::erase(pids_, pid);
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        const std::optional<int> status = child->wait();
+        std::erase_if(children_,
+                      [child](const std::unique_ptr<ChildProcess>& c) { return c.get() == child; });
+        return status && WIFSIGNALED(*status) ? WTERMSIG(*status) : 0;
     }
 
-    /// Whether the child still runs (it has not ended, reaped or not).
-    static bool running(pid_t pid) {
-        siginfo_t info{};
-        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-               info.si_pid == 0;
+    /// Whether the child still runs (it has not ended, reaped or not); false for a number that is
+    /// not one of these children.
+    bool running(pid_t pid) const {
+        const ChildProcess* child = find(pid);
+        return child != nullptr && child->running();
     }
 
 private:
+    ChildProcess* find(pid_t pid) const {
+        for (const std::unique_ptr<ChildProcess>& child : children_)
+            if (pid > 0 && child->pid() == pid)
+                return child.get();
+        return nullptr;
+    }
+
     // Until the child has replaced itself with the program, /proc shows the test's own executable.
     static void waitUntilRunning(pid_t pid, const std::filesystem::path& program) {
         const std::filesystem::path link = "/proc/" + std::to_string(pid) + "/exe";
@@ -88,7 +82,7 @@ private:
         }
     }
 
-    std::vector<pid_t> pids_;
+    std::vector<std::unique_ptr<ChildProcess>> children_;
 };
 
 } // namespace process::testing

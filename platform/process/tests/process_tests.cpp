@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using process::testing::ChildProcess;
 using process::testing::Children;
 
 class ProcessTest : public ::testing::Test {
@@ -66,7 +68,7 @@ TEST_F(ProcessTest, FindsAndTerminatesOnlyTheProcessesOfTheExactProgram) {
     EXPECT_TRUE(process::terminate(ours, path(installed_)));
     EXPECT_TRUE(process::waitForExit({ours}, 5s));
     EXPECT_EQ(children_.reap(ours), SIGTERM);
-    EXPECT_TRUE(Children::running(sameName));
+    EXPECT_TRUE(children_.running(sameName));
     EXPECT_TRUE(process::instancesOf(path(installed_)).empty());
 }
 
@@ -97,7 +99,7 @@ TEST_F(ProcessTest, AnotherUsersCopyIsNeitherFoundNorSignalled) {
     ASSERT_GT(theirs, 0);
     EXPECT_TRUE(process::instancesOf(path(installed_)).empty());
     EXPECT_FALSE(process::terminate(theirs, path(installed_)));
-    EXPECT_TRUE(Children::running(theirs));
+    EXPECT_TRUE(children_.running(theirs));
 }
 
 TEST_F(ProcessTest, NothingIsFoundForAMissingProgramOrNumber) {
@@ -186,6 +188,107 @@ TEST_F(ProcessTest, ALaunchedProgramGetsItsArgumentsAndItsEndIsReported) {
     words << std::ifstream(folder_ / "install/script.out").rdbuf();
     EXPECT_EQ(words.str(), "one two\n-x\n\n");
     EXPECT_TRUE(failure.empty());
+}
+
+// A program a test cannot start ends the test at once, with the system's words for why: the C
+// library's result, or the exit status 127 of a child that could not execute it.
+TEST_F(ProcessTest, AProgramThatCannotBeStartedEndsTheTestSayingWhy) {
+    struct Case {
+        const char* what;
+        fs::path program;
+        std::optional<uid_t> user;
+        const char* reason;
+    };
+    fs::create_directories(folder_ / "install/folder");
+    std::ofstream(folder_ / "install/plain") << "not a program\n";
+    std::ofstream(folder_ / "install/text") << "not a program either\n";
+    fs::permissions(folder_ / "install/text", fs::perms(0755));
+    process::testing::placeProgram(folder_ / "closed/traybell", ORVANTA_DUMMY_PROGRAM);
+    fs::permissions(folder_ / "closed", fs::perms(0700));
+    const Case cases[] = {
+        {"a missing program", folder_ / "install/missing", std::nullopt, "No such file or directory"},
+        {"a file that may not be executed", folder_ / "install/plain", std::nullopt, "Permission denied"},
+        {"a file that is not a program", folder_ / "install/text", std::nullopt, "Exec format error"},
+        {"a folder", folder_ / "install/folder", std::nullopt, "Permission denied"},
+        {"a program another user may not execute", folder_ / "closed/traybell", 65534,
+         "it ended with status 127 before it ran"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.user && ::geteuid() != 0)
+            continue; // starting a process as another user needs root
+        try {
+            children_.start(c.program, c.user);
+            ADD_FAILURE() << "it was started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.program.string() + " cannot be started: " + c.reason);
+        }
+    }
+}
+
+// The helpers act only on the children they started: 0, -1 or another process's number is refused,
+// never waited for (which would reap any child) nor signalled.
+TEST_F(ProcessTest, ChildrenActOnlyOnTheirOwnNumbers) {
+    const pid_t ours = children_.start(installed_);
+    ASSERT_TRUE(process::terminate(ours, path(installed_)));
+    ASSERT_TRUE(process::waitForExit({ours}, 5s));
+    for (const pid_t other : {0, -1, ::getpid()}) {
+        SCOPED_TRACE(other);
+        ::testing::TestPartResultArray failures;
+        int reaped = 0;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter(&failures);
+            reaped = children_.reap(other);
+        }
+        EXPECT_EQ(reaped, -1);
+        ASSERT_EQ(failures.size(), 1);
+        const std::string message = failures.GetTestPartResult(0).message();
+        EXPECT_NE(message.find(std::to_string(other) + " is not a child this test started"),
+                  std::string::npos)
+            << message;
+        EXPECT_FALSE(children_.running(other));
+    }
+    EXPECT_EQ(children_.reap(ours), SIGTERM);
+}
+
+// A child is signalled and reaped only through the object that started it: once reaped, its number
+// is never used again, and one still running when its owner goes is killed and reaped.
+TEST_F(ProcessTest, AChildProcessOwnsItsChild) {
+    pid_t left = 0;
+    {
+        ChildProcess child({installed_.string()});
+        left = child.pid();
+        ASSERT_GT(left, 0);
+        EXPECT_TRUE(child.running());
+        EXPECT_FALSE(child.waitFor(0ms));
+    }
+    siginfo_t info{};
+    EXPECT_EQ(::waitid(P_PID, static_cast<id_t>(left), &info, WEXITED | WNOHANG), -1) << "not reaped";
+    EXPECT_EQ(errno, ECHILD);
+
+    ChildProcess child({installed_.string()});
+    ASSERT_TRUE(child.signal(SIGTERM));
+    const std::optional<int> status = child.waitFor(5s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(ChildProcess::describe(*status), "was ended by signal 15");
+    EXPECT_FALSE(child.running());
+    EXPECT_FALSE(child.signal(SIGTERM));
+    EXPECT_EQ(child.end(), status);
+}
+
+// What the child writes on the captured descriptors comes through one pipe, to its end; its input
+// ends when the test closes it.
+TEST_F(ProcessTest, AChildProcessGetsItsInputAndGivesItsOutput) {
+    ChildProcess::Options options;
+    options.captured = {STDOUT_FILENO, STDERR_FILENO};
+    options.input = true;
+    ChildProcess cat({"/bin/sh", "-c", "echo err >&2; cat; echo out"}, options);
+    EXPECT_EQ(cat.readUntil("err\n", 5s), "err\n");
+    cat.closeInput();
+    EXPECT_EQ(cat.readToEnd(5s), "out\n");
+    const std::optional<int> status = cat.waitFor(5s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(ChildProcess::describe(*status), "exited with status 0");
 }
 
 TEST(ProcessExit, IsDescribedByStatusOrSignal) {

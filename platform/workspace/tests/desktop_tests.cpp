@@ -5,6 +5,7 @@
 
 #include "platform/fs/testing/test_folder.h"
 #include "platform/log/log.h"
+#include "platform/process/testing/child_process.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,14 +17,17 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,7 +36,8 @@ namespace fs = std::filesystem;
 // The private session bus of this test program: started once, before anything connects to a bus.
 struct PrivateBus {
     std::string address;
-    long pid = 0;
+    // In the foreground, as a child of this program: only it is signalled and reaped.
+    std::unique_ptr<process::testing::ChildProcess> daemon;
     std::string skipReason;
 };
 
@@ -47,7 +52,8 @@ fs::path& busFolder() {
 }
 
 void startPrivateBus() {
-    if (!workspace::executableNamed("dbus-daemon")) {
+    const std::optional<files::Path> daemon = workspace::executableNamed("dbus-daemon");
+    if (!daemon) {
         bus().skipReason = "dbus-daemon is not installed (scripts/setup.sh installs the dbus package)";
         return;
     }
@@ -61,19 +67,20 @@ void startPrivateBus() {
                           << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                              "<allow own=\"*\"/></policy></busconfig>\n";
-    const std::string command =
-        "dbus-daemon --config-file=" + config.string() + " --fork --print-address=1 --print-pid=1";
-    FILE* out = ::popen(command.c_str(), "r");
-    char line[1024];
-    if (out != nullptr && std::fgets(line, sizeof line, out) != nullptr) {
-        bus().address = line;
-        while (!bus().address.empty() && bus().address.back() == '\n')
-            bus().address.pop_back();
-        if (std::fgets(line, sizeof line, out) != nullptr)
-            bus().pid = std::strtol(line, nullptr, 10);
+    process::testing::ChildProcess::Options options;
+    options.captured = {STDOUT_FILENO};
+    try {
+        bus().daemon = std::make_unique<process::testing::ChildProcess>(
+            std::vector<std::string>{daemon->string(), "--config-file=" + config.string(), "--nofork",
+                                     "--print-address=1"},
+            options);
+    } catch (const std::runtime_error& e) {
+        bus().skipReason = e.what();
+        return;
     }
-    if (out != nullptr)
-        ::pclose(out);
+    bus().address = bus().daemon->readUntil("\n", std::chrono::seconds(10));
+    while (!bus().address.empty() && bus().address.back() == '\n')
+        bus().address.pop_back();
     if (bus().address.empty())
         bus().skipReason = "dbus-daemon did not start a bus";
     else
@@ -81,14 +88,12 @@ void startPrivateBus() {
 }
 
 void stopPrivateBus() {
-    if (bus().pid > 0) {
-        const auto pid = static_cast<pid_t>(bus().pid);
-        ::kill(pid, SIGTERM);
+    if (bus().daemon) {
+        bus().daemon->signal(SIGTERM);
         // The daemon removes its socket from the folder as it stops, which would pull a file from
         // under the removal below: wait (a while at most) until it is gone.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        bus().daemon->waitFor(std::chrono::seconds(2));
+        bus().daemon.reset();
     }
     if (!busFolder().empty()) {
         std::error_code ignored; // a leftover folder in the temporary space fails no test
