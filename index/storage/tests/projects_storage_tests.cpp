@@ -818,8 +818,9 @@ TEST_F(Storage, AChangeTheStoreRefusesIsSaidWithItsReasonAfterTheViewContextDraw
              storage_->setTag(work, items, [&](std::exception_ptr e) { outcome = promise::describe(e); });
          },
          "Could not save the tag of \u201cApp\u201d and \u201cKit\u201d"},
-        {[&] { created = storage_->createTag("Client", "#112233"); },
-         "Could not save the new tag \u201cClient\u201d"},
+        // A name cannot act on the terminal or forge a line of the log.
+        {[&] { created = storage_->createTag("Cli\x1b[2J\nent", "#112233"); },
+         "Could not save the new tag \u201cCli\\x1B[2J\\nent\u201d"},
         {[&] { storage_->deleteObjects({work}); }, "Could not delete the tag \u201cWork\u201d"},
     };
     for (const Case& c : cases) {
