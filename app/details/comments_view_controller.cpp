@@ -3,9 +3,12 @@
 
 #include "app/details/records.h"
 
+#include "platform/dispatch/queue.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -69,7 +72,18 @@ void ProjectComnentsViewController::saveButtonClicked() {
     const XcodeEntity* entity = record<XcodeEntity>(projectsController_, entity_);
     if (entity == nullptr)
         return;
-    projectsController_.saveComment(text().toStdString(), *entity, {});
+    const QString saved = text();
+    const QPointer<ProjectComnentsViewController> self(this);
+    auto refused = [self, id = *entity_, saved](std::exception_ptr error) {
+        if (!error)
+            return;
+        // The note the store refused gives way to the stored one; typing since then stays.
+        dispatch::Queue::main().async([self, id, saved] {
+            if (self && self->entity_ == id && self->text() == saved)
+                self->refresh();
+        });
+    };
+    projectsController_.saveComment(saved.toStdString(), *entity, std::move(refused));
 }
 
 } // namespace orvanta::details

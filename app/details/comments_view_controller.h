@@ -31,7 +31,9 @@ public:
 
     /// Shows the stored comment of the item (empty text without one, or without an item).
     void refresh();
-    /// Writes the whole text, as typed, as the item's comment; without an item, nothing.
+    /// Writes the whole text, as typed, as the item's comment; without an item, nothing. When the
+    /// store refuses it, the editor shows the stored comment again, unless the user has typed on or
+    /// moved to another item since.
     void saveButtonClicked();
     /// The text as typed, every character kept (no-break spaces too); line breaks are "\n".
     QString text() const;

@@ -348,12 +348,16 @@ void ProjectDetailsViewController::favoritesButtonClicked() {
     const XcodeEntity* item = entity();
     if (item == nullptr)
         return;
+    const bool flag = !item->isInFavorites();
+    using Kind = UserChange::Kind;
     projectsController_.performBackgroundTask(
-        *item, [flag = !item->isInFavorites()](persistence::ManagedObjectContext& context, persistence::ObjectID id) {
+        *item, [flag, failed = projectsController_.storage().saveFailureReporter(
+                          UserChange::ofItem(flag ? Kind::favorite : Kind::unfavorite, *item))](
+                   persistence::ManagedObjectContext& context, persistence::ObjectID id) {
             try {
                 ProjectsStorage::setFavorite(flag, id, context);
-            } catch (const std::exception&) {
-                // A failed save changes nothing; the button shows the stored state.
+            } catch (...) {
+                failed(std::current_exception());
             }
         });
 }

@@ -357,14 +357,17 @@ void XcodeEntityViewController::toggleFavorite(XcodeEntity* entity) {
     if (entity == nullptr)
         return;
     const bool flag = !entity->isInFavorites();
-    projectsController_.performBackgroundTask(*entity, [flag](persistence::ManagedObjectContext& context,
-                                                              persistence::ObjectID id) {
-        try {
-            ProjectsStorage::setFavorite(flag, id, context);
-        } catch (...) {
-            // The row simply keeps its state.
-        }
-    });
+    using Kind = UserChange::Kind;
+    projectsController_.performBackgroundTask(
+        *entity, [flag, failed = projectsController_.storage().saveFailureReporter(
+                            UserChange::ofItem(flag ? Kind::favorite : Kind::unfavorite, *entity))](
+                     persistence::ManagedObjectContext& context, persistence::ObjectID id) {
+            try {
+                ProjectsStorage::setFavorite(flag, id, context);
+            } catch (...) {
+                failed(std::current_exception());
+            }
+        });
 }
 
 void XcodeEntityViewController::tableViewDoubleClicked() {

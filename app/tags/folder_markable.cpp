@@ -50,9 +50,15 @@ void FolderMarkable::removeAllItems(const Tag& tag, Completion completion) {
         return;
     }
     const persistence::ObjectID tagID = tag.objectID();
-    markableProjectsController().storage().persistentContainer().performBackgroundTask(
-        [tagID, done = onMainQueue(std::move(completion))](persistence::ManagedObjectContext& context) {
-            ProjectsStorage::removeAllEntities(tagID, context, done);
+    ProjectsStorage& storage = markableProjectsController().storage();
+    storage.persistentContainer().performBackgroundTask(
+        [tagID, done = onMainQueue(std::move(completion)),
+         failed = storage.saveFailureReporter(UserChange::ofTags(UserChange::Kind::untagAll, {&tag}))](
+            persistence::ManagedObjectContext& context) {
+            ProjectsStorage::removeAllEntities(tagID, context, [&](std::exception_ptr error) {
+                failed(error);
+                done(error);
+            });
         });
 }
 

@@ -184,19 +184,41 @@ std::vector<Tag*> ProjectsController::fetchTags() {
     }
 }
 
+namespace {
+
+/// The completion of a forwarded write, after the failure (if any) has been handed to `failed`.
+ProjectsStorage::Completion reporting(ProjectsStorage::SaveFailure failed,
+                                      ProjectsStorage::Completion completion) {
+    return [failed = std::move(failed), completion = std::move(completion)](std::exception_ptr error) {
+        failed(error);
+        if (completion)
+            completion(error);
+    };
+}
+
+} // namespace
+
 void ProjectsController::saveComment(std::optional<std::string> comment, const XcodeEntity& entity,
                                      ProjectsStorage::Completion completion) {
-    performBackgroundTask(entity, [comment = std::move(comment), completion = std::move(completion)](
-                                      persistence::ManagedObjectContext& context, persistence::ObjectID id) {
-        ProjectsStorage::saveComment(comment, id, context, completion);
-    });
+    performBackgroundTask(
+        entity,
+        [comment = std::move(comment),
+         done = reporting(
+             storage_->saveFailureReporter(UserChange::ofItem(UserChange::Kind::comment, entity)),
+             std::move(completion))](persistence::ManagedObjectContext& context, persistence::ObjectID id) {
+            ProjectsStorage::saveComment(comment, id, context, done);
+        });
 }
 
 void ProjectsController::tagFolder(std::string path, const Tag& tag, ProjectsStorage::Completion completion) {
-    performBackgroundTask(tag, [path = std::move(path), completion = std::move(completion)](
-                                   persistence::ManagedObjectContext& context, persistence::ObjectID id) {
-        ProjectsStorage::tagFolder(path, id, context, completion);
-    });
+    UserChange change = UserChange::ofTags(UserChange::Kind::tagFolder, {&tag});
+    change.folder = path;
+    performBackgroundTask(
+        tag, [path = std::move(path),
+              done = reporting(storage_->saveFailureReporter(std::move(change)), std::move(completion))](
+                 persistence::ManagedObjectContext& context, persistence::ObjectID id) {
+            ProjectsStorage::tagFolder(path, id, context, done);
+        });
 }
 
 } // namespace orvanta

@@ -99,7 +99,8 @@ public:
             [id = object.objectID(), body = std::move(body)](
                 persistence::ManagedObjectContext& context) mutable { body(context, id); });
     }
-    /// The completions run on the background task's thread.
+    /// The completions run on the background task's thread. A failure is said as the storage's
+    /// `saveFailureReporter` says it, besides.
     void saveComment(std::optional<std::string> comment, const XcodeEntity& entity,
                      ProjectsStorage::Completion completion);
     void tagFolder(std::string path, const Tag& tag, ProjectsStorage::Completion completion);

@@ -8,6 +8,7 @@
 #include "platform/container/container.h"
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
+#include "platform/workspace/workspace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -91,6 +92,21 @@ template <class Changes> std::exception_ptr changeAndSave(ManagedObjectContext& 
 void logError(const std::exception_ptr& error) {
     if (error)
         systemlog::write(promise::describe(error));
+}
+
+/// The names of a change as a sentence gives them: “A”, “A” and “B”, “A” and 2 more.
+std::string quotedNames(const std::vector<std::string>& names) {
+    const auto quoted = [](const std::string& name) { return "\u201c" + name + "\u201d"; };
+    switch (names.size()) {
+    case 0:
+        return {};
+    case 1:
+        return quoted(names[0]);
+    case 2:
+        return quoted(names[0]) + " and " + quoted(names[1]);
+    default:
+        return quoted(names[0]) + " and " + std::to_string(names.size() - 1) + " more";
+    }
 }
 
 /// The store's own mark that it was filled with the default tags. It lives in the store, not in a
@@ -190,6 +206,82 @@ StorageError StorageError::noGroupContainer() {
                         "\" cannot be given: the store has no place.");
 }
 
+namespace {
+
+void addItem(UserChange& change, const XcodeEntity& item) {
+    // As the details pane names it.
+    change.names.push_back(item.title().value_or("Unnamed"));
+    change.records.push_back(item.objectID());
+}
+
+} // namespace
+
+UserChange UserChange::ofItems(Kind kind, const std::vector<XcodeEntity*>& items) {
+    UserChange change{kind, {}, {}, {}};
+    change.names.reserve(items.size());
+    change.records.reserve(items.size());
+    for (const XcodeEntity* item : items)
+        if (item != nullptr)
+            addItem(change, *item);
+    return change;
+}
+
+UserChange UserChange::ofItem(Kind kind, const XcodeEntity& item) {
+    UserChange change{kind, {}, {}, {}};
+    addItem(change, item);
+    return change;
+}
+
+UserChange UserChange::ofTags(Kind kind, const std::vector<const Tag*>& tags) {
+    UserChange change{kind, {}, {}, {}};
+    for (const Tag* tag : tags) {
+        if (tag == nullptr)
+            continue;
+        change.names.push_back(tag->name().value_or(std::string()));
+        change.records.push_back(tag->objectID());
+    }
+    return change;
+}
+
+std::string couldNotSave(const UserChange& change, std::string_view reason) {
+    const std::string names = quotedNames(change.names);
+    std::string what;
+    using Kind = UserChange::Kind;
+    switch (change.kind) {
+    case Kind::favorite:
+        what = "add " + names + " to the favorites";
+        break;
+    case Kind::unfavorite:
+        what = "remove " + names + " from the favorites";
+        break;
+    case Kind::ignore:
+        what = "add " + names + " to the ignore list";
+        break;
+    case Kind::restore:
+        what = "remove " + names + " from the ignore list";
+        break;
+    case Kind::tag:
+        what = "save the tag of " + names;
+        break;
+    case Kind::tagFolder:
+        what = "give the tag " + names + " to the items in " + change.folder;
+        break;
+    case Kind::untagAll:
+        what = "remove the tag " + names + " from its items";
+        break;
+    case Kind::newTag:
+        what = "save the new tag " + names;
+        break;
+    case Kind::deleteTag:
+        what = (change.names.size() > 1 ? "delete the tags " : "delete the tag ") + names;
+        break;
+    case Kind::comment:
+        what = "save the note of " + names;
+        break;
+    }
+    return "Could not " + what + ": " + std::string(reason);
+}
+
 const std::vector<ProjectsStorage::TagInfo>& ProjectsStorage::defaultTags() {
     static const std::vector<TagInfo> tags = {
         {"Work", "EF7D71"}, {"Home", "65A4F8"}, {"Opensource", "C281EE"}};
@@ -227,6 +319,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
         heldWriterLock_ = options_.writerLock;
 
     persistentContainer_ = std::make_unique<persistence::PersistentContainer>(kModelName, orvantaModel());
+    saveFailures_->view = &persistentContainer_->viewContext();
     persistentContainer_->setStoreDescription({storeFile.string(), options_.busyTimeout});
     const auto configureViewContext = [this] {
         persistence::ManagedObjectContext& view = persistentContainer_->viewContext();
@@ -417,40 +510,71 @@ void ProjectsStorage::prefillInitialDataIfNeeded() {
         });
 }
 
+ProjectsStorage::SaveFailure ProjectsStorage::saveFailureReporter(UserChange change) {
+    return [failures = std::weak_ptr<SaveFailures>(saveFailures_),
+            change = std::make_shared<const UserChange>(std::move(change))](const std::exception_ptr& error) {
+        if (!error)
+            return;
+        dispatch::Queue::main().async(
+            [failures, change, sentence = couldNotSave(*change, promise::describe(error))] {
+                const std::shared_ptr<SaveFailures> shared = failures.lock();
+                if (!shared)
+                    return;
+                // The view context never saw the change: reading its records again, as after a save,
+                // makes every control that showed the change draw what the store holds.
+                persistence::SaveNotification stored;
+                stored.updated = change->records;
+                shared->view->mergeChanges(stored);
+                workspace::reportFailedRequest(sentence);
+            });
+    };
+}
+
 void ProjectsStorage::setFavorite(bool flag, const std::vector<XcodeEntity*>& items) {
+    using Kind = UserChange::Kind;
     persistentContainer_->performBackgroundTask(
-        [flag, ids = identifiers(items)](ManagedObjectContext& context) {
-            changeAndSave(context, [&] {
+        [flag, ids = identifiers(items),
+         failed = saveFailureReporter(UserChange::ofItems(flag ? Kind::favorite : Kind::unfavorite, items))](
+            ManagedObjectContext& context) {
+            failed(changeAndSave(context, [&] {
                 for (XcodeEntity* e : entities(ids, context))
                     e->setIsInFavorites(flag);
-            });
+            }));
         });
 }
 
 void ProjectsStorage::setIgnored(bool flag, const std::vector<XcodeEntity*>& items) {
+    using Kind = UserChange::Kind;
     persistentContainer_->performBackgroundTask(
-        [flag, ids = identifiers(items)](ManagedObjectContext& context) {
-            changeAndSave(context, [&] {
+        [flag, ids = identifiers(items),
+         failed = saveFailureReporter(UserChange::ofItems(flag ? Kind::ignore : Kind::restore, items))](
+            ManagedObjectContext& context) {
+            failed(changeAndSave(context, [&] {
                 for (XcodeEntity* e : entities(ids, context)) {
                     e->setIsIgnored(flag);
                     e->setIgnoredDate(flag ? std::optional<Date>(now()) : std::nullopt);
                 }
-            });
+            }));
         });
 }
 
 void ProjectsStorage::setTag(Tag* tag, XcodeEntity* entity) {
-    persistentContainer_->performBackgroundTask([tagID = identifier(tag),
-                                                 id = identifier(entity)](ManagedObjectContext& context) {
-        logError(changeAndSave(context,
-                               [&] { lookup<XcodeEntity>(context, id)->setTag(tagOrNone(context, tagID)); }));
-    });
+    persistentContainer_->performBackgroundTask(
+        [tagID = identifier(tag), id = identifier(entity),
+         failed = saveFailureReporter(UserChange::ofItems(UserChange::Kind::tag, {entity}))](
+            ManagedObjectContext& context) {
+            const std::exception_ptr error = changeAndSave(
+                context, [&] { lookup<XcodeEntity>(context, id)->setTag(tagOrNone(context, tagID)); });
+            logError(error);
+            failed(error);
+        });
 }
 
 void ProjectsStorage::setTag(Tag* tag, const std::vector<XcodeEntity*>& items, Completion completion) {
     persistentContainer_->performBackgroundTask(
-        [tagID = identifier(tag), ids = identifiers(items),
-         completion = std::move(completion)](ManagedObjectContext& context) {
+        [tagID = identifier(tag), ids = identifiers(items), completion = std::move(completion),
+         failed = saveFailureReporter(UserChange::ofItems(UserChange::Kind::tag, items))](
+            ManagedObjectContext& context) {
             const std::exception_ptr error = changeAndSave(context, [&] {
                 for (XcodeEntity* e : entities(ids, context))
                     e->setTag(tagOrNone(context, tagID));
@@ -458,14 +582,17 @@ void ProjectsStorage::setTag(Tag* tag, const std::vector<XcodeEntity*>& items, C
             if (completion)
                 completion(error);
             logError(error);
+            failed(error);
         });
 }
 
 promise::Promise<ObjectID> ProjectsStorage::createTag(std::string name, std::string color) {
     persistence::PersistentContainer* container = persistentContainer_.get();
+    UserChange change{UserChange::Kind::newTag, {name}, {}, {}};
     return promise::Promise<ObjectID>(
-        [container, name = std::move(name), color = std::move(color)](promise::Resolver<ObjectID> resolver) {
-            container->performBackgroundTask([resolver, name, color](ManagedObjectContext& context) {
+        [container, name = std::move(name), color = std::move(color),
+         failed = saveFailureReporter(std::move(change))](promise::Resolver<ObjectID> resolver) {
+            container->performBackgroundTask([resolver, name, color, failed](ManagedObjectContext& context) {
                 Tag* tag = nullptr;
                 const std::exception_ptr error = changeAndSave(context, [&] {
                     tag = persistence::insert<Tag>(context);
@@ -476,6 +603,7 @@ promise::Promise<ObjectID> ProjectsStorage::createTag(std::string name, std::str
                 if (error) {
                     resolver.reject(error);
                     logError(error);
+                    failed(error);
                     return;
                 }
                 // The identifier, not the object: the object goes with this task's context.
@@ -488,12 +616,20 @@ void ProjectsStorage::deleteObjects(const std::vector<persistence::ManagedObject
     std::vector<ObjectID> ids = identifiers(objects);
     if (ids.empty())
         return;
-    persistentContainer_->performBackgroundTask([ids = std::move(ids)](ManagedObjectContext& context) {
-        logError(changeAndSave(context, [&] {
-            for (const ObjectID& id : ids)
-                context.deleteObject(context.existingObject(id));
-        }));
-    });
+    std::vector<const Tag*> tags;
+    for (const persistence::ManagedObject* object : objects)
+        if (const auto* tag = dynamic_cast<const Tag*>(object))
+            tags.push_back(tag);
+    persistentContainer_->performBackgroundTask(
+        [ids = std::move(ids), failed = saveFailureReporter(UserChange::ofTags(
+                                   UserChange::Kind::deleteTag, tags))](ManagedObjectContext& context) {
+            const std::exception_ptr error = changeAndSave(context, [&] {
+                for (const ObjectID& id : ids)
+                    context.deleteObject(context.existingObject(id));
+            });
+            logError(error);
+            failed(error);
+        });
 }
 
 void ProjectsStorage::setFavorite(bool flag, ObjectID objectID, ManagedObjectContext& context) {

@@ -95,6 +95,38 @@ struct IndexingProgress {
 };
 using ProgressObserver = std::function<void(const IndexingProgress&)>;
 
+/// A change the user asked of the store, as the sentence that says it could not be saved names it.
+struct UserChange {
+    enum class Kind {
+        favorite,   ///< items added to the favorites
+        unfavorite, ///< items taken from the favorites
+        ignore,     ///< items added to the ignore list
+        restore,    ///< items taken from the ignore list
+        tag,        ///< items given a tag, or none
+        tagFolder,  ///< the items in `folder` given a tag (the name)
+        untagAll,   ///< a tag taken from every item that has it
+        newTag,     ///< a tag created
+        deleteTag,  ///< tags deleted
+        comment,    ///< an item's note
+    };
+    Kind kind;
+    /// What it is about, by the names the windows show: an item's title ("Unnamed" without one), a
+    /// tag's name.
+    std::vector<std::string> names;
+    /// The stored records it is about (none for a new tag).
+    std::vector<persistence::ObjectID> records;
+    std::string folder;
+
+    static UserChange ofItems(Kind kind, const std::vector<XcodeEntity*>& items);
+    static UserChange ofItem(Kind kind, const XcodeEntity& item);
+    static UserChange ofTags(Kind kind, const std::vector<const Tag*>& tags);
+};
+
+/// The sentence that says a change could not be saved, in the family of "Could not open ITEM:
+/// REASON": "Could not save the tag of “App”: database disk image is malformed". Several names read
+/// "“A” and “B”", or "“A” and 2 more".
+std::string couldNotSave(const UserChange& change, std::string_view reason);
+
 class ProjectsStorage {
 public:
     using Response = ProjectsStorageResponse;
@@ -263,14 +295,24 @@ public:
     /// Where progress of `openItems` and `importItems` is reported; set before a run starts.
     void setProgressObserver(ProgressObserver observer) { progress_ = std::move(observer); }
 
-    // Operations that start their own background task. The objects belong to the view context;
-    // their identifiers are read here, on the calling (main) thread.
+    /// Told, from any thread, the error of a change of the user's that the store did not save.
+    using SaveFailure = std::function<void(const std::exception_ptr& error)>;
+    /// How a change of the user's that the store did not save is said: on the main queue the view
+    /// context reads the change's records again and tells its observers, so that every control
+    /// that follows it shows what the store holds (only saved changes ever reach it), and then
+    /// `couldNotSave` with the error's description goes to the log, standard error and the window
+    /// that shows failures (`workspace::reportFailedRequest`). Null errors are no failure. A copy
+    /// called after the storage is gone does nothing.
+    SaveFailure saveFailureReporter(UserChange change);
 
-    /// Failed saves are dropped.
+    // Operations that start their own background task. The objects belong to the view context;
+    // their identifiers and names are read here, on the calling (main) thread. Every failed save is
+    // said as `saveFailureReporter` says it.
+
     void setFavorite(bool flag, const std::vector<XcodeEntity*>& entities);
-    /// Ignoring stamps `ignoredDate` with the current time; restoring clears it. Failed saves are dropped.
+    /// Ignoring stamps `ignoredDate` with the current time; restoring clears it.
     void setIgnored(bool flag, const std::vector<XcodeEntity*>& entities);
-    /// A failed save goes to the system log.
+    /// A failed save also goes to the system log.
     void setTag(Tag* tag, XcodeEntity* entity);
     /// A tag that is gone counts as none (the items' tag is cleared). The completion runs on the
     /// task's thread with the save's outcome; a failed save also goes to the system log.
@@ -278,10 +320,12 @@ public:
     /// Fulfilled with the new tag's identifier (permanent, usable in any context) after the save, or
     /// rejected with the save error, which also goes to the system log.
     promise::Promise<persistence::ObjectID> createTag(std::string name, std::string color);
-    /// Deletes each object; a failed save goes to the system log. Nothing happens for an empty list.
+    /// Deletes each object (tags); a failed save also goes to the system log. Nothing happens for
+    /// an empty list.
     void deleteObjects(const std::vector<persistence::ManagedObject*>& objects);
 
-    // Task bodies, run inside a background task of `persistentContainer()` with its context.
+    // Task bodies, run inside a background task of `persistentContainer()` with its context. Their
+    // callers hand a failure to a `saveFailureReporter`.
 
     /// Throws the save error, or StorageError when the identifier names no item.
     static void setFavorite(bool flag, persistence::ObjectID objectID,
@@ -321,6 +365,11 @@ private:
         notifications::Center observers;
     };
     std::shared_ptr<ReadFailures> readFailures_ = std::make_shared<ReadFailures>();
+    // What the reports of failed saves reach on the main queue, while the storage lives.
+    struct SaveFailures {
+        persistence::ManagedObjectContext* view = nullptr;
+    };
+    std::shared_ptr<SaveFailures> saveFailures_ = std::make_shared<SaveFailures>();
     files::Path storeFile_;
     /// The caller's lock of this store, if it gave one.
     std::shared_ptr<const StoreWriterLock> heldWriterLock_;

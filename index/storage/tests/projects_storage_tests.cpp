@@ -10,6 +10,7 @@
 #include "platform/log/log.h"
 #include "platform/persistence/error.h"
 #include "platform/persistence/testing/damaged_store.h"
+#include "platform/workspace/workspace.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -750,6 +751,136 @@ TEST_F(Storage, CommentsAndNewTagsAreSavedAndANewTagComesBackAsAnIdentifier) {
     dispatch::runMainQueueUntilIdle();
     EXPECT_TRUE(log().empty());
     EXPECT_EQ(fetch<Tag>().size(), 4u);
+}
+
+// Every sentence of the family, for one name, two, and more.
+TEST(CouldNotSave, NamesTheChangeWhatItIsAboutAndTheReason) {
+    using Kind = UserChange::Kind;
+    struct Case {
+        Kind kind;
+        std::vector<std::string> names;
+        const char* said;
+    };
+    const Case cases[] = {
+        {Kind::favorite, {"App"}, "Could not add \u201cApp\u201d to the favorites: R"},
+        {Kind::unfavorite,
+         {"App", "Kit"},
+         "Could not remove \u201cApp\u201d and \u201cKit\u201d from the favorites: R"},
+        {Kind::ignore,
+         {"App", "Kit", "Tool"},
+         "Could not add \u201cApp\u201d and 2 more to the ignore list: R"},
+        {Kind::restore, {"App"}, "Could not remove \u201cApp\u201d from the ignore list: R"},
+        {Kind::tag, {"App"}, "Could not save the tag of \u201cApp\u201d: R"},
+        {Kind::tagFolder,
+         {"Work"},
+         "Could not give the tag \u201cWork\u201d to the items in /Users/me/Dev: R"},
+        {Kind::untagAll, {"Work"}, "Could not remove the tag \u201cWork\u201d from its items: R"},
+        {Kind::newTag, {""}, "Could not save the new tag \u201c\u201d: R"},
+        {Kind::deleteTag, {"Work"}, "Could not delete the tag \u201cWork\u201d: R"},
+        {Kind::deleteTag,
+         {"Work", "Home"},
+         "Could not delete the tags \u201cWork\u201d and \u201cHome\u201d: R"},
+        {Kind::comment, {"App"}, "Could not save the note of \u201cApp\u201d: R"},
+    };
+    for (const Case& c : cases) {
+        UserChange change{c.kind, c.names, {}, "/Users/me/Dev"};
+        EXPECT_EQ(couldNotSave(change, "R"), c.said);
+    }
+}
+
+// A store that turned read-only under the program (its disk remounted so): every change of the
+// user's that it refuses is said once with its reason, in the log and to the window that shows
+// failures, after the view context has told its observers to draw what the store holds; the
+// completions and the promise hear of it as before.
+TEST_F(Storage, AChangeTheStoreRefusesIsSaidWithItsReasonAfterTheViewContextDrawsAgain) {
+    start();
+    const auto ids = insertItems({{"Project", "/p/App.xcodeproj"}, {"Workspace", "/p/App.xcworkspace"}});
+    {
+        auto context = storage_->persistentContainer().newBackgroundContext();
+        static_cast<XcodeEntity*>(context->existingObject(ids[0]))->setTitle(std::string("App"));
+        static_cast<XcodeEntity*>(context->existingObject(ids[1]))->setTitle(std::string("Kit"));
+        // So that taking them from the favorites and the ignore list changes something.
+        static_cast<XcodeEntity*>(context->existingObject(ids[0]))->setIsInFavorites(true);
+        static_cast<XcodeEntity*>(context->existingObject(ids[1]))->setIsIgnored(true);
+        context->save();
+        dispatch::runMainQueueUntilIdle();
+    }
+    PersistentContainer& container = storage_->persistentContainer();
+    StoreDescription readOnly = container.storeDescription();
+    readOnly.readOnly = true;
+    container.setStoreDescription(readOnly);
+    container.loadPersistentStores(nullptr);
+    ASSERT_TRUE(container.isLoaded());
+
+    std::vector<XcodeEntity*> items;
+    for (const ObjectID& id : ids)
+        items.push_back(inView<XcodeEntity>(id));
+    Tag* work = fetch<Tag>(key("name") == "Work")[0];
+    std::vector<std::string> events;
+    notifications::Observation said =
+        workspace::observeFailedRequests([&](const std::string& sentence) { events.push_back(sentence); });
+    auto& center = notifications::Center::defaultCenter();
+    notifications::Observation drawn(
+        center, center.addObserver(objectsDidChangeNotification, &view(), nullptr,
+                                   [&](const notifications::Notification&) { events.push_back("drawn"); }));
+
+    const std::string reason = ": attempt to write a readonly database";
+    std::string outcome;
+    std::optional<promise::Promise<ObjectID>> created;
+    struct Case {
+        std::function<void()> change;
+        std::string said;
+    };
+    const Case cases[] = {
+        {[&] { storage_->setFavorite(true, items); },
+         "Could not add \u201cApp\u201d and \u201cKit\u201d to the favorites"},
+        {[&] { storage_->setFavorite(false, {items[0]}); },
+         "Could not remove \u201cApp\u201d from the favorites"},
+        {[&] { storage_->setIgnored(true, items); },
+         "Could not add \u201cApp\u201d and \u201cKit\u201d to the ignore list"},
+        {[&] { storage_->setIgnored(false, {items[1]}); },
+         "Could not remove \u201cKit\u201d from the ignore list"},
+        {[&] { storage_->setTag(work, items[0]); }, "Could not save the tag of \u201cApp\u201d"},
+        {[&] {
+             storage_->setTag(work, items, [&](std::exception_ptr e) { outcome = promise::describe(e); });
+         },
+         "Could not save the tag of \u201cApp\u201d and \u201cKit\u201d"},
+        // A name cannot act on the terminal or forge a line of the log.
+        {[&] { created = storage_->createTag("Cli\x1b[2J\nent", "#112233"); },
+         "Could not save the new tag \u201cCli\\x1B[2J\\nent\u201d"},
+        {[&] { storage_->deleteObjects({work}); }, "Could not delete the tag \u201cWork\u201d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        events.clear();
+        clearLog();
+        c.change();
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return events.size() >= 2; }));
+        dispatch::runMainQueueUntilIdle();
+        EXPECT_EQ(events, (std::vector<std::string>{"drawn", c.said + reason}));
+        EXPECT_TRUE(logged(c.said + reason));
+    }
+    EXPECT_EQ(outcome, "attempt to write a readonly database");
+    ASSERT_TRUE(created && created->isRejected());
+    EXPECT_EQ(promise::describe(created->rejectionError()), "attempt to write a readonly database");
+    // The bare description the log had before stays.
+    EXPECT_TRUE(logged("attempt to write a readonly database"));
+    EXPECT_TRUE(items[0]->isInFavorites());
+    EXPECT_FALSE(items[1]->isInFavorites());
+    EXPECT_TRUE(items[1]->isIgnored());
+    EXPECT_EQ(items[0]->tag(), nullptr);
+    EXPECT_EQ(fetch<Tag>().size(), 3u);
+
+    // A report that comes after the storage has gone says nothing and touches nothing.
+    events.clear();
+    ProjectsStorage::SaveFailure late =
+        storage_->saveFailureReporter(UserChange::ofItems(UserChange::Kind::favorite, items));
+    late(nullptr);
+    drawn.reset();
+    storage_.reset();
+    late(std::make_exception_ptr(std::runtime_error("late")));
+    dispatch::runMainQueueUntilIdle();
+    EXPECT_TRUE(events.empty());
 }
 
 } // namespace
