@@ -58,6 +58,15 @@ SwiftPackageDecoder::Error SwiftPackageDecoder::Error::tooLargeToParse(std::size
     return error;
 }
 
+SwiftPackageDecoder::Error SwiftPackageDecoder::Error::tooComplexToParse(std::chrono::microseconds timeLimit) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(timeLimit).count();
+    Error error(tooComplex);
+    error.message_ = "too complex to parse within " +
+                     (milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " seconds"
+                                               : std::to_string(milliseconds) + " milliseconds");
+    return error;
+}
+
 bool SwiftPackageDecoder::isURL(std::string_view text) {
     if (text.empty())
         return false;
@@ -91,13 +100,16 @@ SwiftPackageDecoder::Package SwiftPackageDecoder::decode(const files::Path& path
     return decodeBytes(path.read(kManifestReadLimit));
 }
 
-SwiftPackageDecoder::Package SwiftPackageDecoder::decodeBytes(std::string bytes) {
+SwiftPackageDecoder::Package SwiftPackageDecoder::decodeBytes(std::string bytes,
+                                                              std::chrono::microseconds timeLimit) {
     if (!files::isValidUTF8(bytes))
         throw Error(Error::noPackage);
-    const auto source = swiftsyntax::SourceFile::parse(std::move(bytes));
-    // Its tree is empty, which would read as a file without a package.
+    const auto source = swiftsyntax::SourceFile::parse(std::move(bytes), timeLimit);
+    // Either tree is empty, which would read as a file without a package.
     if (source->isTooLarge())
         throw Error::tooLargeToParse(source->tokenCount());
+    if (source->isTimedOut())
+        throw Error::tooComplexToParse(timeLimit);
 
     FunctionCallFinder callFinder("Package");
     callFinder.walk(source->root());

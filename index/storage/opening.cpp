@@ -282,8 +282,9 @@ std::optional<SwiftPackageDecoder::Package> ProjectsStorage::readManifest(const 
         // project would, and its stored title, dependencies and targets stay.
         throw;
     } catch (const SwiftPackageDecoder::Error& error) {
-        // Nor does one the parser cannot take whole: read, but never looked at.
-        if (error.value() == SwiftPackageDecoder::Error::tooLarge)
+        // Nor does one the parser cannot take whole (too large, or its parse never ended): read,
+        // but never looked at.
+        if (error.value() != SwiftPackageDecoder::Error::noPackage)
             throw;
         return std::nullopt;
     } catch (...) {

@@ -288,8 +288,8 @@ public:
     /// What the index reads of a manifest: its reading, or none when the file was read whole but
     /// holds no package's manifest. A file that cannot be read whole as a regular file (gone since
     /// it was found, a FIFO or a device, past its bound, no permission, no descriptor left) throws
-    /// std::system_error, and one too large for the parser SwiftPackageDecoder::Error(tooLarge): the
-    /// item fails and its record stays as it was.
+    /// std::system_error, and one the parser cannot take whole SwiftPackageDecoder::Error (tooLarge or
+    /// tooComplex): the item fails and its record stays as it was.
     static std::optional<SwiftPackageDecoder::Package> readManifest(const files::Path& path);
 
     /// Where progress of `openItems` and `importItems` is reported; set before a run starts.

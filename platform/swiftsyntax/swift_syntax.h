@@ -131,6 +131,8 @@ public:
     std::size_t tokenCount() const { return tokens_; }
     /// Whether the text was left unparsed for holding more than `maximumTokens` tokens.
     bool isTooLarge() const { return tokens_ > maximumTokens; }
+    /// Whether the parse ran past its time limit, so that its tree is empty whatever the text holds.
+    bool isTimedOut() const { return tree_ == nullptr && !isTooLarge(); }
 
 private:
     friend class Syntax;

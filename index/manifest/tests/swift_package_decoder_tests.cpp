@@ -300,6 +300,32 @@ TEST(SwiftPackageDecoder, TextsBeyondWhatTheParserTakesFailAsTooLargeWithTheirTo
     }
 }
 
+// A manifest whose parse runs past its time limit fails as too complex, naming the limit: its empty
+// tree says nothing of what it declares. The same manifest read in time is a package as ever.
+TEST(SwiftPackageDecoder, AParseThatRunsPastItsTimeLimitFailsAsTooComplex) {
+    using std::chrono::milliseconds;
+    const std::pair<std::string, std::string> endless[] = {
+        // Found by fuzzing: the parser's error recovery never ends on it.
+        {"{l f=   _/pen_rangep sl*p{p\n", "too complex to parse within 50 milliseconds"},
+        {"let package = Package(name: \"A\")\n{l f=   _/pen_rangep sl*p{p\n",
+         "too complex to parse within 50 milliseconds"},
+    };
+    for (const auto& [text, message] : endless) {
+        SCOPED_TRACE(text);
+        try {
+            const Package p = SwiftPackageDecoder::decodeBytes(text, milliseconds(50));
+            ADD_FAILURE() << "read a package named \"" << p.name << "\"";
+        } catch (const SwiftPackageDecoder::Error& e) {
+            EXPECT_EQ(e, SwiftPackageDecoder::Error(SwiftPackageDecoder::Error::tooComplex));
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+    EXPECT_STREQ(SwiftPackageDecoder::Error::tooComplexToParse(SwiftPackageDecoder::kParseTimeLimit).what(),
+                 "too complex to parse within 2 seconds");
+    EXPECT_EQ(SwiftPackageDecoder::decodeBytes("let package = Package(name: \"A\")\n", milliseconds(2000)).name,
+              "A");
+}
+
 // A manifest that is a FIFO, a link to a device or past its bound fails with the reading error, at once.
 using SwiftPackageDecoderFiles = files::testing::FolderFixture;
 

@@ -887,7 +887,7 @@ TEST_F(Storage, AChangeTheStoreRefusesIsSaidWithItsReasonAfterTheViewContextDraw
 
 // A file read whole that holds no manifest gives a package without one, as the import records it;
 // a manifest that cannot be read whole as a regular file right now (gone since it was found, a FIFO
-// or a device in its place, no permission), or that is too large to parse, fails the item instead,
+// or a device in its place, no permission), or that the parser cannot take whole, fails the item instead,
 // so the package's stored title, dependencies and targets are not replaced by none.
 TEST(ManifestReading, NoManifestGivesNoneAndAFileThatCannotBeReadThrows) {
     const files::Path folder(files::testing::freshTestFolder("orvanta-manifest").string());
@@ -932,6 +932,15 @@ TEST(ManifestReading, NoManifestGivesNoneAndAFileThatCannotBeReadThrows) {
         ADD_FAILURE() << "read as " << (read ? "a manifest" : "none");
     } catch (const SwiftPackageDecoder::Error& error) {
         EXPECT_STREQ(error.what(), "too large to parse: 120027 tokens, at most 32,000");
+    }
+    // A text whose parse never ends (the parser's error recovery loops on it) is not taken whole
+    // either: its empty tree would read as a file without a package.
+    try {
+        const auto read =
+            ProjectsStorage::readManifest(manifest("Endless.swift", "{l f=   _/pen_rangep sl*p{p\n"));
+        ADD_FAILURE() << "read as " << (read ? "a manifest" : "none");
+    } catch (const SwiftPackageDecoder::Error& error) {
+        EXPECT_STREQ(error.what(), "too complex to parse within 2 seconds");
     }
 
     const files::Path locked = manifest("Locked.swift", "let package = Package(name: \"Locked\")\n");
