@@ -24,12 +24,14 @@ bool openInRunningXcode(const files::Path& file, workspace::Services& workspace,
     for (const workspace::RunningApplication& application : workspace.runningApplications()) {
         if (!application.bundleIdentifier || !isXcode(*application.bundleIdentifier))
             continue;
-        return application.bundleURL && openWith(workspace, file, *application.bundleURL, std::move(failedLater));
+        return application.bundleURL &&
+               openWith(workspace, file, *application.bundleURL, std::move(failedLater));
     }
     return false;
 }
 
-bool openInXcode(const files::Path& file, workspace::Services& workspace, workspace::FailedLater failedLater) {
+bool openInXcode(const files::Path& file, workspace::Services& workspace,
+                 workspace::FailedLater failedLater) {
     const std::optional<files::Path> application = workspace.urlForApplication(kXcodeBundleIdentifier);
     return application && openWith(workspace, file, *application, std::move(failedLater));
 }

@@ -7,10 +7,10 @@
 #include "platform/notifications/center.h"
 #include "platform/process/process.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QCoreApplication>
 #include <QDBusReply>
 #include <QMetaObject>
 #include <QStringList>
@@ -123,9 +123,8 @@ process::ExitHandler tellFailedEnd(std::string program, std::string what, Failed
         if (endedWell(status))
             return;
         std::string reason = describeEnd(program, status);
-        if (!onApplicationThread([failedLater = std::move(failedLater), reason = std::move(reason)] {
-                failedLater(reason);
-            }))
+        if (!onApplicationThread(
+                [failedLater = std::move(failedLater), reason = std::move(reason)] { failedLater(reason); }))
             systemlog::writeAndPrint(what + " " + process::describeExit(status));
     };
 }
@@ -180,7 +179,8 @@ public:
         return run(arguments, std::move(failedLater));
     }
 
-    Outcome openFile(const files::Path& file, std::string_view applicationName, FailedLater failedLater) override {
+    Outcome openFile(const files::Path& file, std::string_view applicationName,
+                     FailedLater failedLater) override {
         const std::optional<files::Path> executable = executableNamed(applicationName);
         if (!executable)
             return {"no program \"" + std::string(applicationName) + "\" was found in PATH"};
@@ -198,7 +198,8 @@ public:
         return run({kOpener, std::string(address)}, std::move(failedLater));
     }
 
-    Outcome selectFile(const files::Path& file, const files::Path& rootedAt, FailedLater failedLater) override {
+    Outcome selectFile(const files::Path& file, const files::Path& rootedAt,
+                       FailedLater failedLater) override {
         const std::optional<std::string> notShown = showInFileManager(file);
         if (!notShown)
             return {};
@@ -319,7 +320,9 @@ notifications::Observation observeFailedRequests(std::function<void(const std::s
 }
 
 FailedLater reportWhenFailedLater(std::string beginning) {
-    return [beginning = std::move(beginning)](const std::string& reason) { reportFailedRequest(beginning + reason); };
+    return [beginning = std::move(beginning)](const std::string& reason) {
+        reportFailedRequest(beginning + reason);
+    };
 }
 
 bool openURLOrReport(Services& services, std::string_view address) {

@@ -515,7 +515,8 @@ TEST_F(PreviewWindow, AnOpenerThatFailsOnceItRunsIsSaidAboveTheButtons) {
     };
     const Ending endings[] = {
         {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
-        {"exit 2", "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+        {"exit 2",
+         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
         {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
         {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
         {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
@@ -529,12 +530,14 @@ TEST_F(PreviewWindow, AnOpenerThatFailsOnceItRunsIsSaidAboveTheButtons) {
         std::string beforeEnding;
     };
     const Request requests[] = {
-        {"Show in Folder", p.showInFinderButton(), "Could not show " + path + " in a file manager: ",
-         ", and its folder could not be opened: "},
-        {"a package's link", p.packagesViewController()->cell(0)->linkButton(), "Could not open https://", ": "},
+        {"Show in Folder", p.showInFinderButton(),
+         "Could not show " + path + " in a file manager: ", ", and its folder could not be opened: "},
+        {"a package's link", p.packagesViewController()->cell(0)->linkButton(), "Could not open https://",
+         ": "},
     };
     std::vector<std::string> log;
-    const systemlog::Sink previous = systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
     const auto waitForLog = [&log] {
         for (int i = 0; i < 5000 && log.empty(); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -83,8 +83,8 @@ protected:
     MainWindowController& openWindow(bool withFolder, workspace::Services* desktop = nullptr) {
         controller(withFolder);
         workspace::Services& services = desktop ? *desktop : workspace_;
-        coordinator_ = new CoordinatorViewController(
-            CoordinatorContext{controller(), *preferences_, center_, services});
+        coordinator_ =
+            new CoordinatorViewController(CoordinatorContext{controller(), *preferences_, center_, services});
         window_ = std::make_unique<MainWindowController>(coordinator_, center_, services);
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -667,7 +667,8 @@ TEST_F(MainWindow, AnOpenerThatFailsOnceItRunsIsSaidOnTheStatisticsLine) {
     };
     const Ending endings[] = {
         {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
-        {"exit 2", "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+        {"exit 2",
+         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
         {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
         {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
         {"kill -TERM $$", "\"xdg-open\" was ended by signal 15 (Terminated)"},
@@ -685,7 +686,8 @@ TEST_F(MainWindow, AnOpenerThatFailsOnceItRunsIsSaidOnTheStatisticsLine) {
         {"the list's Open in Xcode", [&] { list.openInXcode(0); }, "Could not open " + path + ": ", ""},
         {"the list's Show in Finder", [&] { list.showInFinder(0); },
          "Could not show " + path + " in a file manager: ", folderNotOpened},
-        {"the details' open button", [&] { details->launchButtonClicked(); }, "Could not open " + path + ": ", ""},
+        {"the details' open button", [&] { details->launchButtonClicked(); }, "Could not open " + path + ": ",
+         ""},
         {"the details' show button", [&] { details->showInFinderButtonClicked(); },
          "Could not show " + path + " in a file manager: ", folderNotOpened},
         {"the Help menu's support page", [&] { window_->supportButtonClicked(); },
@@ -711,7 +713,8 @@ TEST_F(MainWindow, AnOpenerThatFailsOnceItRunsIsSaidOnTheStatisticsLine) {
             if (request.beforeEnding.empty()) {
                 EXPECT_EQ(sentence, request.beginning + ending.said);
             }
-            EXPECT_EQ(coordinator_->statisticsViewController()->progressLabel()->text().toStdString(), sentence);
+            EXPECT_EQ(coordinator_->statisticsViewController()->progressLabel()->text().toStdString(),
+                      sentence);
             EXPECT_EQ(printed, sentence + "\n");
         }
     }

@@ -114,7 +114,8 @@ TEST_F(TrayMenu, AnOpenerThatFailsOnceItRunsIsSaidOnStandardErrorAndInTheLog) {
     };
     const Ending endings[] = {
         {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
-        {"exit 2", "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+        {"exit 2",
+         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
         {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
         {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
         {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
@@ -129,11 +130,12 @@ TEST_F(TrayMenu, AnOpenerThatFailsOnceItRunsIsSaidOnStandardErrorAndInTheLog) {
     };
     const Request requests[] = {
         {"the row", actions[3], "Could not open /work/items/A: ", ""},
-        {"its Option twin", actions[4], "Could not show /work/items/A in a file manager: ",
-         ", and its folder could not be opened: "},
+        {"its Option twin", actions[4],
+         "Could not show /work/items/A in a file manager: ", ", and its folder could not be opened: "},
     };
     std::vector<std::string> log;
-    const systemlog::Sink previous = systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
     for (const Ending& ending : endings) {
         opener.runs(ending.script);
         for (const Request& request : requests) {

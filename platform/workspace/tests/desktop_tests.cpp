@@ -322,7 +322,8 @@ TEST_F(DesktopServicesTest, AnOpenerThatFailsOnceItRunsIsReportedWithHowItEndedI
     };
     const Ending endings[] = {
         {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
-        {"exit 2", "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+        {"exit 2",
+         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
         {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
         {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
         {"exit 9", "\"xdg-open\" exited with status 9"},
@@ -340,21 +341,24 @@ TEST_F(DesktopServicesTest, AnOpenerThatFailsOnceItRunsIsReportedWithHowItEndedI
         {"a file with its default application",
          [&] {
              return static_cast<bool>(services_.openFile(
-                 "/tmp/a\nb.xcodeproj", workspace::reportWhenFailedLater("Could not open /tmp/a\nb.xcodeproj: ")));
+                 "/tmp/a\nb.xcodeproj",
+                 workspace::reportWhenFailedLater("Could not open /tmp/a\nb.xcodeproj: ")));
          },
          "Could not open /tmp/a\\nb.xcodeproj: ", false},
         {"a file shown in its folder, with no file manager on the bus",
          [&] { return workspace::selectFileOrReport(services_, "/tmp/a.xcodeproj", "/tmp"); },
-         "Could not show /tmp/a.xcodeproj in a file manager: no file manager answers on the session bus, and its "
-         "folder could not be opened: ",
+         "Could not show /tmp/a.xcodeproj in a file manager: no file manager answers on the session bus, "
+         "and its folder could not be opened: ",
          true},
     };
     std::vector<std::string> reported;
     bool onApplicationThread = true;
-    const notifications::Observation observation = workspace::observeFailedRequests([&](const std::string& sentence) {
-        onApplicationThread = onApplicationThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-        reported.push_back(sentence);
-    });
+    const notifications::Observation observation =
+        workspace::observeFailedRequests([&](const std::string& sentence) {
+            onApplicationThread =
+                onApplicationThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            reported.push_back(sentence);
+        });
     const fs::path opener = dir_ / "bin/xdg-open";
     for (const Request& request : requests) {
         if (request.needsBus && !bus().skipReason.empty())
