@@ -4,6 +4,7 @@
 
 #include "other-apps/application_items.h"
 #include "other-apps/featured_applications_view_controller.h"
+#include "platform/log/log.h"
 #include "platform/widgets/widgets.h"
 
 #include <QFrame>
@@ -11,8 +12,6 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace kithbay {
 
@@ -70,8 +69,8 @@ void ApplicationsViewController::viewDidLoad() {
     QPointer<ApplicationsViewController> controller(this);
     storeLookup_.loadApplications(bundleIdenifiers_, [controller](StoreApplicationsLoader::Result result) {
         if (auto* error = std::get_if<StoreApplicationsLoader::Error>(&result)) {
-            std::printf("%s\n", StoreApplicationsLoader::describe(*error).c_str());
-            std::fflush(stdout);
+            // Said as the other programs say a failure: escaped, on standard error and in the log.
+            systemlog::writeAndPrint(StoreApplicationsLoader::describe(*error));
             return;
         }
         auto applications = std::get<std::vector<LookupResult::StoreApplication>>(std::move(result));

@@ -7,8 +7,10 @@ namespace orvanta {
 
 namespace {
 
-bool openWith(workspace::Services& workspace, const files::Path& file, const files::Path& application) {
-    return static_cast<bool>(workspace.open({file}, application, workspace::OpenConfiguration{}));
+bool openWith(workspace::Services& workspace, const files::Path& file, const files::Path& application,
+              workspace::FailedLater failedLater) {
+    return static_cast<bool>(
+        workspace.open({file}, application, workspace::OpenConfiguration{}, std::move(failedLater)));
 }
 
 bool isXcode(const std::string& bundleIdentifier) {
@@ -17,31 +19,38 @@ bool isXcode(const std::string& bundleIdentifier) {
 
 } // namespace
 
-bool openInRunningXcode(const files::Path& file, workspace::Services& workspace) {
+bool openInRunningXcode(const files::Path& file, workspace::Services& workspace,
+                        workspace::FailedLater failedLater) {
     for (const workspace::RunningApplication& application : workspace.runningApplications()) {
         if (!application.bundleIdentifier || !isXcode(*application.bundleIdentifier))
             continue;
-        return application.bundleURL && openWith(workspace, file, *application.bundleURL);
+        return application.bundleURL &&
+               openWith(workspace, file, *application.bundleURL, std::move(failedLater));
     }
     return false;
 }
 
-bool openInXcode(const files::Path& file, workspace::Services& workspace) {
+bool openInXcode(const files::Path& file, workspace::Services& workspace,
+                 workspace::FailedLater failedLater) {
     const std::optional<files::Path> application = workspace.urlForApplication(kXcodeBundleIdentifier);
-    return application && openWith(workspace, file, *application);
+    return application && openWith(workspace, file, *application, std::move(failedLater));
 }
 
-workspace::Outcome openInXcodeOrFallback(const files::Path& file, workspace::Services& workspace) {
-    if (openInRunningXcode(file, workspace) || openInXcode(file, workspace) ||
-        workspace.openFile(file, "Xcode"))
+workspace::Outcome openInXcodeOrFallback(const files::Path& file, workspace::Services& workspace,
+                                         workspace::FailedLater failedLater) {
+    // Each attempt gets its own copy: one that fails at once has started nothing to tell it.
+    if (openInRunningXcode(file, workspace, failedLater) || openInXcode(file, workspace, failedLater) ||
+        workspace.openFile(file, "Xcode", failedLater))
         return {};
-    return workspace.openFile(file);
+    return workspace.openFile(file, std::move(failedLater));
 }
 
 bool openInXcodeOrReport(const files::Path& file, workspace::Services& workspace) {
-    const workspace::Outcome opened = openInXcodeOrFallback(file, workspace);
+    const std::string notOpened = "Could not open " + file.string() + ": ";
+    const workspace::Outcome opened =
+        openInXcodeOrFallback(file, workspace, workspace::reportWhenFailedLater(notOpened));
     if (!opened)
-        workspace::reportFailedRequest("Could not open " + file.string() + ": " + opened.failure);
+        workspace::reportFailedRequest(notOpened + opened.failure);
     return static_cast<bool>(opened);
 }
 

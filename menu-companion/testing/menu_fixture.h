@@ -35,7 +35,7 @@ protected:
             writer();
             storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
             controller_ = std::make_unique<traybell::ProjectsMenuContoller>(
-                *storage_, *access_, shared_.get(), workspace_, layout());
+                *storage_, *access_, shared_.get(), *desktop_, layout());
         }
         return *controller_;
     }
@@ -51,6 +51,8 @@ protected:
     std::unique_ptr<storeclient::ProjectsStorage> storage_;
     std::unique_ptr<traybell::ProjectsMenuContoller> controller_;
     ::workspace::testing::RecordingServices workspace_;
+    /// What the menu asks the desktop through, set before the controller is made.
+    ::workspace::Services* desktop_ = &workspace_;
 };
 
 } // namespace orvanta::testing

@@ -5,6 +5,7 @@
 #include "other-apps/featured_applications_view_controller.h"
 #include "other-apps/image_view.h"
 #include "other-apps/push_button.h"
+#include "platform/log/log.h"
 #include "platform/net/testing/loopback_server.h"
 #include "platform/widgets/widgets.h"
 
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -218,20 +220,20 @@ TEST(ApplicationsViewController, FewerApplicationsShowEachOnceInBothLists) {
     }
 }
 
-// Reads what the process writes to standard output while it lives.
-class StandardOutput {
+// Reads what the process writes to one of its standard streams (output or error) while it lives.
+class StandardStream {
 public:
-    StandardOutput() {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
+    StandardStream(FILE* stream, int descriptor) : stream_(stream), descriptor_(descriptor) {
+        std::fflush(stream_);
+        saved_ = ::dup(descriptor_);
         if (::pipe(pipe_) != 0)
             throw std::runtime_error("pipe() failed");
         ::fcntl(pipe_[0], F_SETFL, O_NONBLOCK);
-        ::dup2(pipe_[1], STDOUT_FILENO);
+        ::dup2(pipe_[1], descriptor_);
     }
-    ~StandardOutput() {
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
+    ~StandardStream() {
+        std::fflush(stream_);
+        ::dup2(saved_, descriptor_);
         ::close(saved_);
         ::close(pipe_[0]);
         ::close(pipe_[1]);
@@ -244,18 +246,37 @@ public:
     }
 
 private:
+    FILE* stream_;
+    int descriptor_;
     int saved_ = -1;
     int pipe_[2] = {-1, -1};
     std::string text_;
 };
 
-TEST(ApplicationsViewController, FailedLookupLeavesTheScreenEmptyAndPrintsOneLine) {
-    StandardOutput output;
+// A failed lookup is said as the other programs say a failure: through the log layer, on
+// standard error and in the log; nothing goes to standard output.
+TEST(ApplicationsViewController, FailedLookupLeavesTheScreenEmptyAndSaysOneLineOnStandardErrorAndInTheLog) {
+    std::mutex mutex;
+    std::vector<std::string> log;
+    const systemlog::Sink previous = systemlog::setSink([&](std::string_view line) {
+        std::lock_guard lock(mutex);
+        log.emplace_back(line);
+    });
+    const auto logged = [&] {
+        std::lock_guard lock(mutex);
+        return log;
+    };
+    StandardStream output(stdout, STDOUT_FILENO);
+    StandardStream error(stderr, STDERR_FILENO);
     Window window(LoopbackServer::answer(500, "Internal Server Error", "<html>oops</html>", "text/html"));
     window.controller->loadViewIfNeeded();
-    ASSERT_TRUE(waitUntil([&] { return output.read().find('\n') != std::string::npos; }));
+    ASSERT_TRUE(waitUntil([&] { return error.read().find('\n') != std::string::npos; }));
     settle();
-    EXPECT_EQ(output.read(), "dataCorrupted at <root>: The given data was not valid JSON.\n");
+    systemlog::setSink(previous);
+    const std::string line = "dataCorrupted at <root>: The given data was not valid JSON.";
+    EXPECT_EQ(error.read(), line + "\n");
+    EXPECT_EQ(logged(), std::vector<std::string>{line});
+    EXPECT_EQ(output.read(), "");
     EXPECT_EQ(window.controller->collectionView()->numberOfItems(), 0);
     EXPECT_EQ(window.featured()->numberOfItems(), 0);
 }

@@ -7,16 +7,20 @@
 #include "platform/notifications/center.h"
 #include "platform/process/process.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QMetaObject>
 #include <QStringList>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,10 +46,85 @@ std::string notInstalled(const char* opener) {
     return std::string("\"") + opener + "\" was not found in PATH";
 }
 
+bool endedWell(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Reports a started program that ends with a failure, from the thread that reaps it.
 process::ExitHandler reportFailedEnd(std::string what) {
     return [what = std::move(what)](int status) {
-        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        if (!endedWell(status))
+            systemlog::writeAndPrint(what + " " + process::describeExit(status));
+    };
+}
+
+// What the desktop opener's exit statuses mean, in the words of its manual.
+std::string_view openerStatusMeaning(int code) {
+    switch (code) {
+    case 1:
+        return "error in command line syntax";
+    case 2:
+        return "one of the files passed on the command line did not exist";
+    case 3:
+        return "a required tool could not be found";
+    case 4:
+        return "the action failed";
+    default:
+        return {};
+    }
+}
+
+// How an opener ended, as the reason of a sentence that already names what it was asked.
+std::string describeEnd(const std::string& program, int status) {
+    std::string text = "\"" + program + "\" " + process::describeExit(status);
+    if (program == kOpener && WIFEXITED(status))
+        if (const std::string_view meaning = openerStatusMeaning(WEXITSTATUS(status)); !meaning.empty())
+            text += " (" + std::string(meaning) + ")";
+    return text;
+}
+
+// Runs `work` on the thread of the application's event loop, from any thread; false when there is
+// no application. The work is handed over under a lock of our own, so that it and what it carries
+// are seen to cross threads in order, also by a thread checker that cannot see inside Qt.
+bool onApplicationThread(std::function<void()> work) {
+    static std::mutex pendingMutex;
+    static std::deque<std::function<void()>> pending;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr)
+        return false;
+    {
+        std::lock_guard lock(pendingMutex);
+        pending.push_back(std::move(work));
+    }
+    // Each wake-up runs all that is pending, so later ones may find nothing.
+    QMetaObject::invokeMethod(
+        application,
+        [] {
+            std::deque<std::function<void()>> due;
+            {
+                std::lock_guard lock(pendingMutex);
+                due.swap(pending);
+            }
+            for (std::function<void()>& each : due)
+                each();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+// An opener that ends with a failure once it runs: told to `failedLater` on the application's
+// thread, where the request came from; logged as `what` and how it ended when nobody asked to be
+// told or there is no application to tell it on.
+process::ExitHandler tellFailedEnd(std::string program, std::string what, FailedLater failedLater) {
+    if (!failedLater)
+        return reportFailedEnd(std::move(what));
+    return [program = std::move(program), what = std::move(what),
+            failedLater = std::move(failedLater)](int status) mutable {
+        if (endedWell(status))
+            return;
+        std::string reason = describeEnd(program, status);
+        if (!onApplicationThread(
+                [failedLater = std::move(failedLater), reason = std::move(reason)] { failedLater(reason); }))
             systemlog::writeAndPrint(what + " " + process::describeExit(status));
     };
 }
@@ -93,37 +172,48 @@ public:
     }
 
     Outcome open(const std::vector<files::Path>& files, const files::Path& applicationURL,
-                 const OpenConfiguration&) override {
+                 const OpenConfiguration&, FailedLater failedLater) override {
         std::vector<std::string> arguments{kLauncher, "launch", applicationURL.string()};
         for (const files::Path& f : files)
             arguments.push_back(argumentFor(f));
-        return run(arguments);
+        return run(arguments, std::move(failedLater));
     }
 
-    Outcome openFile(const files::Path& file, std::string_view applicationName) override {
+    Outcome openFile(const files::Path& file, std::string_view applicationName,
+                     FailedLater failedLater) override {
         const std::optional<files::Path> executable = executableNamed(applicationName);
         if (!executable)
             return {"no program \"" + std::string(applicationName) + "\" was found in PATH"};
-        return run({executable->string(), argumentFor(file)});
+        return run({executable->string(), argumentFor(file)}, std::move(failedLater));
     }
 
-    Outcome openFile(const files::Path& file) override { return run({kOpener, argumentFor(file)}); }
+    Outcome openFile(const files::Path& file, FailedLater failedLater) override {
+        return run({kOpener, argumentFor(file)}, std::move(failedLater));
+    }
 
-    Outcome openURL(std::string_view address) override {
+    Outcome openURL(std::string_view address, FailedLater failedLater) override {
         // An address is one argument and never an option of the opener.
         if (address.empty() || address.front() == '-')
             return {"\"" + std::string(address) + "\" is not an address"};
-        return run({kOpener, std::string(address)});
+        return run({kOpener, std::string(address)}, std::move(failedLater));
     }
 
-    Outcome selectFile(const files::Path& file, const files::Path& rootedAt) override {
+    Outcome selectFile(const files::Path& file, const files::Path& rootedAt,
+                       FailedLater failedLater) override {
         const std::optional<std::string> notShown = showInFileManager(file);
         if (!notShown)
             return {};
-        const Outcome opened = openFile(revealFolder(file, rootedAt));
+        // A folder opener that fails later says why the file manager did not show the file too.
+        std::string notOpened = *notShown + ", and its folder could not be opened: ";
+        FailedLater folderFailedLater;
+        if (failedLater)
+            folderFailedLater = [failedLater = std::move(failedLater), notOpened](const std::string& reason) {
+                failedLater(notOpened + reason);
+            };
+        const Outcome opened = openFile(revealFolder(file, rootedAt), std::move(folderFailedLater));
         if (opened)
             return {};
-        return {*notShown + ", and its folder could not be opened: " + opened.failure};
+        return {notOpened + opened.failure};
     }
 
     Launch launchApplication(std::string_view bundleIdentifier) override {
@@ -151,15 +241,17 @@ private:
     static constexpr int kFileManagerTimeout = 3000; // milliseconds
 
     // Starts an opener or program with its arguments (the first is the program, looked for in
-    // PATH); one that ends with a failure later is logged with how it ended.
-    static Outcome run(const std::vector<std::string>& arguments) {
+    // PATH); one that ends with a failure later is told to `failedLater`, or logged with how it
+    // ended.
+    static Outcome run(const std::vector<std::string>& arguments, FailedLater failedLater) {
         const std::string& program = arguments.front();
         if (program.find('/') == std::string::npos && !executableNamed(program))
             return {"no opener: " + notInstalled(program.c_str())};
         std::string what = program;
         for (std::size_t i = 1; i < arguments.size(); ++i)
             what += " " + arguments[i];
-        if (std::optional<std::string> error = spawn(arguments, reportFailedEnd(what)))
+        if (std::optional<std::string> error =
+                spawn(arguments, tellFailedEnd(program, std::move(what), std::move(failedLater))))
             return {"cannot start \"" + program + "\": " + *error};
         return {};
     }
@@ -227,17 +319,25 @@ notifications::Observation observeFailedRequests(std::function<void(const std::s
                                    }));
 }
 
+FailedLater reportWhenFailedLater(std::string beginning) {
+    return [beginning = std::move(beginning)](const std::string& reason) {
+        reportFailedRequest(beginning + reason);
+    };
+}
+
 bool openURLOrReport(Services& services, std::string_view address) {
-    const Outcome opened = services.openURL(address);
+    const std::string notOpened = "Could not open " + std::string(address) + ": ";
+    const Outcome opened = services.openURL(address, reportWhenFailedLater(notOpened));
     if (!opened)
-        reportFailedRequest("Could not open " + std::string(address) + ": " + opened.failure);
+        reportFailedRequest(notOpened + opened.failure);
     return static_cast<bool>(opened);
 }
 
 bool selectFileOrReport(Services& services, const files::Path& file, const files::Path& rootedAt) {
-    const Outcome shown = services.selectFile(file, rootedAt);
+    const std::string notShown = "Could not show " + file.string() + " in a file manager: ";
+    const Outcome shown = services.selectFile(file, rootedAt, reportWhenFailedLater(notShown));
     if (!shown)
-        reportFailedRequest("Could not show " + file.string() + " in a file manager: " + shown.failure);
+        reportFailedRequest(notShown + shown.failure);
     return static_cast<bool>(shown);
 }
 

@@ -35,6 +35,13 @@ struct Outcome {
 /// What became of a request to start a program: true when it was started.
 using Launch = Outcome;
 
+/// Told why an opener that took a request ended with a failure after the request returned: the
+/// opener and how it ended, in words ("\"xdg-open\" exited with status 4 (the action failed)",
+/// "\"xdg-open\" was ended by signal 9 (Killed)"). Called once, on the thread of the application's
+/// event loop; never for an opener that ends well. Without an application to call it on, the end
+/// is written to the log instead.
+using FailedLater = std::function<void(const std::string& reason)>;
+
 class Services {
 public:
     virtual ~Services() = default;
@@ -44,20 +51,25 @@ public:
     /// The application the system knows by this identifier (compared exactly), or none.
     virtual std::optional<files::Path> urlForApplication(std::string_view bundleIdentifier) const = 0;
     /// Hands the files to the application at `applicationURL`; true when the request was accepted.
-    /// Nothing is logged: the caller decides whether a failure is worth telling.
+    /// Nothing is logged: the caller decides whether a failure is worth telling. The requests that
+    /// start an opener tell `failedLater`, when given, of one that fails once it runs; without it,
+    /// such a failure is written to the log with how it ended.
     virtual Outcome open(const std::vector<files::Path>& files, const files::Path& applicationURL,
-                         const OpenConfiguration& configuration) = 0;
+                         const OpenConfiguration& configuration, FailedLater failedLater = {}) = 0;
     /// Opens the file with the application of this name; false when there is none or it failed.
-    virtual Outcome openFile(const files::Path& file, std::string_view applicationName) = 0;
+    virtual Outcome openFile(const files::Path& file, std::string_view applicationName,
+                             FailedLater failedLater = {}) = 0;
     /// Opens the file with its default application; false when that failed.
-    virtual Outcome openFile(const files::Path& file) = 0;
+    virtual Outcome openFile(const files::Path& file, FailedLater failedLater = {}) = 0;
     /// Opens the address with the desktop's default opener (the browser for a web address); false
     /// when it could not be handed over. Callers check the address first (index/support).
-    virtual Outcome openURL(std::string_view address) = 0;
+    virtual Outcome openURL(std::string_view address, FailedLater failedLater = {}) = 0;
     /// Shows the file selected in the file manager (org.freedesktop.FileManager1.ShowItems on the
     /// session bus); where no file manager answers there, opens the folder `rootedAt` (the file's
-    /// folder when empty) instead. False when neither could be done, with both reasons.
-    virtual Outcome selectFile(const files::Path& file, const files::Path& rootedAt) = 0;
+    /// folder when empty) instead. False when neither could be done, with both reasons; a folder
+    /// opener that fails later is told to `failedLater` with the file manager's reason first.
+    virtual Outcome selectFile(const files::Path& file, const files::Path& rootedAt,
+                               FailedLater failedLater = {}) = 0;
     /// Starts the application whose desktop entry has this identifier (`desktopEntry`), without
     /// waiting for it; fails when there is no such entry or it could not be started. A launcher
     /// that ends with a failure later is written to the log.
@@ -87,10 +99,15 @@ notifications::Observation observeFailedRequests(std::function<void(const std::s
 /// failures to the user. Main thread.
 void reportFailedRequest(std::string_view sentence);
 
-/// `services.openURL(address)`; when it fails, reported as "Could not open ADDRESS: REASON".
+/// For a request of the user's: an opener that fails after the request returned is reported
+/// (`reportFailedRequest`) as `beginning` followed by the reason, as a request that fails at once.
+FailedLater reportWhenFailedLater(std::string beginning);
+
+/// `services.openURL(address)`; when it fails, at once or once its opener runs, reported as
+/// "Could not open ADDRESS: REASON".
 bool openURLOrReport(Services& services, std::string_view address);
-/// `services.selectFile(file, rootedAt)`; when it fails, reported as "Could not show FILE in a
-/// file manager: REASON".
+/// `services.selectFile(file, rootedAt)`; when it fails, at once or once its opener runs,
+/// reported as "Could not show FILE in a file manager: REASON".
 bool selectFileOrReport(Services& services, const files::Path& file, const files::Path& rootedAt);
 
 /// The desktop entry ("<identifier>.desktop") of the application with this identifier in the

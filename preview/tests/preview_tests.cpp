@@ -10,8 +10,10 @@
 #include "platform/log/log.h"
 #include "platform/persistence/testing/damaged_store.h"
 #include "platform/workspace/testing/recording_services.h"
+#include "platform/workspace/testing/scripted_opener.h"
 #include "preview/tests/preview_fixture.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -22,10 +24,13 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -53,7 +58,7 @@ protected:
         if (!preview_) {
             writer();
             storage_ = std::make_unique<storeclient::ProjectsStorage>(files::Path(storeFile_.string()));
-            preview_ = std::make_unique<PreviewViewController>(*storage_, *access_, workspace_, layout());
+            preview_ = std::make_unique<PreviewViewController>(*storage_, *access_, *desktop_, layout());
             preview_->resize(520, 640);
             preview_->show();
         }
@@ -91,6 +96,8 @@ protected:
     std::unique_ptr<storeclient::ProjectsStorage> storage_;
     std::unique_ptr<PreviewViewController> preview_;
     ::workspace::testing::RecordingServices workspace_;
+    /// What the preview asks the desktop through, set before it is made.
+    ::workspace::Services* desktop_ = &workspace_;
 };
 
 TEST_F(PreviewWindow, AnIndexedProjectShowsItsDetailsTargetsAndPackages) {
@@ -486,6 +493,92 @@ TEST_F(PreviewWindow, WhatItsButtonsCannotDoIsSaidWholeAboveThem) {
     EXPECT_GE(line->contentsRect().height(), whole.height());
     EXPECT_LT(line->geometry().bottom(), p.launchOrvantaButton()->geometry().top());
     screenshot("peekwell-failed-request");
+}
+
+// What the desktop's opener takes but then fails to do (xdg-open finding no application for the
+// folder or the page) is said above the buttons once the opener ends, in the same sentence as what
+// could not be handed over, with how the opener ended in words; a preview closed before then is
+// left alone.
+TEST_F(PreviewWindow, AnOpenerThatFailsOnceItRunsIsSaidAboveTheButtons) {
+    const std::string path =
+        copy("bundles/ViennaRSS__vienna-rss/Vienna.xcodeproj", checkout_ / "App" / "Vienna.xcodeproj");
+    ASSERT_EQ(import({{path, std::string(contentTypes::project)}}).projects.size(), 1u);
+    const ::workspace::testing::ScriptedOpener opener(dir_ / "desktop");
+    desktop_ = &::workspace::Services::shared();
+    ASSERT_EQ(prepare(path), nullptr);
+    PreviewViewController& p = preview();
+    ASSERT_GT(p.packagesViewController()->count(), 0);
+
+    struct Ending {
+        const char* script;
+        const char* said;
+    };
+    const Ending endings[] = {
+        {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
+        {"exit 2",
+         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+        {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
+        {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
+        {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
+    };
+    // Showing falls back to opening the folder (no session bus here), which the sentence says
+    // before how the opener ended.
+    struct Request {
+        const char* name;
+        QAbstractButton* button;
+        std::string beginning;
+        std::string beforeEnding;
+    };
+    const Request requests[] = {
+        {"Show in Folder", p.showInFinderButton(),
+         "Could not show " + path + " in a file manager: ", ", and its folder could not be opened: "},
+        {"a package's link", p.packagesViewController()->cell(0)->linkButton(), "Could not open https://",
+         ": "},
+    };
+    std::vector<std::string> log;
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    const auto waitForLog = [&log] {
+        for (int i = 0; i < 5000 && log.empty(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return !log.empty();
+    };
+    for (const Ending& ending : endings) {
+        opener.runs(ending.script);
+        for (const Request& request : requests) {
+            SCOPED_TRACE(std::string(request.name) + ", " + ending.script);
+            log.clear();
+            ::testing::internal::CaptureStderr();
+            request.button->click();
+            EXPECT_TRUE(log.empty()) << "the request returned before its opener ended";
+            const bool said = waitForLog();
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(said);
+            const std::string& sentence = log.front();
+            EXPECT_EQ(log.size(), 1u);
+            EXPECT_TRUE(sentence.starts_with(request.beginning)) << sentence;
+            EXPECT_TRUE(sentence.ends_with(request.beforeEnding + ending.said)) << sentence;
+            EXPECT_TRUE(p.failureLabel()->isVisible());
+            EXPECT_EQ(p.failureLabel()->text().toStdString(), sentence);
+            EXPECT_EQ(printed, sentence + "\n");
+        }
+    }
+
+    // The preview goes while the opener runs: the failure is still logged, and nothing of the
+    // preview is touched.
+    opener.runsOnRelease("exit 4");
+    log.clear();
+    p.showInFinderButton()->click();
+    preview_.reset();
+    opener.release();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(waitForLog());
+    ::testing::internal::GetCapturedStderr();
+    systemlog::setSink(previous);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].starts_with(requests[0].beginning) && log[0].ends_with(endings[3].said)) << log[0];
 }
 
 // A long name and a long folder are shortened in the middle, both ends showing, and stand whole in

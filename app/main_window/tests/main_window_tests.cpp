@@ -24,6 +24,7 @@
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/testing/scripted_folder_chooser.h"
 #include "platform/workspace/testing/recording_services.h"
+#include "platform/workspace/testing/scripted_opener.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -77,12 +78,14 @@ protected:
         return files::Path(to.string());
     }
 
-    /// The window as the application makes it, shown.
-    MainWindowController& openWindow(bool withFolder) {
+    /// The window as the application makes it, shown; it asks the desktop through `desktop`, the
+    /// recording stand-in unless given.
+    MainWindowController& openWindow(bool withFolder, workspace::Services* desktop = nullptr) {
         controller(withFolder);
-        coordinator_ = new CoordinatorViewController(
-            CoordinatorContext{controller(), *preferences_, center_, workspace_});
-        window_ = std::make_unique<MainWindowController>(coordinator_, center_, workspace_);
+        workspace::Services& services = desktop ? *desktop : workspace_;
+        coordinator_ =
+            new CoordinatorViewController(CoordinatorContext{controller(), *preferences_, center_, services});
+        window_ = std::make_unique<MainWindowController>(coordinator_, center_, services);
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         return *window_;
@@ -635,6 +638,100 @@ TEST_F(MainWindow, RequestsTheDesktopCannotHandOverAreSaidOnTheStatisticsLine) {
     window_->reloadButtonClicked();
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(coordinator_->statisticsViewController()->progressLabel()->text(), counts);
+}
+
+// An item the desktop's opener takes but then fails to open (xdg-open finding no application
+// for it) is said on the statistics line, in the log and on standard error once the opener ends,
+// in the same sentence as one that could not be handed over, with how the opener ended in words.
+// A window closed before then is left alone.
+TEST_F(MainWindow, AnOpenerThatFailsOnceItRunsIsSaidOnTheStatisticsLine) {
+    fs::copy(fs::path(ORVANTA_SOURCE_DIR) / "examples", fs::path(tree_.string()) / "Examples",
+             fs::copy_options::recursive);
+    const workspace::testing::ScriptedOpener opener(fs::path(root_.string()) / "desktop");
+    openWindow(true, &workspace::Services::shared());
+    ASSERT_TRUE(waitForIdle());
+    lists::XcodeEntityViewController& list =
+        coordinator_->contentViewController()->contentController(GlobalContentType::projects);
+    ASSERT_FALSE(list.arrayController().arrangedObjects().empty());
+    list.arrayController().setSelectionIndexes({0});
+    auto* item = dynamic_cast<XcodeEntity*>(list.arrayController().arrangedObjects().front());
+    ASSERT_NE(item, nullptr);
+    details::ProjectDetailsViewController* details =
+        coordinator_->projectDetailsViewController()->singleProjectDetailsViewController();
+    ASSERT_NE(details, nullptr);
+    const std::string path = lists::openablePath(*item)->string();
+
+    struct Ending {
+        const char* script;
+        const char* said;
+    };
+    const Ending endings[] = {
+        {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
+        {"exit 2",
+         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+        {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
+        {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
+        {"kill -TERM $$", "\"xdg-open\" was ended by signal 15 (Terminated)"},
+    };
+    // Showing falls back to opening the folder: the sentence names why no file manager showed it
+    // (no session bus here) before how the opener ended.
+    struct Request {
+        const char* where;
+        std::function<void()> ask;
+        std::string beginning;
+        std::string beforeEnding;
+    };
+    const std::string folderNotOpened = ", and its folder could not be opened: ";
+    const Request requests[] = {
+        {"the list's Open in Xcode", [&] { list.openInXcode(0); }, "Could not open " + path + ": ", ""},
+        {"the list's Show in Finder", [&] { list.showInFinder(0); },
+         "Could not show " + path + " in a file manager: ", folderNotOpened},
+        {"the details' open button", [&] { details->launchButtonClicked(); }, "Could not open " + path + ": ",
+         ""},
+        {"the details' show button", [&] { details->showInFinderButtonClicked(); },
+         "Could not show " + path + " in a file manager: ", folderNotOpened},
+        {"the Help menu's support page", [&] { window_->supportButtonClicked(); },
+         "Could not open " + std::string(MainWindowController::supportURL) + ": ", ""},
+    };
+    std::vector<std::string> log;
+    const systemlog::Sink before = systemlog::setSink([&](std::string_view line) { log.emplace_back(line); });
+    for (const Ending& ending : endings) {
+        opener.runs(ending.script);
+        for (const Request& request : requests) {
+            SCOPED_TRACE(std::string(request.where) + ", " + ending.script);
+            log.clear();
+            ::testing::internal::CaptureStderr();
+            request.ask();
+            EXPECT_TRUE(log.empty()) << "the request returned before its opener ended";
+            const bool said = waitUntil([&] { return !log.empty(); });
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(said);
+            const std::string& sentence = log.front();
+            EXPECT_EQ(log.size(), 1u);
+            EXPECT_TRUE(sentence.starts_with(request.beginning)) << sentence;
+            EXPECT_TRUE(sentence.ends_with(request.beforeEnding + ending.said)) << sentence;
+            if (request.beforeEnding.empty()) {
+                EXPECT_EQ(sentence, request.beginning + ending.said);
+            }
+            EXPECT_EQ(coordinator_->statisticsViewController()->progressLabel()->text().toStdString(),
+                      sentence);
+            EXPECT_EQ(printed, sentence + "\n");
+        }
+    }
+
+    // The window goes while the opener runs: its failure is still logged, and nothing of the
+    // window is touched.
+    opener.runsOnRelease("exit 4");
+    log.clear();
+    list.openInXcode(0);
+    window_.reset();
+    coordinator_ = nullptr;
+    opener.release();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(waitUntil([&] { return !log.empty(); }));
+    ::testing::internal::GetCapturedStderr();
+    systemlog::setSink(before);
+    EXPECT_EQ(log, std::vector<std::string>{"Could not open " + path + ": " + endings[3].said});
 }
 
 TEST_F(MainWindow, AFilterChosenBeforeTheListsExistIsKeptButTheNewListsStartWithout) {

@@ -5,11 +5,15 @@
 #include "index/preferences.h"
 #include "menu-companion/testing/menu_fixture.h"
 #include "platform/bookmark/bookmark.h"
+#include "platform/log/log.h"
+#include "platform/workspace/testing/scripted_opener.h"
 
 #include <QMenu>
 #include <QTest>
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -88,6 +92,73 @@ TEST_F(TrayMenu, OpeningRebuildsTheMenuWithLiteralTitlesAndOptionTwins) {
         menu.grab().save(QString::fromUtf8(folder) + "/traybell-menu.png");
         menu.hide();
     }
+}
+
+// The menu has no place to show a failure: an item the desktop's opener takes but then fails to
+// open or show (xdg-open finding no application for it) is said on standard error and in the log
+// once the opener ends, in the same sentence as one that could not be handed over, with how the
+// opener ended in words.
+TEST_F(TrayMenu, AnOpenerThatFailsOnceItRunsIsSaidOnStandardErrorAndInTheLog) {
+    item<Project>("A", 1, true);
+    save();
+    const ::workspace::testing::ScriptedOpener opener(dir_ / "desktop");
+    desktop_ = &::workspace::Services::shared();
+    StatusItem& status = statusItem();
+    status.menuNeedsUpdate();
+    const QList<QAction*> actions = status.menu()->actions();
+    ASSERT_EQ(actions[3]->text(), "A");
+
+    struct Ending {
+        const char* script;
+        const char* said;
+    };
+    const Ending endings[] = {
+        {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
+        {"exit 2",
+         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+        {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
+        {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
+        {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
+    };
+    // Revealing falls back to opening the folder (no session bus here), which the sentence says
+    // before how the opener ended.
+    struct Request {
+        const char* name;
+        QAction* action;
+        std::string beginning;
+        std::string beforeEnding;
+    };
+    const Request requests[] = {
+        {"the row", actions[3], "Could not open /work/items/A: ", ""},
+        {"its Option twin", actions[4],
+         "Could not show /work/items/A in a file manager: ", ", and its folder could not be opened: "},
+    };
+    std::vector<std::string> log;
+    const systemlog::Sink previous =
+        systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
+    for (const Ending& ending : endings) {
+        opener.runs(ending.script);
+        for (const Request& request : requests) {
+            SCOPED_TRACE(std::string(request.name) + ", " + ending.script);
+            log.clear();
+            ::testing::internal::CaptureStderr();
+            request.action->trigger();
+            EXPECT_TRUE(log.empty()) << "the request returned before its opener ended";
+            for (int i = 0; i < 5000 && log.empty(); ++i) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_TRUE(log[0].starts_with(request.beginning)) << log[0];
+            EXPECT_TRUE(log[0].ends_with(request.beforeEnding + ending.said)) << log[0];
+            if (request.beforeEnding.empty()) {
+                EXPECT_EQ(log[0], request.beginning + ending.said);
+            }
+            EXPECT_EQ(printed, log[0] + "\n");
+        }
+    }
+    systemlog::setSink(previous);
 }
 
 // A sentence too long for a menu is cut at a fixed width, however long; its tool tip holds it whole.

@@ -1,5 +1,5 @@
 // A stand-in for the desktop's workspace services in tests: it answers from what the test set up
-// and records every request in order.
+// and records every request in order. It starts nothing, so no request it accepts fails later.
 #pragma once
 
 #include "platform/workspace/workspace.h"
@@ -50,7 +50,7 @@ public:
     }
 
     Outcome open(const std::vector<files::Path>& files, const files::Path& applicationURL,
-                 const OpenConfiguration&) override {
+                 const OpenConfiguration&, FailedLater = {}) override {
         std::string line = "open " + applicationURL.string();
         for (const files::Path& f : files)
             line += " " + f.string();
@@ -58,23 +58,23 @@ public:
         return answer(acceptsOpen, "the application refused the files");
     }
 
-    Outcome openFile(const files::Path& file, std::string_view applicationName) override {
+    Outcome openFile(const files::Path& file, std::string_view applicationName, FailedLater = {}) override {
         requests.push_back("openFile " + file.string() + " with " + std::string(applicationName));
         return answer(named.count(std::string(applicationName)) != 0,
                       "no program \"" + std::string(applicationName) + "\" was found in PATH");
     }
 
-    Outcome openFile(const files::Path& file) override {
+    Outcome openFile(const files::Path& file, FailedLater = {}) override {
         requests.push_back("openFile " + file.string());
         return answer(acceptsDefaultOpen, kNoOpener);
     }
 
-    Outcome openURL(std::string_view address) override {
+    Outcome openURL(std::string_view address, FailedLater = {}) override {
         requests.push_back("openURL " + std::string(address));
         return answer(acceptsURL, kNoOpener);
     }
 
-    Outcome selectFile(const files::Path& file, const files::Path& rootedAt) override {
+    Outcome selectFile(const files::Path& file, const files::Path& rootedAt, FailedLater = {}) override {
         requests.push_back("selectFile " + file.string() + " in " + rootedAt.string());
         return answer(acceptsSelect, kNoFileManager);
     }

@@ -5,6 +5,7 @@
 
 #include "platform/fs/testing/test_folder.h"
 #include "platform/log/log.h"
+#include "platform/notifications/center.h"
 #include "platform/process/testing/child_process.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -313,6 +315,92 @@ TEST_F(DesktopServicesTest, ARequestThatCannotBeHandedOverSaysWhyAndAnOpenerThat
     EXPECT_TRUE(services_.openFile("/tmp/a\nb.xcodeproj"));
     EXPECT_EQ(log.waitFor(1),
               (std::vector<std::string>{"xdg-open /tmp/a\\nb.xcodeproj exited with status 4"}));
+}
+
+// An opener that takes a request and then fails (xdg-open finding no application for the item)
+// is reported as a request that fails at once: in the same sentence, with how it ended in words,
+// on the application's thread, once the request has long returned.
+TEST_F(DesktopServicesTest, AnOpenerThatFailsOnceItRunsIsReportedWithHowItEndedInWords) {
+    struct Ending {
+        const char* script;
+        std::string said;
+    };
+    const Ending endings[] = {
+        {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
+        {"exit 2",
+         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+        {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
+        {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
+        {"exit 9", "\"xdg-open\" exited with status 9"},
+        {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
+    };
+    struct Request {
+        const char* name;
+        std::function<bool()> ask;
+        std::string beginning;
+        bool needsBus;
+    };
+    const Request requests[] = {
+        {"an address", [&] { return workspace::openURLOrReport(services_, "https://example.com/page"); },
+         "Could not open https://example.com/page: ", false},
+        {"a file with its default application",
+         [&] {
+             return static_cast<bool>(services_.openFile(
+                 "/tmp/a\nb.xcodeproj",
+                 workspace::reportWhenFailedLater("Could not open /tmp/a\nb.xcodeproj: ")));
+         },
+         "Could not open /tmp/a\\nb.xcodeproj: ", false},
+        {"a file shown in its folder, with no file manager on the bus",
+         [&] { return workspace::selectFileOrReport(services_, "/tmp/a.xcodeproj", "/tmp"); },
+         "Could not show /tmp/a.xcodeproj in a file manager: no file manager answers on the session bus, "
+         "and its folder could not be opened: ",
+         true},
+    };
+    std::vector<std::string> reported;
+    bool onApplicationThread = true;
+    const notifications::Observation observation =
+        workspace::observeFailedRequests([&](const std::string& sentence) {
+            onApplicationThread =
+                onApplicationThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+            reported.push_back(sentence);
+        });
+    const fs::path opener = dir_ / "bin/xdg-open";
+    for (const Request& request : requests) {
+        if (request.needsBus && !bus().skipReason.empty())
+            continue; // said by the other tests that need the bus
+        for (const Ending& ending : endings) {
+            SCOPED_TRACE(std::string(request.name) + ", " + ending.script);
+            std::ofstream(opener) << "#!/bin/sh\n" << ending.script << "\n";
+            fs::permissions(opener, fs::perms::owner_all);
+            reported.clear();
+            LogLines log;
+            ::testing::internal::CaptureStderr();
+            EXPECT_TRUE(request.ask());
+            EXPECT_TRUE(reported.empty()) << "the request returns before its opener ends";
+            for (int i = 0; i < 500 && reported.empty(); ++i) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            const std::string sentence = request.beginning + ending.said;
+            EXPECT_EQ(reported, std::vector<std::string>{sentence});
+            EXPECT_EQ(log.waitFor(0), std::vector<std::string>{sentence});
+            EXPECT_EQ(printed, sentence + "\n");
+        }
+    }
+    EXPECT_TRUE(onApplicationThread);
+
+    // An opener that ends well says nothing, nor does one whose failure nobody asked to be told of
+    // but the log.
+    std::ofstream(opener) << "#!/bin/sh\nexit 0\n";
+    reported.clear();
+    LogLines log;
+    EXPECT_TRUE(workspace::openURLOrReport(services_, "https://example.com/page"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_TRUE(log.waitFor(0).empty());
 }
 
 } // namespace
