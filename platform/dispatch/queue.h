@@ -64,9 +64,11 @@ private:
 };
 
 /// The hook the application installs to be told that the main queue has work (called from any
-/// thread, once per submission; it should post an event to the main thread's loop that calls
-/// `drainMainQueue()`, for instance `QMetaObject::invokeMethod(qApp, [] { drainMainQueue(); },
-/// Qt::QueuedConnection)`). Without a hook, work waits until someone drains the queue.
+/// thread, once per submission; it should make the main thread's loop call `drainMainQueue()`).
+/// The work stays in the queue, handed over under the queue's own lock, so the wake-up need carry
+/// nothing of the caller's: a posted functor would be freed by whichever thread drops it last,
+/// which a thread checker cannot order against its run. Without a hook, work waits until someone
+/// drains the queue.
 void setMainQueueWakeup(std::function<void()> wakeup);
 
 /// Marks the calling thread as the main thread. The first thread that drains the main queue

@@ -4,7 +4,7 @@
 #include "platform/dispatch/queue.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QMetaMethod>
 #include <QObject>
 
 #include <atomic>
@@ -17,16 +17,25 @@ namespace {
 
 const QString kPumpName = QStringLiteral("widgets.mainQueuePump");
 
+class Pump;
+
 // What the wake-up shares with the pump: the hook runs on any thread and may outlive the pump, so it
 // reaches the pump only through this, under its lock.
 struct Target {
     std::mutex mutex;
-    QObject* pump = nullptr;
+    Pump* pump = nullptr;
     // Set while a drain is already posted: a burst of submissions costs one event.
     std::atomic<bool> posted{false};
 };
 
+// The blocks cross to the GUI thread inside the dispatch main queue, under its lock, where a thread
+// checker sees the hand-over; Qt carries only the wake-up, a queued call of `drain` by its meta
+// method, whose event Qt makes and frees itself. A posted functor would be made on the posting
+// thread and freed by whichever thread lets go of it last, through a count inside Qt that a checker
+// cannot see: freed there after the GUI thread ran it, it looks raced.
 class Pump final : public QObject {
+    Q_OBJECT
+
 public:
     Pump(QCoreApplication* application, std::shared_ptr<Target> target)
         : QObject(application), target_(std::move(target)) {
@@ -43,7 +52,14 @@ public:
         dispatch::setMainQueueWakeup({});
     }
 
-    void drain() {
+    /// Queues one drain on the GUI thread; from any thread while the pump lives.
+    void post() {
+        static const QMetaMethod drainMethod =
+            staticMetaObject.method(staticMetaObject.indexOfMethod("drain()"));
+        drainMethod.invoke(this, Qt::QueuedConnection);
+    }
+
+    Q_INVOKABLE void drain() {
         // Cleared first: work submitted while the batch runs posts the next drain.
         target_->posted.store(false);
         dispatch::drainMainQueue();
@@ -67,11 +83,12 @@ void runMainQueueInEventLoop(QCoreApplication* application) {
             return;
         std::lock_guard lock(target->mutex);
         if (target->pump != nullptr)
-            QMetaObject::invokeMethod(
-                target->pump, [pump = static_cast<Pump*>(target->pump)] { pump->drain(); }, Qt::QueuedConnection);
+            target->pump->post();
     });
     // Work that came before the hook was there.
-    QMetaObject::invokeMethod(pump, [pump] { pump->drain(); }, Qt::QueuedConnection);
+    pump->post();
 }
 
 } // namespace widgets
+
+#include "main_queue.moc"
