@@ -1,14 +1,12 @@
 // The shared services: Qt's desktop services for opening, the URL session for reading.
 #include "other-apps/services.h"
 
+#include "platform/handover/handover.h"
 #include "platform/net/url_session.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QString>
 
-#include <deque>
-#include <mutex>
 
 namespace kithbay {
 
@@ -46,29 +44,7 @@ ContentsReader& ContentsReader::shared() {
 }
 
 void onMainThread(std::function<void()> work) {
-    static std::mutex pendingMutex;
-    static std::deque<std::function<void()>> pending;
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application)
-        return;
-    {
-        std::lock_guard lock(pendingMutex);
-        pending.push_back(std::move(work));
-    }
-    // Qt's queue only wakes the main thread; each wake-up runs all that is pending, so later ones
-    // may find nothing.
-    QMetaObject::invokeMethod(
-        application,
-        [] {
-            std::deque<std::function<void()>> due;
-            {
-                std::lock_guard lock(pendingMutex);
-                due.swap(pending);
-            }
-            for (std::function<void()>& each : due)
-                each();
-        },
-        Qt::QueuedConnection);
+    (void)handover::onApplicationThread(std::move(work));
 }
 
 std::optional<QUrl> secureURL(std::string_view text) {

@@ -3,24 +3,21 @@
 // and the file manager is asked over the session bus to show a file.
 #include "platform/workspace/workspace.h"
 
+#include "platform/handover/handover.h"
 #include "platform/log/log.h"
 #include "platform/notifications/center.h"
 #include "platform/process/process.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QMetaObject>
 #include <QStringList>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -83,35 +80,6 @@ std::string describeEnd(const std::string& program, int status) {
     return text;
 }
 
-// Runs `work` on the thread of the application's event loop, from any thread; false when there is
-// no application. The work is handed over under a lock of our own, so that it and what it carries
-// are seen to cross threads in order, also by a thread checker that cannot see inside Qt.
-bool onApplicationThread(std::function<void()> work) {
-    static std::mutex pendingMutex;
-    static std::deque<std::function<void()>> pending;
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr)
-        return false;
-    {
-        std::lock_guard lock(pendingMutex);
-        pending.push_back(std::move(work));
-    }
-    // Each wake-up runs all that is pending, so later ones may find nothing.
-    QMetaObject::invokeMethod(
-        application,
-        [] {
-            std::deque<std::function<void()>> due;
-            {
-                std::lock_guard lock(pendingMutex);
-                due.swap(pending);
-            }
-            for (std::function<void()>& each : due)
-                each();
-        },
-        Qt::QueuedConnection);
-    return true;
-}
-
 // An opener that ends with a failure once it runs: told to `failedLater` on the application's
 // thread, where the request came from; logged as `what` and how it ended when nobody asked to be
 // told or there is no application to tell it on.
@@ -123,7 +91,7 @@ process::ExitHandler tellFailedEnd(std::string program, std::string what, Failed
         if (endedWell(status))
             return;
         std::string reason = describeEnd(program, status);
-        if (!onApplicationThread(
+        if (!handover::onApplicationThread(
                 [failedLater = std::move(failedLater), reason = std::move(reason)] { failedLater(reason); }))
             systemlog::writeAndPrint(what + " " + process::describeExit(status));
     };
