@@ -173,12 +173,9 @@ StorageError StorageError::linkIntoNothing(std::string_view store, std::string_v
                         "\", in a folder that does not exist; no folder is made for it.");
 }
 
-StorageError StorageError::unusable(std::string_view reason) {
-    return StorageError("The store cannot be used: " + std::string(reason));
-}
-
-StorageError StorageError::unreadable(std::string_view reason) {
-    return StorageError("The store cannot be read: " + std::string(reason));
+StorageError StorageError::unreadable(std::string_view store, std::string_view reason) {
+    return StorageError("The store at \u201c" + systemlog::escapingControlCharacters(store) +
+                        "\u201d cannot be read: " + std::string(reason));
 }
 
 StorageError StorageError::noGroupContainer() {
@@ -237,7 +234,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     if (!refused)
         refused = unwritableStore(storeFile);
     if (refused) {
-        loadFailed(refused->what());
+        loadFailed(refused->what(), refused->what());
         configureViewContext();
         return;
     }
@@ -245,16 +242,17 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
         [&](const persistence::StoreDescription&, const persistence::Error* error) {
             // The application goes on with an empty store; the file stays as it is for the user.
             if (error != nullptr)
-                loadFailed(error->what());
+                loadFailed(error->what(), error->reason());
             configureViewContext();
         });
 }
 
-void ProjectsStorage::loadFailed(std::string_view message) {
+void ProjectsStorage::loadFailed(std::string_view message, std::string_view reason) {
     systemlog::write(message);
     if (!loadFailure_.empty())
         loadFailure_ += ": ";
     loadFailure_ += message;
+    loadReason_ = reason;
 }
 
 void ProjectsStorage::readFailed(const persistence::Error& error) {
@@ -262,6 +260,7 @@ void ProjectsStorage::readFailed(const persistence::Error& error) {
     if (error.code() == persistence::ErrorCode::storeNotLoaded)
         return;
     ReadFailures& failures = *readFailures_;
+    ++failures.count;
     if (failures.reason != error.what()) {
         failures.reason = error.what();
         systemlog::write("The store at " + storeFile_.string() + " could not be read: " + failures.reason);

@@ -123,8 +123,8 @@ TEST(StatisticsLine, ALongTextNeverWidensTheWindow) {
     window.show();
     QApplication::processEvents();
     const std::string path = "/Users/someone/" + std::string(3000, 'a') + "/Orvanta.sqlite";
-    const State error = State::makeError(std::make_exception_ptr(std::runtime_error(
-        "The store cannot be used: The store at " + path + " could not be opened: file is not a database")));
+    const State error = State::makeError(std::make_exception_ptr(
+        std::runtime_error("The store at \u201c" + path + "\u201d cannot be read: file is not a database")));
     ProjectsStorageResponse response;
     response.unreadable = {{path, "Permission denied"}};
     for (const State& state : {error, State::makeResults(response)}) {
@@ -144,7 +144,8 @@ TEST(StatisticsLine, ALongTextNeverWidensTheWindow) {
     QApplication::processEvents();
     const QString shown = line->progressLabel()->shownText();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Indexing error: The store cannot be used"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Indexing error: The store at \u201c/Users/someone/")))
+        << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("file is not a database"))) << shown.toStdString();
 }
 
