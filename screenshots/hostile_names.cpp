@@ -96,8 +96,8 @@ void takeHostileNames(Shots& shots) {
     layout->addWidget(content, 1);
     using State = statistics::StatisticsViewController::State;
     const State states[] = {
-        State::makeError(std::make_exception_ptr(std::runtime_error(
-            "The folder \"" + folder.string() + "\" cannot be read: Permission denied."))),
+        State::makeError(std::make_exception_ptr(
+            std::runtime_error("The folder \"" + folder.string() + "\" cannot be read: Permission denied."))),
         State::makeError(std::make_exception_ptr(StorageError::unreadable(
             (folder / "Orvanta.sqlite").string(), "database disk image is malformed"))),
     };

@@ -31,7 +31,6 @@ using orvanta::testing::settle;
 using orvanta::testing::waitUntil;
 using Response = ProjectsStorage::Response;
 
-
 class DamagedStore : public orvanta::testing::StoreFixture {
 protected:
     void SetUp() override {
