@@ -5,6 +5,7 @@
 #include "app/ui/plain_text.h"
 #include "app/ui/tables/repository_link.h"
 #include "app/ui/tables/table_rows.h"
+#include "platform/widgets/one_line.h"
 #include "preview/quicklookable.h"
 
 #include <QLabel>
@@ -51,7 +52,7 @@ void TargetsViewController::reloadData() {
     for (const Target* target : targets_) {
         QStandardItem* platforms = ui::tablePlatformsItem(target->aggregatedPlatforms());
         QStandardItem* name = ui::tableIconItem(icon(*target), target->name().value_or(""));
-        name->setToolTip(ui::plainToolTip(text(target->productType().value_or(""))));
+        name->setToolTip(ui::plainToolTip(widgets::oneLine(target->productType().value_or(""))));
         model()->appendRow({name, platforms});
     }
 }
@@ -86,8 +87,8 @@ void PackagesViewController::reloadData() {
     for (int row = 0; row < static_cast<int>(packages_.size()); ++row) {
         auto* cell = new PackageTableCellView;
         const Package* package = packages_[static_cast<std::size_t>(row)];
-        ui::setPlainText(*cell->nameLabel(), package->name().value_or(""));
-        ui::setPlainText(*cell->repositoryLabel(), package->repositoryURL().value_or(""));
+        ui::setPlainText(*cell->nameLabel(), widgets::oneLine(package->name().value_or("")));
+        ui::setPlainText(*cell->repositoryLabel(), widgets::oneLine(package->repositoryURL().value_or("")));
         QPushButton* button = cell->linkButton();
         QObject::connect(button, &QPushButton::clicked, this, [this, button] { linkButtonClicked(button); });
         tableView()->setIndexWidget(model()->index(row, 0), cell);
@@ -127,7 +128,7 @@ void WorkspaceProjectsViewController::reloadData() {
     model()->setColumnCount(1);
     for (const Project* project : projects_) {
         QStandardItem* item = ui::tableIconItem(coverImage(*project), coverTitle(*project));
-        item->setToolTip(ui::plainToolTip(text(project->path().value_or(""))));
+        item->setToolTip(ui::plainToolTip(widgets::oneLine(project->path().value_or(""))));
         model()->appendRow(item);
     }
 }

@@ -7,6 +7,7 @@
 #include "app/ui/images.h"
 #include "app/ui/plain_text.h"
 #include "app/ui/views.h"
+#include "platform/widgets/one_line.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -217,8 +218,8 @@ void PreviewViewController::preparePreviewOfFile(const std::string& path, const 
     fill(*item);
     const std::optional<storeclient::ProjectsStorage::Failure>& failure = projectsStorage_.failure();
     storeNoticeLabel_->setVisible(failure.has_value());
-    ui::setPlainText(*storeNoticeLabel_, failure ? failure->summary() : "");
-    storeNoticeLabel_->setToolTip(ui::plainToolTip(QString::fromStdString(failure ? failure->message : "")));
+    ui::setPlainText(*storeNoticeLabel_, widgets::oneLine(failure ? failure->summary() : ""));
+    storeNoticeLabel_->setToolTip(ui::plainToolTip(widgets::oneLine(failure ? failure->message : "")));
     completion(nullptr);
 }
 
@@ -240,9 +241,9 @@ void PreviewViewController::embed(Table*& current, Table* next, QWidget* box, QW
 
 void PreviewViewController::fill(const Quicklookable& item) {
     ui::setPlainText(*titleLabel_, item.title());
-    titleLabel_->setToolTip(ui::plainToolTip(titleLabel_->text()));
+    titleLabel_->setToolTip(ui::plainToolTip(widgets::oneLine(titleLabel_->text())));
     ui::setPlainText(*pathLabel_, collapsingTildeInPath(deletingLastPathComponent(item.url())));
-    pathLabel_->setToolTip(ui::plainToolTip(pathLabel_->text()));
+    pathLabel_->setToolTip(ui::plainToolTip(widgets::oneLine(pathLabel_->text())));
     iconImageView_->setPixmap(ui::pixmap(item.icon(), QSize(kIconSide, kIconSide)));
     ui::setPlainText(*lastOpenedDateLabel_, item.lastOpened());
     ui::setPlainText(*modificationDateLabel_, item.modified());
@@ -251,11 +252,11 @@ void PreviewViewController::fill(const Quicklookable& item) {
     const std::optional<std::string> branch = item.branchName();
     sourceControlBox_->setHidden(!branch);
     if (branch)
-        ui::setPlainText(*sourceControlBranchName_, *branch);
+        ui::setPlainText(*sourceControlBranchName_, widgets::oneLine(*branch));
 
     if (const Tag* tag = item.tag()) {
         tagBox_->show();
-        ui::setPlainText(*tagNameLabel_, tag->name().value_or(""));
+        ui::setPlainText(*tagNameLabel_, widgets::oneLine(tag->name().value_or("")));
         const Color color = Color::fromHex(tag->color().value_or("")).inSRGB();
         QPalette palette = tagColorBox_->palette();
         palette.setColor(QPalette::Window, QColor::fromRgbF(static_cast<float>(std::clamp(color.red, 0.0, 1.0)),

@@ -73,6 +73,8 @@ void newTagSheet(Shots& shots) {
 void statisticsLine(Shots& shots) {
     QWidget frame;
     frame.setWindowTitle(QStringLiteral("Statistics line"));
+    constexpr const char* kStore = "/home/me/.local/share/orvanta/Group Containers/group.com.dunmorrow.Orvanta/"
+                                   "Library/Application Support/Store/Orvanta.sqlite";
     auto* layout = new QVBoxLayout(&frame);
     const statistics::StatisticsViewController::State states[] = {
         statistics::StatisticsViewController::State::makeResults(12, 3, 0, 4),
@@ -83,13 +85,12 @@ void statisticsLine(Shots& shots) {
             231, 12, 3, 4,
             {{"/home/me/Developer/Odd/Odd.xcodeproj", "unknown object class PBXSomethingNew"},
              {"/home/me/Developer/pipe/Package.swift", "not a regular file"}}),
-        statistics::StatisticsViewController::State::makeError(std::make_exception_ptr(std::runtime_error(
-            "The store cannot be used: The store at /home/me/.local/share/orvanta/Group Containers/"
-            "group.com.dunmorrow.Orvanta/Library/Application Support/Store/Orvanta.sqlite could not be "
-            "opened: file is not a database"))),
-        // A store that opened but has a damaged page, found when the windows read it.
+        // A store that did not open, and one that opened but has a damaged page, found when the
+        // windows read it: said alike.
         statistics::StatisticsViewController::State::makeError(
-            std::make_exception_ptr(StorageError::unreadable("database disk image is malformed"))),
+            std::make_exception_ptr(StorageError::unreadable(kStore, "file is not a database"))),
+        statistics::StatisticsViewController::State::makeError(
+            std::make_exception_ptr(StorageError::unreadable(kStore, "database disk image is malformed"))),
     };
     for (const auto& state : states) {
         auto* line = new statistics::StatisticsViewController(&frame);

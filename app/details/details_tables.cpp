@@ -8,6 +8,7 @@
 #include "index/presentation/cover.h"
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/queue.h"
+#include "platform/widgets/one_line.h"
 #include "platform/workspace/workspace.h"
 
 #include <QLabel>
@@ -23,10 +24,6 @@ namespace {
 constexpr int kRowHeight = 24;
 constexpr int kPackageRowHeight = 40;
 constexpr int kLeftOffset = 0;
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 void setUpSection(ui::DetailsTableViewController& table, const char* title, int rowHeight) {
     ui::setPlainText(*table.headerLabel(), QString::fromUtf8(title));
@@ -71,7 +68,7 @@ void TargetsViewController::reloadData() {
     model()->setColumnCount(2);
     for (const TargetRow& target : targets_) {
         QStandardItem* name = ui::tableIconItem(target.icon, target.name);
-        name->setToolTip(ui::plainToolTip(text(target.productType)));
+        name->setToolTip(ui::plainToolTip(widgets::oneLine(target.productType)));
         model()->appendRow({name, ui::tablePlatformsItem(target.aggregatedPlatforms)});
     }
 }
@@ -160,7 +157,7 @@ void WorkspaceProjectsViewController::reloadData() {
     model()->setColumnCount(2);
     for (const ProjectRow& project : projects_) {
         QStandardItem* title = ui::tableIconItem(project.image, project.title);
-        title->setToolTip(ui::plainToolTip(text(project.path)));
+        title->setToolTip(ui::plainToolTip(widgets::oneLine(project.path)));
         model()->appendRow({title, ui::tablePlatformsItem(project.aggregatedPlatforms)});
     }
 }

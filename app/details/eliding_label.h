@@ -1,8 +1,10 @@
-// A one-line label for texts from the store (titles, paths, addresses): shown as plain text and
-// shortened in the middle rather than widen the pane; the whole text is its tool tip.
+// A one-line label for texts from the store (titles, paths, addresses): shown as plain text on one
+// line (`widgets::oneLine`) and shortened in the middle rather than widen the pane; the whole text
+// is its tool tip.
 #pragma once
 
 #include "app/ui/plain_text.h"
+#include "platform/widgets/one_line.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -18,8 +20,8 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     void setFullText(const QString& text) {
-        full_ = text;
-        setToolTip(ui::plainToolTip(text));
+        full_ = widgets::oneLine(text);
+        setToolTip(ui::plainToolTip(full_));
         elide();
     }
     const QString& fullText() const { return full_; }

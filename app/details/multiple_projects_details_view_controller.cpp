@@ -6,6 +6,7 @@
 #include "index/presentation/cover.h"
 #include "platform/dispatch/queue.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/one_line.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -160,7 +161,7 @@ void MultipleProjectsDetailsViewController::refreshTagsMenu() {
     widgets::updateSilently(tagsPopupButton_, [&](QComboBox* box) {
         box->clear();
         for (const TagItem& entry : tagsContent_)
-            box->addItem(entry.image ? ui::icon(*entry.image) : QIcon(), QString::fromStdString(entry.title),
+            box->addItem(entry.image ? ui::icon(*entry.image) : QIcon(), widgets::oneLine(entry.title),
                          entry.tagIndex.value_or(0));
         box->setCurrentIndex(tagsContent_.empty() ? -1 : selected);
     });

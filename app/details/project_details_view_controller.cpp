@@ -16,6 +16,7 @@
 #include "platform/dispatch/queue.h"
 #include "platform/fs/path.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/one_line.h"
 #include "platform/widgets/widgets.h"
 #include "platform/workspace/workspace.h"
 
@@ -321,7 +322,7 @@ void ProjectDetailsViewController::refreshTags() {
     widgets::updateSilently(tagsPopupButton_, [this](QComboBox* box) {
         box->clear();
         for (const TagItem& entry : tagsContent_)
-            box->addItem(entry.image ? ui::icon(*entry.image) : QIcon(), QString::fromStdString(entry.title));
+            box->addItem(entry.image ? ui::icon(*entry.image) : QIcon(), widgets::oneLine(entry.title));
         box->setCurrentIndex(selectedTagIndex_);
     });
 }

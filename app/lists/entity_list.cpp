@@ -11,6 +11,7 @@
 #include "index/support/xcode_launcher.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/menu.h"
+#include "platform/widgets/one_line.h"
 #include "platform/workspace/workspace.h"
 
 #include <QHeaderView>
@@ -92,7 +93,7 @@ XcodeEntityViewController::XcodeEntityViewController(ProjectsController& project
         if (role == Qt::DisplayRole)
             return QString::fromStdString(entity->title().value_or(""));
         if (role == Qt::ToolTipRole)
-            return ui::plainToolTip(QString::fromStdString(entity->path().value_or("")));
+            return ui::plainToolTip(widgets::oneLine(entity->path().value_or("")));
         return {};
     });
     arrayController_->setManagedObjectContext(&projectsController_.storage().persistentContainer().viewContext());

@@ -6,6 +6,7 @@
 #include "index/presentation/source_control.h"
 #include "index/preferences.h"
 #include "platform/dispatch/queue.h"
+#include "platform/widgets/one_line.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -444,26 +445,26 @@ void EntityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(text);
     const QRect titleRect(left, r.top(), titleRight - left, r.height() / 2);
     painter->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
-                      painter->fontMetrics().elidedText(QString::fromStdString(row->title), Qt::ElideRight,
+                      painter->fontMetrics().elidedText(widgets::oneLine(row->title), Qt::ElideRight,
                                                         titleRect.width()));
 
     painter->setFont(smallFont);
     int x = left;
     const int y = r.top() + r.height() / 2 + 2;
     if (row->showsTag)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->tagTitle), badgeFill(QColor(0, 0, 0, 25)),
+        x += drawBadge(painter, x, y, widgets::oneLine(row->tagTitle), badgeFill(QColor(0, 0, 0, 25)),
                        text, ui::qColor(row->tagColor)) + 6;
     if (row->showsBranch)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->branchName),
+        x += drawBadge(painter, x, y, widgets::oneLine(row->branchName),
                        badgeFill(QColor(0x2f, 0x81, 0xf7, 50)), text, std::nullopt) + 6;
     if (row->showsPlatforms)
-        x += drawBadge(painter, x, y, QString::fromStdString(row->platforms), badgeFill(QColor(0, 0, 0, 18)), text,
+        x += drawBadge(painter, x, y, widgets::oneLine(row->platforms), badgeFill(QColor(0, 0, 0, 18)), text,
                        std::nullopt) + 6;
     if (!row->location.empty()) {
         painter->setPen(secondary);
         const QRect location(x, y, right - x, r.bottom() - y);
         painter->drawText(location, Qt::AlignLeft | Qt::AlignTop,
-                          painter->fontMetrics().elidedText(QString::fromStdString(row->location), Qt::ElideMiddle,
+                          painter->fontMetrics().elidedText(widgets::oneLine(row->location), Qt::ElideMiddle,
                                                             location.width()));
     }
     painter->restore();

@@ -360,8 +360,8 @@ void CoordinatorViewController::showReadFailure() {
     if (shown.kind == State::Kind::error &&
         statistics::StatisticsViewController::text(shown).contains(QString::fromStdString(reason)))
         return;
-    statisticsViewController_->setState(
-        State::makeError(std::make_exception_ptr(StorageError::unreadable(reason))));
+    statisticsViewController_->setState(State::makeError(std::make_exception_ptr(
+        StorageError::unreadable(projectsController_.storage().storeFile().string(), reason))));
 }
 
 void CoordinatorViewController::indexingRequestReceived() {

@@ -6,6 +6,7 @@
 #include "index/support/text.h"
 #include "platform/dispatch/queue.h"
 #include "platform/widgets/array_controller.h"
+#include "platform/widgets/one_line.h"
 
 #include <QCheckBox>
 #include <QFileIconProvider>
@@ -201,7 +202,7 @@ void PermissionsViewController::showLocation() {
         QFileIconProvider().icon(QFileInfo(QString::fromStdString(root->string()))).pixmap(48, 48));
     const QString name = QString::fromStdString(folderDisplayName(*root));
     locationLabel_->setText(name);
-    locationLabel_->setToolTip(ui::plainToolTip(name));
+    locationLabel_->setToolTip(ui::plainToolTip(widgets::oneLine(name)));
 }
 
 void PermissionsViewController::changeLocationButtonClicked() {

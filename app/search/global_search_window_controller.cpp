@@ -6,6 +6,7 @@
 #include "index/support/text.h"
 #include "index/support/xcode_launcher.h"
 #include "platform/widgets/array_controller.h"
+#include "platform/widgets/one_line.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -346,12 +347,12 @@ void GlobalSearchTableCellView::paint(QPainter* painter, const QStyleOptionViewI
     bold.setBold(true);
     painter->setFont(bold);
     painter->setPen(text);
-    const QString title = QString::fromStdString(entity->title().value_or("Unnamed"));
+    const QString title = widgets::oneLine(entity->title().value_or("Unnamed"));
     painter->drawText(textRect.adjusted(0, 0, 0, -textRect.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
                       QFontMetrics(bold).elidedText(title, Qt::ElideRight, textRect.width()));
     painter->setFont(small);
     painter->setPen(secondary);
-    const QString path = QString::fromStdString(collapsingTildeInPath(entity->path().value_or(std::string())));
+    const QString path = widgets::oneLine(collapsingTildeInPath(entity->path().value_or(std::string())));
     painter->drawText(textRect.adjusted(0, textRect.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                       QFontMetrics(small).elidedText(path, Qt::ElideMiddle, textRect.width()));
     if (!lastUsed.isEmpty())

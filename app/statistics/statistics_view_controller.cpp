@@ -2,6 +2,7 @@
 #include "app/statistics/statistics_view_controller.h"
 
 #include "platform/promise/promise.h"
+#include "platform/widgets/one_line.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +67,7 @@ void StatisticsViewController::setState(State state) {
 }
 
 void StatisticsViewController::showFailure(const QString& sentence) {
-    failure_ = sentence;
+    failure_ = widgets::oneLine(sentence);
     failureTimer_->start();
     if (viewLoaded_)
         draw();
@@ -86,7 +87,7 @@ StatisticsViewController::State StatisticsViewController::State::makeResults(con
 QString StatisticsViewController::text(const State& state) {
     switch (state.kind) {
     case State::Kind::error:
-        return QStringLiteral("Indexing error: ") + QString::fromStdString(promise::describe(state.error));
+        return QStringLiteral("Indexing error: ") + widgets::oneLine(promise::describe(state.error));
     case State::Kind::results: {
         QString line =
             QStringLiteral("Projects: %1 \u00b7 Workspaces: %2 \u00b7 Playgrounds: %3 \u00b7 Swift Packages: %4")
@@ -115,8 +116,8 @@ QString StatisticsViewController::toolTipText(const State& state) {
     tip += QLatin1Char('\n');
     const std::size_t listed = std::min(state.unread.size(), kListedUnread);
     for (std::size_t i = 0; i < listed; ++i)
-        tip += QLatin1Char('\n') + QString::fromStdString(state.unread[i].path) + QStringLiteral(": ") +
-               QString::fromStdString(state.unread[i].reason);
+        tip += QLatin1Char('\n') + widgets::oneLine(state.unread[i].path) + QStringLiteral(": ") +
+               widgets::oneLine(state.unread[i].reason);
     if (state.unread.size() > listed)
         tip += QStringLiteral("\n\u2026 and %1 more").arg(state.unread.size() - listed);
     return tip;

@@ -64,14 +64,16 @@ public:
     /// the sentence takes the text's place, whole in the tool tip, until the state changes or
     /// `kFailureShownFor` has passed; the indicator goes on showing the state.
     void showFailure(const QString& sentence);
-    /// The failure shown now; empty when the line shows its state.
+    /// The failure shown now, on one line (`widgets::oneLine`); empty when the line shows its state.
     const QString& failure() const { return failure_; }
     static constexpr std::chrono::seconds kFailureShownFor{12};
 
-    /// The line's text for a state.
+    /// The line's text for a state, on one line: the paths and reasons in an error have their
+    /// control characters escaped as `widgets::oneLine` writes them.
     static QString text(const State& state);
-    /// The tool tip's text (not yet escaped): the line's whole text, then, when the run could not
-    /// read something, one "PATH: error" line each, the first `kListedUnread` of them.
+    /// The tool tip's text (not yet escaped as markup): the line's whole text, then, when the run
+    /// could not read something, one "PATH: error" line each (each on its line as the text is), the
+    /// first `kListedUnread` of them.
     static QString toolTipText(const State& state);
     static constexpr std::size_t kListedUnread = 50;
 

@@ -9,9 +9,11 @@
 #include "app/tags/tags_management_view_controller.h"
 #include "app/testing/dialog_answers.h"
 #include "app/testing/store_fixture.h"
+#include "app/ui/plain_text.h"
 #include "app/ui/testing/shown_text.h"
 #include "platform/widgets/array_controller.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -202,6 +204,30 @@ TEST_F(OutsideText, EveryPlaceShowsItAsItStands) {
         SCOPED_TRACE(c.place);
         EXPECT_EQ(c.shows().toStdString(), c.expected.toStdString());
     }
+}
+
+// A granted folder named with line feeds, a carriage return, an escape and a tab shows on the
+// folder tab on one line, as tall as any folder's, and so does its tool tip, as the log writes it.
+TEST_F(OutsideText, AGrantedFolderWithControlCharactersShowsOnOneLine) {
+    const auto folderTab = [&](const files::Path& folder) {
+        folder.mkpath();
+        controller().setRootURL(folder);
+        auto& tab = show(std::make_unique<preferences::PermissionsViewController>(context()));
+        QApplication::processEvents();
+        return dynamic_cast<ui::ElidedPlainLabel*>(tab.locationLabel());
+    };
+    const ui::ElidedPlainLabel* plain = folderTab(tree_ / "Plain");
+    ASSERT_NE(plain, nullptr);
+    const int height = plain->height();
+    const files::Path hostile = tree_ / "Two\nLines\r\x1b[2J\tx";
+    const ui::ElidedPlainLabel* label = folderTab(hostile);
+    const std::string name = "Two\\nLines\\x0D\\x1B[2J\\x09x";
+    EXPECT_EQ(label->height(), height);
+    // Shortened in the middle to the tab's width: the folder's own name stands whole at its end.
+    EXPECT_TRUE(label->shownText().endsWith(QString::fromStdString("/" + name)))
+        << label->shownText().toStdString();
+    EXPECT_EQ(shownToolTip(label->toolTip()).toStdString(),
+              hostile.resolvingLinks().parent().string() + "/" + name);
 }
 
 } // namespace

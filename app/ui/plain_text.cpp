@@ -1,6 +1,8 @@
 // Labels and tool tips that show outside text as plain text.
 #include "app/ui/plain_text.h"
 
+#include "platform/widgets/one_line.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -35,9 +37,22 @@ ElidedPlainLabel::ElidedPlainLabel(QWidget* parent) : QLabel(parent) {
 
 QString ElidedPlainLabel::shownText() const {
     const int margins = 2 * margin();
-    QString line = text();
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, Qt::ElideMiddle, contentsRect().width() - margins);
+    return fontMetrics().elidedText(widgets::oneLine(text()), Qt::ElideMiddle,
+                                    contentsRect().width() - margins);
+}
+
+QSize ElidedPlainLabel::sizeHint() const {
+    ensurePolished();
+    // QLabel would lay out a line feed as a second line, and the label would grow with each.
+    const QMargins frame = contentsMargins();
+    const int margins = 2 * margin();
+    const QFontMetrics metrics = fontMetrics();
+    return {metrics.horizontalAdvance(widgets::oneLine(text())) + margins + frame.left() + frame.right(),
+            metrics.height() + margins + frame.top() + frame.bottom()};
+}
+
+QSize ElidedPlainLabel::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void ElidedPlainLabel::paintEvent(QPaintEvent*) {

@@ -22,13 +22,16 @@ QLabel* plainTextLabel(const QString& text, QWidget* parent = nullptr);
 QString plainToolTip(const QString& text);
 
 /// A one-line label for outside text of any length that never widens its window: it asks for no
-/// width of its own and draws its text (plain, line breaks as spaces) shortened in the middle to
-/// the width it gets. `text()` stays whole.
+/// width of its own and draws its text (plain, on one line as `widgets::oneLine` writes it)
+/// shortened in the middle to the width it gets. It is one line tall, whatever its text holds.
+/// `text()` stays whole, as it was set.
 class ElidedPlainLabel : public QLabel {
 public:
     explicit ElidedPlainLabel(QWidget* parent = nullptr);
     /// The text as drawn at the label's present width.
     QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,7 @@
 #include "index/storage/projects_storage.h"
 #include "index/storage/store_lock.h"
 #include "platform/log/log.h"
+#include "platform/persistence/error.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,16 @@ namespace {
 using persistence::ManagedObjectContext;
 using Found = ProjectsStorage::FoundItems;
 using UnopenedPaths = ProjectsStorage::UnopenedPaths;
+
+/// Runs an import's reading of the stored records: SQLite's failure to read them (a damaged page,
+/// a file that is no longer a regular file) names the store, as every failed reading of it does.
+template <class Reading> auto readingTheStore(const std::string& store, Reading&& reading) {
+    try {
+        return reading();
+    } catch (const persistence::Error& e) {
+        throw StorageError::unreadable(store, e.what());
+    }
+}
 
 /// The time of a write, strictly later than every time handed out before in this process, so that
 /// the targets and packages of one owner sort by it in the order the import met them.
@@ -567,17 +578,22 @@ promise::Promise<ProjectsStorage::Response> ProjectsStorage::importItems(FoundIt
     // A store that did not open fails the run with the reason it did not open, which the failed
     // fetch that would follow cannot tell.
     if (!persistentContainer_->isLoaded() && !loadFailure_.empty()) {
-        const StorageError error = StorageError::unusable(loadFailure_);
+        const StorageError error = StorageError::unreadable(storeFile_.string(), loadReason_);
         systemlog::write(error.what());
         return promise::Promise<Response>::error(error);
     }
+    // The windows' failed readings until now are superseded if this run reads and saves the store
+    // whole, and none fails meanwhile.
+    const std::uint64_t failedReadings = readFailures_->count;
     auto [result, resolver] = promise::Promise<Response>::pending();
     persistentContainer_->performBackgroundTask([items = std::make_shared<const FoundItems>(std::move(items)),
                                                  progress = progress_, patience = options_.writerPatience,
                                                  store = persistentContainer_->isLoaded()
                                                              ? persistentContainer_->storeDescription().path
                                                              : std::string(),
-                                                 held = heldWriterLock_,
+                                                 storeFile = storeFile_.string(), held = heldWriterLock_,
+                                                 failures = std::weak_ptr<ReadFailures>(readFailures_),
+                                                 failedReadings,
                                                  resolver = resolver](ManagedObjectContext& context) {
         try {
             // Two imports that both read the store before either saved would both insert every
@@ -587,7 +603,8 @@ promise::Promise<ProjectsStorage::Response> ProjectsStorage::importItems(FoundIt
             std::optional<StoreWriterLock> lock;
             if (!held && !store.empty())
                 lock.emplace(files::Path(store), patience);
-            const Imported imported = importItems(*items, context, progress);
+            const Imported imported =
+                readingTheStore(storeFile, [&] { return importItems(*items, context, progress); });
             if (progress)
                 progress({IndexingProgress::Step::saving, 0, 0});
             context.save();
@@ -596,6 +613,14 @@ promise::Promise<ProjectsStorage::Response> ProjectsStorage::importItems(FoundIt
                 response.unopened.push_back({items->unopened[i].path, i < items->unopenedReasons.size()
                                                                           ? items->unopenedReasons[i]
                                                                           : std::string()});
+            // Queued before the fulfilment's continuations, so that they see the store's state.
+            dispatch::Queue::main().async([failures, failedReadings] {
+                if (const std::shared_ptr<ReadFailures> shared = failures.lock();
+                    shared && shared->count == failedReadings && !shared->reason.empty()) {
+                    shared->reason.clear();
+                    shared->observers.post(readFailureKeyPath);
+                }
+            });
             resolver.fulfill(std::move(response));
         } catch (...) {
             // Nothing of the run is stored: the context goes with its unsaved changes.

@@ -193,12 +193,9 @@ StorageError StorageError::folderName(std::string_view store) {
     return StorageError("The store \"" + std::string(store) + "\" names a folder, not a file.");
 }
 
-StorageError StorageError::unusable(std::string_view reason) {
-    return StorageError("The store cannot be used: " + std::string(reason));
-}
-
-StorageError StorageError::unreadable(std::string_view reason) {
-    return StorageError("The store cannot be read: " + std::string(reason));
+StorageError StorageError::unreadable(std::string_view store, std::string_view reason) {
+    return StorageError("The store at \u201c" + systemlog::escapingControlCharacters(store) +
+                        "\u201d cannot be read: " + std::string(reason));
 }
 
 StorageError StorageError::noGroupContainer() {
@@ -334,7 +331,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     if (!refused)
         refused = unwritableStore(storeFile);
     if (refused) {
-        loadFailed(refused->what());
+        loadFailed(refused->what(), refused->what());
         configureViewContext();
         return;
     }
@@ -342,16 +339,17 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
         [&](const persistence::StoreDescription&, const persistence::Error* error) {
             // The application goes on with an empty store; the file stays as it is for the user.
             if (error != nullptr)
-                loadFailed(error->what());
+                loadFailed(error->what(), error->reason());
             configureViewContext();
         });
 }
 
-void ProjectsStorage::loadFailed(std::string_view message) {
+void ProjectsStorage::loadFailed(std::string_view message, std::string_view reason) {
     systemlog::write(message);
     if (!loadFailure_.empty())
         loadFailure_ += ": ";
     loadFailure_ += message;
+    loadReason_ = reason;
 }
 
 void ProjectsStorage::readFailed(const persistence::Error& error) {
@@ -359,6 +357,7 @@ void ProjectsStorage::readFailed(const persistence::Error& error) {
     if (error.code() == persistence::ErrorCode::storeNotLoaded)
         return;
     ReadFailures& failures = *readFailures_;
+    ++failures.count;
     if (failures.reason != error.what()) {
         failures.reason = error.what();
         systemlog::write("The store at " + storeFile_.string() + " could not be read: " + failures.reason);

@@ -15,7 +15,9 @@
 #include "platform/promise/promise.h"
 #include "project-file/bundle/workspace.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -54,10 +56,10 @@ public:
     static StorageError linkIntoNothing(std::string_view store, std::string_view target);
     /// The store's path names a folder (it ends in "/", "." or ".."), not a file.
     static StorageError folderName(std::string_view store);
-    /// The store could not be opened, for `reason` (ProjectsStorage::loadFailure).
-    static StorageError unusable(std::string_view reason);
-    /// The store opened, but reading it failed, for `reason` (ProjectsStorage::readFailure).
-    static StorageError unreadable(std::string_view reason);
+    /// The store file `store` cannot be read, for `reason`: it could not be opened, a reading of it
+    /// failed (ProjectsStorage::readFailure), or SQLite failed to read it in an import. One sentence
+    /// for all, which names the store (escaped as the log escapes) and the reason.
+    static StorageError unreadable(std::string_view store, std::string_view reason);
 };
 
 struct ProjectsStorageOptions {
@@ -179,15 +181,19 @@ public:
     persistence::PersistentContainer& persistentContainer() { return *persistentContainer_; }
     /// Why the store could not be opened, in the words the system log got (each message, joined
     /// by ": "); empty when it is open. An import on a store that is not open fails with
-    /// StorageError::unusable of it.
+    /// StorageError::unreadable of the store and why.
     const std::string& loadFailure() const { return loadFailure_; }
+    /// The store file, by its real path once it could be settled.
+    const files::Path& storeFile() const { return storeFile_; }
 
     /// Why the view context last failed to read the open store (a damaged page, say): the
-    /// reading's error; empty until one failed, and kept then, as the damage stays. For the
+    /// reading's error; empty until one failed. It is kept until the store reads whole again: an
+    /// import that reads and saves it, while no reading of the view context fails from the
+    /// import's start to its end, clears it, and a later failed reading sets it again. For the
     /// windows a failed reading is no data (a fetch finds nothing, a link leads nowhere) and never
     /// an exception. Each new reason goes to the system log once, and `readFailureKeyPath` is
     /// posted on `keyPathObservers()` from the main queue, at most once per turn of it, after
-    /// readings failed. Main thread only.
+    /// readings failed, and when it is cleared. Main thread only.
     const std::string& readFailure() const { return readFailures_->reason; }
     static constexpr const char* readFailureKeyPath = "readFailure";
     notifications::Center& keyPathObservers() { return readFailures_->observers; }
@@ -230,12 +236,12 @@ public:
     static std::shared_ptr<OpeningCache> makeOpeningCache();
 
     /// Writes the found items into the store in one background task and saves once: fulfilled with
-    /// the response after the save, rejected with the first error (a failed fetch or save); a
-    /// failed run leaves the store as it was. One import at a time writes a store: the task holds
-    /// the store's writer lock (`StoreWriterLock`, unless the storage was given it) from the fetch
-    /// of the stored records to the save, and waits up to `writerPatience` for another import (of
-    /// any process) to let go of it, else fails with StorageError::busy. The failure also goes to
-    /// the system log.
+    /// the response after the save, rejected with the first error (a failed fetch, as
+    /// StorageError::unreadable, or save); a failed run leaves the store as it was. One import at a
+    /// time writes a store: the task holds the store's writer lock (`StoreWriterLock`, unless the
+    /// storage was given it) from the fetch of the stored records to the save, and waits up to
+    /// `writerPatience` for another import (of any process) to let go of it, else fails with
+    /// StorageError::busy. The failure also goes to the system log.
     promise::Promise<Response> importItems(FoundItems items);
     /// The records an import wrote, each list in the order of its items.
     struct Imported {
@@ -346,8 +352,9 @@ public:
 
 private:
     void prefillInitialDataIfNeeded();
-    /// Writes the message to the system log and keeps it as (part of) `loadFailure_`.
-    void loadFailed(std::string_view message);
+    /// Writes the message to the system log and keeps it as (part of) `loadFailure_`, and `reason`
+    /// (the message without the store's path) for the error of an import.
+    void loadFailed(std::string_view message, std::string_view reason);
     /// Takes a failed reading of the view context (see `readFailure()`).
     void readFailed(const persistence::Error& error);
 
@@ -358,9 +365,12 @@ private:
     std::shared_ptr<dispatch::Queue> internalQueue_;
     std::unique_ptr<persistence::PersistentContainer> persistentContainer_;
     std::string loadFailure_;
+    std::string loadReason_;
     // Shared with the posts queued on the main queue, which may run after the storage is gone.
     struct ReadFailures {
         std::string reason;
+        /// Failed readings so far: an import compares it at its end with its start.
+        std::atomic<std::uint64_t> count{0};
         bool posting = false;
         notifications::Center observers;
     };

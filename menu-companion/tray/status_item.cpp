@@ -5,6 +5,7 @@
 #include "app/ui/plain_text.h"
 
 #include "platform/widgets/menu.h"
+#include "platform/widgets/one_line.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -57,11 +58,10 @@ void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items,
             action = menu.addMenu(submenu);
         } else if (!item.toolTip.empty()) {
             // A long sentence is cut at the menu's width; its tool tip holds it whole.
-            const QString title =
-                QFontMetrics(menu.font())
-                    .elidedText(QString::fromStdString(item.title), Qt::ElideRight, kLongestTitleWidth);
+            const QString title = QFontMetrics(menu.font()).elidedText(widgets::oneLine(item.title),
+                                                                       Qt::ElideRight, kLongestTitleWidth);
             action = menu.addAction(widgets::menuTitle(title.toStdString()));
-            action->setToolTip(ui::plainToolTip(QString::fromStdString(item.toolTip)));
+            action->setToolTip(ui::plainToolTip(widgets::oneLine(item.toolTip)));
             menu.setToolTipsVisible(true);
         } else {
             action = menu.addAction(widgets::menuTitle(item.title));

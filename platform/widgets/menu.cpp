@@ -1,13 +1,15 @@
 // Menus from their descriptions.
 #include "platform/widgets/menu.h"
 
+#include "platform/widgets/one_line.h"
+
 #include <QAction>
 #include <QMenu>
 
 namespace widgets {
 
 QString menuTitle(std::string_view text) {
-    QString title = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString title = oneLine(text);
     title.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return title;
 }

@@ -34,8 +34,9 @@ struct MenuItem {
     }
 };
 
-/// The text as a menu shows it literally: every "&" doubled, so that names from the store or a
-/// project never become keyboard mnemonics.
+/// The text as a menu shows it literally: on one line (`oneLine`: a tab would move the rest of the
+/// title to the shortcut's column), and every "&" doubled, so that names from the store or a project
+/// never become keyboard mnemonics.
 QString menuTitle(std::string_view text);
 
 /// Replaces the menu's actions with the items, in order (submenus are made as children of it).

@@ -288,6 +288,84 @@ TEST_F(PreviewWindow, OutsideTextShowsAsItStands) {
         << "the workspace's project, its tool tip";
 }
 
+// A file, a folder, a branch, a tag, a target, a package and a workspace's project named with line
+// feeds, a carriage return, an escape and a tab: every label and tool tip of the preview shows the
+// name on one line as the log writes it, and the name and the folder keep the height of one line.
+TEST_F(PreviewWindow, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
+    const std::string hostile = "Two\nLines\r\x1b[2J\tx";
+    const std::string escaped = "Two\\nLines\\x0D\\x1B[2J\\x09x";
+    const fs::path folder = checkout_ / hostile;
+    fs::create_directories(folder / ".git");
+    std::ofstream(folder / ".git" / "HEAD") << "ref: refs/heads/" << hostile << "\n";
+    const fs::path plainProject = checkout_ / "Plain" / "Plain.xcodeproj";
+    const fs::path project = folder / (hostile + ".xcodeproj");
+    for (const fs::path& to : {plainProject, project}) {
+        fs::create_directories(to.parent_path());
+        fs::copy(ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj", to, fs::copy_options::recursive);
+    }
+    const fs::path workspacePath = folder / "Suite.xcworkspace";
+    fs::copy(ORVANTA_SOURCE_DIR "/examples/Example.xcworkspace", workspacePath, fs::copy_options::recursive);
+    Project* record = item<Project>(hostile, 1);
+    record->setPath(project.string());
+    record->setTag(tag("Tag " + hostile, 1));
+    Target* target = writer().insert<Target>();
+    target->setName(hostile);
+    target->setProductType(hostile);
+    record->addTargetsObject(target);
+    Package* package = writer().insert<Package>();
+    package->setName(hostile);
+    package->setRepositoryURL("https://example.com/" + hostile);
+    record->addPackagesObject(package);
+    Workspace* workspace = item<Workspace>("Suite", 2);
+    workspace->setPath(workspacePath.string());
+    workspace->setProjects({record});
+    save();
+
+    ASSERT_EQ(prepare(plainProject.string()), nullptr);
+    PreviewViewController& p = preview();
+    QCoreApplication::processEvents();
+    const int titleHeight = p.titleLabel()->height();
+    const int pathHeight = p.pathLabel()->height();
+
+    ASSERT_EQ(prepare(project.string()), nullptr);
+    QCoreApplication::processEvents();
+    const std::string shownFolder = checkout_.string() + "/" + escaped;
+    auto* title = dynamic_cast<ui::ElidedPlainLabel*>(p.titleLabel());
+    auto* path = dynamic_cast<ui::ElidedPlainLabel*>(p.pathLabel());
+    ASSERT_TRUE(title && path);
+    EXPECT_EQ(title->height(), titleHeight);
+    EXPECT_EQ(path->height(), pathHeight);
+    const QModelIndex targetCell = p.targetsViewController()->tableView()->model()->index(0, 0);
+    const struct {
+        const char* place;
+        QString shows;
+        std::string expected;
+    } cases[] = {
+        {"the name", title->shownText(), escaped + ".xcodeproj"},
+        {"the name's tool tip", shown(title->toolTip()), escaped + ".xcodeproj"},
+        {"the folder's tool tip", shown(path->toolTip()), shownFolder},
+        {"the branch", shown(p.sourceControlBranchName()), escaped},
+        {"the tag", shown(p.tagNameLabel()), "Tag " + escaped},
+        {"the target", targetCell.data().toString(), escaped},
+        {"the target's product type, its tool tip", shown(targetCell.data(Qt::ToolTipRole).toString()),
+         escaped},
+        {"the package's name", shown(p.packagesViewController()->cell(0)->nameLabel()), escaped},
+        {"the package's repository", shown(p.packagesViewController()->cell(0)->repositoryLabel()),
+         "https://example.com/" + escaped},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.shows.toStdString(), c.expected) << c.place;
+    EXPECT_FALSE(path->shownText().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(path->shownText().endsWith(QString::fromStdString(escaped)))
+        << path->shownText().toStdString();
+
+    ASSERT_EQ(prepare(workspacePath.string()), nullptr);
+    const QModelIndex member = p.projectsViewController()->tableView()->model()->index(0, 0);
+    EXPECT_EQ(member.data().toString().toStdString(), escaped);
+    EXPECT_EQ(shown(member.data(Qt::ToolTipRole).toString()).toStdString(),
+              shownFolder + "/" + escaped + ".xcodeproj");
+}
+
 // A store that cannot be read leaves out what Orvanta stored of the item, so a line says why (the
 // whole sentence, with the store's path, in its tool tip); a store that reads shows no such line.
 TEST_F(PreviewWindow, AStoreThatCannotBeReadIsNamedAndTheFileStillShows) {

@@ -8,6 +8,7 @@
 #include "app/lists/store_browser.h"
 #include "app/testing/store_fixture.h"
 #include "app/ui/plain_text.h"
+#include "app/ui/testing/shown_text.h"
 #include "index/preferences.h"
 #include "index/support/date_time.h"
 #include "platform/workspace/testing/recording_services.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 
@@ -253,6 +255,69 @@ TEST_F(DetailsPane, AProjectShowsItsTitlePathDatesAndTables) {
     EXPECT_FALSE(pane.createStackView()->isVisible());
     EXPECT_TRUE(pane.lastOpenedStackView()->isVisible());
     EXPECT_EQ(pane.pathLabel()->toolTip(), ui::plainToolTip("Hidden"));
+}
+
+// An item, its folder, its targets and packages, a workspace's project and a tag, each named with
+// line feeds, a carriage return, an escape and a tab: every one-line text of the pane, its tables
+// and both tag pop-ups shows the name on one line as the log writes it, in labels as tall as any.
+TEST_F(DetailsPane, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
+    const std::string hostile = "Two\nLines\r\x1b[2J\tx";
+    const std::string escaped = "Two\\nLines\\x0D\\x1B[2J\\x09x";
+    const std::string folder = tree_.string() + "/" + hostile;
+    const std::string shownFolder = tree_.string() + "/" + escaped;
+    addTag("Tag " + hostile, std::string("#336699"), 4);
+    write([&](ManagedObjectContext& context) {
+        Project* project = context.insert<Project>();
+        project->setTitle(hostile);
+        project->setPath(folder + "/App.xcodeproj");
+        Target* target = context.insert<Target>();
+        target->setName(hostile);
+        target->setProductType(hostile);
+        project->addTargetsObject(target);
+        Package* package = context.insert<Package>();
+        package->setName(hostile);
+        package->setRepositoryURL("https://example.com/" + hostile);
+        project->addPackagesObject(package);
+        project->setTag(dynamic_cast<Tag*>(context.existingObject(tagNamed("Tag " + hostile)->objectID())));
+        Workspace* workspace = context.insert<Workspace>();
+        workspace->setTitle(std::string("Hostile Suite"));
+        workspace->setPath(folder + "/Suite.xcworkspace");
+        workspace->setProjects({project});
+    });
+    select({"App"});
+    ProjectDetailsViewController& pane = single();
+    QApplication::processEvents();
+    const int nameHeight = pane.nameLabel()->height();
+    const int pathHeight = pane.pathLabel()->height();
+
+    select({hostile});
+    QApplication::processEvents();
+    EXPECT_EQ(pane.nameLabel()->text().toStdString(), escaped);
+    EXPECT_EQ(ui::testing::shown(pane.nameLabel()->toolTip()).toStdString(), escaped);
+    EXPECT_EQ(pane.nameLabel()->height(), nameHeight);
+    EXPECT_EQ(ui::testing::shown(pane.pathLabel()->toolTip()).toStdString(), shownFolder + "/App.xcodeproj");
+    EXPECT_FALSE(pane.pathLabel()->text().contains(QLatin1Char('\n')));
+    EXPECT_EQ(pane.pathLabel()->height(), pathHeight);
+    const QStandardItem* target = pane.targetsViewController()->model()->item(0, 0);
+    EXPECT_EQ(target->text().toStdString(), escaped);
+    EXPECT_EQ(ui::testing::shown(target->toolTip()).toStdString(), escaped);
+    const PackageTableCellView* package = pane.packagesViewController()->cell(0);
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(ui::testing::shown(package->nameLabel()->toolTip()).toStdString(), escaped);
+    EXPECT_EQ(ui::testing::shown(package->repositoryLabel()->toolTip()).toStdString(),
+              "https://example.com/" + escaped);
+    for (const QLabel* label : {package->nameLabel(), package->repositoryLabel()})
+        EXPECT_FALSE(label->text().contains(QLatin1Char('\n')) || label->text().contains(QLatin1Char('\t')));
+    EXPECT_EQ(single().tagsPopupButton()->currentText().toStdString(), "Tag " + escaped);
+
+    select({"Hostile Suite"});
+    const QStandardItem* project = pane.projectsViewController()->model()->item(0, 0);
+    EXPECT_EQ(project->text().toStdString(), escaped);
+    EXPECT_EQ(ui::testing::shown(project->toolTip()).toStdString(), shownFolder + "/App.xcodeproj");
+
+    select({hostile, "App"});
+    EXPECT_EQ(items(*multiple().tagsPopupButton()),
+              (std::vector<std::string>{"Multiple Tags Selected", "Red", "Green", "Blue", "Tag " + escaped}));
 }
 
 TEST_F(DetailsPane, AtItsNarrowestThePaneShowsEveryActionWhole) {

@@ -6,6 +6,7 @@
 #include "app/sidebar/filters.h"
 #include "app/testing/store_fixture.h"
 #include "app/ui/images.h"
+#include "app/ui/testing/shown_text.h"
 #include "app/ui/views.h"
 #include "index/appstore/projects_store_info.h"
 #include "index/presentation/cover.h"
@@ -911,6 +912,74 @@ TEST_F(ItemLists, TheStarAndDateOfASelectedRowReadOnTheSelection) {
         EXPECT_GE(bestContrast(date, plain, background), 4.5) << "the date";
         EXPECT_GE(bestContrast(star, date, background), 3.0) << "the star";
     }
+    cache.waitForReads();
+}
+
+// A title, a folder or a tag name with line feeds, a carriage return, an escape and a tab: the row
+// keeps its height, draws each on its one line, as the row of an item named with the log's escapes
+// of them, and no title reaches down over the badges. The row's tool tip names the path on one line.
+TEST_F(ItemLists, ARowShowsControlCharactersOnOneLineAsTheLogWritesThem) {
+    const std::string hostile = "Two\nLines\r\x1b[2J\tApp";
+    const std::string escaped = "Two\\nLines\\x0D\\x1B[2J\\x09App";
+    perform([&](persistence::ManagedObjectContext& context) {
+        const std::tuple<const char*, std::string, std::string> rows[] = {
+            {"hostile", hostile, hostile}, {"escaped", escaped, escaped}, {"plain", "Plain", escaped}};
+        for (const auto& [comment, title, names] : rows) {
+            Tag* tag = context.insert<Tag>();
+            tag->setName("Tag " + names);
+            tag->setColor(std::string("FF0000"));
+            Project* project = context.insert<Project>();
+            project->setTitle(title);
+            project->setPath("/p/" + names + "/" + comment + ".xcodeproj");
+            project->setComment(std::string(comment));
+            project->setTag(tag);
+        }
+        context.save();
+    });
+    XcodeEntityViewController& list = content().contentController(GlobalContentType::projects);
+    auto indexOf = [&](const std::string& comment) {
+        const auto& objects = list.arrayController().arrangedObjects();
+        for (std::size_t row = 0; row < objects.size(); ++row)
+            if (static_cast<XcodeEntity*>(objects[row])->comment() == comment)
+                return list.arrayController().index(static_cast<int>(row));
+        return QModelIndex();
+    };
+    RowDiskCache cache;
+    EntityRowDelegate delegate([](int) { return std::string("ProjectTableCellView"); }, *preferences_,
+                               nullptr, &cache);
+    const QRect rect(0, 0, 800, EntityRowDelegate::rowHeight);
+    auto draw = [&](const char* comment) {
+        QImage image(rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(list.tableView());
+        option.rect = rect;
+        option.widget = nullptr;
+        option.state &= ~QStyle::State_Selected;
+        delegate.paint(&painter, option, indexOf(comment));
+        return image;
+    };
+    // The paths differ in their file's name, which the row does not show.
+    const QImage hostileRow = draw("hostile");
+    EXPECT_TRUE(hostileRow == draw("escaped")) << "drawn as the escapes";
+    // The rows drawn from the title's first line to the badges' last, right of the icon.
+    auto inkedRows = [&](const QImage& image) {
+        std::pair<int, int> rows{rect.height(), -1};
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 50; x < rect.width(); ++x)
+                if (image.pixelColor(x, y) != QColor(Qt::white)) {
+                    rows = {std::min(rows.first, y), std::max(rows.second, y)};
+                    break;
+                }
+        return rows;
+    };
+    EXPECT_EQ(inkedRows(hostileRow), inkedRows(draw("plain"))) << "the title is one line, above the badges";
+    EXPECT_EQ(delegate.sizeHint(QStyleOptionViewItem(), indexOf("hostile")).height(),
+              EntityRowDelegate::rowHeight);
+
+    EXPECT_EQ(ui::testing::shown(indexOf("hostile").data(Qt::ToolTipRole).toString()).toStdString(),
+              "/p/" + escaped + "/hostile.xcodeproj");
     cache.waitForReads();
 }
 

@@ -31,9 +31,6 @@ using orvanta::testing::settle;
 using orvanta::testing::waitUntil;
 using Response = ProjectsStorage::Response;
 
-constexpr const char* kUnreadable =
-    "Indexing error: The store cannot be read: database disk image is malformed";
-
 class DamagedStore : public orvanta::testing::StoreFixture {
 protected:
     void SetUp() override {
@@ -79,20 +76,29 @@ protected:
                                              persistence::testing::rootPage(storeFile_.native(), name));
     }
 
-    /// The window over the store, its first run held until `endRun`.
-    void open() {
+    /// The window over the store, its first run held until `endRun`; with `indexing`, its runs index
+    /// the examples as Orvanta does, and the first has ended.
+    void open(bool indexing = false) {
         controller();
         coordinator_ = new CoordinatorViewController(
             CoordinatorContext{controller(), *preferences_, center_, workspace_});
-        coordinator_->indexingRun = [this] {
-            auto [promise, resolver] = promise::Promise<Response>::pending();
-            resolvers_.push_back(resolver);
-            return promise;
-        };
+        if (!indexing)
+            coordinator_->indexingRun = [this] {
+                auto [promise, resolver] = promise::Promise<Response>::pending();
+                resolvers_.push_back(resolver);
+                return promise;
+            };
         window_ = std::make_unique<MainWindowController>(coordinator_, center_, workspace_);
         window_->resize(1200, 720);
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        if (indexing)
+            waitForRun();
+    }
+    void waitForRun() {
+        ASSERT_TRUE(
+            waitUntil([&] { return !coordinator_->isLoadingInProgress(); }, std::chrono::seconds(60)));
+        settle();
     }
 
     void endRun() {
@@ -179,6 +185,11 @@ protected:
     QString statisticsLine() const {
         return coordinator_->statisticsViewController()->progressLabel()->text();
     }
+    /// The line that says the store cannot be read, for SQLite's reason.
+    std::string unreadable(const std::string& reason = "database disk image is malformed") const {
+        return "Indexing error: The store at \u201c" + storeFile_.string() + "\u201d cannot be read: " +
+               reason;
+    }
 
     std::string pristine_;
     std::unique_ptr<PreferencesImpl> preferences_;
@@ -198,9 +209,11 @@ TEST_F(DamagedStore, EveryWindowReadsWhatItCanAndTheStatisticsLineSaysWhy) {
         std::vector<std::size_t> lists;
         std::vector<std::size_t> quickSearch;
         std::size_t tags;
-        const char* line; // the statistics line after a successful run
+        std::string line; // the statistics line after a successful run
     };
-    const char* counts = "Projects: 1 \u00b7 Workspaces: 1 \u00b7 Playgrounds: 0 \u00b7 Swift Packages: 0";
+    const std::string counts =
+        "Projects: 1 \u00b7 Workspaces: 1 \u00b7 Playgrounds: 0 \u00b7 Swift Packages: 0";
+    const std::string kUnreadable = unreadable();
     const Case cases[] = {
         {nullptr, {1, 1, 1, 1, 4}, {4, 2, 1, 0}, 1, counts},
         // The items themselves: the lists and quick search find none.
@@ -261,8 +274,46 @@ TEST_F(DamagedStore, NoDamagedPageEndsTheWindow) {
                   failure.empty()
                       ? std::string("Projects: 1 \u00b7 Workspaces: 1 \u00b7 Playgrounds: 0 \u00b7 Swift "
                                     "Packages: 0")
-                      : "Indexing error: The store cannot be read: " + failure);
+                      : unreadable(failure));
     }
+}
+
+// A run that cannot read the store says so as the windows do, naming the store; a failed reading
+// stays on the line while the windows' readings after a run fail again, and goes once a run has
+// read and saved the mended store with no reading failing meanwhile.
+TEST_F(DamagedStore, ARunSaysWhatTheWindowsSayAndTheLineClearsOnceARunReadsTheStoreWhole) {
+    const std::string indexed =
+        "Projects: 1 \u00b7 Workspaces: 1 \u00b7 Playgrounds: 1 \u00b7 Swift Packages: 1";
+    // The items themselves: the run's import cannot read them either.
+    damage("XcodeEntity");
+    open(true);
+    EXPECT_EQ(statisticsLine().toStdString(), unreadable());
+
+    // The tags: the run reads and saves the items, then the sidebar reads the tags again and fails.
+    damage("Tag");
+    open(true);
+    EXPECT_EQ(statisticsLine().toStdString(), unreadable());
+    browseTheSidebar();
+    settle();
+    EXPECT_EQ(statisticsLine().toStdString(), unreadable());
+
+    // Mended on disk (as a backup put back mends it) after the windows read the damage.
+    damage("Tag");
+    open();
+    browseTheSidebar();
+    endRun();
+    EXPECT_EQ(statisticsLine().toStdString(), unreadable());
+    storeFile_.write(pristine_);
+    coordinator_->indexingRun = nullptr;
+    window_->reloadButtonClicked();
+    waitForRun();
+    EXPECT_EQ(statisticsLine().toStdString(), indexed);
+    EXPECT_EQ(controller().storage().readFailure(), "");
+    browseTheSidebar();
+    browseTheLists();
+    settle();
+    EXPECT_EQ(statisticsLine().toStdString(), indexed);
+    EXPECT_EQ(tagsWindow(), 1u) << "the tag is read again";
 }
 
 } // namespace

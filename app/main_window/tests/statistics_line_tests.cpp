@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -77,8 +78,8 @@ protected:
     }
 
     std::string couldNotOpen(const std::string& reason) const {
-        return "Indexing error: The store cannot be used: The store at " + storeFile_.string() +
-               " could not be opened: " + reason;
+        return "Indexing error: The store at \u201c" + storeFile_.string() + "\u201d cannot be read: " +
+               reason;
     }
 
     std::unique_ptr<PreferencesImpl> preferences_;
@@ -147,6 +148,34 @@ TEST_F(StatisticsLine, AStoreThatCannotBeOpenedIsNamedWithItsReason) {
     }
 }
 
+// A store whose folder is named with line feeds, a carriage return, an escape and a tab is named on
+// the line as the log writes it: the line stays one line tall and the lists keep their height.
+TEST_F(StatisticsLine, AStoreWhosePathHoldsControlCharactersIsNamedOnOneLine) {
+    const auto notADatabase = [this](const files::Path& store) {
+        window_.reset();
+        dropController();
+        storeFile_ = store;
+        storeFile_.parent().mkpath();
+        storeFile_.write(std::string(8192, 'x'));
+        const QString line = firstRun();
+        orvanta::testing::settle(); // the window lays itself out anew
+        return std::tuple(line, coordinator_->statisticsViewController()->height(),
+                          coordinator_->contentViewController()->height());
+    };
+    const auto [plainLine, lineHeight, listsHeight] = notADatabase(root_ / "Store" / "Orvanta.sqlite");
+    EXPECT_EQ(plainLine.toStdString(), couldNotOpen("file is not a database"));
+    const auto [line, hostileLineHeight, hostileListsHeight] =
+        notADatabase(root_ / "St\nore\n\n\n\n\r\x1b[2J\t" / "Orvanta.sqlite");
+    const std::string escaped = root_.string() + "/St\\nore\\n\\n\\n\\n\\x0D\\x1B[2J\\x09/Orvanta.sqlite";
+    EXPECT_EQ(line.toStdString(), "Indexing error: The store at \u201c" + escaped +
+                                      "\u201d cannot be read: file is not a database");
+    const QString shown = coordinator_->statisticsViewController()->progressLabel()->shownText();
+    EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() < 0x20; }))
+        << shown.toStdString();
+    EXPECT_EQ(hostileLineHeight, lineHeight);
+    EXPECT_EQ(hostileListsHeight, listsHeight);
+}
+
 // Permissions bind users other than root: the window runs as "nobody" in a process of its own.
 TEST_F(StatisticsLine, AStoreThatCannotBeWrittenIsNamedWithItsReason) {
     makeStore();
@@ -162,16 +191,15 @@ TEST_F(StatisticsLine, AStoreThatCannotBeWrittenIsNamedWithItsReason) {
     ASSERT_EQ(::chmod(closedStore.parent().string().c_str(), 0555), 0);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     files::testing::asUnprivileged([&] {
-        EXPECT_EQ(firstRun().toStdString(), "Indexing error: The store cannot be used: The store file \"" +
-                                                storeFile_.string() +
-                                                "\" is read-only: nothing can be saved in it.");
+        EXPECT_EQ(firstRun().toStdString(),
+                  couldNotOpen("The store file \"" + storeFile_.string() +
+                               "\" is read-only: nothing can be saved in it."));
         window_.reset();
         dropController();
         storeFile_ = closedStore;
-        EXPECT_EQ(firstRun().toStdString(), "Indexing error: The store cannot be used: The folder \"" +
-                                                closedStore.parent().string() +
-                                                "\" of the store is read-only: the store cannot keep its files "
-                                                "there.");
+        EXPECT_EQ(firstRun().toStdString(),
+                  couldNotOpen("The folder \"" + closedStore.parent().string() +
+                               "\" of the store is read-only: the store cannot keep its files there."));
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 #include <QToolButton>
 
@@ -143,6 +144,30 @@ TEST_F(QuickSearch, TheListGrowsByOneRowPerResultUpTo350Points) {
     EXPECT_EQ(window().heightConstant(), 3 * GlobalSearchWindowController::rowHeight + 50);
     type(QStringLiteral("k11"));
     EXPECT_EQ(window().heightConstant(), GlobalSearchWindowController::rowHeight + 50);
+}
+
+// A title or folder with line feeds, a carriage return, an escape and a tab shows on one line of
+// its result, drawn as the result of an item named with the log's escapes of them.
+TEST_F(QuickSearch, AResultShowsControlCharactersOnOneLineAsTheLogWritesThem) {
+    const std::string hostile = "Two\nLines\r\x1b[2J\tx";
+    const std::string escaped = "Two\\nLines\\x0D\\x1B[2J\\x09x";
+    addItems({{"Project", hostile, "/work/" + hostile + "/A.xcodeproj", std::nullopt},
+              {"Project", escaped, "/work/" + escaped + "/A.xcodeproj", std::nullopt}});
+    type(QStringLiteral("Lines"));
+    ASSERT_EQ(results().size(), 2u);
+    QAbstractItemView& table = *window().tableView();
+    const auto draw = [&](int row) {
+        QStyleOptionViewItem option;
+        option.initFrom(&table);
+        option.rect = QRect(0, 0, 500, GlobalSearchWindowController::rowHeight);
+        option.state &= ~QStyle::State_Selected;
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        table.itemDelegate()->paint(&painter, option, table.model()->index(row, 0));
+        return image;
+    };
+    EXPECT_TRUE(draw(0) == draw(1)) << "drawn as the escapes";
 }
 
 // The window is as tall as its search area and its list, whichever way the list changes, and

@@ -1,6 +1,7 @@
 // The statistics line and its details bar on the offscreen platform: the texts of every state, what a
 // run could not read, a text too long for the window, the indicator, the segment widths and
-// outlines, the drawn colours and the pointer reports; a failed request in place of the text.
+// outlines, the drawn colours and the pointer reports; a failed request in place of the text; names
+// with control characters on one line.
 #include "app/statistics/color_segments_view.h"
 #include "app/statistics/statistics_view_controller.h"
 
@@ -122,8 +123,8 @@ TEST(StatisticsLine, ALongTextNeverWidensTheWindow) {
     window.show();
     QApplication::processEvents();
     const std::string path = "/Users/someone/" + std::string(3000, 'a') + "/Orvanta.sqlite";
-    const State error = State::makeError(std::make_exception_ptr(std::runtime_error(
-        "The store cannot be used: The store at " + path + " could not be opened: file is not a database")));
+    const State error = State::makeError(std::make_exception_ptr(
+        std::runtime_error("The store at \u201c" + path + "\u201d cannot be read: file is not a database")));
     ProjectsStorageResponse response;
     response.unreadable = {{path, "Permission denied"}};
     for (const State& state : {error, State::makeResults(response)}) {
@@ -143,8 +144,61 @@ TEST(StatisticsLine, ALongTextNeverWidensTheWindow) {
     QApplication::processEvents();
     const QString shown = line->progressLabel()->shownText();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("Indexing error: The store cannot be used"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Indexing error: The store at \u201c/Users/someone/")))
+        << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("file is not a database"))) << shown.toStdString();
+}
+
+// A granted folder, an item or a reason with line feeds, a carriage return, an escape or a tab:
+// the line stays one line tall in its window, and the line and each line of its tool tip show them
+// as the log writes them; so does a failed request.
+TEST(StatisticsLine, ControlCharactersInANameStayOnOneLineAsTheLogWritesThem) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* line = new StatisticsViewController;
+    layout->addWidget(new QWidget, 1);
+    layout->addWidget(line);
+    window.resize(900, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto folderError = [](const std::string& folder) {
+        return State::makeError(std::make_exception_ptr(
+            std::runtime_error("The folder \"" + folder + "\" cannot be read: Permission denied.")));
+    };
+    line->setState(folderError("/home/me/Dev"));
+    QApplication::processEvents();
+    const int oneLine = line->height();
+    const int labelHeight = line->progressLabel()->height();
+
+    const std::string hostile = "/home/me/Dev\nforged\nline\r\x1b[2J\tx";
+    const std::string escaped = "/home/me/Dev\\nforged\\nline\\x0D\\x1B[2J\\x09x";
+    line->setState(folderError(hostile));
+    QApplication::processEvents();
+    const std::string shown =
+        "Indexing error: The folder \"" + escaped + "\" cannot be read: Permission denied.";
+    EXPECT_EQ(line->height(), oneLine);
+    EXPECT_EQ(line->progressLabel()->height(), labelHeight);
+    EXPECT_EQ(line->progressLabel()->shownText().toStdString(), shown);
+    EXPECT_EQ(shownToolTip(*line->progressLabel()).toStdString(), shown);
+
+    ProjectsStorageResponse response;
+    response.projects.resize(1);
+    response.unopened = {{hostile + "/App.xcodeproj", "not a property list\nforged"}};
+    response.unreadable = {{hostile + "/closed\t", "Permission denied"}};
+    line->setState(State::makeResults(response));
+    QApplication::processEvents();
+    EXPECT_EQ(line->height(), oneLine);
+    const QStringList tip = shownToolTip(*line->progressLabel()).split(QLatin1Char('\n'));
+    ASSERT_EQ(tip.size(), 4) << shownToolTip(*line->progressLabel()).toStdString();
+    EXPECT_EQ(tip[2].toStdString(), escaped + "/App.xcodeproj: not a property list\\nforged");
+    EXPECT_EQ(tip[3].toStdString(), escaped + "/closed\\x09: Permission denied");
+
+    line->showFailure(QString::fromStdString("Could not open " + hostile));
+    QApplication::processEvents();
+    EXPECT_EQ(line->height(), oneLine);
+    EXPECT_EQ(line->failure().toStdString(), "Could not open " + escaped);
+    EXPECT_EQ(line->progressLabel()->shownText(), line->failure());
+    EXPECT_EQ(shownToolTip(*line->progressLabel()), line->failure());
 }
 
 TEST(StatisticsLine, AStateSetBeforeTheViewLoadsIsDrawnWhenItLoads) {

@@ -3,6 +3,7 @@
 
 #include "app/ui/images.h"
 #include "app/ui/plain_text.h"
+#include "platform/widgets/one_line.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,7 @@
 namespace orvanta::ui {
 
 QStandardItem* tableTextItem(const std::string& text) {
-    auto* item = new QStandardItem(QString::fromStdString(text));
+    auto* item = new QStandardItem(widgets::oneLine(text));
     item->setEditable(false);
     item->setSelectable(false);
     return item;

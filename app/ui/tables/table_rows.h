@@ -17,7 +17,8 @@ namespace orvanta::ui {
 /// The side of a row's picture.
 inline constexpr int kTableIconSide = 16;
 
-/// A cell showing `text` that cannot be edited or selected.
+/// A cell showing `text` on one line (`widgets::oneLine`) that cannot be edited or selected. The
+/// cells below are such cells too.
 QStandardItem* tableTextItem(const std::string& text);
 /// A cell with the picture of `image` before `text`; a row without a picture gets an empty one of
 /// the same size, so its text stays in line with the others.

@@ -34,4 +34,25 @@ TEST(PlainText, AToolTipShowsTheTextAsItStands) {
     EXPECT_EQ(ui::plainToolTip(QString()), QString());
 }
 
+// A name with line feeds, a carriage return, an escape and a tab stays on one line as tall as any
+// other, drawn as the label drawing the log's escapes of it.
+TEST(PlainText, AnElidedLabelShowsControlCharactersOnOneLineAsTheLogWritesThem) {
+    QLabel plain(QStringLiteral("App"));
+    ui::ElidedPlainLabel hostile;
+    hostile.setText(QStringLiteral("/p/two\nlines\nmore\r\x1b[2J\tApp"));
+    ui::ElidedPlainLabel escaped;
+    escaped.setText(QStringLiteral("/p/two\\nlines\\nmore\\x0D\\x1B[2J\\x09App"));
+    EXPECT_EQ(hostile.sizeHint().height(), plain.sizeHint().height());
+    EXPECT_EQ(hostile.minimumSizeHint().height(), plain.sizeHint().height());
+    for (ui::ElidedPlainLabel* label : {&hostile, &escaped})
+        label->resize(600, hostile.sizeHint().height());
+    EXPECT_EQ(hostile.shownText().toStdString(), escaped.text().toStdString());
+    EXPECT_TRUE(hostile.grab().toImage() == escaped.grab().toImage()) << "drawn as the escapes";
+    // Cut short, the escapes are cut as the text is.
+    for (ui::ElidedPlainLabel* label : {&hostile, &escaped})
+        label->resize(80, hostile.sizeHint().height());
+    EXPECT_EQ(hostile.shownText(), escaped.shownText());
+    EXPECT_EQ(hostile.text(), QStringLiteral("/p/two\nlines\nmore\r\x1b[2J\tApp"));
+}
+
 } // namespace

@@ -303,18 +303,20 @@ TEST_F(Import, ARunSavesOnceAndAFailedSaveLeavesTheStoreAsItWas) {
     const std::unique_ptr<ManagedObjectContext> after = storage.persistentContainer().newBackgroundContext();
     EXPECT_EQ(after->fetch(Playground::fetchRequest()).size(), 5u) << "the four deletions were not saved";
 
-    // A store that could not be opened rejects the run with why, and logs it.
+    // A store that could not be opened rejects the run with which and why, and logs it; its name
+    // has its control characters escaped, as in every message.
     systemlog::setSink([&](std::string_view line) {
         std::lock_guard lock(logMutex);
         log.emplace_back(line);
     });
-    (root_ / "broken.sqlite").write(std::string("not a database"));
-    options.storeFile = root_ / "broken.sqlite";
+    const files::Path brokenFile = root_ / "bro\nken\t.sqlite";
+    brokenFile.write(std::string("not a database"));
+    options.storeFile = brokenFile;
     ProjectsStorage broken(defaults::UserDefaults::standard(), options);
     std::string error;
     broken.importItems(items).catchError([&](std::exception_ptr e) { error = promise::describe(e); });
-    const std::string why = "The store cannot be used: The store at " + (root_ / "broken.sqlite").string() +
-                            " could not be opened: file is not a database";
+    const std::string why = "The store at \u201c" + root_.string() +
+                            "/bro\\nken\\x09.sqlite\u201d cannot be read: file is not a database";
     const auto logged = [&] {
         std::lock_guard lock(logMutex);
         return std::find(log.begin(), log.end(), why) != log.end();
@@ -322,7 +324,7 @@ TEST_F(Import, ARunSavesOnceAndAFailedSaveLeavesTheStoreAsItWas) {
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return !error.empty() && logged(); }));
     systemlog::setSink(nullptr);
     EXPECT_EQ(error, why);
-    EXPECT_EQ((root_ / "broken.sqlite").read(), "not a database");
+    EXPECT_EQ(brokenFile.read(), "not a database");
 }
 
 } // namespace

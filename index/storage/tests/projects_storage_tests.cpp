@@ -488,7 +488,7 @@ TEST_F(Storage, AStoreFileThatCannotBeOpenedIsLoggedAndKeptAndTheAppRunsWithoutI
         auto run = storage_->importItems({});
         ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return run.isResolved(); }));
         EXPECT_EQ(promise::describe(run.rejectionError()),
-                  "The store cannot be used: The store at " + file.string() + " could not be opened: " + c.reason);
+                  "The store at \u201c" + file.string() + "\u201d cannot be read: " + c.reason);
         EXPECT_FALSE(defaults_->boolForKey(keys::initialDataPrefilled));
         // The windows' fetches find nothing; that no store opened is not taken for a failed reading.
         EXPECT_TRUE(fetch<Tag>().empty());
@@ -550,14 +550,74 @@ TEST_F(Storage, AReadingThatFailsOnADamagedPageIsNoDataForTheWindowsAndIsToldOnc
     dispatch::runMainQueueUntilIdle();
     EXPECT_EQ(posted, 2);
     EXPECT_EQ(log().size(), 1u);
-    // An indexing run reads the targets too, and fails with the reason rather than write over them.
+    // An indexing run reads the targets too, and fails with the store and the reason rather than
+    // write over them.
     auto run = storage_->importItems({});
     ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return run.isResolved(); }));
-    EXPECT_TRUE(run.isRejected());
+    ASSERT_TRUE(run.isRejected());
+    EXPECT_EQ(promise::describe(run.rejectionError()),
+              "The store at \u201c" + file.string() +
+                  "\u201d cannot be read: database disk image is malformed");
     observation.reset(); // its centre goes with the storage
     storage_.reset();
     dispatch::runMainQueueUntilIdle();
     EXPECT_EQ(bytes(file), damaged);
+}
+
+// A page of the tags is damaged, then mended on disk (as a backup put back would mend it): the
+// failed reading stays while readings fail, through a run during which one failed, and goes when a
+// run reads and saves the store with none failing meanwhile; the observers hear of it.
+TEST_F(Storage, AFailedReadingStaysUntilARunReadsTheStoreWithNoReadingFailing) {
+    start();
+    insertItems({{"Playground", "/p/A.playground"}});
+    {
+        auto context = storage_->persistentContainer().newBackgroundContext();
+        context->insert<Tag>()->setName(std::string("T"));
+        context->save();
+    }
+    storage_.reset();
+    dispatch::runMainQueueUntilIdle();
+    const fs::path file = storeFolder_ / "Orvanta.sqlite";
+    persistence::testing::foldLogIn(file);
+    const std::string whole = bytes(file);
+    persistence::testing::damagePage(file, persistence::testing::rootPage(file, "Tag"));
+    start();
+    int posted = 0;
+    notifications::Observation observation(
+        storage_->keyPathObservers(),
+        storage_->keyPathObservers().addObserver(ProjectsStorage::readFailureKeyPath, nullptr, nullptr,
+                                                 [&](const notifications::Notification&) { ++posted; }));
+    EXPECT_TRUE(fetch<Tag>().empty());
+    EXPECT_EQ(storage_->readFailure(), "database disk image is malformed");
+    files::Path(file.string()).write(whole);
+    const auto run = [&](const std::string& playground, const std::function<void()>& meanwhile) {
+        ProjectsStorage::FoundItems items;
+        for (const std::string& path : {std::string("/p/A.playground"), playground}) {
+            File found;
+            found.path = path;
+            items.playgrounds.push_back(found);
+        }
+        std::optional<StoreWriterLock> held(std::in_place, files::Path(file.string()),
+                                            std::chrono::milliseconds(0));
+        auto done = storage_->importItems(items);
+        meanwhile(); // the run waits for the lock meanwhile, before it reads anything
+        held.reset();
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return done.isResolved(); }));
+        ASSERT_TRUE(done.isFulfilled());
+        dispatch::runMainQueueUntilIdle();
+    };
+
+    // The page read before the repair is still what the windows read, until a save of the store.
+    run("/p/B.playground", [&] { EXPECT_TRUE(fetch<Tag>().empty()); });
+    EXPECT_EQ(storage_->readFailure(), "database disk image is malformed");
+    posted = 0;
+    run("/p/C.playground", [] {});
+    EXPECT_EQ(storage_->readFailure(), "");
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(tagNames("insertionDate").size(), 4u) << "the three default tags and T";
+    EXPECT_EQ(storage_->readFailure(), "");
+    EXPECT_EQ(posted, 1);
+    observation.reset();
 }
 
 TEST_F(Storage, AStoreLockedByAnotherProcessIsLoggedAndKept) {

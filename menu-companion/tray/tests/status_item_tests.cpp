@@ -4,6 +4,7 @@
 
 #include "index/preferences.h"
 #include "menu-companion/testing/menu_fixture.h"
+#include "app/ui/testing/shown_text.h"
 #include "platform/bookmark/bookmark.h"
 #include "platform/log/log.h"
 #include "platform/workspace/testing/scripted_opener.h"
@@ -193,6 +194,46 @@ TEST_F(TrayMenu, ALongNoticeIsCutAndWholeInItsToolTip) {
         menu.grab().save(QString::fromUtf8(folder) + "/traybell-menu-notice.png");
         menu.hide();
     }
+}
+
+// An item, a tag or a store's reason named with line feeds, a carriage return, an escape and a
+// tab: each entry shows it on one line as the log writes it, as tall as any other entry; a tab does
+// not move the rest of a title to the shortcut's column.
+TEST_F(TrayMenu, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
+    const std::string hostile = "Two\nLines\r\x1b[2J\tx";
+    const std::string escaped = "Two\\nLines\\x0D\\x1B[2J\\x09x";
+    item<Project>(hostile, 9, true);
+    Tag* tag = this->tag("Tag " + hostile, 1, "#00FF00");
+    item<Workspace>("Lab " + hostile, 5)->setTag(tag);
+    save();
+    StatusItem& status = statusItem();
+    QMenu& menu = *status.menu();
+    status.menuNeedsUpdate();
+    EXPECT_EQ(visibleTitles(menu),
+              (std::vector<std::string>{"Open Orvanta", "---", "Favorite Projects:", escaped, "---",
+                                        "Recent Items:", escaped, "Lab " + escaped, "---", "Tag " + escaped,
+                                        "---", "Quit Menu"}));
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_NE(actions[10]->menu(), nullptr);
+    EXPECT_EQ(actions[10]->menu()->actions().at(0)->text().toStdString(), "Lab " + escaped);
+    EXPECT_EQ(actions[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    menu.popup(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    for (QAction* action : {actions[3], actions[7], actions[8], actions[10]})
+        EXPECT_EQ(menu.actionGeometry(action).height(), menu.actionGeometry(actions[0]).height());
+    menu.hide();
+
+    // The line that says why the store cannot be read, and its tool tip.
+    StatusMenuItem notice;
+    notice.title = "The store cannot be read: " + hostile;
+    notice.enabled = false;
+    notice.toolTip = "The store at /p/" + hostile + " could not be read: " + hostile;
+    QMenu noticeMenu;
+    renderMenu(noticeMenu, {notice}, [](const StatusMenuItem&) {});
+    ASSERT_EQ(noticeMenu.actions().size(), 1);
+    EXPECT_EQ(noticeMenu.actions()[0]->text().toStdString(), "The store cannot be read: " + escaped);
+    EXPECT_EQ(ui::testing::shown(noticeMenu.actions()[0]->toolTip()).toStdString(),
+              "The store at /p/" + escaped + " could not be read: " + escaped);
 }
 
 TEST_F(TrayMenu, ATagRowShowsItsDotInTheTagsColourInTheMiddle) {

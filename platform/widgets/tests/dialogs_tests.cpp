@@ -74,6 +74,25 @@ TEST(Menus, DescribedItemsBecomeActionsWhoseTitlesShowAmpersandsLiterally) {
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Only"));
 }
 
+// A name with a line feed, a carriage return, an escape or a tab is one row of the menu as tall as
+// any other, with those shown as the log writes them; a tab would move the rest of the title to
+// the shortcut's column.
+TEST(Menus, TitlesStayOnOneLineWithTheirControlCharactersEscaped) {
+    MenuItem hostile = item("App\nforged\r\x1b[2J\tshortcut & co");
+    hostile.submenu = {item("Tag\tname")};
+    QWidget window;
+    QMenu* menu =
+        widgets::makeMenu({item("App"), item("App\nforged\r\x1b[2J\tshortcut & co"), hostile}, &window);
+    menu->show();
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[1]->text().toStdString(), "App\\nforged\\x0D\\x1B[2J\\x09shortcut && co");
+    EXPECT_EQ(actions[2]->menu()->title(), actions[1]->text());
+    EXPECT_EQ(actions[2]->menu()->actions().at(0)->text().toStdString(), "Tag\\x09name");
+    for (QAction* action : {actions[1], actions[2]})
+        EXPECT_EQ(menu->actionGeometry(action).height(), menu->actionGeometry(actions[0]).height());
+}
+
 class AlertTest : public ::testing::Test {
 protected:
     void SetUp() override {

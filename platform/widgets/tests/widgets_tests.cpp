@@ -1,7 +1,10 @@
-// Tests of embedding views and of window styles, on the offscreen platform; Qt's messages printed
-// escaped.
+// Tests of embedding views and of window styles, on the offscreen platform; one-line texts and
+// Qt's messages escaped.
 #include "platform/widgets/messages.h"
+#include "platform/widgets/one_line.h"
 #include "platform/widgets/widgets.h"
+
+#include "platform/log/log.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -84,6 +87,35 @@ TEST(QtMessages, ArePrintedOnOneLineWithTheirControlCharactersEscaped) {
     qInstallMessageHandler(before);
     EXPECT_EQ(printed,
               "inotify_add_watch(/p/x\\nforged: line\\x1B[2J\\x0D/.git/HEAD) failed: (Not a directory)\n");
+}
+
+// A name on one line of a window reads as it reads in the log: the same escapes, from text of
+// either kind, and an escaped name stays as it is.
+TEST(OneLine, ControlCharactersShowAsTheLogWritesThem) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"App", "App"},
+        {"Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x93\xa6", "Caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x93\xa6"},
+        {"/p/two\nlines", "/p/two\\nlines"},
+        {"back\rover", "back\\x0Dover"},
+        {"\x1b[31mred", "\\x1B[31mred"},
+        {"tab\tbed", "tab\\x09bed"},
+        {"del\x7f \xc2\x85next", "del\\x7F \\xC2\\x85next"},
+        {"not \xff UTF-8", "not \\xFF UTF-8"},
+        {"already \\n escaped", "already \\n escaped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(systemlog::escapingControlCharacters(c.text), c.shown);
+        EXPECT_EQ(widgets::oneLine(c.text).toStdString(), c.shown);
+        EXPECT_EQ(widgets::oneLine(widgets::oneLine(c.text)).toStdString(), c.shown);
+        if (c.text.find('\xff') == std::string::npos) {
+            EXPECT_EQ(widgets::oneLine(QString::fromStdString(c.text)).toStdString(), c.shown);
+        }
+    }
 }
 
 } // namespace

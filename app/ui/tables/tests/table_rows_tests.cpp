@@ -3,6 +3,7 @@
 #include "app/ui/plain_text.h"
 #include "app/ui/tables/details_table_view_controller.h"
 #include "app/ui/tables/table_rows.h"
+#include "app/ui/testing/shown_text.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -217,6 +218,29 @@ TEST(TableRows, EveryNameCellHasAPictureOfTheSameSizeSoNamesStayInLine) {
     }
     std::unique_ptr<QStandardItem> none(ui::tableIconItem(std::nullopt, "Name"));
     EXPECT_EQ(none->icon().pixmap(QSize(ui::kTableIconSide, ui::kTableIconSide)).toImage().pixelColor(8, 8).alpha(), 0);
+}
+
+// A name or platform list with a line feed, a carriage return, an escape or a tab shows on one
+// line of its row, as the log writes those, and is drawn as the row of those escapes.
+TEST(TableRows, ControlCharactersInATextShowOnOneLineAsTheLogWritesThem) {
+    const auto table = [](const std::string& name, const std::string& platforms) {
+        auto made = std::make_unique<PlatformsTable>();
+        made->setRows({{name, platforms}, {"Second", "iOS"}}, true);
+        made->resize(500, 200);
+        made->show();
+        return made;
+    };
+    const auto hostile = table("Two\nLines\r\x1b[2J\tApp", "iOS\nmacOS");
+    const auto escaped = table("Two\\nLines\\x0D\\x1B[2J\\x09App", "iOS\\nmacOS");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hostile.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(escaped.get()));
+    const QStandardItemModel& model = *hostile->model();
+    EXPECT_EQ(model.item(0, 0)->text().toStdString(), "Two\\nLines\\x0D\\x1B[2J\\x09App");
+    EXPECT_EQ(model.item(0, 1)->text().toStdString(), "iOS\\nmacOS");
+    EXPECT_EQ(ui::testing::shown(model.item(0, 1)->toolTip()).toStdString(), "iOS\\nmacOS");
+    EXPECT_EQ(std::unique_ptr<QStandardItem>(ui::tableTextItem("a\tb"))->text().toStdString(), "a\\x09b");
+    EXPECT_TRUE(hostile->tableView()->grab().toImage() == escaped->tableView()->grab().toImage())
+        << "drawn as the escapes";
 }
 
 TEST(TableRows, CellsCanBeNeitherEditedNorSelected) {
