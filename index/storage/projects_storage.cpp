@@ -158,12 +158,15 @@ StorageError StorageError::missing(std::string_view entity, long long key) {
 
 StorageError StorageError::readOnlyFile(std::string_view path) {
     return StorageError("The store file \"" + std::string(path) +
-                        "\" is read-only: nothing can be saved in it.");
+                            "\" is read-only: nothing can be saved in it.",
+                        "it is read-only: nothing can be saved in it.");
 }
 
 StorageError StorageError::readOnlyFolder(std::string_view path) {
     return StorageError("The folder \"" + std::string(path) +
-                        "\" of the store is read-only: the store cannot keep its files there.");
+                            "\" of the store is read-only: the store cannot keep its files there.",
+                        "its folder \"" + std::string(path) +
+                            "\" is read-only: the store cannot keep its files there.");
 }
 
 StorageError StorageError::busy(std::string_view path, std::chrono::milliseconds waited) {
@@ -181,16 +184,21 @@ StorageError StorageError::lockFile(std::string_view path, int error) {
 StorageError StorageError::unreachable(std::string_view store, std::string_view folder,
                                        std::string_view reason) {
     return StorageError("The folder \"" + std::string(folder) + "\" of the store \"" + std::string(store) +
-                        "\" cannot be reached: " + std::string(reason) + ".");
+                            "\" cannot be reached: " + std::string(reason) + ".",
+                        "its folder \"" + std::string(folder) +
+                            "\" cannot be reached: " + std::string(reason) + ".");
 }
 
 StorageError StorageError::linkIntoNothing(std::string_view store, std::string_view target) {
     return StorageError("The store \"" + std::string(store) + "\" is a link to \"" + std::string(target) +
-                        "\", in a folder that does not exist; no folder is made for it.");
+                            "\", in a folder that does not exist; no folder is made for it.",
+                        "it is a link to \"" + std::string(target) +
+                            "\", in a folder that does not exist; no folder is made for it.");
 }
 
 StorageError StorageError::folderName(std::string_view store) {
-    return StorageError("The store \"" + std::string(store) + "\" names a folder, not a file.");
+    return StorageError("The store \"" + std::string(store) + "\" names a folder, not a file.",
+                        "its path names a folder, not a file.");
 }
 
 StorageError StorageError::unreadable(std::string_view store, std::string_view reason) {
@@ -331,7 +339,7 @@ ProjectsStorage::ProjectsStorage(defaults::UserDefaults& userDefaults, ProjectsS
     if (!refused)
         refused = unwritableStore(storeFile);
     if (refused) {
-        loadFailed(refused->what(), refused->what());
+        loadFailed(refused->what(), refused->reason());
         configureViewContext();
         return;
     }

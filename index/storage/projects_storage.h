@@ -39,7 +39,12 @@ std::size_t reusedOpenings(const OpeningCache& cache);
 /// or no group container to place the store in.
 class StorageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StorageError(const std::string& message) : std::runtime_error(message), reason_(message) {}
+    StorageError(const std::string& message, std::string reason)
+        : std::runtime_error(message), reason_(std::move(reason)) {}
+    /// What is wrong, without naming the store where the message does ("it is read-only: …"), for
+    /// a sentence that names the store itself (`unreadable`); the message where it has no such part.
+    const std::string& reason() const { return reason_; }
 
     static StorageError wrongKind(std::string_view found, std::string_view expected);
     static StorageError missing(std::string_view entity, long long key);
@@ -60,6 +65,9 @@ public:
     /// failed (ProjectsStorage::readFailure), or SQLite failed to read it in an import. One sentence
     /// for all, which names the store (escaped as the log escapes) and the reason.
     static StorageError unreadable(std::string_view store, std::string_view reason);
+
+private:
+    std::string reason_;
 };
 
 struct ProjectsStorageOptions {

@@ -107,7 +107,7 @@ files::Path settleStoreFile(const files::Path& path) {
     try {
         persistence::refuseStoreFilesThatAreNotRegular(real.string());
     } catch (const persistence::Error& e) {
-        throw StorageError(e.what());
+        throw StorageError(e.what(), e.reason());
     }
     return real;
 }

@@ -191,15 +191,13 @@ TEST_F(StatisticsLine, AStoreThatCannotBeWrittenIsNamedWithItsReason) {
     ASSERT_EQ(::chmod(closedStore.parent().string().c_str(), 0555), 0);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     files::testing::asUnprivileged([&] {
-        EXPECT_EQ(firstRun().toStdString(),
-                  couldNotOpen("The store file \"" + storeFile_.string() +
-                               "\" is read-only: nothing can be saved in it."));
+        EXPECT_EQ(firstRun().toStdString(), couldNotOpen("it is read-only: nothing can be saved in it."));
         window_.reset();
         dropController();
         storeFile_ = closedStore;
         EXPECT_EQ(firstRun().toStdString(),
-                  couldNotOpen("The folder \"" + closedStore.parent().string() +
-                               "\" of the store is read-only: the store cannot keep its files there."));
+                  couldNotOpen("its folder \"" + closedStore.parent().string() +
+                               "\" is read-only: the store cannot keep its files there."));
     });
 }
 
