@@ -168,6 +168,22 @@ protected:
                 return tagsWindow_->rowView(at);
         return nullptr;
     }
+    /// The button of the tags window's row with this tag, once the list has laid it out in that row:
+    /// a button's row is told by where it lies, as a click's would be.
+    QWidget* laidOutButton(const std::string& name, QWidget* (*button)(tags::TagManagementTableCellView&)) {
+        QListView& list = *tagsWindow_->tableView();
+        int row = -1;
+        for (int at = 0; tagsWindow_->rowView(at) != nullptr; ++at)
+            if (tagsWindow_->rowView(at)->tagTitleLabel()->text().toStdString() == name)
+                row = at;
+        if (row < 0)
+            return nullptr;
+        QWidget* found = button(*tagsWindow_->rowView(row));
+        const bool laidOut = waitUntil([&] {
+            return list.indexAt(found->mapTo(list.viewport(), found->rect().center())).row() == row;
+        });
+        return laidOut ? found : nullptr;
+    }
     int sidebarRow(const std::string& name) {
         sidebar::FiltersViewController& sidebar = *coordinator_->filtersViewController();
         sidebar.outlineView()->expandAll();
@@ -246,12 +262,22 @@ TEST_F(StoreThatCannotSave, EveryRefusedChangeIsSaidWithItsReasonAndTheControlsS
         {"a tag on a folder's items", true, [] {},
          [&] {
              chooser_.answers.push_back(tree_);
-             tagsWindow_->addFolderButtonClicked(tagRow("Spare")->addFolderButton());
+             QWidget* add = laidOutButton("Spare", [](tags::TagManagementTableCellView& row) -> QWidget* {
+                 return row.addFolderButton();
+             });
+             ASSERT_NE(add, nullptr);
+             tagsWindow_->addFolderButtonClicked(add);
          },
          [&] { return "Could not give the tag \u201cSpare\u201d to the items in " + tree_.string(); },
          [&] { EXPECT_NE(tagRow("Spare"), nullptr); }},
         {"a tag removed from all items", true, [] {},
-         [&] { tagsWindow_->removeAllItemsButtonClicked(tagRow("Client")->removeAllItemsButton()); },
+         [&] {
+             QWidget* remove = laidOutButton("Client", [](tags::TagManagementTableCellView& row) -> QWidget* {
+                 return row.removeAllItemsButton();
+             });
+             ASSERT_NE(remove, nullptr);
+             tagsWindow_->removeAllItemsButtonClicked(remove);
+         },
          [&] { return "Could not remove the tag " + client + " from its items"; },
          [&] { EXPECT_NE(tagRow("Client"), nullptr); }},
         {"a tag deleted in the sidebar", true, [] {},
@@ -372,9 +398,13 @@ TEST_F(StoreThatCannotSave, EveryRefusedChangeIsSaidWithItsReasonAndTheControlsS
             write.select();
             const std::string said = write.said() + ": " + store.reason;
             clearLog();
+            // The line may still show the last write's sentence, which may read as this one's.
+            coordinator_->statisticsViewController()->setState(
+                statistics::StatisticsViewController::State::empty());
             ::testing::internal::CaptureStderr();
             write.change();
-            const bool shown = waitUntil([&] { return statisticsLine().toStdString() == said; });
+            const bool shown =
+                waitUntil([&] { return statisticsLine().toStdString() == said; }, std::chrono::seconds(20));
             settle(std::chrono::milliseconds(20));
             const std::string printed = ::testing::internal::GetCapturedStderr();
             EXPECT_TRUE(shown) << statisticsLine().toStdString();

@@ -219,8 +219,12 @@ TEST_F(TrayMenu, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
     EXPECT_EQ(actions[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
     menu.popup(QPoint(20, 20));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
-    for (QAction* action : {actions[3], actions[7], actions[8], actions[10]})
-        EXPECT_EQ(menu.actionGeometry(action).height(), menu.actionGeometry(actions[0]).height());
+    // As shown: opening the menu may have built its entries anew.
+    const QList<QAction*> shown = menu.actions();
+    ASSERT_EQ(shown.size(), actions.size());
+    for (QAction* action : {shown[3], shown[7], shown[8], shown[10]})
+        EXPECT_EQ(menu.actionGeometry(action).height(), menu.actionGeometry(shown[0]).height())
+            << action->text().toStdString();
     menu.hide();
 
     // The line that says why the store cannot be read, and its tool tip.
