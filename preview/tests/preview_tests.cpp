@@ -289,8 +289,9 @@ TEST_F(PreviewWindow, OutsideTextShowsAsItStands) {
 }
 
 // A file, a folder, a branch, a tag, a target, a package and a workspace's project named with line
-// feeds, a carriage return, an escape and a tab: every label and tool tip of the preview shows the
-// name on one line as the log writes it, and the name and the folder keep the height of one line.
+// feeds, a carriage return, an escape and a tab: every label and tool tip of the preview, and the
+// window's title, show the name on one line as the log writes it, and the name and the folder keep
+// the height of one line.
 TEST_F(PreviewWindow, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
     const std::string hostile = "Two\nLines\r\x1b[2J\tx";
     const std::string escaped = "Two\\nLines\\x0D\\x1B[2J\\x09x";
@@ -343,6 +344,7 @@ TEST_F(PreviewWindow, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem)
     } cases[] = {
         {"the name", title->shownText(), escaped + ".xcodeproj"},
         {"the name's tool tip", shown(title->toolTip()), escaped + ".xcodeproj"},
+        {"the window's title", p.windowTitle(), escaped + ".xcodeproj"},
         {"the folder's tool tip", shown(path->toolTip()), shownFolder},
         {"the branch", shown(p.sourceControlBranchName()), escaped},
         {"the tag", shown(p.tagNameLabel()), "Tag " + escaped},
