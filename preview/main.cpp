@@ -7,7 +7,6 @@
 #include "preview/preview_view_controller.h"
 
 #include <QApplication>
-#include <QLabel>
 
 #include <cstdio>
 #include <exception>
@@ -42,7 +41,6 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    preview.setWindowTitle(preview.titleLabel()->text());
     preview.resize(520, 640);
     preview.show();
     return QApplication::exec();

@@ -240,6 +240,8 @@ void PreviewViewController::embed(Table*& current, Table* next, QWidget* box, QW
 }
 
 void PreviewViewController::fill(const Quicklookable& item) {
+    // The window's title bar is one line too: a name with a line feed would break it.
+    setWindowTitle(widgets::oneLine(item.title()));
     ui::setPlainText(*titleLabel_, item.title());
     titleLabel_->setToolTip(ui::plainToolTip(widgets::oneLine(titleLabel_->text())));
     ui::setPlainText(*pathLabel_, collapsingTildeInPath(deletingLastPathComponent(item.url())));

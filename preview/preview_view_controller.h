@@ -39,7 +39,8 @@ public:
     using Completion = std::function<void(std::exception_ptr error)>;
     /// Builds the item of the file and shows it, then calls the completion once, before returning:
     /// with null, or with the builder's error (the view then shows what it showed before and
-    /// `url()` stays). Each preparation replaces the tables of the one before.
+    /// `url()` stays). Each preparation replaces the tables of the one before, and titles the
+    /// window with the file's name on one line (`widgets::oneLine`).
     void preparePreviewOfFile(const std::string& path, const Completion& completion);
     /// Search results have no preview: completes at once and changes nothing.
     void preparePreviewOfSearchableItem(const Completion& completion) { completion(nullptr); }

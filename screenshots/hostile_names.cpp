@@ -1,10 +1,16 @@
-// Names with a line feed, a carriage return, an escape and a tab, as a folder of the user's may hold
-// them, in every one-line text of the three programs: the item lists and the statistics line, the
-// details pane, Traybell's menu and Peekwell's preview. Drawn over a copy of the program's store,
-// so that the other screens see the store as it was.
+// Names with a line feed, a carriage return, an escape, a tab and a line separator, as a folder of
+// the user's may hold them, in every one-line text of the three programs: the item lists and the
+// statistics line, the details pane, the sidebar, the tags and ignore-list tabs, Traybell's menu
+// and Peekwell's preview, and the two companions' notice of a store they cannot read. Drawn over a
+// copy of the program's store, so that the other screens see the store as it was.
+#include "app/companion/testing/recording_menu_controller.h"
 #include "app/details/project_details_container_view_controller.h"
 #include "app/lists/content_view_controller.h"
+#include "app/preferences/preferences_window_controller.h"
+#include "app/sidebar/filters_view_controller.h"
 #include "app/statistics/statistics_view_controller.h"
+#include "app/tags/tags_management_view_controller.h"
+#include "index/identifiers.h"
 #include "index/preferences.h"
 #include "menu-companion/tray/status_item.h"
 #include "platform/widgets/array_controller.h"
@@ -14,18 +20,20 @@
 
 #include <QDir>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <filesystem>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace orvanta::screenshots {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHostile = "Two\nLines\r\x1b[2J\tApp";
+constexpr const char* kHostile = "Two\nLines\r\x1b[2J\tApp\u2028Kit";
 
 void takeHostileNames(Shots& shots) {
     if (shots.storeFile().empty()) {
@@ -76,6 +84,11 @@ void takeHostileNames(Shots& shots) {
         package->setName(std::string(kHostile));
         package->setRepositoryURL("https://example.com/" + std::string(kHostile));
         item->addPackagesObject(package);
+        Project* ignored = context.insert<Project>();
+        ignored->setTitle("Ignored " + std::string(kHostile));
+        ignored->setPath((folder / "Ignored.xcodeproj").string());
+        ignored->setIsIgnored(true);
+        ignored->setIgnoredDate(std::chrono::system_clock::now());
     });
     auto& viewContext = controller->storage().persistentContainer().viewContext();
     XcodeEntity* hostile = nullptr;
@@ -124,6 +137,28 @@ void takeHostileNames(Shots& shots) {
     shots.save(pane, QStringLiteral("hostile-names-details"));
     pane.hide();
 
+    sidebar::FiltersViewController sidebar(*controller);
+    sidebar.setWindowTitle(QStringLiteral("Sidebar"));
+    sidebar.resize(260, 760);
+    shots.save(sidebar, QStringLiteral("hostile-names-sidebar"));
+    sidebar.hide();
+
+    // The tags tab stands for the tags window, as in the preferences' own screens.
+    testing::RecordingMenuController companion;
+    SharedPreferences shared{std::string(kApplicationGroupIdentifier)};
+    notifications::Center center;
+    preferences::PreferencesWindowController settings(
+        {*controller, companion, defaults::UserDefaults::standard(), shared, center});
+    settings.showWindow();
+    const std::pair<QWidget*, const char*> tabs[] = {{settings.tags(), "hostile-names-tags"},
+                                                     {settings.ignoreList(), "hostile-names-ignore-list"}};
+    for (const auto& [tab, name] : tabs) {
+        settings.tabView()->setCurrentWidget(tab);
+        runEventsAndMainQueue();
+        shots.save(settings, QString::fromLatin1(name));
+    }
+    settings.close();
+
     storeclient::ProjectsStorage reader{files::Path(store.string())};
     storeclient::SecurityScopedAccess access;
     traybell::ProjectsMenuContoller menuController(reader, access, nullptr);
@@ -140,15 +175,37 @@ void takeHostileNames(Shots& shots) {
         if (failed)
             std::cerr << "orvanta-screenshots: the item with control characters has no preview\n";
     });
-    preview.setWindowTitle(QStringLiteral("Peekwell"));
     preview.resize(520, 600);
     shots.save(preview, QStringLiteral("hostile-names-peekwell"));
+    preview.hide();
+
+    // A store the companions cannot read, in the folder with the hostile name: both say so in
+    // Orvanta's words, the store's path on one line.
+    const fs::path fifo = folder / "Store" / "Orvanta.sqlite";
+    fs::create_directories(fifo.parent_path(), error);
+    if (error || ::mkfifo(fifo.c_str(), 0644) != 0) {
+        std::cerr << "orvanta-screenshots: no unreadable store for the companions' notice\n";
+        return;
+    }
+    storeclient::ProjectsStorage unreadable{files::Path(fifo.string())};
+    traybell::ProjectsMenuContoller unreadableMenu(unreadable, access, nullptr);
+    QMenu notice;
+    traybell::renderMenu(notice, unreadableMenu.rebuildMenu(), [](const traybell::StatusMenuItem&) {});
+    notice.popup(QPoint(40, 40));
+    shots.save(notice, QStringLiteral("hostile-names-traybell-store"));
+    notice.hide();
+    peekwell::PreviewViewController noticed(unreadable, access, desktop,
+                                            InstallLayout::ofRunningProgram(Program::peekwell));
+    noticed.preparePreviewOfFile(project.string(), [](std::exception_ptr) {});
+    noticed.resize(520, 600);
+    shots.save(noticed, QStringLiteral("hostile-names-peekwell-store"));
 }
 
 const Registration hostileNames{
     {"hostile-names",
-     "names with a line feed, CR, ESC and tab in the lists, the statistics line, the details, Traybell "
-     "and Peekwell",
+     "names with a line feed, CR, ESC, tab and line separator in the lists, the statistics line, the "
+     "details, the sidebar, the tags and ignore-list tabs, Traybell and Peekwell, and the companions' "
+     "store notice",
      takeHostileNames}};
 
 } // namespace

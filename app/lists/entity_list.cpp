@@ -212,7 +212,8 @@ void XcodeEntityViewController::updatePredicate() {
 void XcodeEntityViewController::updatePlaceholder() {
     std::string text = "No results for " + currentEntityType_;
     if (filter_)
-        text += " in category \"" + filter_->title() + "\"";
+        // A tag's name, quoted in the sentence on its one line.
+        text += " in category \"" + widgets::oneLine(filter_->title()).toStdString() + "\"";
     if (searchText_ && !searchText_->empty())
         text += " with search term \"" + *searchText_ + "\"";
     subtitlePlaceholderText_ = std::move(text);

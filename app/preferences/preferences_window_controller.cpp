@@ -228,7 +228,7 @@ QIcon IgnoreListTableCellView::icon(const XcodeEntity& entity) {
 }
 
 QString IgnoreListTableCellView::pathText(const XcodeEntity& entity) {
-    return QString::fromStdString(collapsingTildeInPath(entity.path().value_or(std::string())));
+    return widgets::oneLine(collapsingTildeInPath(entity.path().value_or(std::string())));
 }
 
 IgnoreListViewController::IgnoreListViewController(PreferencesContext context, QWidget* parent)
@@ -247,7 +247,7 @@ IgnoreListViewController::IgnoreListViewController(PreferencesContext context, Q
         if (role == Qt::DecorationRole)
             return IgnoreListTableCellView::icon(*entity);
         if (role == Qt::ToolTipRole)
-            return ui::plainToolTip(QString::fromStdString(entity->title().value_or(std::string())));
+            return ui::plainToolTip(widgets::oneLine(entity->title().value_or(std::string())));
         return {};
     });
     tableView_ = new QListView(this);

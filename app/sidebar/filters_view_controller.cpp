@@ -4,6 +4,7 @@
 #include "index/controller/projects_controller.h"
 #include "platform/widgets/array_controller.h"
 #include "platform/widgets/menu.h"
+#include "platform/widgets/one_line.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -69,7 +70,8 @@ public:
 };
 
 void append(QStandardItem* parent, const FilterElement& element) {
-    auto* item = new QStandardItem(QString::fromStdString(element.title()));
+    // A tag's name is the user's: a line feed in it would draw the row on two lines.
+    auto* item = new QStandardItem(widgets::oneLine(element.title()));
     item->setData(QVariant::fromValue(static_cast<void*>(const_cast<FilterElement*>(&element))),
                   FiltersViewController::ElementRole);
     if (element.tooltip())

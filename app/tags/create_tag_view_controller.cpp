@@ -4,6 +4,7 @@
 #include "app/ui/plain_text.h"
 #include "index/support/text.h"
 #include "platform/promise/promise.h"
+#include "platform/widgets/one_line.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -87,7 +88,7 @@ void CreateTagViewController::createButtonClicked() {
     for (const Tag* tag : existingTags()) {
         const std::optional<std::string> existing = tag->name();
         if (existing && lowercased(*existing) == lowered) {
-            showMessage(QStringLiteral("Tag \"%1\" already exists").arg(QString::fromStdString(name)));
+            showMessage(QStringLiteral("Tag \"%1\" already exists").arg(widgets::oneLine(name)));
             return;
         }
     }

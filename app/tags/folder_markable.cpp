@@ -4,6 +4,7 @@
 #include "index/preferences.h"
 #include "platform/dispatch/queue.h"
 #include "platform/widgets/alert.h"
+#include "platform/widgets/one_line.h"
 
 #include <QWidget>
 
@@ -25,6 +26,11 @@ QWidget* windowOf(const QWidget* view) {
     return view && view->isVisible() ? view->window() : nullptr;
 }
 
+// The tag's name as an alert's sentence quotes it: on its one line, whatever the name holds.
+std::string quoted(const Tag& tag) {
+    return widgets::oneLine(tag.name().value_or(std::string())).toStdString();
+}
+
 } // namespace
 
 bool FolderMarkable::confirmRemovingAllItems(const Tag& tag) {
@@ -33,7 +39,7 @@ bool FolderMarkable::confirmRemovingAllItems(const Tag& tag) {
     if (defaults.boolForKey(keys::removeTagToFolderAlertSupression) || !window)
         return true;
     widgets::Alert alert;
-    alert.messageText = "Do you want to remove all items from \"" + tag.name().value_or(std::string()) + "\"?";
+    alert.messageText = "Do you want to remove all items from \"" + quoted(tag) + "\"?";
     alert.informativeText = "All items from this tag will be marked as \"No Tag\"";
     alert.buttons = {"Continue", "Cancel"};
     alert.showsSuppressionButton = true;
@@ -69,9 +75,9 @@ void FolderMarkable::confirmMarkingFolder(const Tag& tag) {
         return;
     widgets::Alert alert;
     alert.messageText = "Note";
-    alert.informativeText = "This action will mark all projects inside selected folder as \"" +
-                            tag.name().value_or(std::string()) +
-                            "\", including nested folders and sub-projects. All existing tags to be overriden.";
+    alert.informativeText =
+        "This action will mark all projects inside selected folder as \"" + quoted(tag) +
+        "\", including nested folders and sub-projects. All existing tags to be overriden.";
     alert.showsSuppressionButton = true;
     alert.suppressionKey = std::string(keys::addTagToFolderAlertSupression);
     alert.defaults = &defaults;

@@ -4,6 +4,7 @@
 #include "app/tags/create_tag_view_controller.h"
 #include "app/ui/plain_text.h"
 #include "platform/widgets/array_controller.h"
+#include "platform/widgets/one_line.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -71,7 +72,7 @@ void TagManagementTableCellView::setObjectValue(persistence::ManagedObject* valu
 void TagManagementTableCellView::refresh() {
     if (!tagObject_)
         return;
-    ui::setPlainText(*tagTitleLabel_, tagObject_->name().value_or(std::string()));
+    ui::setPlainText(*tagTitleLabel_, widgets::oneLine(tagObject_->name().value_or(std::string())));
     const std::size_t count = tagObject_->entities().size();
     itemCountLabel_->setText(count > 0 ? QStringLiteral("Items: %1").arg(count) : QStringLiteral("No Items"));
     // A row is reused for another tag: a tag without a colour must not show the previous one's.

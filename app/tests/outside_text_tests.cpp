@@ -1,9 +1,11 @@
 // Text from the store, a folder, an error or the user, shown by Orvanta's windows: every label, tool
-// tip and alert shows it as it stands, markup characters and all, never as markup.
+// tip and alert shows it as it stands, markup characters and all, never as markup; a name on one
+// line, its control characters as the log writes them.
 #include "app/companion/testing/recording_menu_controller.h"
 #include "app/lists/content_view_controller.h"
 #include "app/lists/entity_list.h"
 #include "app/preferences/preferences_window_controller.h"
+#include "app/sidebar/filters.h"
 #include "app/statistics/statistics_view_controller.h"
 #include "app/tags/create_tag_view_controller.h"
 #include "app/tags/tags_management_view_controller.h"
@@ -228,6 +230,87 @@ TEST_F(OutsideText, AGrantedFolderWithControlCharactersShowsOnOneLine) {
         << label->shownText().toStdString();
     EXPECT_EQ(shownToolTip(label->toolTip()).toStdString(),
               hostile.resolvingLinks().parent().string() + "/" + name);
+}
+
+// A tag and an ignored item named with line feeds, a carriage return, an escape, a tab and the line
+// and paragraph separators: the tags tab's row, the sentences that quote the tag (both alerts, the
+// new-tag sheet's message, a list's placeholder) and the ignore list's row and tool tip show the
+// name on one line, as the log writes it; the tag's row is as tall as a plain name's.
+TEST_F(OutsideText, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
+    const std::string hostile = "Two\nLines\r\x1b[2J\tx\u2028y\u2029z";
+    const QString escaped = QStringLiteral("Two\\nLines\\x0D\\x1B[2J\\x09x\\xE2\\x80\\xA8y\\xE2\\x80\\xA9z");
+    perform([&](persistence::ManagedObjectContext& context) {
+        for (Tag* tag : context.fetch(persistence::TypedFetchRequest<Tag>{}))
+            tag->setName(hostile);
+        for (XcodeEntity* item : context.fetch(XcodeEntity::fetchRequest()))
+            if (item->isIgnored()) {
+                item->setTitle(hostile);
+                item->setPath("/p/" + hostile + "/ignored.xcodeproj");
+            }
+        context.save();
+    });
+    const auto ignoreList = [&](int role) {
+        auto& tab = show(std::make_unique<preferences::IgnoreListViewController>(context()));
+        EXPECT_TRUE(waitUntil([&] { return tab.arrayController().arrangedObjects().size() == 1; }));
+        return tab.arrayController().index(0, 0).data(role).toString();
+    };
+    struct Case {
+        const char* place;
+        std::function<QString()> shows;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the tags tab's row: the tag's name", [&] { return shown(tagsTab().rowView(0)->tagTitleLabel()); },
+         escaped},
+        {"the new-tag sheet's message: a name taken",
+         [&] {
+             auto& sheet = show(std::make_unique<tags::CreateTagViewController>(controller()));
+             sheet.titleTextField()->setText(q(hostile));
+             sheet.createButtonClicked();
+             return shown(sheet.messageLabel());
+         },
+         QStringLiteral("Tag \"%1\" already exists").arg(escaped)},
+        {"the remove-all-items alert: the tag's name",
+         [&] {
+             return alertOf([](tags::TagsManagementViewController& tab, const Tag& tag) {
+                        tab.confirmRemovingAllItems(tag);
+                    }).first;
+         },
+         QStringLiteral("Do you want to remove all items from \"%1\"?").arg(escaped)},
+        {"the add-folder note: the tag's name",
+         [&] {
+             return alertOf([](tags::TagsManagementViewController& tab, const Tag& tag) {
+                        tab.confirmMarkingFolder(tag);
+                    }).second;
+         },
+         QStringLiteral("This action will mark all projects inside selected folder as \"%1\", including nested "
+                        "folders and sub-projects. All existing tags to be overriden.")
+             .arg(escaped)},
+        {"the ignore list's row: the item's path", [&] { return ignoreList(Qt::DisplayRole); },
+         QStringLiteral("/p/%1/ignored.xcodeproj").arg(escaped)},
+        {"the ignore list's tool tip: the item's title", [&] { return shown(ignoreList(Qt::ToolTipRole)); },
+         escaped},
+        {"the item list's placeholder: the tag's category",
+         [&] {
+             lists::XcodeEntityViewController& list = projectsList();
+             list.setFilter(
+                 std::make_shared<const sidebar::Filter>(hostile, std::nullopt, std::nullopt, std::nullopt));
+             for (const QLabel* label : list.findChildren<QLabel*>())
+                 if (label->text().contains(QStringLiteral("in category")))
+                     return shown(label);
+             return QStringLiteral("(no placeholder)");
+         },
+         QStringLiteral("No results for Projects in category \"%1\"").arg(escaped)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        EXPECT_EQ(c.shows().toStdString(), c.expected.toStdString());
+    }
+
+    const QLabel* name = tagsTab().rowView(0)->tagTitleLabel();
+    QLabel plain(QStringLiteral("Plain"));
+    plain.setFont(name->font());
+    EXPECT_EQ(name->sizeHint().height(), plain.sizeHint().height()) << "one line";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "index/storage/projects_storage.h"
 
 #include "index/identifiers.h"
+#include "index/model/unreadable_store.h"
 #include "index/preferences.h"
 #include "index/storage/store_lock.h"
 #include "index/support/text.h"
@@ -202,8 +203,7 @@ StorageError StorageError::folderName(std::string_view store) {
 }
 
 StorageError StorageError::unreadable(std::string_view store, std::string_view reason) {
-    return StorageError("The store at \u201c" + systemlog::escapingControlCharacters(store) +
-                        "\u201d cannot be read: " + std::string(reason));
+    return StorageError(unreadableStoreSentence(store, reason));
 }
 
 StorageError StorageError::noGroupContainer() {

@@ -63,7 +63,8 @@ public:
     static StorageError folderName(std::string_view store);
     /// The store file `store` cannot be read, for `reason`: it could not be opened, a reading of it
     /// failed (ProjectsStorage::readFailure), or SQLite failed to read it in an import. One sentence
-    /// for all, which names the store (escaped as the log escapes) and the reason.
+    /// for all, which names the store (escaped as the log escapes) and the reason: the companions'
+    /// (`unreadableStoreSentence`).
     static StorageError unreadable(std::string_view store, std::string_view reason);
 
 private:

@@ -41,7 +41,7 @@ ProjectsStorage::ProjectsStorage(std::optional<files::Path> storeFile)
         [this](const persistence::StoreDescription& store, const persistence::Error* error) {
             struct stat st {};
             if (error != nullptr && (::stat(store.path.c_str(), &st) == 0 || errno != ENOENT))
-                report(loadFailure_, Failure{error->what(), error->reason()});
+                report(loadFailure_, Failure{error->what(), error->reason(), store.path});
         });
 }
 
@@ -90,7 +90,7 @@ std::vector<T*> ProjectsStorage::fetchOrNothing(persistence::TypedFetchRequest<T
 void ProjectsStorage::readFailed(const std::exception& error) {
     report(readFailure_,
            Failure{"The store at " + storeFile_->string() + " could not be read: " + error.what(),
-                   error.what()});
+                   error.what(), storeFile_->string()});
 }
 
 persistence::ManagedObjectContext* ProjectsStorage::context() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "index/model/model.h"
+#include "index/model/unreadable_store.h"
 #include "platform/fs/path.h"
 #include "platform/persistence/container.h"
 
@@ -41,13 +42,15 @@ public:
     /// Whether a store was opened.
     bool isLoaded() const;
 
-    /// Why the store cannot be read: `message` is the whole sentence, with the store's path;
-    /// `reason` what follows the path.
+    /// Why the store cannot be read: `message` is the whole sentence the log got, with the store's
+    /// path; `reason` what follows the path; `store` the store's path.
     struct Failure {
         std::string message;
         std::string reason;
-        /// What a window shows of it: "The store cannot be read: REASON".
-        std::string summary() const { return "The store cannot be read: " + reason; }
+        std::string store;
+        /// What a window shows of it, in Orvanta's words: "The store at “PATH” cannot be read:
+        /// REASON".
+        std::string summary() const { return unreadableStoreSentence(store, reason); }
     };
     /// Why the store could not be opened, else why the latest reading failed; none when
     /// it reads (or is not there yet).

@@ -57,9 +57,11 @@ void addItems(QMenu& menu, const std::vector<StatusMenuItem>& items,
             addItems(*submenu, item.submenu, choose);
             action = menu.addMenu(submenu);
         } else if (!item.toolTip.empty()) {
-            // A long sentence is cut at the menu's width; its tool tip holds it whole.
+            // A long sentence is cut at the menu's width, in the middle: the store's path is long,
+            // and both the store it names and the reason at its end stay in sight. Its tool tip
+            // holds it whole.
             const QString title = QFontMetrics(menu.font()).elidedText(widgets::oneLine(item.title),
-                                                                       Qt::ElideRight, kLongestTitleWidth);
+                                                                       Qt::ElideMiddle, kLongestTitleWidth);
             action = menu.addAction(widgets::menuTitle(title.toStdString()));
             action->setToolTip(ui::plainToolTip(widgets::oneLine(item.toolTip)));
             menu.setToolTipsVisible(true);

@@ -85,9 +85,11 @@ std::string escapingControlCharacters(std::string_view text) {
                 ++i;
                 continue;
             }
-            // U+0080 to U+009F are control characters too (a terminal may act on them).
+            // U+0080 to U+009F are control characters too (a terminal may act on them), and a text
+            // view breaks the line at U+2028 and U+2029, the line and paragraph separators.
             const std::string_view sequence = text.substr(i, length);
-            if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(sequence[1]) < 0xA0)
+            if ((length == 2 && byte == 0xC2 && static_cast<unsigned char>(sequence[1]) < 0xA0) ||
+                sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9")
                 escape(sequence);
             else
                 out += sequence;

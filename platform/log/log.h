@@ -25,9 +25,10 @@ void writeAndPrint(std::string_view message);
 Sink setSink(Sink sink);
 
 /// The text as it may be printed on a terminal or written to the log: a line feed as "\n", every
-/// other control character (C0, DEL, and U+0080 to U+009F) and every byte that is not part of
-/// valid UTF-8 as "\xNN"; everything else as it is. A name cannot then forge a line of its own or
-/// act on the terminal. Escaping an escaped text changes nothing. Every program prints every path
+/// other control character (C0, DEL, and U+0080 to U+009F), the line and paragraph separators
+/// (U+2028, U+2029) and every byte that is not part of valid UTF-8 as "\xNN" (a character byte by
+/// byte: U+2028 as "\xE2\x80\xA8"); everything else as it is. A name cannot then forge a line of
+/// its own or act on the terminal. Escaping an escaped text changes nothing. Every program prints every path
 /// and reason of its messages through this one function.
 std::string escapingControlCharacters(std::string_view text);
 

@@ -21,7 +21,8 @@ bool isPlainASCII(std::string_view text) {
 bool holdsControl(const QString& text) {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
         const char16_t u = c.unicode();
-        return u < 0x20 || (u >= 0x7F && u < 0xA0);
+        return u < 0x20 || (u >= 0x7F && u < 0xA0) || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
     });
 }
 

@@ -289,8 +289,9 @@ TEST_F(PreviewWindow, OutsideTextShowsAsItStands) {
 }
 
 // A file, a folder, a branch, a tag, a target, a package and a workspace's project named with line
-// feeds, a carriage return, an escape and a tab: every label and tool tip of the preview shows the
-// name on one line as the log writes it, and the name and the folder keep the height of one line.
+// feeds, a carriage return, an escape and a tab: every label and tool tip of the preview, and the
+// window's title, show the name on one line as the log writes it, and the name and the folder keep
+// the height of one line.
 TEST_F(PreviewWindow, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
     const std::string hostile = "Two\nLines\r\x1b[2J\tx";
     const std::string escaped = "Two\\nLines\\x0D\\x1B[2J\\x09x";
@@ -343,6 +344,7 @@ TEST_F(PreviewWindow, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem)
     } cases[] = {
         {"the name", title->shownText(), escaped + ".xcodeproj"},
         {"the name's tool tip", shown(title->toolTip()), escaped + ".xcodeproj"},
+        {"the window's title", p.windowTitle(), escaped + ".xcodeproj"},
         {"the folder's tool tip", shown(path->toolTip()), shownFolder},
         {"the branch", shown(p.sourceControlBranchName()), escaped},
         {"the tag", shown(p.tagNameLabel()), "Tag " + escaped},
@@ -366,14 +368,16 @@ TEST_F(PreviewWindow, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem)
               shownFolder + "/" + escaped + ".xcodeproj");
 }
 
-// A store that cannot be read leaves out what Orvanta stored of the item, so a line says why (the
-// whole sentence, with the store's path, in its tool tip); a store that reads shows no such line.
+// A store that cannot be read leaves out what Orvanta stored of the item, so a line says why in
+// Orvanta's words, naming the store on one line (the sentence the log got in its tool tip); a store
+// that reads shows no such line.
 TEST_F(PreviewWindow, AStoreThatCannotBeReadIsNamedAndTheFileStillShows) {
     const std::string project = ORVANTA_SOURCE_DIR "/examples/Example.xcodeproj";
     ASSERT_EQ(prepare(project), nullptr);
     EXPECT_FALSE(preview().storeNoticeLabel()->isVisible());
 
-    const fs::path fifo = dir_ / "unreadable" / "Orvanta.sqlite";
+    const fs::path fifo = dir_ / "un\nreadable\t" / "Orvanta.sqlite";
+    const std::string escaped = dir_.string() + "/un\\nreadable\\x09/Orvanta.sqlite";
     fs::create_directories(fifo.parent_path());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     const auto previous = systemlog::setSink([](std::string_view) {});
@@ -391,10 +395,11 @@ TEST_F(PreviewWindow, AStoreThatCannotBeReadIsNamedAndTheFileStillShows) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(p.storeNoticeLabel()->isVisible());
     EXPECT_EQ(p.storeNoticeLabel()->text().toStdString(),
-              "The store cannot be read: it is a named pipe (FIFO), not a regular file.");
-    EXPECT_NE(p.storeNoticeLabel()->toolTip().toStdString().find("The store at " + fifo.string() +
-                                                                  " could not be opened"),
-              std::string::npos);
+              "The store at \u201c" + escaped +
+                  "\u201d cannot be read: it is a named pipe (FIFO), not a regular file.");
+    EXPECT_EQ(shown(p.storeNoticeLabel()->toolTip()).toStdString(),
+              "The store at " + escaped +
+                  " could not be opened: it is a named pipe (FIFO), not a regular file.");
     EXPECT_EQ(p.titleLabel()->text(), "Example.xcodeproj");
     EXPECT_FALSE(p.tagBox()->isVisible());
     EXPECT_LE(p.sizeHint().width(), 520);
@@ -457,7 +462,7 @@ TEST_F(PreviewWindow, AStoreWithADamagedPageStillPreviewsTheFile) {
         EXPECT_EQ(p.storeNoticeLabel()->isVisible(), c.damaged != nullptr);
         if (c.damaged) {
             EXPECT_EQ(p.storeNoticeLabel()->text().toStdString(),
-                      "The store cannot be read: database disk image is malformed");
+                      unreadableStoreSentence(storeFile_.string(), "database disk image is malformed"));
         }
         (void)p.grab();
     }

@@ -42,12 +42,13 @@ protected:
             titles.push_back(sidebar_->elementAt(row)->title());
         return titles;
     }
-    int visualHeight(int row) const {
+    QModelIndex indexAt(int row) const {
         QModelIndex index = sidebar_->model()->index(0, 0);
         for (int r = 0; r < row; ++r)
             index = sidebar_->outlineView()->indexBelow(index);
-        return sidebar_->outlineView()->visualRect(index).height();
+        return index;
     }
+    int visualHeight(int row) const { return sidebar_->outlineView()->visualRect(indexAt(row)).height(); }
     void click(int row) {
         QModelIndex index = sidebar_->model()->index(0, 0);
         for (int r = 0; r < row; ++r)
@@ -117,6 +118,28 @@ TEST_F(FiltersSidebar, TheTagMenuDeletesTheClickedTagAndFallsBackToAll) {
     EXPECT_GE(rowTitled("Aardvark"), 0);
     EXPECT_EQ(sent_.back(), "All");
     EXPECT_EQ(sidebar_->elementAt(sidebar_->outlineView()->selectedRow())->title(), "All");
+}
+
+// A tag named with line feeds, a carriage return, an escape, a tab and the line and paragraph
+// separators: its row shows the name on one line as the log writes it, as tall as any row, and is
+// drawn as the row of a tag named with those escapes.
+TEST_F(FiltersSidebar, ATagsNameShowsOnOneLineAsTheLogWritesIt) {
+    const std::string hostile = "Two\nLines\r\x1b[2J\tx\u2028y\u2029z";
+    const std::string escaped = "Two\\nLines\\x0D\\x1B[2J\\x09x\\xE2\\x80\\xA8y\\xE2\\x80\\xA9z";
+    addTag(hostile, std::string("00FF00"), 3);
+    addTag(escaped, std::string("00FF00"), 4);
+    sidebar_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar_.get()));
+    ASSERT_TRUE(waitUntil([&] { return rowTitled(hostile) >= 0 && rowTitled(escaped) >= 0; }));
+    const QModelIndex shown = indexAt(rowTitled(hostile));
+    const QModelIndex written = indexAt(rowTitled(escaped));
+    EXPECT_EQ(shown.data().toString().trimmed().toStdString(), escaped);
+    EXPECT_EQ(visualHeight(rowTitled(hostile)), 32);
+    const KeyHandlingOutlineView& outline = *sidebar_->outlineView();
+    const auto drawn = [&](const QModelIndex& index) {
+        return outline.viewport()->grab(outline.visualRect(index)).toImage();
+    };
+    EXPECT_TRUE(drawn(shown) == drawn(written)) << "drawn as the escapes";
 }
 
 TEST_F(FiltersSidebar, TheRightArrowExpandsApplicationsThenMovesTheFocus) {

@@ -81,23 +81,27 @@ TEST_F(StatusMenu, WithoutAStoreTheMenuIsTheEmptyStoresMenu) {
 }
 
 // A store that is there but cannot be read leaves the menu as empty as a new store, so a line
-// under "Open Orvanta" says why; its tool tip holds the whole sentence with the store's path.
+// under "Open Orvanta" says why in Orvanta's words, naming the store (its path escaped as the log
+// escapes it); its tool tip holds the sentence the log got.
 TEST_F(StatusMenu, AStoreThatCannotBeReadIsNamedUnderOpenOrvanta) {
-    fs::create_directories(storeFile_.parent_path());
-    ASSERT_EQ(::mkfifo(storeFile_.c_str(), 0644), 0);
+    const fs::path store = dir_ / "Store\n\x1b[2J" / "Orvanta.sqlite";
+    fs::create_directories(store.parent_path());
+    ASSERT_EQ(::mkfifo(store.c_str(), 0644), 0);
     const auto previous = systemlog::setSink([](std::string_view) {});
-    storeclient::ProjectsStorage fifo(files::Path(storeFile_.string()));
+    storeclient::ProjectsStorage fifo(files::Path(store.string()));
     ProjectsMenuContoller controller(fifo, *access_, nullptr, workspace_, layout());
     const std::vector<StatusMenuItem> menu = controller.menuNeedsUpdate();
     systemlog::setSink(previous);
+    const std::string reason = "it is a named pipe (FIFO), not a regular file.";
     EXPECT_EQ(describe(menu),
-              (std::vector<std::string>{"Open Orvanta [launch]", "---",
-                                        "The store cannot be read: it is a named pipe (FIFO), not a regular "
-                                        "file. (disabled)",
-                                        "No Favorites (disabled)", "---", "No Recent Items (disabled)", "---",
-                                        "No Tags (disabled)", "---", "Quit Menu [quit] cmd-q"}));
-    EXPECT_EQ(menu[2].toolTip, "The store at " + storeFile_.string() +
-                                   " could not be opened: it is a named pipe (FIFO), not a regular file.");
+              (std::vector<std::string>{
+                  "Open Orvanta [launch]", "---",
+                  "The store at \u201c" + dir_.string() +
+                      "/Store\\n\\x1B[2J/Orvanta.sqlite\u201d cannot be read: " + reason + " (disabled)",
+                  "No Favorites (disabled)", "---", "No Recent Items (disabled)", "---", "No Tags (disabled)",
+                  "---", "Quit Menu [quit] cmd-q"}));
+    EXPECT_EQ(menu[2].title, unreadableStoreSentence(store.string(), reason)) << "Orvanta's own sentence";
+    EXPECT_EQ(menu[2].toolTip, "The store at " + store.string() + " could not be opened: " + reason);
     EXPECT_EQ(menu[2].action, MenuAction::none);
 }
 

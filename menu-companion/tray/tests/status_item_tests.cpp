@@ -162,10 +162,12 @@ TEST_F(TrayMenu, AnOpenerThatFailsOnceItRunsIsSaidOnStandardErrorAndInTheLog) {
     systemlog::setSink(previous);
 }
 
-// A sentence too long for a menu is cut at a fixed width, however long; its tool tip holds it whole.
+// A sentence too long for a menu is cut at a fixed width, however long, in the middle: its start and
+// the reason at its end show; its tool tip holds it whole.
 TEST_F(TrayMenu, ALongNoticeIsCutAndWholeInItsToolTip) {
     StatusMenuItem notice;
-    notice.title = "The store cannot be read: " + std::string(400, 'x') + " & more";
+    notice.title = unreadableStoreSentence("/somewhere/" + std::string(400, 'x') + "/Orvanta.sqlite",
+                                           "file is not a database");
     notice.enabled = false;
     notice.toolTip = "The store at /somewhere could not be opened: " + std::string(400, 'x') + " & more";
     StatusMenuItem open, empty, quit;
@@ -180,8 +182,11 @@ TEST_F(TrayMenu, ALongNoticeIsCutAndWholeInItsToolTip) {
                [](const StatusMenuItem&) {});
     ASSERT_EQ(menu.actions().size(), 6);
     const QAction* action = menu.actions()[2];
-    EXPECT_TRUE(action->text().startsWith(QStringLiteral("The store cannot be read: xxx")));
-    EXPECT_TRUE(action->text().endsWith(QChar(0x2026))) << action->text().toStdString();
+    EXPECT_TRUE(action->text().startsWith(QStringLiteral("The store at \u201c/somewhere/xxx")))
+        << action->text().toStdString();
+    EXPECT_TRUE(action->text().endsWith(QStringLiteral(": file is not a database")))
+        << action->text().toStdString();
+    EXPECT_TRUE(action->text().contains(QChar(0x2026)));
     EXPECT_LE(QFontMetrics(menu.font()).horizontalAdvance(action->text()), 480);
     EXPECT_TRUE(action->toolTip().contains(QStringLiteral("could not be opened: xxx")));
     EXPECT_TRUE(action->toolTip().contains(QStringLiteral("&amp; more")) ||

@@ -36,4 +36,30 @@ TEST(SystemLog, MessagesAreWrittenAndPrintedEscapedOnOneLine) {
     EXPECT_EQ(systemlog::escapingControlCharacters(escaped), escaped);
 }
 
+// A text view breaks a line at the line and paragraph separators: they go out as their bytes
+// escaped, as the C1 controls do, and the characters around them stay as they are.
+TEST(SystemLog, LineAndParagraphSeparatorsAreEscapedAsTheirBytes) {
+    struct Case {
+        std::string text;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"Line\xE2\x80\xA8next", "Line\\xE2\\x80\\xA8next"},
+        {"Para\xE2\x80\xA9graph", "Para\\xE2\\x80\\xA9graph"},
+        // Their neighbours stay: an em dash, the hyphenation point, the narrow no-break space.
+        {"\xE2\x80\x94 \xE2\x80\xA7 \xE2\x80\xAF", "\xE2\x80\x94 \xE2\x80\xA7 \xE2\x80\xAF"},
+        {"cut \xE2\x80", "cut \\xE2\\x80"}, // not UTF-8, as before
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escaped);
+        EXPECT_EQ(systemlog::escapingControlCharacters(c.text), c.escaped);
+        EXPECT_EQ(systemlog::escapingControlCharacters(c.escaped), c.escaped);
+    }
+    std::vector<std::string> lines;
+    systemlog::setSink([&](std::string_view m) { lines.emplace_back(m); });
+    systemlog::write("/p/a\xE2\x80\xA8not: a line");
+    systemlog::setSink(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"/p/a\\xE2\\x80\\xA8not: a line"});
+}
+
 } // namespace

@@ -105,6 +105,7 @@ TEST(OneLine, ControlCharactersShowAsTheLogWritesThem) {
         {"tab\tbed", "tab\\x09bed"},
         {"del\x7f \xc2\x85next", "del\\x7F \\xC2\\x85next"},
         {"not \xff UTF-8", "not \\xFF UTF-8"},
+        {"line\xe2\x80\xa8para\xe2\x80\xa9next", "line\\xE2\\x80\\xA8para\\xE2\\x80\\xA9next"},
         {"already \\n escaped", "already \\n escaped"},
     };
     for (const Case& c : cases) {

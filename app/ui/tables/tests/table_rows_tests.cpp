@@ -243,6 +243,26 @@ TEST(TableRows, ControlCharactersInATextShowOnOneLineAsTheLogWritesThem) {
         << "drawn as the escapes";
 }
 
+// Qt breaks a line at the line and paragraph separators as at a line feed: a name holding them
+// shows on one line of its row, each as the log writes it, and is drawn as the row of those escapes.
+TEST(TableRows, LineAndParagraphSeparatorsInANameShowOnOneLineAsTheLogWritesThem) {
+    const auto table = [](const std::string& name) {
+        auto made = std::make_unique<PlatformsTable>();
+        made->setRows({{name, "iOS"}, {"Second", "iOS"}}, true);
+        made->resize(500, 200);
+        made->show();
+        return made;
+    };
+    const std::string escaped = "Line\\xE2\\x80\\xA8Para\\xE2\\x80\\xA9App";
+    const auto separated = table("Line\u2028Para\u2029App");
+    const auto written = table(escaped);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(separated.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(written.get()));
+    EXPECT_EQ(separated->model()->item(0, 0)->text().toStdString(), escaped);
+    EXPECT_TRUE(separated->tableView()->grab().toImage() == written->tableView()->grab().toImage())
+        << "drawn as the escapes";
+}
+
 TEST(TableRows, CellsCanBeNeitherEditedNorSelected) {
     const std::pair<const char*, std::function<QStandardItem*()>> builders[] = {
         {"text", [] { return ui::tableTextItem("x"); }},
