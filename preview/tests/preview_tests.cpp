@@ -592,18 +592,7 @@ TEST_F(PreviewWindow, AnOpenerThatFailsOnceItRunsIsSaidAboveTheButtons) {
     PreviewViewController& p = preview();
     ASSERT_GT(p.packagesViewController()->count(), 0);
 
-    struct Ending {
-        const char* script;
-        const char* said;
-    };
-    const Ending endings[] = {
-        {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
-        {"exit 2",
-         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
-        {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
-        {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
-        {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
-    };
+    const auto& endings = ::workspace::testing::kFailedOpenerEndings;
     // Showing falls back to opening the folder (no session bus here), which the sentence says
     // before how the opener ended.
     struct Request {
@@ -628,7 +617,7 @@ TEST_F(PreviewWindow, AnOpenerThatFailsOnceItRunsIsSaidAboveTheButtons) {
         }
         return !log.empty();
     };
-    for (const Ending& ending : endings) {
+    for (const auto& ending : endings) {
         opener.runs(ending.script);
         for (const Request& request : requests) {
             SCOPED_TRACE(std::string(request.name) + ", " + ending.script);

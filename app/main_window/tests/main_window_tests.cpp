@@ -661,18 +661,7 @@ TEST_F(MainWindow, AnOpenerThatFailsOnceItRunsIsSaidOnTheStatisticsLine) {
     ASSERT_NE(details, nullptr);
     const std::string path = lists::openablePath(*item)->string();
 
-    struct Ending {
-        const char* script;
-        const char* said;
-    };
-    const Ending endings[] = {
-        {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
-        {"exit 2",
-         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
-        {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
-        {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
-        {"kill -TERM $$", "\"xdg-open\" was ended by signal 15 (Terminated)"},
-    };
+    const auto& endings = workspace::testing::kFailedOpenerEndings;
     // Showing falls back to opening the folder: the sentence names why no file manager showed it
     // (no session bus here) before how the opener ended.
     struct Request {
@@ -695,7 +684,7 @@ TEST_F(MainWindow, AnOpenerThatFailsOnceItRunsIsSaidOnTheStatisticsLine) {
     };
     std::vector<std::string> log;
     const systemlog::Sink before = systemlog::setSink([&](std::string_view line) { log.emplace_back(line); });
-    for (const Ending& ending : endings) {
+    for (const auto& ending : endings) {
         opener.runs(ending.script);
         for (const Request& request : requests) {
             SCOPED_TRACE(std::string(request.where) + ", " + ending.script);

@@ -109,18 +109,7 @@ TEST_F(TrayMenu, AnOpenerThatFailsOnceItRunsIsSaidOnStandardErrorAndInTheLog) {
     const QList<QAction*> actions = status.menu()->actions();
     ASSERT_EQ(actions[3]->text(), "A");
 
-    struct Ending {
-        const char* script;
-        const char* said;
-    };
-    const Ending endings[] = {
-        {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
-        {"exit 2",
-         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
-        {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
-        {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
-        {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
-    };
+    const auto& endings = ::workspace::testing::kFailedOpenerEndings;
     // Revealing falls back to opening the folder (no session bus here), which the sentence says
     // before how the opener ended.
     struct Request {
@@ -137,7 +126,7 @@ TEST_F(TrayMenu, AnOpenerThatFailsOnceItRunsIsSaidOnStandardErrorAndInTheLog) {
     std::vector<std::string> log;
     const systemlog::Sink previous =
         systemlog::setSink([&log](std::string_view line) { log.emplace_back(line); });
-    for (const Ending& ending : endings) {
+    for (const auto& ending : endings) {
         opener.runs(ending.script);
         for (const Request& request : requests) {
             SCOPED_TRACE(std::string(request.name) + ", " + ending.script);

@@ -12,6 +12,20 @@
 
 namespace workspace::testing {
 
+/// A way the scripted opener can end badly once it runs (its shell lines), and how a sentence says
+/// it: xdg-open's four failing statuses in its manual's words, and a signal.
+struct OpenerEnding {
+    const char* script;
+    const char* said;
+};
+inline constexpr OpenerEnding kFailedOpenerEndings[] = {
+    {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
+    {"exit 2", "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
+    {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
+    {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
+    {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
+};
+
 class ScriptedOpener {
 public:
     /// Puts the opener in `folder`/bin, which must be the test's own.

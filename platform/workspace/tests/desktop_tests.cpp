@@ -7,6 +7,7 @@
 #include "platform/log/log.h"
 #include "platform/notifications/center.h"
 #include "platform/process/testing/child_process.h"
+#include "platform/workspace/testing/scripted_opener.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -321,19 +322,10 @@ TEST_F(DesktopServicesTest, ARequestThatCannotBeHandedOverSaysWhyAndAnOpenerThat
 // is reported as a request that fails at once: in the same sentence, with how it ended in words,
 // on the application's thread, once the request has long returned.
 TEST_F(DesktopServicesTest, AnOpenerThatFailsOnceItRunsIsReportedWithHowItEndedInWords) {
-    struct Ending {
-        const char* script;
-        std::string said;
-    };
-    const Ending endings[] = {
-        {"exit 1", "\"xdg-open\" exited with status 1 (error in command line syntax)"},
-        {"exit 2",
-         "\"xdg-open\" exited with status 2 (one of the files passed on the command line did not exist)"},
-        {"exit 3", "\"xdg-open\" exited with status 3 (a required tool could not be found)"},
-        {"exit 4", "\"xdg-open\" exited with status 4 (the action failed)"},
-        {"exit 9", "\"xdg-open\" exited with status 9"},
-        {"kill -KILL $$", "\"xdg-open\" was ended by signal 9 (Killed)"},
-    };
+    // Every failing end the windows' tests try, and a status without words of its own.
+    std::vector<workspace::testing::OpenerEnding> endings(std::begin(workspace::testing::kFailedOpenerEndings),
+                                                          std::end(workspace::testing::kFailedOpenerEndings));
+    endings.push_back({"exit 9", "\"xdg-open\" exited with status 9"});
     struct Request {
         const char* name;
         std::function<bool()> ask;
@@ -368,7 +360,7 @@ TEST_F(DesktopServicesTest, AnOpenerThatFailsOnceItRunsIsReportedWithHowItEndedI
     for (const Request& request : requests) {
         if (request.needsBus && !bus().skipReason.empty())
             continue; // said by the other tests that need the bus
-        for (const Ending& ending : endings) {
+        for (const workspace::testing::OpenerEnding& ending : endings) {
             SCOPED_TRACE(std::string(request.name) + ", " + ending.script);
             std::ofstream(opener) << "#!/bin/sh\n" << ending.script << "\n";
             fs::permissions(opener, fs::perms::owner_all);
