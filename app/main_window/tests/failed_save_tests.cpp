@@ -405,6 +405,10 @@ TEST_F(StoreThatCannotSave, EveryRefusedChangeIsSaidWithItsReasonAndTheControlsS
             write.change();
             const bool shown =
                 waitUntil([&] { return statisticsLine().toStdString() == said; }, std::chrono::seconds(20));
+            // The controls draw the store a turn or two of the main queue after the sentence shows,
+            // however few turns the settling below gets on a loaded machine.
+            for (int turn = 0; turn < 4; ++turn)
+                dispatch::drainMainQueue();
             settle(std::chrono::milliseconds(20));
             const std::string printed = ::testing::internal::GetCapturedStderr();
             EXPECT_TRUE(shown) << statisticsLine().toStdString();
