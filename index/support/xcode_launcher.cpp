@@ -46,12 +46,10 @@ workspace::Outcome openInXcodeOrFallback(const files::Path& file, workspace::Ser
 }
 
 bool openInXcodeOrReport(const files::Path& file, workspace::Services& workspace) {
-    const std::string notOpened = "Could not open " + file.string() + ": ";
-    const workspace::Outcome opened =
-        openInXcodeOrFallback(file, workspace, workspace::reportWhenFailedLater(notOpened));
-    if (!opened)
-        workspace::reportFailedRequest(notOpened + opened.failure);
-    return static_cast<bool>(opened);
+    return workspace::requestOrReport(
+        "Could not open " + file.string() + ": ", [&](workspace::FailedLater failedLater) {
+            return openInXcodeOrFallback(file, workspace, std::move(failedLater));
+        });
 }
 
 } // namespace orvanta

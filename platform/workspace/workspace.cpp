@@ -287,26 +287,24 @@ notifications::Observation observeFailedRequests(std::function<void(const std::s
                                    }));
 }
 
-FailedLater reportWhenFailedLater(std::string beginning) {
-    return [beginning = std::move(beginning)](const std::string& reason) {
-        reportFailedRequest(beginning + reason);
-    };
+bool requestOrReport(std::string beginning, const std::function<Outcome(FailedLater)>& request) {
+    const Outcome taken =
+        request([beginning](const std::string& reason) { reportFailedRequest(beginning + reason); });
+    if (!taken)
+        reportFailedRequest(beginning + taken.failure);
+    return static_cast<bool>(taken);
 }
 
 bool openURLOrReport(Services& services, std::string_view address) {
-    const std::string notOpened = "Could not open " + std::string(address) + ": ";
-    const Outcome opened = services.openURL(address, reportWhenFailedLater(notOpened));
-    if (!opened)
-        reportFailedRequest(notOpened + opened.failure);
-    return static_cast<bool>(opened);
+    return requestOrReport("Could not open " + std::string(address) + ": ", [&](FailedLater failedLater) {
+        return services.openURL(address, std::move(failedLater));
+    });
 }
 
 bool selectFileOrReport(Services& services, const files::Path& file, const files::Path& rootedAt) {
-    const std::string notShown = "Could not show " + file.string() + " in a file manager: ";
-    const Outcome shown = services.selectFile(file, rootedAt, reportWhenFailedLater(notShown));
-    if (!shown)
-        reportFailedRequest(notShown + shown.failure);
-    return static_cast<bool>(shown);
+    return requestOrReport(
+        "Could not show " + file.string() + " in a file manager: ",
+        [&](FailedLater failedLater) { return services.selectFile(file, rootedAt, std::move(failedLater)); });
 }
 
 std::optional<files::Path> desktopEntry(std::string_view identifier) {

@@ -99,9 +99,10 @@ notifications::Observation observeFailedRequests(std::function<void(const std::s
 /// failures to the user. Main thread.
 void reportFailedRequest(std::string_view sentence);
 
-/// For a request of the user's: an opener that fails after the request returned is reported
-/// (`reportFailedRequest`) as `beginning` followed by the reason, as a request that fails at once.
-FailedLater reportWhenFailedLater(std::string beginning);
+/// Makes a request of the user's: `request` is handed where to tell an opener that fails after it
+/// returned. A request that fails, at once or once its opener runs, is reported
+/// (`reportFailedRequest`) as `beginning` followed by the reason. True when it was taken.
+bool requestOrReport(std::string beginning, const std::function<Outcome(FailedLater)>& request);
 
 /// `services.openURL(address)`; when it fails, at once or once its opener runs, reported as
 /// "Could not open ADDRESS: REASON".

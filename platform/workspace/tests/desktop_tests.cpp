@@ -337,9 +337,10 @@ TEST_F(DesktopServicesTest, AnOpenerThatFailsOnceItRunsIsReportedWithHowItEndedI
          "Could not open https://example.com/page: ", false},
         {"a file with its default application",
          [&] {
-             return static_cast<bool>(services_.openFile(
-                 "/tmp/a\nb.xcodeproj",
-                 workspace::reportWhenFailedLater("Could not open /tmp/a\nb.xcodeproj: ")));
+             return workspace::requestOrReport(
+                 "Could not open /tmp/a\nb.xcodeproj: ", [&](workspace::FailedLater failedLater) {
+                     return services_.openFile("/tmp/a\nb.xcodeproj", std::move(failedLater));
+                 });
          },
          "Could not open /tmp/a\\nb.xcodeproj: ", false},
         {"a file shown in its folder, with no file manager on the bus",
