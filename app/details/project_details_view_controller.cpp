@@ -349,18 +349,7 @@ void ProjectDetailsViewController::favoritesButtonClicked() {
     const XcodeEntity* item = entity();
     if (item == nullptr)
         return;
-    const bool flag = !item->isInFavorites();
-    using Kind = UserChange::Kind;
-    projectsController_.performBackgroundTask(
-        *item, [flag, failed = projectsController_.storage().saveFailureReporter(
-                          UserChange::ofItem(flag ? Kind::favorite : Kind::unfavorite, *item))](
-                   persistence::ManagedObjectContext& context, persistence::ObjectID id) {
-            try {
-                ProjectsStorage::setFavorite(flag, id, context);
-            } catch (...) {
-                failed(std::current_exception());
-            }
-        });
+    projectsController_.setFavorite(!item->isInFavorites(), *item);
 }
 
 void ProjectDetailsViewController::showInFinderButtonClicked() {

@@ -358,18 +358,7 @@ void XcodeEntityViewController::ignoreEntity(XcodeEntity* entity) {
 void XcodeEntityViewController::toggleFavorite(XcodeEntity* entity) {
     if (entity == nullptr)
         return;
-    const bool flag = !entity->isInFavorites();
-    using Kind = UserChange::Kind;
-    projectsController_.performBackgroundTask(
-        *entity, [flag, failed = projectsController_.storage().saveFailureReporter(
-                            UserChange::ofItem(flag ? Kind::favorite : Kind::unfavorite, *entity))](
-                     persistence::ManagedObjectContext& context, persistence::ObjectID id) {
-            try {
-                ProjectsStorage::setFavorite(flag, id, context);
-            } catch (...) {
-                failed(std::current_exception());
-            }
-        });
+    projectsController_.setFavorite(!entity->isInFavorites(), *entity);
 }
 
 void XcodeEntityViewController::tableViewDoubleClicked() {

@@ -55,17 +55,7 @@ void FolderMarkable::removeAllItems(const Tag& tag, Completion completion) {
             completion(nullptr);
         return;
     }
-    const persistence::ObjectID tagID = tag.objectID();
-    ProjectsStorage& storage = markableProjectsController().storage();
-    storage.persistentContainer().performBackgroundTask(
-        [tagID, done = onMainQueue(std::move(completion)),
-         failed = storage.saveFailureReporter(UserChange::ofTags(UserChange::Kind::untagAll, {&tag}))](
-            persistence::ManagedObjectContext& context) {
-            ProjectsStorage::removeAllEntities(tagID, context, [&](std::exception_ptr error) {
-                failed(error);
-                done(error);
-            });
-        });
+    markableProjectsController().removeAllEntities(tag, onMainQueue(std::move(completion)));
 }
 
 void FolderMarkable::confirmMarkingFolder(const Tag& tag) {

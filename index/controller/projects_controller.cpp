@@ -198,6 +198,19 @@ ProjectsStorage::Completion reporting(ProjectsStorage::SaveFailure failed,
 
 } // namespace
 
+void ProjectsController::setFavorite(bool flag, const XcodeEntity& entity) {
+    using Kind = UserChange::Kind;
+    performBackgroundTask(entity, [flag, failed = storage_->saveFailureReporter(UserChange::ofItem(
+                                             flag ? Kind::favorite : Kind::unfavorite, entity))](
+                                      persistence::ManagedObjectContext& context, persistence::ObjectID id) {
+        try {
+            ProjectsStorage::setFavorite(flag, id, context);
+        } catch (...) {
+            failed(std::current_exception());
+        }
+    });
+}
+
 void ProjectsController::saveComment(std::optional<std::string> comment, const XcodeEntity& entity,
                                      ProjectsStorage::Completion completion) {
     performBackgroundTask(
@@ -219,6 +232,15 @@ void ProjectsController::tagFolder(std::string path, const Tag& tag, ProjectsSto
                  persistence::ManagedObjectContext& context, persistence::ObjectID id) {
             ProjectsStorage::tagFolder(path, id, context, done);
         });
+}
+
+void ProjectsController::removeAllEntities(const Tag& tag, ProjectsStorage::Completion completion) {
+    performBackgroundTask(tag, [done = reporting(storage_->saveFailureReporter(
+                                                     UserChange::ofTags(UserChange::Kind::untagAll, {&tag})),
+                                                 std::move(completion))](
+                                   persistence::ManagedObjectContext& context, persistence::ObjectID id) {
+        ProjectsStorage::removeAllEntities(id, context, done);
+    });
 }
 
 } // namespace orvanta

@@ -99,11 +99,14 @@ public:
             [id = object.objectID(), body = std::move(body)](
                 persistence::ManagedObjectContext& context) mutable { body(context, id); });
     }
-    /// The completions run on the background task's thread. A failure is said as the storage's
-    /// `saveFailureReporter` says it, besides.
+    /// The writes of the window's controls, each in a task of its own. A failure is said as the
+    /// storage's `saveFailureReporter` says it; the completions, besides, run on the background
+    /// task's thread.
+    void setFavorite(bool flag, const XcodeEntity& entity);
     void saveComment(std::optional<std::string> comment, const XcodeEntity& entity,
                      ProjectsStorage::Completion completion);
     void tagFolder(std::string path, const Tag& tag, ProjectsStorage::Completion completion);
+    void removeAllEntities(const Tag& tag, ProjectsStorage::Completion completion);
 
     /// Whether a found item takes part in a run: in demo mode every item; otherwise an item at the
     /// root folder or below it, by path component ("/Users/me/Dev" takes in "/Users/me/Dev/App" but
