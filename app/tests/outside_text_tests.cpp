@@ -21,8 +21,10 @@
 #include <QMessageBox>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace orvanta {
 namespace {
@@ -108,6 +110,52 @@ protected:
         return list;
     }
 
+    /// A place that shows outside text, and what it must show.
+    struct Case {
+        const char* place;
+        std::function<QString()> shows;
+        QString expected;
+    };
+    /// The places that show the stored tag's name: its row in the tags tab, and the sentences that
+    /// quote it (a name typed again in the new-tag sheet, as `typed`, and both tag alerts); each
+    /// must show `name` where the name stands.
+    std::vector<Case> tagPlaces(const QString& typed, const QString& name) {
+        return {
+            {"the tags tab's row: the tag's name",
+             [this] { return shown(tagsTab().rowView(0)->tagTitleLabel()); }, name},
+            {"the new-tag sheet's message: a name taken",
+             [this, typed] {
+                 auto& sheet = show(std::make_unique<tags::CreateTagViewController>(controller()));
+                 sheet.titleTextField()->setText(typed);
+                 sheet.createButtonClicked();
+                 return shown(sheet.messageLabel());
+             },
+             QStringLiteral("Tag \"%1\" already exists").arg(name)},
+            {"the remove-all-items alert: the tag's name",
+             [this] {
+                 return alertOf([](tags::TagsManagementViewController& tab, const Tag& tag) {
+                            tab.confirmRemovingAllItems(tag);
+                        }).first;
+             },
+             QStringLiteral("Do you want to remove all items from \"%1\"?").arg(name)},
+            {"the add-folder note: the tag's name",
+             [this] {
+                 return alertOf([](tags::TagsManagementViewController& tab, const Tag& tag) {
+                            tab.confirmMarkingFolder(tag);
+                        }).second;
+             },
+             QStringLiteral("This action will mark all projects inside selected folder as \"%1\", including "
+                            "nested folders and sub-projects. All existing tags to be overriden.")
+                 .arg(name)},
+        };
+    }
+    static void check(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.place);
+            EXPECT_EQ(c.shows().toStdString(), c.expected.toStdString());
+        }
+    }
+
     std::unique_ptr<defaults::UserDefaults> defaults_;
     std::unique_ptr<PreferencesImpl> preferences_;
     std::unique_ptr<SharedPreferences> shared_;
@@ -119,38 +167,8 @@ protected:
 TEST_F(OutsideText, EveryPlaceShowsItAsItStands) {
     using State = statistics::StatisticsViewController::State;
     const QString outside = q(kOutside);
-    struct Case {
-        const char* place;
-        std::function<QString()> shows;
-        QString expected;
-    };
-    const Case cases[] = {
-        {"the tags tab's row: the tag's name", [&] { return shown(tagsTab().rowView(0)->tagTitleLabel()); },
-         outside},
-        {"the new-tag sheet's message: a name taken",
-         [&] {
-             auto& sheet = show(std::make_unique<tags::CreateTagViewController>(controller()));
-             sheet.titleTextField()->setText(outside);
-             sheet.createButtonClicked();
-             return shown(sheet.messageLabel());
-         },
-         QStringLiteral("Tag \"%1\" already exists").arg(outside)},
-        {"the remove-all-items alert: the tag's name",
-         [&] {
-             return alertOf([](tags::TagsManagementViewController& tab, const Tag& tag) {
-                        tab.confirmRemovingAllItems(tag);
-                    }).first;
-         },
-         QStringLiteral("Do you want to remove all items from \"%1\"?").arg(outside)},
-        {"the add-folder note: the tag's name",
-         [&] {
-             return alertOf([](tags::TagsManagementViewController& tab, const Tag& tag) {
-                        tab.confirmMarkingFolder(tag);
-                    }).second;
-         },
-         QStringLiteral("This action will mark all projects inside selected folder as \"%1\", including nested "
-                        "folders and sub-projects. All existing tags to be overriden.")
-             .arg(outside)},
+    std::vector<Case> cases = tagPlaces(outside, outside);
+    const Case others[] = {
         {"the folder tab: the granted folder",
          [&] {
              const files::Path folder = tree_ / kOutside;
@@ -202,10 +220,8 @@ TEST_F(OutsideText, EveryPlaceShowsItAsItStands) {
          },
          QStringLiteral("/p/%1: %1").arg(outside)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.place);
-        EXPECT_EQ(c.shows().toStdString(), c.expected.toStdString());
-    }
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    check(cases);
 }
 
 // A granted folder named with line feeds, a carriage return, an escape and a tab shows on the
@@ -254,38 +270,8 @@ TEST_F(OutsideText, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
         EXPECT_TRUE(waitUntil([&] { return tab.arrayController().arrangedObjects().size() == 1; }));
         return tab.arrayController().index(0, 0).data(role).toString();
     };
-    struct Case {
-        const char* place;
-        std::function<QString()> shows;
-        QString expected;
-    };
-    const Case cases[] = {
-        {"the tags tab's row: the tag's name", [&] { return shown(tagsTab().rowView(0)->tagTitleLabel()); },
-         escaped},
-        {"the new-tag sheet's message: a name taken",
-         [&] {
-             auto& sheet = show(std::make_unique<tags::CreateTagViewController>(controller()));
-             sheet.titleTextField()->setText(q(hostile));
-             sheet.createButtonClicked();
-             return shown(sheet.messageLabel());
-         },
-         QStringLiteral("Tag \"%1\" already exists").arg(escaped)},
-        {"the remove-all-items alert: the tag's name",
-         [&] {
-             return alertOf([](tags::TagsManagementViewController& tab, const Tag& tag) {
-                        tab.confirmRemovingAllItems(tag);
-                    }).first;
-         },
-         QStringLiteral("Do you want to remove all items from \"%1\"?").arg(escaped)},
-        {"the add-folder note: the tag's name",
-         [&] {
-             return alertOf([](tags::TagsManagementViewController& tab, const Tag& tag) {
-                        tab.confirmMarkingFolder(tag);
-                    }).second;
-         },
-         QStringLiteral("This action will mark all projects inside selected folder as \"%1\", including nested "
-                        "folders and sub-projects. All existing tags to be overriden.")
-             .arg(escaped)},
+    std::vector<Case> cases = tagPlaces(q(hostile), escaped);
+    const Case others[] = {
         {"the ignore list's row: the item's path", [&] { return ignoreList(Qt::DisplayRole); },
          QStringLiteral("/p/%1/ignored.xcodeproj").arg(escaped)},
         {"the ignore list's tool tip: the item's title", [&] { return shown(ignoreList(Qt::ToolTipRole)); },
@@ -302,10 +288,8 @@ TEST_F(OutsideText, NamesWithControlCharactersShowOnOneLineAsTheLogWritesThem) {
          },
          QStringLiteral("No results for Projects in category \"%1\"").arg(escaped)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.place);
-        EXPECT_EQ(c.shows().toStdString(), c.expected.toStdString());
-    }
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    check(cases);
 
     const QLabel* name = tagsTab().rowView(0)->tagTitleLabel();
     QLabel plain(QStringLiteral("Plain"));
