@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -55,6 +56,16 @@ protected:
     void perform(const std::function<void(persistence::ManagedObjectContext&)>& task) {
         controller();
         performOnStore(task);
+    }
+
+    /// The project's examples copied into the root folder and indexed as Orvanta indexes them.
+    /// Call it through ASSERT_NO_FATAL_FAILURE: a run that does not end fails the test.
+    void indexExamples() {
+        std::filesystem::copy(std::filesystem::path(ORVANTA_SOURCE_DIR) / "examples", tree_.native(),
+                              std::filesystem::copy_options::recursive);
+        bool indexed = false;
+        controller().update().ensure([&] { indexed = true; });
+        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return indexed; }, std::chrono::seconds(60)));
     }
 
     /// A tag saved in the store, with its name, colour and insertion order.

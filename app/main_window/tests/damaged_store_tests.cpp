@@ -38,10 +38,7 @@ protected:
         preferences_ = std::make_unique<PreferencesImpl>(defaults::UserDefaults::standard());
         preferences_->setDataUsageReportingAsked(true);
         // The examples indexed as Orvanta indexes them, each item tagged and the project a favourite.
-        fs::copy(fs::path(ORVANTA_SOURCE_DIR) / "examples", tree_.native(), fs::copy_options::recursive);
-        bool indexed = false;
-        controller().update().ensure([&] { indexed = true; });
-        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return indexed; }, std::chrono::seconds(60)));
+        ASSERT_NO_FATAL_FAILURE(indexExamples());
         perform([](persistence::ManagedObjectContext& context) {
             Tag* tag = context.insert<Tag>();
             tag->setName(std::string("Client"));

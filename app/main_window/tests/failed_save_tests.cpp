@@ -67,10 +67,7 @@ protected:
         permissions::DiskPermissionsPanel::setFolderChooser(&chooser_);
         // The examples as Orvanta indexes them: every item with the tag "Client" and a note, the
         // project a favourite, the playground on the ignore list; a second tag carried by none.
-        fs::copy(fs::path(ORVANTA_SOURCE_DIR) / "examples", tree_.native(), fs::copy_options::recursive);
-        bool indexed = false;
-        controller().update().ensure([&] { indexed = true; });
-        ASSERT_TRUE(dispatch::runMainQueueUntil([&] { return indexed; }, std::chrono::seconds(60)));
+        ASSERT_NO_FATAL_FAILURE(indexExamples());
         perform([](persistence::ManagedObjectContext& context) {
             Tag* client = context.insert<Tag>();
             client->setName(std::string("Client"));
